@@ -1,0 +1,48 @@
+#include "core/error_manager.h"
+
+#include <cstdio>
+#include <cstdlib>
+
+#include "parser/lexer_manager.h"
+
+namespace qorv {
+
+ErrorManager::ErrorManager() : Singleton<ErrorManager>(this) {}
+ErrorManager::~ErrorManager() = default;
+
+void ErrorManager::print_message(bool error, bool warning, const std::string& text) {
+    std::string line;
+    if (const LexerManager* lm = Singleton<LexerManager>::the_singleton; lm && lm->line > 0) {
+        line = lm->input_name + "(" + std::to_string(lm->line) + "," + std::to_string(lm->column) +
+               ") : ";
+    }
+    if (error)
+        line += "error : ";
+    else if (warning)
+        line += "warning : ";
+    line += text;
+    line += '.';
+    std::fprintf(stdout, "%s\n", line.c_str());
+    std::fflush(stdout);
+}
+
+void ErrorManager::post_error(agent_t, const std::string& text) {
+    ++num_errors;
+    print_message(true, false, text);
+    std::exit(-1);
+}
+
+void ErrorManager::post_warning(int32_t lvl, agent_t, const std::string& text) {
+    if (lvl > level) return;
+    ++num_warnings;
+    print_message(false, true, text);
+}
+
+void ErrorManager::post_log(int32_t lvl, agent_t, const std::string& text) {
+    if (lvl > level) return;
+    print_message(false, false, text);
+}
+
+ErrorManager ErrorManagerSingletonInstance;
+
+}  // namespace qorv

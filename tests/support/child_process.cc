@@ -1,0 +1,78 @@
+#include "child_process.h"
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <iostream>
+#include <sstream>
+
+#if defined(__has_include)
+#if __has_include(<sanitizer/lsan_interface.h>) && defined(QORV_SANITIZE)
+#include <sanitizer/lsan_interface.h>
+#define QORV_HAVE_LSAN 1
+#endif
+#endif
+
+namespace qorv::test {
+namespace {
+
+std::string read_file(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+// A fresh file in /tmp; `fd` is left open for writing.
+std::string temp_file(int& fd) {
+    char buf[] = "/tmp/qorv_child_XXXXXX";
+    fd = mkstemp(buf);
+    return buf;
+}
+
+}  // namespace
+
+ChildResult run_in_child(const std::function<void()>& body) {
+    int out_fd = -1, err_fd = -1;
+    const std::string out_path = temp_file(out_fd);
+    const std::string err_path = temp_file(err_fd);
+    std::cout.flush();
+    std::cerr.flush();
+    std::fflush(nullptr);
+
+    const pid_t pid = fork();
+    if (pid == 0) {
+#ifdef QORV_HAVE_LSAN
+        __lsan_disable();
+#endif
+        if (out_fd < 0 || err_fd < 0 || dup2(out_fd, 1) < 0 || dup2(err_fd, 2) < 0) _exit(121);
+        body();
+        std::cout.flush();
+        std::cerr.flush();
+        std::fflush(nullptr);
+        _exit(0);
+    }
+
+    close(out_fd);
+    close(err_fd);
+    ChildResult r;
+    int wstatus = 0;
+    if (pid > 0 && waitpid(pid, &wstatus, 0) == pid) {
+        if (WIFEXITED(wstatus)) {
+            r.exited = true;
+            r.status = WEXITSTATUS(wstatus);
+        } else if (WIFSIGNALED(wstatus)) {
+            r.signal = WTERMSIG(wstatus);
+        }
+    }
+    r.out = read_file(out_path);
+    r.err = read_file(err_path);
+    std::remove(out_path.c_str());
+    std::remove(err_path.c_str());
+    return r;
+}
+
+}  // namespace qorv::test
