@@ -10,30 +10,60 @@
 namespace qorv::bench {
 
 struct Cnf {
-    int num_vars = 0;  // the largest variable used (at most the header's count)
-    std::vector<std::vector<int>> clauses;  // DIMACS literals, 1-based, signed
+    int num_vars = 0;      // the largest variable used (at most the header's count)
+    int num_clauses = 0;
+    std::vector<int> lits;  // DIMACS literals, each clause closed by a 0
     bool has_empty_clause = false;
 };
 
 namespace detail {
+
 const long kMaxVar = 1L << 28;
 
-inline bool is_space(int c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
-
-// Reads an optionally signed decimal number at text[i]; false when there is
-// none or it is beyond kMaxVar.
-inline bool read_number(const std::string& text, size_t& i, long& out) {
-    bool neg = false;
-    if (i < text.size() && (text[i] == '-' || text[i] == '+')) neg = text[i++] == '-';
-    if (i >= text.size() || text[i] < '0' || text[i] > '9') return false;
-    long v = 0;
-    while (i < text.size() && text[i] >= '0' && text[i] <= '9') {
-        v = v * 10 + (text[i++] - '0');
-        if (v > kMaxVar) return false;
+// Buffered reading of a FILE one character at a time.
+class Reader {
+public:
+    explicit Reader(FILE* f) : file(f) {}
+    int peek() {
+        if (pos == len) {
+            len = std::fread(buf, 1, sizeof buf, file);
+            pos = 0;
+            if (len == 0) return EOF;
+        }
+        return (unsigned char)buf[pos];
     }
-    out = neg ? -v : v;
-    return i >= text.size() || is_space(text[i]);
-}
+    void next() { pos++; }
+    void skip_line() {
+        for (int c = peek(); c != EOF && c != '\n'; c = peek()) next();
+    }
+    void skip_blanks() {
+        for (int c = peek(); c == ' ' || c == '\t' || c == '\n' || c == '\r'; c = peek()) next();
+    }
+    // A signed decimal number of at most kMaxVar; false when there is none.
+    bool number(long& out) {
+        bool neg = false;
+        if (peek() == '-' || peek() == '+') {
+            neg = peek() == '-';
+            next();
+        }
+        int c = peek();
+        if (c < '0' || c > '9') return false;
+        long v = 0;
+        for (; c >= '0' && c <= '9'; c = peek()) {
+            v = v * 10 + (c - '0');
+            if (v > kMaxVar) return false;
+            next();
+        }
+        out = neg ? -v : v;
+        return c == EOF || c == ' ' || c == '\t' || c == '\n' || c == '\r';
+    }
+
+private:
+    FILE* file;
+    char buf[1 << 16];
+    size_t pos = 0, len = 0;
+};
+
 }  // namespace detail
 
 // Loads path into out; on failure answers false with a message in error.
@@ -43,60 +73,49 @@ inline bool load_dimacs(const char* path, Cnf& out, std::string& error) {
         error = std::string("cannot open ") + path;
         return false;
     }
-    std::string text;
-    char buf[1 << 16];
-    size_t n;
-    while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) text.append(buf, n);
-    std::fclose(f);
-
+    detail::Reader in(f);
     long header_vars = -1;
-    std::vector<int> clause;
-    size_t i = 0;
-    while (i < text.size()) {
-        const char c = text[i];
-        if (detail::is_space(c)) {
-            i++;
-        } else if (c == 'c' || c == '%') {
-            if (c == '%') break;  // trailer of some SATLIB files
-            while (i < text.size() && text[i] != '\n') i++;
-        } else if (c == 'p') {
+    bool open_clause = false;
+    bool ok = true;
+    for (in.skip_blanks(); ok && in.peek() != EOF && in.peek() != '%'; in.skip_blanks()) {
+        const int c = in.peek();
+        if (c == 'c') {
+            in.skip_line();
+            continue;
+        }
+        if (c == 'p') {
             long declared = 0;
-            if (text.compare(i, 6, "p cnf ") != 0) {
-                error = "bad problem line";
-                return false;
-            }
-            i += 6;
-            while (i < text.size() && detail::is_space(text[i])) i++;
-            const bool vars_ok = detail::read_number(text, i, header_vars) && header_vars >= 0;
-            while (i < text.size() && detail::is_space(text[i])) i++;
-            if (!vars_ok || !detail::read_number(text, i, declared)) {
-                error = "bad problem line";
-                return false;
-            }
+            const char* word = "p cnf";
+            for (const char* w = word; *w && ok; w++, in.next()) ok = in.peek() == *w;
+            in.skip_blanks();
+            ok = ok && in.number(header_vars) && header_vars >= 0;
+            in.skip_blanks();
+            ok = ok && in.number(declared);
+            if (!ok) error = "bad problem line";
+            continue;
+        }
+        long lit = 0;
+        if (!in.number(lit)) {
+            error = "bad literal";
+            ok = false;
+        } else if (header_vars >= 0 && (lit < 0 ? -lit : lit) > header_vars) {
+            error = "variable beyond the header";
+            ok = false;
         } else {
-            long lit = 0;
-            const size_t at = i;
-            if (!detail::read_number(text, i, lit)) {
-                error = "bad literal at byte " + std::to_string(at);
-                return false;
-            }
+            if (lit == 0 && !open_clause) out.has_empty_clause = true;
+            open_clause = lit != 0;
+            out.lits.push_back((int)lit);
+            if (lit == 0) out.num_clauses++;
             const long v = lit < 0 ? -lit : lit;
-            if (header_vars >= 0 && v > header_vars) {
-                error = "variable beyond the header at byte " + std::to_string(at);
-                return false;
-            }
-            if (lit == 0) {
-                if (clause.empty()) out.has_empty_clause = true;
-                out.clauses.push_back(clause);
-                clause.clear();
-            } else {
-                clause.push_back((int)lit);
-                if (v > out.num_vars) out.num_vars = (int)v;
-            }
+            if (v > out.num_vars) out.num_vars = (int)v;
         }
     }
-    if (!clause.empty()) out.clauses.push_back(clause);  // missing final 0
-    return true;
+    std::fclose(f);
+    if (ok && open_clause) {  // missing final 0
+        out.lits.push_back(0);
+        out.num_clauses++;
+    }
+    return ok;
 }
 
 }  // namespace qorv::bench

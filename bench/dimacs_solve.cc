@@ -30,13 +30,15 @@ long peak_rss_kb() {
 }
 
 bool model_satisfies(const Solver& s, const bench::Cnf& cnf) {
-    for (const auto& clause : cnf.clauses) {
-        bool sat = false;
-        for (int l : clause) {
-            const int v = (l > 0 ? l : -l) - 1;
-            if (v < s.model.size() && s.model[v] == (l > 0 ? l_True : l_False)) sat = true;
+    bool sat = false;
+    for (int l : cnf.lits) {
+        if (l == 0) {
+            if (!sat) return false;
+            sat = false;
+            continue;
         }
-        if (!sat) return false;
+        const int v = (l > 0 ? l : -l) - 1;
+        if (v < s.model.size() && s.model[v] == (l > 0 ? l_True : l_False)) sat = true;
     }
     return true;
 }
@@ -57,6 +59,8 @@ int main(int argc, char** argv) {
             verify = true;
         else if (std::strcmp(argv[i], "--verbose") == 0)
             verbose = true;
+        else if (std::strcmp(argv[i], "--proof=0") == 0)
+            proof_mode = 0;
         else if (std::strcmp(argv[i], "--proof=1") == 0)
             proof_mode = 1;
         else if (std::strcmp(argv[i], "--proof=2") == 0)
@@ -83,13 +87,14 @@ int main(int argc, char** argv) {
     for (int v = 0; v < cnf.num_vars; v++) solver.newVar();
     vec<Lit> lits;
     bool ok = true;
-    for (const auto& clause : cnf.clauses) {
-        lits.clear();
-        for (int l : clause) lits.push(Lit((l > 0 ? l : -l) - 1, l < 0));
-        if (!solver.addClause(lits)) {
-            ok = false;
-            break;
+    for (size_t i = 0; ok && i < cnf.lits.size(); i++) {
+        const int l = cnf.lits[i];
+        if (l != 0) {
+            lits.push(Lit((l > 0 ? l : -l) - 1, l < 0));
+            continue;
         }
+        ok = solver.addClause(lits);
+        lits.clear();
     }
     const double load_time = seconds_since(t0);
     const auto t1 = std::chrono::steady_clock::now();
@@ -102,10 +107,9 @@ int main(int argc, char** argv) {
     std::printf("c conflicts %llu decisions %llu propagations %llu\n",
                 (unsigned long long)solver.num_conflicts, (unsigned long long)solver.num_decisions,
                 (unsigned long long)solver.num_propagations);
-    std::printf("c peak-rss %ld kB, input clauses %zu, %.1f bytes per clause\n", rss_peak,
-                cnf.clauses.size(),
-                cnf.clauses.empty() ? 0.0
-                                    : (rss_peak - rss_start) * 1024.0 / cnf.clauses.size());
+    std::printf("c peak-rss %ld kB, input clauses %d, %.1f bytes per clause\n", rss_peak,
+                cnf.num_clauses,
+                cnf.num_clauses == 0 ? 0.0 : (rss_peak - rss_start) * 1024.0 / cnf.num_clauses);
 
     if (sat && verify) {
         solver.verifyModel();
