@@ -4,6 +4,6 @@
 
 namespace qorv {
 
-enum Polarity { UNKNOWN = 0, NEG = 1, POS = 2, BOTH = 3 };
+enum Polarity : int { UNKNOWN = 0, NEG = 1, POS = 2, BOTH = 3 };
 
 }  // namespace qorv
