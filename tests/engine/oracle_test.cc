@@ -5,7 +5,7 @@
 
 #include <random>
 
-#include "cnf_support.h"
+#include "support/cnf_support.h"
 
 namespace qorv::test {
 namespace {

@@ -3,7 +3,7 @@
 // the virtual hooks and the debugging output.
 #include <gtest/gtest.h>
 
-#include "cnf_support.h"
+#include "support/cnf_support.h"
 #include "support/child_process.h"
 
 namespace qorv {

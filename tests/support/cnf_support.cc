@@ -1,4 +1,4 @@
-#include "cnf_support.h"
+#include "support/cnf_support.h"
 
 #include <gtest/gtest.h>
 
