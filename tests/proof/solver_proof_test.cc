@@ -124,6 +124,7 @@ TEST(ProofLogging, RemovingALearntClauseReleasesItsNode) {
     ASSERT_EQ(s.search(300, -1), l_Undef);
     ASSERT_GT(s.nLearnts(), 0);
     Clause* k = s.learnt_clauses.last();
+    const int id = k->id;
     proof::InferenceRule* r = s.get_proof_of(k)->ref();
     const int held = r->refcount;
     s.removeClause(*k);
@@ -131,7 +132,9 @@ TEST(ProofLogging, RemovingALearntClauseReleasesItsNode) {
     EXPECT_EQ(r->refcount, held - 1);
     r->unref();
 
-    s.delete_proof(k);  // no entry any more: skipped
+    Clause* same_id = Clause_new(id, lits({a}), false, false);
+    s.delete_proof(same_id);  // no entry any more: skipped
+    clause_unref(same_id);
     Clause* input = s.clauses[0];
     s.store_hyp_proof(input);  // over an existing entry: the old one is released
     EXPECT_EQ(s.get_proof_of(input)->refcount, 1);
