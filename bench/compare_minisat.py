@@ -99,7 +99,7 @@ def main():
 
     print("%-22s %6s %9s %9s %7s %10s %10s" % ("instance", "answer", "ours s", base_name + " s",
                                                 "ratio", "ours B/cl", base_name[:4] + " B/cl"))
-    ratios, per_family, mem_ours, mem_base = [], {}, [], []
+    ratios, per_family, mem_ours, mem_base, rss_ratios = [], {}, [], [], []
     mismatches = 0
     for f, (ca, ta, ra, _), (cb, tb, rb, _) in rows:
         clauses = max(1, count_clauses(f))
@@ -112,6 +112,8 @@ def main():
             mismatches += 1
         ratio = ta / tb if tb > 0 else float("inf")
         ratios.append(ratio)
+        if rb > 0:
+            rss_ratios.append(ra / rb)
         per_family.setdefault(family(f), []).append(ratio)
         ma = max(0, ra - base_rss["ours"]) * 1024.0 / clauses
         mb = max(0, rb - base_rss["base"]) * 1024.0 / clauses
@@ -129,6 +131,9 @@ def main():
         print("median ratio over %d instances: %.2f" % (len(ratios), statistics.median(ratios)))
         fam_medians = [statistics.median(v) for v in per_family.values()]
         print("median of family medians: %.2f" % statistics.median(fam_medians))
+    if rss_ratios:
+        print("median peak-memory ratio (ours / %s): %.2f" % (base_name,
+                                                             statistics.median(rss_ratios)))
     if mem_ours:
         print("peak memory per clause (inputs of 10000+ clauses): ours %.0f B, %s %.0f B" %
               (statistics.median(mem_ours), base_name, statistics.median(mem_base)))
