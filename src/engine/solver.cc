@@ -39,7 +39,7 @@ Solver::Solver()
       proof_mode(0),
       last_learnt_proof(nullptr),
       unsat_proof(nullptr),
-      clause_proofs(100),
+      clause_proofs(193),
       agility(0),
       agility_decay(0.9999) {}
 
