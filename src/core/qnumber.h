@@ -244,17 +244,22 @@ private:
             num = int32_t(s);
             return true;
         }
-        const uint32_t g = detail::gcd_abs(uint32_t(den), uint32_t(d));
-        const int64_t bq = den / int32_t(g), dq = d / int32_t(g);
-        const int64_t p1 = num * dq, p2 = c * bq;
+        // Divisions are the expensive steps: skip those by 1.
+        const int32_t g = den == 1 || d == 1 ? 1 : int32_t(detail::gcd_abs(uint32_t(den), uint32_t(d)));
+        int32_t bq = den, dq = d;
+        if (g != 1) {
+            bq /= g;
+            dq /= g;
+        }
+        const int64_t p1 = int64_t(num) * dq, p2 = int64_t(c) * bq;
         if (!fits_small(p1) || !fits_small(p2)) return false;
         const int64_t t = p1 + p2;
         if (!fits_small(t)) return false;
-        // gcd(t, g) divides the denominator; coprime denominators skip it.
-        const int32_t l = g == 1 ? 1 : int32_t(detail::gcd_abs(detail::abs32(int32_t(t)), g));
-        const int64_t nd = bq * (d / l);
+        // l = gcd(t, g) divides d.
+        const int32_t l = g == 1 ? 1 : int32_t(detail::gcd_abs(detail::abs32(int32_t(t)), uint32_t(g)));
+        const int64_t nd = int64_t(bq) * (l == 1 ? d : d / l);
         if (!fits_small(nd)) return false;
-        num = int32_t(t / l);
+        num = l == 1 ? int32_t(t) : int32_t(t) / l;
         den = int32_t(nd);
         return true;
     }
@@ -265,11 +270,12 @@ private:
             num = int32_t(p);
             return true;
         }
-        // gcd(0, d) = d and gcd(0, b) = b, so a zero factor gives 0/1.
-        const int32_t g1 = int32_t(detail::gcd_abs(detail::abs32(num), uint32_t(d)));
-        const int32_t g2 = int32_t(detail::gcd_abs(detail::abs32(c), uint32_t(den)));
-        const int64_t n = int64_t(num / g1) * (c / g2);
-        const int64_t nd = int64_t(den / g2) * (d / g1);
+        // gcd(0, d) = d and gcd(0, b) = b, so a zero factor gives 0/1. A
+        // denominator 1 needs neither the gcd nor the divisions.
+        const int32_t g1 = d == 1 ? 1 : int32_t(detail::gcd_abs(detail::abs32(num), uint32_t(d)));
+        const int32_t g2 = den == 1 ? 1 : int32_t(detail::gcd_abs(detail::abs32(c), uint32_t(den)));
+        const int64_t n = int64_t(g1 == 1 ? num : num / g1) * (g2 == 1 ? c : c / g2);
+        const int64_t nd = int64_t(g2 == 1 ? den : den / g2) * (g1 == 1 ? d : d / g1);
         if (!fits_small(n) || !fits_small(nd)) return false;
         num = int32_t(n);
         den = int32_t(nd);
@@ -294,6 +300,12 @@ private:
     };
     int32_t den;  // 0 marks the big form
 };
+
+// Declared again so that qualified calls (qorv::cmp) find them.
+bool operator==(const QNumber& x, const QNumber& y);
+bool operator==(const QNumber& x, int64_t v);
+bool operator<(const QNumber& x, const QNumber& y);
+int cmp(const QNumber& x, const QNumber& y);
 
 inline QNumber operator+(QNumber x, const QNumber& y) { x += y; return x; }
 inline QNumber operator-(QNumber x, const QNumber& y) { x -= y; return x; }

@@ -171,6 +171,7 @@ TEST(QNumber, EqualityAndOrderAcrossForms) {
     EXPECT_TRUE(qn("B-2147483648") == int64_t(INT32_MIN));
     EXPECT_FALSE(qn("3/2") == 1);
     EXPECT_TRUE(qn("B0") == 0);
+    EXPECT_EQ(qorv::cmp(QNumber(1), QNumber(2)), -1);
 }
 
 TEST(QNumber, FloorCeilAndIntegrality) {
