@@ -75,7 +75,7 @@ public:
     // 0/1.
     constexpr QNumber() noexcept : num(0), den(1) {}
     // v/1.
-    QNumber(int64_t v) {  // NOLINT: implicit, a machine integer is a number
+    QNumber(int64_t v) {  // implicit: a machine integer is a number
         if (fits_small(v)) {
             num = int32_t(v);
             den = 1;
