@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "core/term_map.h"
+#include "printer/term_index.h"
 #include "printer/formula_printer.h"
 #include "printer/smtlib_printer.h"
 
@@ -26,18 +26,18 @@ const Term* strip_negations(const Term* lit, bool& negative) {
 bool write_dimacs(Formula& f, std::ostream& os) {
     const std::vector<Formula::Clause>& clauses = f.get_clauses();
     if (clauses.empty()) return false;
-    TermMap<uint32_t> number;
+    TermIndex number(f.get_term_bank().get_id_counter());
     uint32_t atoms = 0;
     bool negative;
     for (const Formula::Clause& c : clauses)
         for (const Term* lit : c) {
-            uint32_t& n = number[strip_negations(lit, negative)];
-            if (n == 0) n = ++atoms;
+            const Term* atom = strip_negations(lit, negative);
+            if (!number.get(atom)) number.set(atom, ++atoms);
         }
     os << "p cnf " << atoms << ' ' << clauses.size() << '\n';
     for (const Formula::Clause& c : clauses) {
         for (const Term* lit : c) {
-            const uint32_t n = *number.find(strip_negations(lit, negative));
+            const uint32_t n = number.get(strip_negations(lit, negative));
             if (negative) os << '-';
             os << n << ' ';
         }
@@ -51,12 +51,12 @@ bool write_dot(Formula& f, std::ostream& os) {
     const Term* root = f.get_root_term();
     if (!root) return false;
     os << "digraph G {\n";
-    TermMap<bool> written;
+    TermIndex written(root->get_id());
     std::vector<const Term*> stack{root};
     std::string name;
     while (!stack.empty()) {
         const Term* t = stack.back();
-        if (written.find(t)) {
+        if (written.get(t)) {
             stack.pop_back();
             continue;
         }
@@ -64,14 +64,14 @@ bool write_dot(Formula& f, std::ostream& os) {
         bool pushed = false;
         for (unsigned i = 0; i < n; ++i) {
             const Term* a = t->get_child(i);
-            if (!written.find(a)) {
+            if (!written.get(a)) {
                 stack.push_back(a);
                 pushed = true;
             }
         }
         if (pushed) continue;
         stack.pop_back();
-        written.assign(t, true);
+        written.set(t, 1);
         for (unsigned i = 0; i < n; ++i)
             os << 'v' << t->get_id() << " -> v" << t->get_child(i)->get_id() << ";\n" << std::flush;
         if (!smtlib_operator_name(t, name)) return false;

@@ -4,8 +4,8 @@
 
 #include "core/number_text.h"
 #include "core/symbol.h"
-#include "core/term_map.h"
 #include "printer/formula_printer.h"
+#include "printer/term_index.h"
 
 namespace qorv::printer {
 
@@ -46,7 +46,8 @@ struct Frame {
 
 class FociWriter {
 public:
-    FociWriter(Formula& f, std::ostream& o) : formula(f), os(o) {}
+    FociWriter(Formula& f, std::ostream& o, const Term* root)
+        : formula(f), os(o), reference(root->get_id()) {}
     bool write(const Term* root);
 
 private:
@@ -56,12 +57,13 @@ private:
     // Runs the next step of the top frame: answers the argument to write
     // next, or null when the frame's body is complete (then it is popped).
     const Term* advance();
-    std::string label(const Term* t);
+    // The number of zeros appended to t's id to make its label.
+    uint32_t label_zeros(const Term* t);
+    void write_label(const Term* t, uint32_t zeros);
 
     Formula& formula;
     std::ostream& os;
-    TermMap<uint32_t> reference;  // index + 1 into labels
-    std::vector<std::string> labels;
+    TermIndex reference;  // label zeros + 1 of the terms written so far
     std::vector<Frame> stack;
 };
 
@@ -93,22 +95,31 @@ const Step* script_of(const Term* t) {
     }
 }
 
-std::string FociWriter::label(const Term* t) {
+uint32_t FociWriter::label_zeros(const Term* t) {
     std::string n = std::to_string(t->get_id());
     const SymbolTable& st = formula.get_symbol_table();
-    while (st.find_symbol("#" + n) || st.find_symbol("@" + n)) n += '0';
-    return n;
+    uint32_t zeros = 0;
+    for (; st.find_symbol("#" + n) || st.find_symbol("@" + n); ++zeros) n += '0';
+    return zeros;
+}
+
+void FociWriter::write_label(const Term* t, uint32_t zeros) {
+    os << t->get_id();
+    for (uint32_t i = 0; i < zeros; ++i) os << '0';
 }
 
 bool FociWriter::begin(const Term* t) {
-    if (const uint32_t* r = reference.find(t)) {
-        os << '@' << labels[*r - 1];
+    if (const uint32_t r = reference.get(t)) {
+        os << '@';
+        write_label(t, r - 1);
         return true;
     }
     if (is_compound(t)) {
-        labels.push_back(label(t));
-        reference.assign(t, static_cast<uint32_t>(labels.size()));
-        os << " #" << labels.back() << ' ';
+        const uint32_t zeros = label_zeros(t);
+        reference.set(t, zeros + 1);
+        os << " #";
+        write_label(t, zeros);
+        os << ' ';
     }
     switch (t->get_kind()) {
         case Term::TERM_FALSE: os << "false"; return true;
@@ -193,7 +204,7 @@ bool write_foci(Formula& f, std::ostream& os) {
     root_from_clauses(f);
     const Term* root = f.get_root_term();
     if (!root) return false;
-    return FociWriter(f, os).write(root);
+    return FociWriter(f, os, root).write(root);
 }
 
 }  // namespace qorv::printer

@@ -4,7 +4,7 @@
 #include <deque>
 #include <sstream>
 
-#include "core/term_map.h"
+#include "printer/term_index.h"
 
 namespace qorv::printer {
 
@@ -38,14 +38,13 @@ namespace {
 // The symbols of the variables and applications reachable from root, by id.
 std::vector<const Symbol*> collect_symbols(const Term* root) {
     std::vector<const Symbol*> symbols;
-    TermMap<bool> seen;
+    TermIndex seen(root->get_id());
     std::vector<const Term*> stack{root};
     while (!stack.empty()) {
         const Term* t = stack.back();
         stack.pop_back();
-        bool& s = seen[t];
-        if (s) continue;
-        s = true;
+        if (seen.get(t)) continue;
+        seen.set(t, 1);
         const uint32_t k = t->get_kind();
         if (k == Term::TERM_VARIABLE || k == Term::TERM_UIF) symbols.push_back(t->get_symbol());
         for (unsigned i = 0, n = t->get_arity(); i < n; ++i) stack.push_back(t->get_child(i));
@@ -71,13 +70,13 @@ bool print_formula_dag(FormulaPrinter& p, std::ostream& os, Formula& f) {
     // texts[text_of[t] - 1] is the text of t. A deque keeps the strings in
     // place, so the views handed to print_term stay valid.
     std::deque<std::string> texts;
-    TermMap<uint32_t> text_of;
+    TermIndex text_of(root->get_id());
     ArgTexts args;
     std::ostringstream leaf_text;
     std::vector<const Term*> stack{root};
     while (!stack.empty()) {
         const Term* t = stack.back();
-        if (text_of.find(t)) {
+        if (text_of.get(t)) {
             stack.pop_back();
             continue;
         }
@@ -87,8 +86,8 @@ bool print_formula_dag(FormulaPrinter& p, std::ostream& os, Formula& f) {
         bool pushed = false;
         for (unsigned i = 0, n = t->get_arity(); i < n; ++i) {
             const Term* a = t->get_child(i);
-            if (const uint32_t* k = text_of.find(a)) {
-                args.emplace_back(texts[*k - 1]);
+            if (const uint32_t k = text_of.get(a)) {
+                args.emplace_back(texts[k - 1]);
             } else {
                 stack.push_back(a);
                 pushed = true;
@@ -100,7 +99,7 @@ bool print_formula_dag(FormulaPrinter& p, std::ostream& os, Formula& f) {
             std::string name;
             if (!p.term_name(t, name)) return false;
             texts.push_back(std::move(name));
-            text_of.assign(t, static_cast<uint32_t>(texts.size()));
+            text_of.set(t, static_cast<uint32_t>(texts.size()));
             if (!p.begin_definition(os, texts.back(), t) || !p.print_term(os, t, args) ||
                 !p.end_definition(os, t))
                 return false;
@@ -109,12 +108,12 @@ bool print_formula_dag(FormulaPrinter& p, std::ostream& os, Formula& f) {
             leaf_text.clear();
             if (!p.print_term(leaf_text, t, args)) return false;
             texts.push_back(leaf_text.str());
-            text_of.assign(t, static_cast<uint32_t>(texts.size()));
+            text_of.set(t, static_cast<uint32_t>(texts.size()));
         }
     }
 
     if (!p.end_definitions(os)) return false;
-    if (!p.print_root(os, texts[*text_of.find(root) - 1], root)) return false;
+    if (!p.print_root(os, texts[text_of.get(root) - 1], root)) return false;
     return p.print_footer(os);
 }
 
