@@ -11,7 +11,7 @@
 
 namespace qorv {
 
-enum OptionType {
+enum OptionType : int32_t {
     OPT_BOOL = 0,    // -name (true) or -no_name (false)
     OPT_INT = 1,     // -name=N, decimal digits only
     OPT_STRING = 2,  // -name=text
@@ -20,7 +20,7 @@ enum OptionType {
 };
 
 // Sort order of print_help; any other value means registration order.
-enum OptionPrintOrder {
+enum OptionPrintOrder : int32_t {
     ORDER_REGISTRATION = 0,
     ORDER_NAME = 1,
     ORDER_TYPE_REGISTRATION = 2,

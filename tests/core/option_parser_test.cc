@@ -68,6 +68,11 @@ TEST(OptionParser, AcceptsValuesThatFitTheType) {
     EXPECT_EQ(i, 7);
     EXPECT_TRUE(p.get_str_option("name", &s));
     EXPECT_EQ(s, "c");
+
+    // An option of a type outside the five accepts any form.
+    p.add_option("odd", static_cast<OptionType>(9), "");
+    ASSERT_TRUE(parse(p, {"-no_odd=zz"}));
+    EXPECT_TRUE(p.get_flag_option("odd"));
 }
 
 TEST(OptionParser, IntegerValuesSaturateAtTheLargestInt32) {
