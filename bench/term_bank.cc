@@ -113,69 +113,59 @@ struct QorvBuilder {
     Symbol* fsym;
     Symbol* gsym;
     Symbol* psym;
+    std::vector<Term*> args;  // scratch for applications
 
     QorvBuilder() {
-        SymbolTable& st = f.get_symbol_table();
         DataType f1(SimpleDataType::TYPE_INTEGER, 0);
         f1.add_type(SimpleDataType::TYPE_INTEGER, 0);
         DataType g2 = f1;
         g2.add_type(SimpleDataType::TYPE_INTEGER, 0);
         DataType p1(SimpleDataType::TYPE_INTEGER, 0);
         p1.add_type(SimpleDataType::TYPE_BOOLEAN, 0);
-        fsym = st.add_symbol("f", f1, nullptr);
-        gsym = st.add_symbol("g", g2, nullptr);
-        psym = st.add_symbol("p", p1, nullptr);
+        f.declare_variable("f", f1);
+        f.declare_variable("g", g2);
+        f.declare_variable("p", p1);
+        fsym = f.get_symbol_table().find_symbol("f");
+        gsym = f.get_symbol_table().find_symbol("g");
+        psym = f.get_symbol_table().find_symbol("p");
     }
 
-    Term* leaf(Term::nodetype_t kind, const std::string& name, SimpleDataType::type_t type) {
-        SymbolTable& st = f.get_symbol_table();
-        Symbol* s = st.find_symbol(name);
-        if (!s) s = st.add_symbol(name, DataType(type, 0), nullptr);
-        Term* t = Term::allocate(kind);
-        t->set_symbol_ptr(s);
-        return f.get_term_bank().insert(t);
-    }
-    Term* number(uint32_t v) {
-        SymbolTable& st = f.get_symbol_table();
-        const std::string name = std::to_string(v);
-        Symbol* s = st.find_symbol(name);
-        if (!s) s = st.add_symbol(name, DataType(SimpleDataType::TYPE_INTEGER, 0), nullptr);
-        Term* t = Term::allocate(Term::TERM_NUMBER);
-        t->set_symbol_ptr(s);
-        t->set_num_val(new mpq_class(v));
-        return f.get_term_bank().insert(t);
+    Term* variable(const std::string& name, SimpleDataType::type_t type) {
+        DataType t(type, 0);
+        f.declare_variable(name, t);
+        return f.make_variable(name);
     }
     Term* app(Symbol* s, Term* a, Term* b) {
-        Term* t = Term::allocate(Term::TERM_UIF);
-        t->set_symbol_ptr(s);
-        t->set_uif_arity(b ? 2 : 1);
-        t->set_child(0, a);
-        if (b) t->set_child(1, b);
-        return f.get_term_bank().insert(t);
+        args.clear();
+        args.push_back(a);
+        if (b) args.push_back(b);
+        return f.make_UIF(s, args);
     }
 
     Term* run(const std::vector<Step>& script) {
         std::vector<Term*> r(script.size());
-        constexpr auto I = SimpleDataType::TYPE_INTEGER;
-        constexpr auto B = SimpleDataType::TYPE_BOOLEAN;
         for (size_t i = 0; i < script.size(); ++i) {
             const Step& s = script[i];
             Term* a = s.op <= NUM ? nullptr : r[s.a];
             Term* b = s.op <= NUM ? nullptr : r[s.b];
             switch (s.op) {
-                case BOOL_VAR: r[i] = leaf(Term::TERM_VARIABLE, "b" + std::to_string(s.a), B); break;
-                case INT_VAR: r[i] = leaf(Term::TERM_VARIABLE, "i" + std::to_string(s.a), I); break;
-                case NUM: r[i] = number(s.a); break;
+                case BOOL_VAR:
+                    r[i] = variable("b" + std::to_string(s.a), SimpleDataType::TYPE_BOOLEAN);
+                    break;
+                case INT_VAR:
+                    r[i] = variable("i" + std::to_string(s.a), SimpleDataType::TYPE_INTEGER);
+                    break;
+                case NUM: r[i] = f.make_number(mpq_class(s.a)); break;
                 case AND: r[i] = f.make_and(a, b); break;
                 case OR: r[i] = f.make_or(a, b); break;
                 case NOT: r[i] = f.make_not(a); break;
                 case IMPLIES: r[i] = f.make_implies(a, b); break;
                 case IFF: r[i] = f.make_iff(a, b); break;
                 case XOR: r[i] = f.make_xor(a, b); break;
-                case PLUS: r[i] = f.make_binary_operator(Term::TERM_PLUS, a, b, I, 0); break;
-                case TIMES_NUM: r[i] = f.make_binary_operator(Term::TERM_TIMES, a, b, I, 0); break;
-                case LT: r[i] = f.make_binary_operator(Term::TERM_LT, a, b, B, 0); break;
-                case EQ: r[i] = f.make_binary_operator(Term::TERM_EQUAL, a, b, B, 0); break;
+                case PLUS: r[i] = f.make_plus(a, b); break;
+                case TIMES_NUM: r[i] = f.make_times(a, b); break;
+                case LT: r[i] = f.make_lt(a, b); break;
+                case EQ: r[i] = f.make_equal(a, b); break;
                 case F1: r[i] = app(fsym, a, nullptr); break;
                 case G2: r[i] = app(gsym, a, b); break;
                 case P1: r[i] = app(psym, a, nullptr); break;

@@ -88,7 +88,12 @@ void Formula::check_numeric(Term* a, Term* b) {
 }
 
 void Formula::check_equality(Term* a, Term* b) {
-    if (a->is_word() && b->is_word() && a->get_width() != b->get_width()) {
+    const bool word_widths = a->is_word() && b->is_word() && a->get_width() != b->get_width();
+    // A Boolean term equals no term of another sort.
+    const bool boolean_other =
+        (a->get_output_type().get_class() == SimpleDataType::TYPE_BOOLEAN) !=
+        (b->get_output_type().get_class() == SimpleDataType::TYPE_BOOLEAN);
+    if (word_widths || boolean_other) {
         std::cout << a << " === " << b << std::endl;
         post_error(AGENT_INTERNAL, "internal type mismatch");
     }

@@ -20,6 +20,8 @@
 // symbols, names and types are, so neither may be used afterwards.
 #pragma once
 
+#include <gmpxx.h>
+
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -99,8 +101,9 @@ public:
     void check_boolean(Term* t);
     // a (and b unless null) has the class bit TYPE_INTEGER or TYPE_REAL.
     void check_numeric(Term* a, Term* b);
-    // Two words have equal widths. On a mismatch prints "a === b" on stdout,
-    // then the error "internal type mismatch".
+    // Two words have equal widths, and a Boolean term is not compared with
+    // a term of another sort. On a mismatch prints "a === b" on stdout, then
+    // the error "internal type mismatch".
     void check_equality(Term* a, Term* b);
 
     // ---- Boolean constructors ----
@@ -118,7 +121,147 @@ public:
     Term* make_implies(Term* a, Term* b);
     Term* make_iff(Term* a, Term* b);
 
+    // ---- numbers and arithmetic (formula_arith.cc) ----
+    // A number term is the TERM_NUMBER leaf of the symbol named by the
+    // canonical text of its value (integer type unless the text has a "/").
+
+    // The number leaf of `s`, valued by reading the symbol's name.
+    Term* make_number(Symbol* s);
+    // The number of the text (number syntax of the readers; malformed text
+    // throws std::invalid_argument).
+    Term* make_number(const std::string& text);
+    Term* make_number(const char* text) { return make_number(std::string(text)); }
+    Term* make_number(const mpq_class& v);
+    // The unsigned constant named n + "u" (bit positions of extractions).
+    Term* make_unsigned(unsigned n);
+
+    // Each checks its arguments are numeric, folds two numbers exactly and
+    // drops neutral operands. The result is integer when both arguments are
+    // integer, else real.
+    Term* make_negate(Term* a);
+    Term* make_plus(Term* a, Term* b);
+    Term* make_minus(Term* a, Term* b);
+    // At least one argument must be a number (linear arithmetic only).
+    Term* make_times(Term* a, Term* b);
+    // b must be a non-zero number: a * (1/b), always real.
+    Term* make_divide(Term* a, Term* b);
+    Term* make_exp(Term* a, Term* b);
+    // Comparisons fold two numbers and equal arguments; never reordered.
+    Term* make_lt(Term* a, Term* b);
+    Term* make_leq(Term* a, Term* b);
+    Term* make_gt(Term* a, Term* b);
+    Term* make_geq(Term* a, Term* b);
+    // (x - y) = 0 and 0 = (x - y) as x = y (kind TERM_EQUAL or
+    // TERM_NOT_EQUAL); null when the arguments have another shape.
+    Term* simplify_difference(Term* a, Term* b, Term::nodetype_t kind);
+
+    // ---- equality, if-then-else, functions, arrays (formula_equal.cc) ----
+
+    // Two Boolean terms: their equivalence. Otherwise folds numbers and
+    // equal arguments, then x - y = 0, then builds a TERM_EQUAL node.
+    Term* make_equal(Term* a, Term* b);
+    // The negation of the equality node (no TERM_NOT_EQUAL node is built).
+    Term* make_not_equal(Term* a, Term* b);
+    Term* make_equality(Term* a, Term* b);
+    // The conjunction of the pairwise disequalities, pairs in order (0,1),
+    // (0,2) ... (n-2,n-1); null for fewer than two terms.
+    Term* make_distinct(std::vector<Term*>& v);
+    // c must be Boolean; t and e of one type, or both numeric (then real).
+    Term* make_ite(Term* c, Term* t, Term* e);
+    // An application of the function symbol f; the arguments must match its
+    // type (an integer argument is accepted for a real parameter).
+    Term* make_UIF(Symbol* f, std::vector<Term*>& args);
+    Term* make_UIF(const std::string& name, std::vector<Term*>& args);
+    // The leaf of a variable, object constant or array symbol.
+    Term* make_variable(Symbol* s);
+    // By name: the leaf, or the defined term of a definition.
+    Term* make_variable(const std::string& name);
+    // Reads and writes over an array variable; the result has its element type.
+    Term* make_array_read(Term* a, Term* i);
+    Term* make_array_write(Term* a, Term* i, Term* v);
+
+    // ---- declarations (formula_decl.cc) ----
+
+    // A repeated declaration with an equal type is accepted; another type,
+    // or a Boolean function argument, is an error.
+    void declare_variable(const std::string& name, DataType& type);
+    void declare_variables(std::vector<std::string>& names, DataType& type);
+    // Object constants; an existing name is an error.
+    void declare_constants(std::vector<std::string>& names);
+    // A definition symbol standing for t; make_variable(name) answers t.
+    void declare_define(const std::string& name, DataType& type, Term* t);
+    void declare_define(const std::string& name, Term* t);
+
+    // ---- bit-vectors (formula_word.cc) ----
+    // No word constructor simplifies; each builds one node whose width
+    // follows from the arguments (the first argument's, except concat,
+    // extensions and extraction). Extraction bounds and extension widths
+    // must fit the operand; the other operands are the callers' business.
+
+    Term* make_word_neg(Term* a);
+    Term* make_word_not(Term* a);
+    Term* make_word_popcount(Term* a);
+    // n is the width of the result, at least the width of a.
+    Term* make_word_zext(Term* a, unsigned n);
+    Term* make_word_sext(Term* a, unsigned n);
+    Term* make_word_add(Term* a, Term* b);
+    Term* make_word_sub(Term* a, Term* b);
+    Term* make_word_mul(Term* a, Term* b);
+    Term* make_word_udiv(Term* a, Term* b);
+    Term* make_word_sdiv(Term* a, Term* b);
+    Term* make_word_urem(Term* a, Term* b);
+    Term* make_word_srem(Term* a, Term* b);
+    Term* make_word_lsl(Term* a, Term* b);
+    Term* make_word_lsr(Term* a, Term* b);
+    Term* make_word_asr(Term* a, Term* b);
+    Term* make_word_or(Term* a, Term* b);
+    Term* make_word_and(Term* a, Term* b);
+    Term* make_word_xor(Term* a, Term* b);
+    Term* make_word_concat(Term* a, Term* b);
+    // Bits hi down to lo of a (lo <= hi < width of a).
+    Term* make_word_select(Term* a, unsigned hi, unsigned lo);
+    Term* make_word_ult(Term* a, Term* b);
+    Term* make_word_slt(Term* a, Term* b);
+    Term* make_word_ule(Term* a, Term* b);
+    Term* make_word_ugt(Term* a, Term* b);
+    Term* make_word_uge(Term* a, Term* b);
+    Term* make_word_sgt(Term* a, Term* b);
+    Term* make_word_sle(Term* a, Term* b);
+    Term* make_word_sge(Term* a, Term* b);
+    // Signed modulo (sign of the divisor), expanded into other word
+    // operations; no TERM_WORD_SMOD node is built.
+    Term* make_word_smod(Term* s, Term* t);
+    // The reader form: a character, the base letter (b, o, d, h), the width
+    // in decimal, "_" and the digits, e.g. 0h8_ff. The constant is named
+    // "0d" + width as written + "_" + decimal value (0d8_255); the value is
+    // not reduced.
+    Term* make_word_constant(const std::string& text);
+    // The residue of the integer v modulo 2^n, named 0d<n>_<residue>.
+    Term* make_word_constant(const mpq_class& v, unsigned n);
+    // Named 0d<n>_<v>; v is not reduced.
+    Term* make_word_constant(unsigned v, unsigned n);
+
+    // ---- rebuilding and copying (formula_copy.cc) ----
+
+    // Rebuilds t with the new children `args` (as many as t's arity, terms
+    // of this formula) through the simplifying constructor of its kind.
+    Term* simplify_term_with_arguments(Term* t, std::vector<Term*>& args);
+    // Rebuilds t with the new children, without checks or simplification;
+    // a leaf is answered itself.
+    Term* copy_term_with_arguments(Term* t, std::vector<Term*>& args);
+    // The term of this formula equal to the term t of `src`, built bottom-up
+    // through this formula's constructors (so simplified by them); variables
+    // and functions are declared here by name and type. Iterative.
+    Term* make_copy_from(Formula* src, Term* t);
+
 private:
+    // A number leaf of symbol s with value v (the caller's copy is taken).
+    Term* make_number_leaf(Symbol* s, const mpq_class& v);
+    // The symbol named `name`, or a new one of type `type` without definition.
+    Symbol* constant_symbol(const std::string& name, const DataType& type);
+    // The copy of one source node from the copies of its children.
+    Term* copy_node(Term* n, std::vector<Term*>& kids);
+
     bool expand_connectives = false;
     TermBank bank;
     SymbolTable symbol_table;

@@ -2,8 +2,8 @@
 // caches, copies between formulas). Open addressing with linear probing over
 // a power-of-two table, hashed by the term id; keys compare by identity.
 // Iteration order is a function of the ids and the table size only (no
-// addresses), so walks over a TermMap are deterministic. Not for passes that
-// must visit entries in a specified order.
+// addresses), so walks over a TermMap are deterministic; walks whose visiting
+// order is part of their result use ChainedHashMap instead.
 #pragma once
 
 #include <cstddef>

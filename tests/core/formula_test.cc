@@ -127,8 +127,8 @@ TEST(Formula, ChecksThatPass) {
     f.check_numeric(x, nullptr);
     f.check_numeric(x, num(f, "1/2", DataType(SimpleDataType::TYPE_REAL, 0)));
     f.check_boolean(p);
-    f.check_equality(x, p);
     f.check_equality(w, x);
+    f.check_equality(x, num(f, "1/2", DataType(SimpleDataType::TYPE_REAL, 0)));
     f.check_equality(w, var(f, "v", word_type(8)));
 }
 
@@ -153,6 +153,9 @@ TEST(Formula, FailingChecksEndTheProcess) {
         {"widths",
          [](Formula& f) { f.check_equality(var(f, "x", word_type(8)), var(f, "y", word_type(16))); },
          "x === y\nerror : internal type mismatch.\n"},
+        {"integer and boolean",
+         [](Formula& f) { f.check_equality(var(f, "x", int_type()), var(f, "p")); },
+         "x === p\nerror : internal type mismatch.\n"},
         {"and of nothing", [](Formula& f) { f.make_and(std::vector<Term*>{}); },
          "error : conjunction of an empty list of terms.\n"},
         {"or of nothing", [](Formula& f) { f.make_or(std::vector<Term*>{}); },
