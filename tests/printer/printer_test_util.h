@@ -28,14 +28,19 @@ inline Term* node(Formula& f, Term::nodetype_t kind, const std::vector<Term*>& a
     }
 }
 
-// The formula of the printers' worked example: x and y of type `num`
-// (ids 1, 2), Boolean p (3), the atom A = (x `atom` y) (4) and the root
-// (and A p) (5).
+// The formula of the printers' worked example, built through the Formula's
+// declarations and constructors: x and y of type `num` (ids 1, 2), Boolean p
+// (3), the atom A = (x < y) or (x <= y) (4) and the root (and A p) (5).
 inline void worked_example(Formula& f, Term::nodetype_t atom, const DataType& num) {
-    Term* x = var(f, "x", num);
-    Term* y = var(f, "y", num);
-    Term* p = var(f, "p");
-    Term* a = node(f, atom, {x, y});
+    DataType number = num;
+    DataType boolean = bool_type();
+    f.declare_variable("x", number);
+    f.declare_variable("y", number);
+    f.declare_variable("p", boolean);
+    Term* x = f.make_variable("x");
+    Term* y = f.make_variable("y");
+    Term* p = f.make_variable("p");
+    Term* a = atom == Term::TERM_LT ? f.make_lt(x, y) : f.make_leq(x, y);
     f.set_root_term(f.make_and(a, p));
 }
 

@@ -189,13 +189,18 @@ TEST(WriterDepth, MillionDeepChainsPrintInEveryFormat) {
     t = node(f, Term::TERM_LEQ, {t, y});
     for (int i = 0; i < DEPTH; ++i) t = node(f, Term::TERM_NOT, {t});
     f.set_root_term(t);
-    for (int code = 1; code <= 5; ++code) {
+    using Print = bool (*)(Formula&, std::ostream&);
+    const Print prints[] = {
+        [](Formula& g, std::ostream& os) { return Writer::print_quorvex(g, os); },
+        [](Formula& g, std::ostream& os) { return Writer::print_smt(g, os, "", "", ""); },
+        [](Formula& g, std::ostream& os) { return Writer::print_foci(g, os, true, true, true); },
+        [](Formula& g, std::ostream& os) { return Writer::print_dot(g, os); },
+    };
+    for (Print print : prints) {
         CountingBuf buf;
         std::ostream os(&buf);
-        const bool ok = code == 5 ? Writer::print_dot(f, os)
-                                  : code == 3 ? true : Writer::print(f, os, code);
-        EXPECT_TRUE(ok) << code;
-        if (code != 3) EXPECT_GT(buf.count(), size_t(DEPTH) * 5) << code;
+        EXPECT_TRUE(print(f, os));
+        EXPECT_GT(buf.count(), size_t(DEPTH) * 5);
     }
     // The FOCI writer on the conjunction of many unit clauses (a DIMACS
     // file read back is one long chain of conjunctions).
