@@ -102,5 +102,24 @@ int main(int argc, char** argv) {
             std::printf("%-8s %-7s %10.3f %10.3f %10.1f %8.2f\n", shape.name, names[format], t1, t2,
                         double(b2) / 1e6 / t2, t2 / t1);
         }
+    // The same through a C FILE (/dev/null): the dot writer flushes after
+    // every edge line, so it pays one write per edge there.
+    std::printf("\n%-8s %-7s %10s %10s %8s\n", "FILE", "format", "t(n) s", "t(2n) s", "ratio");
+    for (int format : {1, 2, 5}) {
+        double t[2];
+        for (int k = 0; k < 2; ++k) {
+            Formula f;
+            chain(f, n << k);
+            FILE* out = std::fopen("/dev/null", "w");
+            const auto start = std::chrono::steady_clock::now();
+            if (format == 5)
+                Writer::print_dot(f, out);
+            else
+                Writer::print(f, out, format);
+            t[k] = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+            std::fclose(out);
+        }
+        std::printf("%-8s %-7s %10.3f %10.3f %8.2f\n", "chain", names[format], t[0], t[1], t[1] / t[0]);
+    }
     return 0;
 }
