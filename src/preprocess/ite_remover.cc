@@ -134,21 +134,31 @@ Term* IteRemover::do_trivial_ite_simplifications(Term* ite) {
 Term* IteRemover::do_simplify_special_case(Term* t) {
     if (t->get_kind() == Term::TERM_UIF || t->get_arity() != 2) return t;
     // Every leaf reached through the term ITEs of the operands must be a
-    // number or a Boolean constant.
-    TermMap<char> seen;
-    std::vector<Term*> todo{t->get_child(0), t->get_child(1)};
+    // number or a Boolean constant. Most atoms fail on an operand itself,
+    // before any walk.
+    auto constant = [](const Term* u) { return u->is_boolean_constant() || u->is_number(); };
+    Term* c0 = t->get_child(0);
+    Term* c1 = t->get_child(1);
+    if (!(c0->is_term_ite() || constant(c0)) || !(c1->is_term_ite() || constant(c1))) return t;
     bool ok = true;
-    while (ok && !todo.empty()) {
-        Term* u = todo.back();
-        todo.pop_back();
-        if (seen.find(u)) continue;
-        seen.assign(u, 1);
-        if (u->is_term_ite()) {
-            todo.push_back(u->get_child(2));
-            todo.push_back(u->get_child(1));
-        } else if (!u->is_boolean_constant() && !u->is_number()) {
-            ok = false;
+    if (c0->is_term_ite() || c1->is_term_ite()) {
+        TermMap<char> seen;
+        todo.clear();
+        todo.push_back(c1);
+        todo.push_back(c0);
+        while (ok && !todo.empty()) {
+            Term* u = todo.back();
+            todo.pop_back();
+            if (seen.find(u)) continue;
+            seen.assign(u, 1);
+            if (u->is_term_ite()) {
+                todo.push_back(u->get_child(2));
+                todo.push_back(u->get_child(1));
+            } else if (!constant(u)) {
+                ok = false;
+            }
         }
+        todo.clear();
     }
     if (!ok || !can_use_simple_conversion(t)) return t;
     Term* r = do_simple_conversion(t);

@@ -72,9 +72,11 @@ private:
     Formula* formula;
     TermMap<Term*> special_case_cache;
     std::unordered_map<SimpleConvKey, Term*, hash_eq, hash_eq> simple_conv_map;
-    // Scratch of the walks (empty between calls).
+    // Scratch of the walks: stack and args of the main walks (args is free
+    // again once a node is rebuilt), todo of the special-case test.
     std::vector<Term*> stack;
     std::vector<Term*> args;
+    std::vector<Term*> todo;
 };
 
 }  // namespace qorv
