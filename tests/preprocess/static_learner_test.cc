@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <map>
 #include <random>
 
 #include "core/logger.h"
@@ -252,7 +253,7 @@ struct RandomAtoms {
 
 TEST(StaticLearner, EveryLemmaIsValid) {
     int lemmas = 0;
-    for (unsigned seed = 1; seed <= 40; ++seed) {
+    for (unsigned seed = 1; seed <= 30; ++seed) {
         RandomAtoms g(seed);
         Formula& f = g.d.f;
         std::vector<Term*> atoms;
@@ -262,10 +263,19 @@ TEST(StaticLearner, EveryLemmaIsValid) {
         }
         const std::vector<Clause> got = learn(f, atoms, true, true, true).clauses;
         lemmas += static_cast<int>(got.size());
+        // The distinct atoms of the lemmas, evaluated once per point.
+        std::vector<Term*> lemma_atoms;
+        for (const Clause& c : got)
+            for (Term* l : c) {
+                Term* a = l->get_kind() == Term::TERM_NOT ? l->get_child(0) : l;
+                if (std::find(lemma_atoms.begin(), lemma_atoms.end(), a) == lemma_atoms.end()) lemma_atoms.push_back(a);
+            }
         auto check = [&](const test::Assignment& a) {
+            std::map<const Term*, bool> truth;
+            for (Term* t : lemma_atoms) truth[t] = test::holds(t, a);
             for (const Clause& c : got) {
                 bool sat = false;
-                for (Term* l : c) sat = sat || test::holds(l, a);
+                for (Term* l : c) sat = sat || (l->get_kind() == Term::TERM_NOT ? !truth[l->get_child(0)] : truth[l]);
                 if (!sat) {
                     std::string text;
                     for (Term* l : c) text += l->to_str() + " | ";

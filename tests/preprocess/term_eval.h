@@ -34,74 +34,52 @@ struct Missing {
     Assignment::Key entry;
 };
 
-// The value of t (iterative, memoised per call). Throws Missing, and
-// std::runtime_error for kinds the oracle does not know.
-inline mpq_class eval(const Term* t, const Assignment& a) {
-    std::map<const Term*, mpq_class> memo;
-    std::vector<const Term*> stack{t};
+// The value of t. Recursive and without memo: meant for the small,
+// tree-shaped formulas of the tests. Throws Missing, and std::runtime_error
+// for kinds the oracle does not know.
+inline mpq_class eval(const Term* u, const Assignment& a) {
     auto b = [](bool v) { return mpq_class(v ? 1 : 0); };
-    while (!stack.empty()) {
-        const Term* u = stack.back();
-        if (memo.count(u)) {
-            stack.pop_back();
-            continue;
+    auto arg = [&](unsigned i) { return eval(u->get_child(i), a); };
+    auto truth = [&](unsigned i) { return eval(u->get_child(i), a) != 0; };
+    switch (u->get_kind()) {
+        case Term::TERM_FALSE: return 0;
+        case Term::TERM_TRUE: return 1;
+        case Term::TERM_IFF: return b(truth(0) == truth(1));
+        case Term::TERM_IMPLIES: return b(!truth(0) || truth(1));
+        case Term::TERM_OR: return b(truth(0) || truth(1));
+        case Term::TERM_XOR: return b(truth(0) != truth(1));
+        case Term::TERM_AND: return b(truth(0) && truth(1));
+        case Term::TERM_NAND: return b(!(truth(0) && truth(1)));
+        case Term::TERM_NOT: return b(!truth(0));
+        case Term::TERM_EQUAL: return b(arg(0) == arg(1));
+        case Term::TERM_NOT_EQUAL: return b(arg(0) != arg(1));
+        case Term::TERM_LT: return b(arg(0) < arg(1));
+        case Term::TERM_LEQ: return b(arg(0) <= arg(1));
+        case Term::TERM_GT: return b(arg(0) > arg(1));
+        case Term::TERM_GEQ: return b(arg(0) >= arg(1));
+        case Term::TERM_PLUS: return arg(0) + arg(1);
+        case Term::TERM_MINUS: return arg(0) - arg(1);
+        case Term::TERM_TIMES: return arg(0) * arg(1);
+        case Term::TERM_DIVIDE: return arg(0) / arg(1);
+        case Term::TERM_NEGATE: return -arg(0);
+        case Term::TERM_NUMBER: return *u->to_number();
+        case Term::TERM_ITE: return truth(0) ? arg(1) : arg(2);
+        case Term::TERM_VARIABLE: {
+            auto it = a.vars.find(u);
+            if (it == a.vars.end()) throw Missing{u, {}};
+            return it->second;
         }
-        bool pushed = false;
-        for (unsigned i = 0; i < u->get_arity(); ++i)
-            if (!memo.count(u->get_child(i))) {
-                stack.push_back(u->get_child(i));
-                pushed = true;
-            }
-        if (pushed) continue;
-        stack.pop_back();
-        std::vector<mpq_class> v;
-        for (unsigned i = 0; i < u->get_arity(); ++i) v.push_back(memo.at(u->get_child(i)));
-        mpq_class r;
-        switch (u->get_kind()) {
-            case Term::TERM_FALSE: r = 0; break;
-            case Term::TERM_TRUE: r = 1; break;
-            case Term::TERM_IFF: r = b((v[0] != 0) == (v[1] != 0)); break;
-            case Term::TERM_IMPLIES: r = b(v[0] == 0 || v[1] != 0); break;
-            case Term::TERM_OR: r = b(v[0] != 0 || v[1] != 0); break;
-            case Term::TERM_XOR: r = b((v[0] != 0) != (v[1] != 0)); break;
-            case Term::TERM_AND: r = b(v[0] != 0 && v[1] != 0); break;
-            case Term::TERM_NAND: r = b(!(v[0] != 0 && v[1] != 0)); break;
-            case Term::TERM_NOT: r = b(v[0] == 0); break;
-            case Term::TERM_EQUAL: r = b(v[0] == v[1]); break;
-            case Term::TERM_NOT_EQUAL: r = b(v[0] != v[1]); break;
-            case Term::TERM_LT: r = b(v[0] < v[1]); break;
-            case Term::TERM_LEQ: r = b(v[0] <= v[1]); break;
-            case Term::TERM_GT: r = b(v[0] > v[1]); break;
-            case Term::TERM_GEQ: r = b(v[0] >= v[1]); break;
-            case Term::TERM_PLUS: r = v[0] + v[1]; break;
-            case Term::TERM_MINUS: r = v[0] - v[1]; break;
-            case Term::TERM_TIMES: r = v[0] * v[1]; break;
-            case Term::TERM_DIVIDE: r = v[0] / v[1]; break;
-            case Term::TERM_NEGATE: r = -v[0]; break;
-            case Term::TERM_NUMBER: r = *u->to_number(); break;
-            case Term::TERM_ITE: r = v[0] != 0 ? v[1] : v[2]; break;
-            case Term::TERM_VARIABLE: {
-                auto it = a.vars.find(u);
-                if (it == a.vars.end()) throw Missing{u, {}};
-                r = it->second;
-                break;
-            }
-            case Term::TERM_UIF: {
-                Assignment::Key key(u->get_symbol(), v);
-                auto it = a.table.find(key);
-                if (it != a.table.end())
-                    r = it->second;
-                else if (a.fun)
-                    r = a.fun(u->get_symbol(), v);
-                else
-                    throw Missing{nullptr, std::move(key)};
-                break;
-            }
-            default: throw std::runtime_error("cannot evaluate " + u->to_str());
+        case Term::TERM_UIF: {
+            std::vector<mpq_class> v;
+            for (unsigned i = 0; i < u->get_arity(); ++i) v.push_back(arg(i));
+            Assignment::Key key(u->get_symbol(), std::move(v));
+            auto it = a.table.find(key);
+            if (it != a.table.end()) return it->second;
+            if (a.fun) return a.fun(key.first, key.second);
+            throw Missing{nullptr, std::move(key)};
         }
-        memo.emplace(u, std::move(r));
+        default: throw std::runtime_error("cannot evaluate " + u->to_str());
     }
-    return memo.at(t);
 }
 
 // Whether some values from `domain` for the variables and table entries
