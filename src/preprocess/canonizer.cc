@@ -134,6 +134,30 @@ void merge_monomials(std::vector<Monomial>& raw, std::vector<Monomial>& out) {
     raw.clear();
 }
 
+// Whether 0 REL k holds.
+bool compares_zero(Kind rel, const mpq_class& k) {
+    switch (rel) {
+        case Term::TERM_EQUAL: return sgn(k) == 0;
+        case Term::TERM_NOT_EQUAL: return sgn(k) != 0;
+        case Term::TERM_LT: return sgn(k) > 0;
+        case Term::TERM_LEQ: return sgn(k) >= 0;
+        case Term::TERM_GT: return sgn(k) < 0;
+        default: return sgn(k) <= 0;
+    }
+}
+
+// The normal form of sum REL k; a disequality stays the atom t.
+Term* relate(Formula& f, bool on, Kind rel, Term* sum, Term* k, Term* t) {
+    switch (rel) {
+        case Term::TERM_EQUAL: return f.make_equal(sum, k);
+        case Term::TERM_LT: return on ? f.make_not(f.make_leq(k, sum)) : f.make_lt(sum, k);
+        case Term::TERM_LEQ: return f.make_leq(sum, k);
+        case Term::TERM_GT: return f.make_not(f.make_leq(sum, k));
+        case Term::TERM_GEQ: return on ? f.make_leq(k, sum) : f.make_not(f.make_lt(sum, k));
+        default: return t;
+    }
+}
+
 }  // namespace
 
 Term::nodetype_t Canonizer::invert_term_type(Term::nodetype_t k) {
@@ -313,18 +337,7 @@ Term* Canonizer::canonize_linear(Term* t, Term* lhs, Term* rhs) {
             terms.push_back(f.make_times(f.make_number(m.coef), m.base));
     }
 
-    if (monos.empty()) {
-        bool holds = false;
-        switch (rel) {
-            case Term::TERM_EQUAL: holds = sgn(K) == 0; break;
-            case Term::TERM_NOT_EQUAL: holds = sgn(K) != 0; break;
-            case Term::TERM_LT: holds = sgn(K) > 0; break;
-            case Term::TERM_LEQ: holds = sgn(K) >= 0; break;
-            case Term::TERM_GT: holds = sgn(K) < 0; break;
-            default: holds = sgn(K) <= 0; break;
-        }
-        return holds ? f.make_true() : f.make_false();
-    }
+    if (monos.empty()) return compares_zero(rel, K) ? f.make_true() : f.make_false();
 
     Term* sum = nullptr;
     if (monos.size() == 1) {
@@ -374,15 +387,7 @@ Term* Canonizer::canonize_linear(Term* t, Term* lhs, Term* rhs) {
         rel = invert_term_type(rel);
     }
 
-    Term* kt = f.make_number(K);
-    switch (rel) {
-        case Term::TERM_EQUAL: return f.make_equal(sum, kt);
-        case Term::TERM_LT: return on ? f.make_not(f.make_leq(kt, sum)) : f.make_lt(sum, kt);
-        case Term::TERM_LEQ: return f.make_leq(sum, kt);
-        case Term::TERM_GT: return f.make_not(f.make_leq(sum, kt));
-        case Term::TERM_GEQ: return on ? f.make_leq(kt, sum) : f.make_not(f.make_lt(sum, kt));
-        default: return t;
-    }
+    return relate(f, on, rel, sum, f.make_number(K), t);
 }
 
 }  // namespace qorv
