@@ -1,7 +1,12 @@
 // Preprocessing benchmark: each rewriting pass on formulas of growing size
-// (about 10^4, 10^5 and 4 * 10^5 distinct input nodes) built outside the
-// timed part. Prints the time per input node and the ratio of that time to
-// the smallest size's: a linear pass stays near 1.
+// (about 10^4, 10^5 and 10^6 nodes asked for; the count of distinct input
+// nodes is printed), built outside the timed part. Each measurement runs in
+// a child process of its own, because terms are never released and earlier
+// runs would leave the pools large and cold. Prints the time per input node
+// and its ratio to the smallest size's: a linear pass stays near 1.
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <chrono>
 #include <cstdio>
 #include <functional>
@@ -183,16 +188,36 @@ std::vector<Case> cases() {
 int main(int argc, char** argv) {
     using namespace qorv;
     const std::string only = argc > 1 ? argv[1] : "";
-    const uint32_t sizes[] = {10000, 100000, 400000};
+    const uint32_t sizes[] = {10000, 100000, 1000000};
     std::printf("%-32s %10s %10s %12s %8s\n", "pass", "nodes", "ms", "ns/node", "ratio");
     for (const Case& c : cases()) {
         if (std::string(c.name).find(only) == std::string::npos) continue;
         double base = 0;
         for (uint32_t size : sizes) {
-            const auto [sec, nodes] = c.run(size);
-            const double per = sec * 1e9 / static_cast<double>(nodes);
+            int fds[2];
+            if (pipe(fds) != 0) return 1;
+            std::fflush(stdout);
+            const pid_t pid = fork();
+            if (pid < 0) return 1;
+            if (pid == 0) {
+                const auto r = c.run(size);
+                const double out[2] = {r.first, static_cast<double>(r.second)};
+                const ssize_t w = write(fds[1], out, sizeof out);
+                _exit(w == static_cast<ssize_t>(sizeof out) ? 0 : 1);
+            }
+            close(fds[1]);
+            double in[2] = {0, 0};
+            const ssize_t got = read(fds[0], in, sizeof in);
+            close(fds[0]);
+            int status = 0;
+            waitpid(pid, &status, 0);
+            if (got != static_cast<ssize_t>(sizeof in) || !WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+                std::fprintf(stderr, "%s: measurement at %u nodes failed\n", c.name, size);
+                return 1;
+            }
+            const double per = in[0] * 1e9 / in[1];
             if (base == 0) base = per;
-            std::printf("%-32s %10zu %10.1f %12.1f %8.2f\n", c.name, nodes, sec * 1e3, per, per / base);
+            std::printf("%-32s %10.0f %10.1f %12.1f %8.2f\n", c.name, in[1], in[0] * 1e3, per, per / base);
         }
     }
     return 0;
