@@ -253,6 +253,7 @@ TEST(NativeReader, FatalInputsPrintTheirMessageAndExit) {
         {"VAR a : BOOLEAN\nFORMULA a\n# no line end", 1, "3: unknown character\n"},
         {"VAR a : BOOLEAN FORMULA \"a", 1, "1: unknown character\n"},
         {"FORMULA u", 255, "error : variable/constant 'u' undeclared.\n"},
+        {"FORMULA\nu", 255, "<string>(1,2) : error : variable/constant 'u' undeclared.\n"},
         {"VAR a : BOOLEAN\nFORMULA a &\n  u", 255,
          "<string>(2,4) : error : variable/constant 'u' undeclared.\n"},
         {"VAR a : INTEGER\nFORMULA a < a < a\n", 255,
