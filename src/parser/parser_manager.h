@@ -17,7 +17,8 @@ class Formula;
 class ParserManager : public Singleton<ParserManager> {
 public:
     // Codes shared by the readers and the writer.
-    enum format_t {
+    // A fixed underlying type: any int is a value (unknown codes are refused).
+    enum format_t : int {
         FORMAT_AUTO = 0,    // by file name; parse_file only
         FORMAT_NATIVE = 1,
         FORMAT_SMTLIB = 2,
