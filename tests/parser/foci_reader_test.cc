@@ -109,7 +109,7 @@ struct FatalCase {
 };
 
 TEST(FociReader, FatalInputsPrintTheirMessageAndExit) {
-    const std::vector<FatalCase> table = {
+    std::vector<FatalCase> table = {
         {"#1 true ; #1 false", 1, "", "ERROR, Definition 1 already present!\n"},
         {"@7", 1, "", "ERROR, Definition 7 not found!\n"},
         {"= a @12345678901234567890", 1, "", "ERROR, Definition 12345678901234567890 not found!\n"},
@@ -125,6 +125,8 @@ TEST(FociReader, FatalInputsPrintTheirMessageAndExit) {
         {"a ; = a 1", 255, "error : variable 'a' already declared.\n", ""},
         {"= f[x] f[x y]", 255, "error : variable 'f' already declared.\n", ""},
     };
+    const std::string deep = std::string(20000, '~') + "a";
+    table.push_back({deep.c_str(), 1, "FOCI ERROR: 1: memory exhausted\n", ""});
     for (const FatalCase& c : table) {
         auto r = run_in_child([&] {
             test::fresh_line_counts();

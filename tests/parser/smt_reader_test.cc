@@ -201,6 +201,19 @@ TEST(SmtReader, StatusLogicAndOtherItems) {
     EXPECT_EQ(empty.get_root_term(), nullptr);
 }
 
+TEST(SmtReader, StacksGrowWithoutAFixedBound) {
+    constexpr int DEPTH = 1000000;
+    std::string text = "(benchmark b :extrapreds ((p))\n:formula ";
+    text.reserve(text.size() + 6 * DEPTH + 16);
+    for (int i = 0; i < DEPTH; ++i) text += "(not ";
+    text += "p";
+    text.append(DEPTH, ')');
+    text += "\n)";
+    Formula f;
+    parse(f, text, SMT);
+    EXPECT_EQ(f.get_root_term(), f.make_variable("p"));
+}
+
 TEST(SmtReader, DistinctOfOneTermIsTrue) {
     Formula f;
     parse(f, benchmark(":extrafuns ((a Int))\n:formula (distinct a)"), SMT);
