@@ -21,6 +21,17 @@ void set_solvers(SmtOptions* o, std::initializer_list<const char*> names) {
     for (const char* n : names) o->tsolver.emplace_back(n);
 }
 
+// The settings every preset and every guessed configuration starts from.
+void reset_common(SmtOptions* o) {
+    o->sl = 2;
+    o->ack = false;
+    o->canonize = true;
+    o->restarts = 0;
+    o->check_daisy_csp = false;
+    o->toplevelprop = 1;
+    o->random_decisions = false;
+}
+
 // The last bit-vector step becomes `timeout` with no flags.
 void reset_last_bv_step(SmtOptions* o, int32_t timeout) {
     if (o->bv.empty()) o->bv.emplace_back();
@@ -51,13 +62,7 @@ bool logic_supported(const std::string& logic) {
 }
 
 void set_options(const std::string& logic, SmtOptions* o) {
-    o->sl = 2;
-    o->ack = false;
-    o->canonize = true;
-    o->restarts = 0;
-    o->check_daisy_csp = false;
-    o->toplevelprop = 1;
-    o->random_decisions = false;
+    reset_common(o);
     o->deduction = 2;
     o->split_eq = false;
     o->pure_literal_filter = false;
@@ -394,13 +399,7 @@ void guess_uflra(SmtOptions* o) {
 
 void guess_options(Formula* formula, const std::string& logic, SmtOptions* o) {
     const FormulaInfo fi(formula, logic);
-    o->sl = 2;
-    o->ack = false;
-    o->canonize = true;
-    o->restarts = 0;
-    o->check_daisy_csp = false;
-    o->toplevelprop = 1;
-    o->random_decisions = false;
+    reset_common(o);
     o->dyn_ack = false;
 
     if (logic == "QF_RDL") {

@@ -5,6 +5,7 @@
 
 #include "core/formula.h"
 #include "core/term.h"
+#include "preprocess/cnfizer.h"
 
 namespace qorv {
 
@@ -12,65 +13,6 @@ namespace {
 
 constexpr uint32_t kCutOff = 100;
 constexpr size_t kNumKinds = 55;
-
-// A literal: an atom under any number of negations.
-bool is_literal(Term* t) {
-    while (t->get_kind() == Term::TERM_NOT) t = t->get_child(0);
-    return t->is_atom();
-}
-
-// The shape tests of CNF conversion, over a DAG: each walk visits a node once.
-class CnfShape {
-public:
-    // A disjunction of literals, or the negation of a conjunction of them.
-    bool is_clause(Term* t) {
-        if (is_literal(t)) return true;
-        auto known = clause_memo.find(t->get_id());
-        if (known != clause_memo.end()) return known->second;
-        Term* start = t;
-        Term::nodetype_t through = Term::TERM_OR;
-        if (t->get_kind() == Term::TERM_NOT) {
-            start = t->get_child(0);
-            through = Term::TERM_AND;
-        }
-        const bool answer = all_below(start, through, [](Term* n) { return is_literal(n); });
-        clause_memo.emplace(t->get_id(), answer);
-        return answer;
-    }
-
-    bool is_ite_clause(Term* t) {
-        return t->is_bool_ite() && is_literal(t->get_child(0)) && is_clause(t->get_child(1)) &&
-               is_clause(t->get_child(2));
-    }
-
-    // A conjunction of clauses and if-then-else clauses.
-    bool is_cnf(Term* root) {
-        return all_below(root, Term::TERM_AND,
-                         [this](Term* n) { return is_clause(n) || is_ite_clause(n); });
-    }
-
-private:
-    // Walks from `start` through nodes of kind `through`; true when `test`
-    // holds for every other node reached (stops at the first failure).
-    template <class Test>
-    bool all_below(Term* start, Term::nodetype_t through, Test test) {
-        std::unordered_set<uint32_t> seen;
-        std::vector<Term*> stack{start};
-        while (!stack.empty()) {
-            Term* n = stack.back();
-            stack.pop_back();
-            if (!seen.insert(n->get_id()).second) continue;
-            if (n->get_kind() == through) {
-                for (unsigned i = 0, a = n->get_arity(); i < a; ++i) stack.push_back(n->get_child(i));
-            } else if (!test(n)) {
-                return false;
-            }
-        }
-        return true;
-    }
-
-    std::unordered_map<uint32_t, bool> clause_memo;
-};
 
 }  // namespace
 
@@ -130,7 +72,7 @@ void FormulaInfo::build_info() {
         }
         for (unsigned i = 0, n = t->get_arity(); i < n; ++i) stack.push_back(t->get_child(i));
     }
-    is_cnf = CnfShape().is_cnf(formula->get_root_term());
+    is_cnf = CNFizer(formula).is_cnf();
     num_uninterp_symbols = static_cast<uint32_t>(uif_counts.size());
 }
 

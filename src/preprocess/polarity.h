@@ -1,0 +1,65 @@
+// Polarity analysis: for every sub-formula of a Boolean formula, whether it
+// occurs only positively, only negatively, or both ways. The assert roads
+// merge the result into the environment's polarity map, which the engine
+// reads when it registers atoms; the CNF converter can use such a map to
+// flag the clauses a node's polarity needs.
+#pragma once
+
+#include <cstdint>
+#include <iosfwd>
+#include <utility>
+#include <vector>
+
+#include "core/term.h"
+#include "core/term_map.h"
+
+namespace qorv {
+
+class Formula;
+
+// Fixed codes: the engine stores them as plain integers.
+enum Polarity : int32_t {
+    UNKNOWN = 0,  // not determined (the value of a fresh map entry)
+    NEG = 1,      // only negatively
+    POS = 2,      // only positively
+    BOTH = 3,     // both ways, or under iff, xor or an if-then-else condition
+};
+
+// "NEG", "POS", "BOTH"; "UNKNOWN" for any other code.
+std::ostream& operator<<(std::ostream& os, Polarity p);
+
+// NEG and POS swap, BOTH stays, anything else gives UNKNOWN.
+inline Polarity negated(Polarity p) {
+    switch (p) {
+        case NEG: return POS;
+        case POS: return NEG;
+        case BOTH: return BOTH;
+        default: return UNKNOWN;
+    }
+}
+
+// Term -> polarity, hashed by term id; an absent term reads as UNKNOWN.
+using PolarityMap = TermMap<Polarity>;
+
+class PolarityChecker {
+public:
+    explicit PolarityChecker(Formula* f) : formula(f) {}
+
+    // Merges the polarities of the formula's root term (taken positively)
+    // and of everything below it into *map. Entries only rise (UNKNOWN ->
+    // NEG/POS -> BOTH), so a second run with the same map changes nothing.
+    // Afterwards every node reachable from the root through the Boolean
+    // connectives, down to and including the atoms, has NEG, POS or BOTH.
+    // The root must be set. Iterative.
+    void check_polarity(PolarityMap* map);
+
+    // Merges (t, p) into *map; when the entry of t changed and t is a
+    // connective, schedules its children with their polarities.
+    void do_check_polarity(Term* t, Polarity p, PolarityMap* map);
+
+private:
+    Formula* formula;
+    std::vector<std::pair<Term*, Polarity>> work_stack;
+};
+
+}  // namespace qorv
