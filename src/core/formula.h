@@ -64,8 +64,10 @@ public:
 
     TermBank& get_term_bank() { return bank; }
     SymbolTable& get_symbol_table() { return symbol_table; }
-    // Text put in front of names by the scoped name lookups (empty).
+    // Text put in front of names by declare_define and tried first by
+    // make_variable(name) (empty at construction).
     const std::string& get_name_prefix() const { return name_prefix; }
+    void set_name_prefix(const std::string& prefix) { name_prefix = prefix; }
 
     // The annotation attached to `t`, or null.
     TermProperties* get_term_properties(Term* t);
