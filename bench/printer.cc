@@ -73,7 +73,7 @@ double time_print(const std::function<void(Formula&, int)>& build, int n, int fo
     CountingBuf buf;
     std::ostream os(&buf);
     const auto start = std::chrono::steady_clock::now();
-    const bool ok = format == 5 ? Writer::print_dot(f, os) : Writer::print(f, os, format);
+    const bool ok = format == 5 ? Writer::print_dot(f, os) : Writer::print(f, os, static_cast<ParserManager::format_t>(format));
     const double s = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     bytes = buf.count();
     if (!ok) std::printf("  (printing failed)\n");
@@ -115,7 +115,7 @@ int main(int argc, char** argv) {
             if (format == 5)
                 Writer::print_dot(f, out);
             else
-                Writer::print(f, out, format);
+                Writer::print(f, out, static_cast<ParserManager::format_t>(format));
             t[k] = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
             std::fclose(out);
         }

@@ -32,18 +32,19 @@ bool on_file(FILE* out, F&& print) {
 
 }  // namespace
 
-bool Writer::print(Formula& f, std::ostream& os, int format) {
+bool Writer::print(Formula& f, std::ostream& os, ParserManager::format_t format) {
     switch (format) {
-        case 1: return print_quorvex(f, os);
-        case 2: return print_smt(f, os, "unnamed", "", "");
-        case 3: return print_dimacs(f, os);
-        case 4: return print_foci(f, os, true, true, true);
+        case ParserManager::FORMAT_NATIVE: return print_quorvex(f, os);
+        case ParserManager::FORMAT_SMTLIB: return print_smt(f, os, "unnamed", "", "");
+        case ParserManager::FORMAT_DIMACS: return print_dimacs(f, os);
+        case ParserManager::FORMAT_FOCI: return print_foci(f, os, true, true, true);
         default: return unknown_format();
     }
 }
 
-bool Writer::print(Formula& f, FILE* out, int format) {
-    if (format < 1 || format > 4) return unknown_format();
+bool Writer::print(Formula& f, FILE* out, ParserManager::format_t format) {
+    if (format < ParserManager::FORMAT_NATIVE || format > ParserManager::FORMAT_FOCI)
+        return unknown_format();
     return on_file(out, [&](std::ostream& os) { return print(f, os, format); });
 }
 

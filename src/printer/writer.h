@@ -15,6 +15,7 @@
 #include <string>
 
 #include "core/formula.h"
+#include "parser/parser_manager.h"
 
 namespace qorv {
 
@@ -22,11 +23,11 @@ class Writer {
 public:
     Writer() = delete;
 
-    // By format code: 1 native, 2 SMT-LIB 1 (benchmark "unnamed", no logic),
-    // 3 DIMACS, 4 FOCI. Any other code writes "UKNOWN output format" on
-    // standard error and answers false.
-    static bool print(Formula& f, std::ostream& os, int format);
-    static bool print(Formula& f, FILE* out, int format);
+    // By format code: native, SMT-LIB 1 (benchmark "unnamed", no logic),
+    // DIMACS or FOCI. Any other code (FORMAT_AUTO included) writes
+    // "UKNOWN output format" on standard error and answers false.
+    static bool print(Formula& f, std::ostream& os, ParserManager::format_t format);
+    static bool print(Formula& f, FILE* out, ParserManager::format_t format);
 
     static bool print_quorvex(Formula& f, std::ostream& os);
     static bool print_quorvex(Formula& f, FILE* out);

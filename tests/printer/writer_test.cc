@@ -47,24 +47,26 @@ TEST(WriterFormats, CodesOneToFourSelectTheFormats) {
         }
     };
     for (int code = 1; code <= 4; ++code) {
+        const auto format = static_cast<ParserManager::format_t>(code);
         Formula f;
         test::worked_example(f, Term::TERM_LEQ, test::real_type());
         f.get_clauses() = {{f.get_root_term()}};
         std::ostringstream os;
-        EXPECT_TRUE(Writer::print(f, os, code));
+        EXPECT_TRUE(Writer::print(f, os, format));
         EXPECT_EQ(os.str(), expected(code)) << code;
     }
 }
 
 TEST(WriterFormats, UnknownCodeIsRefusedOnStandardError) {
     for (int code : {0, 5}) {
-        const test::ChildResult r = test::run_in_child([code] {
+        const auto format = static_cast<ParserManager::format_t>(code);
+        const test::ChildResult r = test::run_in_child([format] {
             Formula f;
             f.set_root_term(f.make_true());
             std::ostringstream os;
-            const bool stream_ok = Writer::print(f, os, code);
+            const bool stream_ok = Writer::print(f, os, format);
             FILE* out = std::tmpfile();
-            const bool file_ok = Writer::print(f, out, code);
+            const bool file_ok = Writer::print(f, out, format);
             std::printf("%d %d [%s] [%s]", stream_ok, file_ok, os.str().c_str(), read_fd(out).c_str());
             std::fclose(out);
         });
@@ -82,7 +84,7 @@ TEST(WriterFiles, FileFormsLeaveTheFileOpenAndFlushed) {
         [](Formula& f, FILE* out) { return Writer::print_dimacs(f, out); },
         [](Formula& f, FILE* out) { return Writer::print_foci(f, out, false, true, false); },
         [](Formula& f, FILE* out) { return Writer::print_dot(f, out); },
-        [](Formula& f, FILE* out) { return Writer::print(f, out, 2); },
+        [](Formula& f, FILE* out) { return Writer::print(f, out, ParserManager::FORMAT_SMTLIB); },
     };
     const auto make = [](Formula& f) {
         test::worked_example(f, Term::TERM_LEQ, test::real_type());
