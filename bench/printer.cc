@@ -4,6 +4,7 @@
 // twice the nodes).
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <functional>
 #include <streambuf>
 #include <string>
@@ -91,7 +92,7 @@ int main(int argc, char** argv) {
         std::vector<int> formats;
     };
     const Shape shapes[] = {{"chain", chain, {1, 2, 4, 5}}, {"clauses", clauses, {1, 2, 3, 4, 5}}};
-    const int n = 500000;
+    const int n = argc > 2 ? std::atoi(argv[2]) : 500000;
     std::printf("%-8s %-7s %10s %10s %10s %8s\n", "shape", "format", "t(n) s", "t(2n) s", "MB/s", "ratio");
     for (const Shape& shape : shapes)
         for (int format : shape.formats) {
