@@ -5,6 +5,8 @@
 // its values; a null value counts as "not yet processed".
 #pragma once
 
+#include <vector>
+
 #include "core/term_map.h"
 
 namespace qorv {
@@ -26,6 +28,25 @@ public:
     Result* store_in_cache(const T* t, Result* r) {
         cache.assign(t, r);
         return r;
+    }
+
+    // A step of a post-order walk: pushes the children of `t` that have no
+    // value yet onto `stack`; true when it pushed any (they go first).
+    bool push_uncached_children(const T* t, std::vector<T*>& stack) const {
+        bool pushed = false;
+        for (unsigned i = 0, n = t->get_arity(); i < n; ++i) {
+            T* c = t->get_child(i);
+            if (!find_in_cache(c)) {
+                stack.push_back(c);
+                pushed = true;
+            }
+        }
+        return pushed;
+    }
+    // The values of the children of `t`, in order (`out` is cleared first).
+    void cached_children(const T* t, std::vector<Result*>& out) const {
+        out.clear();
+        for (unsigned i = 0, n = t->get_arity(); i < n; ++i) out.push_back(find_in_cache(t->get_child(i)));
     }
 
 protected:

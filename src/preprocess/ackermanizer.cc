@@ -51,16 +51,7 @@ void Ackermanizer::collect_function_applications(Term* t) {
             stack.pop_back();
             continue;
         }
-        const unsigned n = u->get_arity();
-        bool pushed = false;
-        for (unsigned i = 0; i < n; ++i) {
-            Term* c = u->get_child(i);
-            if (!find_in_cache(c)) {
-                stack.push_back(c);
-                pushed = true;
-            }
-        }
-        if (pushed) continue;
+        if (push_uncached_children(u, stack)) continue;
         stack.pop_back();
         if (u->get_kind() == Term::TERM_UIF) {
             store_in_cache(u, make_new_ack_var(u));

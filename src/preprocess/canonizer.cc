@@ -192,19 +192,9 @@ Formula* Canonizer::canonize() {
         }
         const Kind k = u->get_kind();
         if (u->is_boolean_operator()) {
-            const unsigned n = u->get_arity();
-            bool pushed = false;
-            for (unsigned i = 0; i < n; ++i) {
-                Term* c = u->get_child(i);
-                if (!find_in_cache(c)) {
-                    stack.push_back(c);
-                    pushed = true;
-                }
-            }
-            if (pushed) continue;
+            if (push_uncached_children(u, stack)) continue;
             stack.pop_back();
-            args.clear();
-            for (unsigned i = 0; i < n; ++i) args.push_back(find_in_cache(u->get_child(i)));
+            cached_children(u, args);
             store_in_cache(u, formula->simplify_term_with_arguments(u, args));
         } else if (u->is_boolean_constant() || k == Term::TERM_VARIABLE || k == Term::TERM_UIF) {
             stack.pop_back();

@@ -75,18 +75,9 @@ Term* IteRemover::do_basic_simplifications(Term* t) {
             store_in_cache(u, u);
             continue;
         }
-        bool pushed = false;
-        for (unsigned i = 0; i < n; ++i) {
-            Term* c = u->get_child(i);
-            if (!find_in_cache(c)) {
-                stack.push_back(c);
-                pushed = true;
-            }
-        }
-        if (pushed) continue;
+        if (push_uncached_children(u, stack)) continue;
         stack.pop_back();
-        args.clear();
-        for (unsigned i = 0; i < n; ++i) args.push_back(find_in_cache(u->get_child(i)));
+        cached_children(u, args);
         Term* s = formula->simplify_term_with_arguments(u, args);
         Term* r;
         if (Term* known = find_in_cache(s)) {
@@ -227,19 +218,9 @@ Term* IteRemover::remove_from_term(Term* t, std::vector<Term*>& constraints, boo
             stack.pop_back();
             continue;
         }
-        const unsigned n = u->get_arity();
-        bool pushed = false;
-        for (unsigned i = 0; i < n; ++i) {
-            Term* c = u->get_child(i);
-            if (!find_in_cache(c)) {
-                stack.push_back(c);
-                pushed = true;
-            }
-        }
-        if (pushed) continue;
+        if (push_uncached_children(u, stack)) continue;
         stack.pop_back();
-        args.clear();
-        for (unsigned i = 0; i < n; ++i) args.push_back(find_in_cache(u->get_child(i)));
+        cached_children(u, args);
         Term* r = u->is_term_ite() ? make_ite_var(args[0], args[1], args[2], constraints, reals)
                                    : formula->copy_term_with_arguments(u, args);
         store_in_cache(u, r);
