@@ -6,15 +6,6 @@
 
 namespace qorv {
 
-std::ostream& operator<<(std::ostream& os, Polarity p) {
-    switch (p) {
-        case NEG: return os << "NEG";
-        case POS: return os << "POS";
-        case BOTH: return os << "BOTH";
-        default: return os << "UNKNOWN";
-    }
-}
-
 void PolarityChecker::check_polarity(PolarityMap* map) {
     work_stack.clear();
     work_stack.emplace_back(formula->get_root_term(), POS);

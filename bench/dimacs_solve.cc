@@ -1,0 +1,140 @@
+// Solves a DIMACS CNF file with the SAT core. Prints "sat" or "unsat" on the
+// first line (exit status 10 / 20), then timing and memory lines prefixed by
+// "c". Options: --verify checks a model against every input clause;
+// --proof=1 / --proof=2 log a resolution proof and check the refutation;
+// --verbose prints the core's progress table.
+#include <sys/resource.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "dimacs_loader.h"
+#include "engine/solver.h"
+#include "proof/inference_rule.h"
+#include "proof/proof_manager.h"
+
+using namespace qorv;
+
+namespace {
+
+double seconds_since(std::chrono::steady_clock::time_point t0) {
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+}
+
+long peak_rss_kb() {
+    struct rusage ru;
+    getrusage(RUSAGE_SELF, &ru);
+    return ru.ru_maxrss;
+}
+
+bool model_satisfies(const Solver& s, const bench::Cnf& cnf) {
+    bool sat = false;
+    for (int l : cnf.lits) {
+        if (l == 0) {
+            if (!sat) return false;
+            sat = false;
+            continue;
+        }
+        const int v = (l > 0 ? l : -l) - 1;
+        if (v < s.model.size() && s.model[v] == (l > 0 ? l_True : l_False)) sat = true;
+    }
+    return true;
+}
+
+int usage() {
+    std::fprintf(stderr, "usage: dimacs_solve [--verify] [--proof=1|2] [--verbose] file.cnf\n");
+    return 1;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    bool verify = false, verbose = false;
+    int proof_mode = 0;
+    const char* path = nullptr;
+    for (int i = 1; i < argc; i++) {
+        if (std::strcmp(argv[i], "--verify") == 0)
+            verify = true;
+        else if (std::strcmp(argv[i], "--verbose") == 0)
+            verbose = true;
+        else if (std::strcmp(argv[i], "--proof=0") == 0)
+            proof_mode = 0;
+        else if (std::strcmp(argv[i], "--proof=1") == 0)
+            proof_mode = 1;
+        else if (std::strcmp(argv[i], "--proof=2") == 0)
+            proof_mode = 2;
+        else if (argv[i][0] == '-' || path != nullptr)
+            return usage();
+        else
+            path = argv[i];
+    }
+    if (path == nullptr) return usage();
+
+    const long rss_start = peak_rss_kb();
+    const auto t0 = std::chrono::steady_clock::now();
+    bench::Cnf cnf;
+    std::string error;
+    if (!bench::load_dimacs(path, cnf, error)) {
+        std::fprintf(stderr, "dimacs_solve: %s: %s\n", path, error.c_str());
+        return 1;
+    }
+
+    Solver solver;
+    solver.set_proof_logging(proof_mode);
+    solver.verbosity = verbose ? 1 : 0;
+    for (int v = 0; v < cnf.num_vars; v++) solver.newVar();
+    vec<Lit> lits;
+    bool ok = true;
+    for (size_t i = 0; ok && i < cnf.lits.size(); i++) {
+        const int l = cnf.lits[i];
+        if (l != 0) {
+            lits.push(Lit((l > 0 ? l : -l) - 1, l < 0));
+            continue;
+        }
+        ok = solver.addClause(lits);
+        lits.clear();
+    }
+    const double load_time = seconds_since(t0);
+    const auto t1 = std::chrono::steady_clock::now();
+    const bool sat = ok && solver.solve();
+    const double solve_time = seconds_since(t1);
+    const long rss_peak = peak_rss_kb();
+
+    std::printf("%s\n", sat ? "sat" : "unsat");
+    std::printf("c load-time %.3f s\nc solve-time %.3f s\n", load_time, solve_time);
+    std::printf("c conflicts %llu decisions %llu propagations %llu\n",
+                (unsigned long long)solver.num_conflicts, (unsigned long long)solver.num_decisions,
+                (unsigned long long)solver.num_propagations);
+    std::printf("c peak-rss %ld kB, input clauses %d, %.1f bytes per clause\n", rss_peak,
+                cnf.num_clauses,
+                cnf.num_clauses == 0 ? 0.0 : (rss_peak - rss_start) * 1024.0 / cnf.num_clauses);
+
+    if (sat && verify) {
+        solver.verifyModel();
+        if (!model_satisfies(solver, cnf)) {
+            std::printf("c MODEL DOES NOT SATISFY THE INPUT\n");
+            return 3;
+        }
+        std::printf("c model verified\n");
+    }
+    if (!sat && proof_mode != 0) {
+        if (solver.unsat_proof == nullptr) {
+            // Only an empty input clause yields no refutation proof.
+            if (!cnf.has_empty_clause) {
+                std::printf("c NO REFUTATION PROOF\n");
+                return 4;
+            }
+            std::printf("c empty input clause, no proof to check\n");
+        } else {
+            proof::ProofManager sizes;
+            const int size = sizes.get_proof_size(solver.unsat_proof);
+            const auto t2 = std::chrono::steady_clock::now();
+            solver.check_unsat_proof(solver.unsat_proof, nullptr);
+            std::printf("c proof nodes %d, check-time %.3f s\n", size, seconds_since(t2));
+        }
+    }
+    std::fflush(stdout);
+    return sat ? 10 : 20;
+}

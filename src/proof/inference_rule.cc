@@ -1,0 +1,192 @@
+#include "proof/inference_rule.h"
+
+#include <string>
+
+#include "engine/solver.h"
+
+namespace qorv::proof {
+
+namespace {
+
+void indent_by(std::ostream& out, int indent) {
+    for (int i = 0; i < indent; i++) out << ' ';
+}
+
+const char* const kNullNode = "<null>";
+
+// Frame of the iterative printer of resolution chains: the chain, its
+// indentation and the next step to print (-1 = the first antecedent).
+struct PrintFrame {
+    BaseResRule* rule;
+    int indent;
+    int next;
+};
+
+// Prints a chain and every chain below it without recursion; leaves and
+// theory steps print themselves. solver is null for the short form.
+void print_chain(std::ostream& out, BaseResRule* root, Solver* solver, int indent) {
+    std::vector<PrintFrame> stack;
+    auto open = [&](BaseResRule* r, int ind) {
+        indent_by(out, ind);
+        const bool dtc = solver != nullptr && dynamic_cast<ResDTCRule*>(r) != nullptr;
+        out << (dtc ? "(RESDTC:\n" : "(RES:\n");
+        stack.push_back(PrintFrame{r, ind, -1});
+    };
+    auto visit = [&](InferenceRule* child, int ind) {
+        if (child == nullptr) {
+            indent_by(out, ind);
+            out << kNullNode;
+        } else if (auto* chain = dynamic_cast<BaseResRule*>(child)) {
+            open(chain, ind);
+        } else if (solver != nullptr) {
+            child->print(out, *solver, ind);
+        } else {
+            child->print(out, ind);
+        }
+    };
+    open(root, indent);
+    while (!stack.empty()) {
+        PrintFrame& f = stack.back();
+        BaseResRule* r = f.rule;
+        const int child_indent = f.indent + 1;
+        if (f.next == -1) {
+            f.next = 0;
+            visit(r->first, child_indent);
+            continue;
+        }
+        if (f.next < (int)r->chain.size()) {
+            const auto& step = r->chain[f.next++];
+            out << " " << step.first << (solver != nullptr ? ",\n" : "\n");
+            visit(step.second, child_indent);
+            continue;
+        }
+        out << ")";
+        stack.pop_back();
+    }
+}
+
+}  // namespace
+
+// --- InferenceRule ------------------------------------------------------------
+
+InferenceRule::~InferenceRule() = default;
+
+std::ostream& InferenceRule::print(std::ostream& out, Solver&, int) {
+    return out << "ERROR!!!!!!!!!\n";
+}
+
+std::ostream& InferenceRule::print(std::ostream& out, int) { return out; }
+
+ProofManager* InferenceRule::get_manager() const { return nullptr; }
+
+void InferenceRule::take_children(std::vector<InferenceRule*>&) {}
+
+void InferenceRule::unref() {
+    if (--refcount > 0) return;
+    // Release cascade on an explicit stack: each dead node hands over its
+    // children, and those whose count drops to 0 die next.
+    std::vector<InferenceRule*> dead{this};
+    std::vector<InferenceRule*> children;
+    while (!dead.empty()) {
+        InferenceRule* n = dead.back();
+        dead.pop_back();
+        children.clear();
+        n->take_children(children);
+        for (InferenceRule* c : children)
+            if (c != nullptr && --c->refcount == 0) dead.push_back(c);
+        delete n;
+    }
+}
+
+// --- ClauseHypRule ------------------------------------------------------------
+
+ClauseHypRule::ClauseHypRule(Clause* c) : clause(c) { clause_ref(c); }
+
+ClauseHypRule::~ClauseHypRule() { clause_unref(clause); }
+
+std::ostream& ClauseHypRule::print(std::ostream& out, Solver&, int indent) {
+    indent_by(out, indent);
+    return out << "(HYP: (" << clause << "))";
+}
+
+std::ostream& ClauseHypRule::print(std::ostream& out, int indent) {
+    indent_by(out, indent);
+    return out << "(CLAUSE HYP)";
+}
+
+// --- ContraRule ---------------------------------------------------------------
+
+ContraRule::ContraRule(Clause* c, TheoryProofRule* p, TheorySolver* s)
+    : clause(c), theory_proof(p), solver(s) {}
+
+ContraRule::~ContraRule() {
+    if (clause != nullptr) clause_unref(clause);
+    if (theory_proof != nullptr) theory_proof->unref();
+}
+
+void ContraRule::take_children(std::vector<InferenceRule*>& out) {
+    out.push_back(theory_proof);
+    theory_proof = nullptr;
+}
+
+std::ostream& ContraRule::print(std::ostream& out, Solver&, int indent) {
+    indent_by(out, indent);
+    out << "(CONTRA: (";
+    if (clause != nullptr)
+        out << clause;
+    else
+        out << kNullNode;
+    return out << ")\n)";
+}
+
+std::ostream& ContraRule::print(std::ostream& out, int indent) {
+    indent_by(out, indent);
+    out << "(CONTRA:\n";
+    if (theory_proof != nullptr) {
+        theory_proof->print(out, indent + 1);
+    } else {
+        indent_by(out, indent + 1);
+        out << kNullNode;
+    }
+    return out << ")";
+}
+
+// --- BaseResRule --------------------------------------------------------------
+
+BaseResRule::BaseResRule(InferenceRule* f) : first(f) {}
+
+BaseResRule::~BaseResRule() {
+    if (first != nullptr) first->unref();
+    for (auto& step : chain)
+        if (step.second != nullptr) step.second->unref();
+}
+
+void BaseResRule::take_children(std::vector<InferenceRule*>& out) {
+    out.push_back(first);
+    first = nullptr;
+    for (auto& step : chain) out.push_back(step.second);
+    chain.clear();
+}
+
+std::ostream& BaseResRule::print(std::ostream& out, Solver& solver, int indent) {
+    print_chain(out, this, &solver, indent);
+    return out;
+}
+
+std::ostream& BaseResRule::print(std::ostream& out, int indent) {
+    print_chain(out, this, nullptr, indent);
+    return out;
+}
+
+std::ostream& ResDTCRule::print(std::ostream& out, Solver& solver, int indent) {
+    print_chain(out, this, &solver, indent);
+    return out;
+}
+
+// --- TheoryProofRule ----------------------------------------------------------
+
+TheoryProofRule* TheoryProofRule::compute() { return this; }
+
+TheoryProofRule* TheoryProofRule::compute_for_dtc(interp::AtomClassifier*) { return compute(); }
+
+}  // namespace qorv::proof
