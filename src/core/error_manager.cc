@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "core/os.h"
 #include "parser/lexer_manager.h"
 
 namespace qorv {
@@ -13,7 +14,7 @@ ErrorManager::~ErrorManager() = default;
 void ErrorManager::print_message(bool error, bool warning, const std::string& text) {
     std::string line;
     if (const LexerManager* lm = Singleton<LexerManager>::the_singleton; lm && lm->line > 0) {
-        line = lm->input_name + "(" + std::to_string(lm->line) + "," + std::to_string(lm->column) +
+        line = lm->file_name + "(" + std::to_string(lm->line) + "," + std::to_string(lm->column) +
                ") : ";
     }
     if (error)
@@ -29,7 +30,7 @@ void ErrorManager::print_message(bool error, bool warning, const std::string& te
 void ErrorManager::post_error(agent_t, const std::string& text) {
     ++num_errors;
     print_message(true, false, text);
-    std::exit(-1);
+    os::exit_process(-1);
 }
 
 void ErrorManager::post_warning(int32_t lvl, agent_t, const std::string& text) {

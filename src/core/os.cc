@@ -15,6 +15,15 @@ namespace os {
 
 const char* const DEVNULL = "/dev/null";
 
+void exit_process(int status) {
+#ifdef QORV_FUZZING
+    std::fflush(stdout);
+    throw ProcessExit{status};
+#else
+    std::exit(status);
+#endif
+}
+
 bool filename_is_ok(const char* path) {
     struct stat st;
     if (stat(path, &st) != 0) return true;

@@ -25,6 +25,17 @@ std::string shell_quote(const std::string& s);
 // returns its path; the empty string when it cannot be created.
 std::string create_temp_file(const std::string& dir, const std::string& prefix);
 
+// Ends the process with `status` through std::exit. A fuzzing build
+// (QORV_FUZZING) throws ProcessExit instead, so that one process can run
+// many inputs through the fatal paths of the readers and the error manager.
+[[noreturn]] void exit_process(int status);
+
+#ifdef QORV_FUZZING
+struct ProcessExit {
+    int status;
+};
+#endif
+
 }  // namespace os
 
 // User plus system CPU time of this process, in seconds.

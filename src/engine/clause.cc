@@ -58,13 +58,4 @@ std::ostream& operator<<(std::ostream& out, const Clause& c) {
 
 std::ostream& operator<<(std::ostream& out, const Clause* c) { return out << *c; }
 
-std::ostream& operator<<(std::ostream& out, Polarity p) {
-    switch (p) {
-    case NEG: return out << "NEG";
-    case POS: return out << "POS";
-    case BOTH: return out << "BOTH";
-    default: return out << "UNKNOWN";
-    }
-}
-
 }  // namespace qorv

@@ -67,6 +67,5 @@ std::ostream& operator<<(std::ostream& out, Lit p);
 std::ostream& operator<<(std::ostream& out, const vec<Lit>& lits);
 std::ostream& operator<<(std::ostream& out, const Clause* c);
 std::ostream& operator<<(std::ostream& out, const Clause& c);
-std::ostream& operator<<(std::ostream& out, Polarity p);
 
 }  // namespace qorv

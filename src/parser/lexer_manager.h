@@ -1,8 +1,11 @@
-// LexerManager: holds the position of the input being scanned (name, line,
-// column) for error messages. The readers bind inputs and move the position.
+// LexerManager: the name and position of the input being read. The parser
+// front binds an input to the scanners through it, the native scanner moves
+// the position after every token, and the ErrorManager prints the position
+// in front of its messages while the line is above 0.
 #pragma once
 
 #include <cstdint>
+#include <cstdio>
 #include <string>
 
 #include "core/singleton.h"
@@ -14,18 +17,21 @@ public:
     LexerManager();
     ~LexerManager() override;
 
-    std::string input_name;
+    std::string file_name;  // "<string>" while a text is read, "" after a reset
     int32_t line = 0;
     int32_t column = 0;
 
-    // Binding an input: the name is set and the position starts at 0.
-    void set_position(const std::string& name) {
-        input_name = name;
-        line = 0;
-        column = 0;
-    }
-    // After a parse: no position is known.
-    void reset_position() { set_position(std::string()); }
+    // No input: empty name, position 0,0.
+    void reset();
+    // reset(), then names the input and makes `in` the input of the three
+    // generated scanners (null for a text held in memory).
+    void bind_file(const std::string& name, FILE* in);
+    // Moves the position over the token the native scanner has just matched:
+    // a token ending in a line end starts the next line at column 1,
+    // any other token adds its length to the column.
+    void _update_file_position();
 };
+
+inline LexerManager& the_lexer_manager() { return *Singleton<LexerManager>::the_singleton; }
 
 }  // namespace qorv

@@ -37,7 +37,7 @@ TEST(ErrorManager, ErrorLineWithoutPositionExitsMinusOne) {
 TEST(ErrorManager, ErrorLineCarriesTheLexerPosition) {
     auto r = test::run_in_child([] {
         LexerManager& lm = *Singleton<LexerManager>::the_singleton;
-        lm.set_position("in.smt");
+        lm.bind_file("in.smt", nullptr);
         lm.line = 12;
         lm.column = 7;
         the_error_manager().post_error(AGENT_PARSER, "boolean arguments required");
@@ -57,7 +57,7 @@ TEST(ErrorManager, WarningsAndLogsOnlyUpToTheLevel) {
         em.post_log(4, AGENT_FORMULA, "dropped");
         em.print_message(true, true, "both flags");
         LexerManager& lm = *Singleton<LexerManager>::the_singleton;
-        lm.set_position("f");  // line 0: still no prefix
+        lm.bind_file("f", nullptr);  // line 0: still no prefix
         em.print_message(false, false, "line zero");
     });
     EXPECT_EQ(r.status, 0);

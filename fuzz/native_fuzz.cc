@@ -1,0 +1,6 @@
+// Fuzz target of the native reader.
+#include "reader_fuzz.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    return qorv::fuzz::read_one(data, size, qorv::ParserManager::FORMAT_NATIVE);
+}

@@ -1,0 +1,63 @@
+#include "core/number_text.h"
+
+#include <cstdlib>
+#include <stdexcept>
+
+#include "core/error_manager.h"
+
+namespace qorv {
+
+namespace {
+
+// `whole` is the caller's original text, used for the messages that name it.
+mpq_class read_number(const std::string& text, const std::string& whole) {
+    const size_t e = text.find_first_of("eE");
+    if (e != std::string::npos) {
+        mpq_class value = read_number(text.substr(0, e), whole);
+        const char* digits = text.c_str() + e + 1;
+        char* stop = nullptr;
+        const long exponent = std::strtol(digits, &stop, 10);
+        if (*stop != '\0' || exponent > MAX_DECIMAL_EXPONENT || exponent < -MAX_DECIMAL_EXPONENT)
+            throw std::invalid_argument(whole);
+        mpz_class scale;
+        mpz_ui_pow_ui(scale.get_mpz_t(), 10, static_cast<unsigned long>(exponent < 0 ? -exponent : exponent));
+        if (exponent < 0)
+            value /= scale;
+        else
+            value *= scale;
+        return value;
+    }
+
+    const size_t point = text.find('.');
+    if (point != std::string::npos) {
+        // 3.25 reads as 325/100, 5. as 5/1.
+        const size_t decimals = text.size() - point - 1;
+        return read_number(text.substr(0, point) + text.substr(point + 1) + "/1" +
+                               std::string(decimals, '0'),
+                           whole);
+    }
+
+    mpq_class value;
+    if (mpq_set_str(value.get_mpq_t(), text.c_str(), 10) != 0) throw std::invalid_argument("mpq_set_str");
+    // Canonicalising a zero denominator would divide by zero.
+    if (mpz_sgn(value.get_den_mpz_t()) == 0) throw std::invalid_argument(whole);
+    value.canonicalize();
+    return value;
+}
+
+}  // namespace
+
+std::string string_from_number(const mpq_class& v) {
+    if (mpz_sgn(v.get_den_mpz_t()) == 0) post_error(AGENT_INTERNAL, "division by zero");
+    mpq_class canonical(v);
+    canonical.canonicalize();
+    return canonical.get_str();
+}
+
+mpq_class number_from_string(const std::string& text) {
+    // A C-string reader would silently stop at an embedded NUL.
+    if (text.find('\0') != std::string::npos) throw std::invalid_argument("mpq_set_str");
+    return read_number(text, text);
+}
+
+}  // namespace qorv

@@ -1,0 +1,95 @@
+#include "core/symbol_table.h"
+
+#include <cstdlib>
+#include <cstring>
+
+namespace qorv {
+
+SymbolTable::SymbolTable() : symbol_pool(1024) {}
+
+SymbolTable::~SymbolTable() { clear(); }
+
+Symbol* SymbolTable::add_symbol(const std::string& name, const DataType& type, Term* defined) {
+    Symbol* s = symbol_pool.alloc(0u);
+    s->set_id(++symbol_count);
+    s->set_name(add_name(name));
+    s->set_type(add_type(type));
+    if (defined) {
+        definitions[defined].push_back(s);
+        defined_terms.assign(s, defined);
+        s->set_define_flag(true);
+    }
+    symbols.assign(s->get_name(), s);
+    return s;
+}
+
+Symbol* SymbolTable::add_new_symbol(const std::string& prefix, const DataType& type,
+                                    Term* defined) {
+    std::string candidate;
+    do {
+        ++fresh_count;
+        candidate = "_" + prefix + std::to_string(fresh_count);
+    } while (find_symbol(candidate));
+    return add_symbol(candidate, type, defined);
+}
+
+const char* SymbolTable::add_name(const std::string& text) {
+    char* copy = static_cast<char*>(std::malloc(text.size() + 1));
+    if (!copy) detail::pool_out_of_memory();
+    std::memcpy(copy, text.c_str(), text.size() + 1);
+    names.push_back(copy);
+    return copy;
+}
+
+const DataType* SymbolTable::add_type(const DataType& type) {
+    for (const DataType* t : types)
+        if (*t == type) return t;
+    types.push_back(new DataType(type));
+    return types.back();
+}
+
+Symbol* SymbolTable::find_symbol(const char* name) const {
+    Symbol* const* s = symbols.find(name);
+    return s ? *s : nullptr;
+}
+
+Symbol* SymbolTable::find_symbol(const std::string& prefix, const std::string& name) const {
+    if (Symbol* s = find_symbol(prefix + name)) return s;
+    return find_symbol(name);
+}
+
+Term* SymbolTable::find_defined_term(const Symbol* s) const {
+    Term* const* t = defined_terms.find(s);
+    return t ? *t : nullptr;
+}
+
+Symbol* SymbolTable::find_define_symbol(const Term* t) const {
+    const std::vector<Symbol*>* list = definitions.find(t);
+    return list && !list->empty() ? list->front() : nullptr;
+}
+
+void SymbolTable::erase_define_symbol(Term* t) {
+    std::vector<Symbol*>* list = definitions.find(t);
+    if (!list) return;
+    for (Symbol* s : *list) {
+        // Only the entry that still names this symbol: a later symbol of the
+        // same name stays declared.
+        if (find_symbol(s->get_name()) == s) symbols.erase(s->get_name());
+        defined_terms.erase(s);
+        symbol_pool.free(s);
+    }
+    definitions.erase(t);
+}
+
+void SymbolTable::clear() {
+    symbols.for_each([&](const char*, Symbol* s) { symbol_pool.free(s); });
+    symbols.clear();
+    definitions.clear();
+    defined_terms.clear();
+    for (DataType* t : types) delete t;
+    types.clear();
+    for (char* n : names) std::free(n);
+    names.clear();
+}
+
+}  // namespace qorv

@@ -1,0 +1,109 @@
+// TermBank: the hash-consing table of one Formula. Every node a constructor
+// builds is offered once with insert(); the bank answers the one kept node
+// equal to it, keeping the offer (with the next id) when it is new and
+// releasing it when an equal node is already kept. So equal terms of a
+// formula are one object, and ids number its distinct terms 1, 2, 3 ... in
+// the order they first appeared.
+//
+// The table is a chained hash set with the growth policy of hash_table.h
+// (193 buckets at first, primes from the shared list, grown before the count
+// would exceed the bucket count, new entries at the head of their chain).
+// Chain nodes come from a process-wide pool; kept terms are never released.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "core/term.h"
+
+namespace qorv {
+
+class TermBank {
+    // A chain entry. The head of each chain sits in the bucket array itself
+    // (term null: empty bucket), so a lookup touches one bucket slot and the
+    // term; later entries are nodes from a process-wide pool.
+    struct Node {
+        Term* term;
+        Node* next;
+        uint32_t hash;  // TBTermHash of term, so growth and probes need not rehash
+    };
+
+public:
+    TermBank();
+    ~TermBank();
+    TermBank(const TermBank&) = delete;
+    TermBank& operator=(const TermBank&) = delete;
+
+    // Offers a freshly built node: id 0, every field filled, children kept
+    // in this bank. Returns the kept node equal to it: `t` itself when it was
+    // new (it now has the next id), else the earlier node, and then `t` has
+    // been released and must not be used. More than Term::MAX_ID kept terms
+    // is a fatal error.
+    Term* insert(Term* t);
+
+    size_t size() const { return count; }
+    uint32_t bucket_count() const { return nbuckets; }
+    // The id of the last kept term; 0 for an empty bank.
+    uint32_t get_id_counter() const { return id_counter; }
+
+    // Iteration over the kept terms: buckets in index order, each chain from
+    // its head. The bank must not change while an iterator is in use.
+    class const_iterator {
+    public:
+        Term* operator*() const { return node->term; }
+        const_iterator& operator++() {
+            node = node->next;
+            if (!node) advance_bucket(bucket + 1);
+            return *this;
+        }
+        bool operator==(const const_iterator& o) const { return node == o.node; }
+        bool operator!=(const const_iterator& o) const { return node != o.node; }
+
+    private:
+        friend class TermBank;
+        const_iterator(const TermBank* b, uint32_t start) : bank(b) { advance_bucket(start); }
+        const_iterator() = default;
+        void advance_bucket(uint32_t from) {
+            node = nullptr;
+            for (bucket = from; bucket < bank->nbuckets; ++bucket) {
+                if (bank->buckets[bucket].term) {
+                    node = &bank->buckets[bucket];
+                    return;
+                }
+            }
+        }
+        const TermBank* bank = nullptr;
+        uint32_t bucket = 0;
+        const Node* node = nullptr;
+    };
+    const_iterator begin() const { return const_iterator(this, 0); }
+    const_iterator end() const { return const_iterator(); }
+
+    // Structural hash: the kind, the symbol id (shifted by halfsz) for
+    // leaves, then each child's id mixed in, in unsigned 32-bit arithmetic.
+    struct TBTermHash {
+        static constexpr unsigned halfsz = 16;
+        uint32_t operator()(const Term* t) const;
+    };
+    // Structural equality of a kept node and an offer: kind, arity, class of
+    // the output type, symbol, width of words, children (kept children are
+    // unique, so they are compared by identity).
+    struct TBTermEq {
+        bool operator()(const Term* kept, const Term* offer) const;
+    };
+
+private:
+    friend struct TermBankTestAccess;
+
+    void grow(size_t wanted);
+    static Node* alloc_table(uint32_t n);
+    // Puts (t, hash) at the head of the chain of slot `head`.
+    static void push_head(Node& head, Term* t, uint32_t hash);
+
+    size_t count = 0;
+    uint32_t nbuckets;
+    Node* buckets;
+    uint32_t id_counter = 0;
+};
+
+}  // namespace qorv

@@ -1,0 +1,39 @@
+#include "engine/theory_solver_manager.h"
+
+#include "core/error_manager.h"
+
+namespace qorv {
+
+TheorySolverFactory::~TheorySolverFactory() = default;
+
+TheorySolverManager::TheorySolverManager() : Singleton<TheorySolverManager>(this) {
+    // Each solver's factory replaces its null entry once the solver exists.
+    factories["bv"] = nullptr;
+    factories["bvb"] = nullptr;
+    factories["la"] = nullptr;
+    factories["euf"] = nullptr;
+    factories["dl"] = nullptr;
+    factories["lazold"] = nullptr;
+    factories["laz"] = nullptr;
+    factories["utvpi"] = nullptr;
+}
+
+TheorySolverManager::~TheorySolverManager() {
+    for (auto& entry : factories) delete entry.second;
+    factories.clear();
+}
+
+TheorySolver* TheorySolverManager::create_solver(const std::string& name, SmtSolver& engine) {
+    auto it = factories.find(name);
+    if (it == factories.end())
+        post_error(AGENT_INTERNAL, "internal error: unknown theory solver `" + name + "'");
+    if (!it->second)
+        post_error(AGENT_INTERNAL,
+                   "internal error: theory solver `" + name + "' is not available in this build");
+    return (*it->second)(engine);
+}
+
+// Built at load time, before any option string is parsed.
+TheorySolverManager theory_solver_manager;
+
+}  // namespace qorv
