@@ -39,7 +39,7 @@ Solver::Solver()
       proof_mode(0),
       last_learnt_proof(nullptr),
       unsat_proof(nullptr),
-      clause_proofs(100),
+      clause_proofs(193),
       agility(0),
       agility_decay(0.9999) {}
 
@@ -132,52 +132,8 @@ bool Solver::addClause(vec<Lit>& ps, Clause*& out, bool drop_false) {
             confl = propagate();
         }
         consistent = confl == nullptr;
-    } else {
-        bool unit = false;
-        if (keep_false) {
-            // Bring non-false literals to the two watch positions.
-            for (int k = 0; k < 2; k++) {
-                if (value(ps[k]) != l_False) continue;
-                for (int m = k + 1; m < ps.size(); m++) {
-                    if (value(ps[m]) != l_False) {
-                        const Lit tmp = ps[k];
-                        ps[k] = ps[m];
-                        ps[m] = tmp;
-                        break;
-                    }
-                }
-            }
-            if (value(ps[0]) == l_False && value(ps[1]) == l_False) {
-                Clause* c = Clause_new(next_clause_id++, ps, false, false);
-                out = c;
-                clauses.push(c);
-                if (proof_mode != 0) {
-                    store_hyp_proof(c);
-                    build_toplevel_conflict_proof(c);
-                }
-                consistent = false;
-                return false;
-            }
-            if (value(ps[0]) == l_False) {
-                const Lit tmp = ps[0];
-                ps[0] = ps[1];
-                ps[1] = tmp;
-                unit = true;
-            } else if (value(ps[1]) == l_False) {
-                unit = true;
-            }
-        }
-        Clause* c = Clause_new(next_clause_id++, ps, false, false);
-        out = c;
-        if (unit) {
-            unwatched_clauses.push(c);
-            uncheckedEnqueue(c->lits()[0], c);
-            confl = propagate();
-            consistent = confl == nullptr;
-        } else {
-            clauses.push(c);
-            attachClause(*c);
-        }
+    } else if (!addLongClause(ps, out, keep_false, confl)) {
+        return false;
     }
 
     if (proof_mode == 0) return consistent;
@@ -185,6 +141,58 @@ bool Solver::addClause(vec<Lit>& ps, Clause*& out, bool drop_false) {
     if (consistent) return true;
     build_toplevel_conflict_proof(confl);
     return false;
+}
+
+// Adds a clause of two or more literals. False when every literal is false
+// (the clause is kept unattached and the solver is inconsistent); otherwise
+// true, with confl set when the clause was unit and propagation failed.
+bool Solver::addLongClause(vec<Lit>& ps, Clause*& out, bool keep_false, Clause*& confl) {
+    bool unit = false;
+    if (keep_false) {
+        // Bring non-false literals to the two watch positions.
+        for (int k = 0; k < 2; k++) {
+            if (value(ps[k]) != l_False) continue;
+            for (int m = k + 1; m < ps.size(); m++) {
+                if (value(ps[m]) != l_False) {
+                    const Lit tmp = ps[k];
+                    ps[k] = ps[m];
+                    ps[m] = tmp;
+                    break;
+                }
+            }
+        }
+        if (value(ps[0]) == l_False && value(ps[1]) == l_False) {
+            Clause* c = Clause_new(next_clause_id++, ps, false, false);
+            out = c;
+            clauses.push(c);
+            if (proof_mode != 0) {
+                store_hyp_proof(c);
+                build_toplevel_conflict_proof(c);
+            }
+            consistent = false;
+            return false;
+        }
+        if (value(ps[0]) == l_False) {
+            const Lit tmp = ps[0];
+            ps[0] = ps[1];
+            ps[1] = tmp;
+            unit = true;
+        } else if (value(ps[1]) == l_False) {
+            unit = true;
+        }
+    }
+    Clause* c = Clause_new(next_clause_id++, ps, false, false);
+    out = c;
+    if (unit) {
+        unwatched_clauses.push(c);
+        uncheckedEnqueue(c->lits()[0], c);
+        confl = propagate();
+        consistent = confl == nullptr;
+    } else {
+        clauses.push(c);
+        attachClause(*c);
+    }
+    return true;
 }
 
 void Solver::attachClause(Clause& c) {

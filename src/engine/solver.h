@@ -191,6 +191,9 @@ protected:
     // The unit clause {p}, kept in unwatched_clauses with a hypothesis proof.
     Clause* make_proof_unit(Lit p);
     void print_progress_line(double nof_learnts);
+    void minimiseLearnt(vec<Lit>& out_learnt);
+    // The part of addClause for two or more literals (ps already filtered).
+    bool addLongClause(vec<Lit>& ps, Clause*& out, bool keep_false, Clause*& confl);
 
     vec<Lit> learnt_scratch;  // learnt clause of the current conflict
 };

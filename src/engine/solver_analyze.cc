@@ -45,6 +45,48 @@ proof::InferenceRule* Solver::finish_chain(proof::BaseResRule* chain) {
     return first;
 }
 
+// Drops literals 1 onwards that follow from the others (recursively through
+// stored reasons with expensive_ccmin, else one reason deep). Leaves in
+// ccmin_clear the marked literals to unmark and, with proof logging, the
+// removed ones to resolve away.
+void Solver::minimiseLearnt(vec<Lit>& out_learnt) {
+    num_literals_before_min += out_learnt.size();
+    if (proof_mode == 0)
+        out_learnt.copyTo(ccmin_clear);
+    else
+        ccmin_clear.clear();
+    int i, j;
+    if (expensive_ccmin) {
+        uint32_t abstract_levels = 0;
+        for (i = 1; i < out_learnt.size(); i++)
+            abstract_levels |= 1u << (var_level[var(out_learnt[i])] & 31);
+        for (i = j = 1; i < out_learnt.size(); i++)
+            if (reason[var(out_learnt[i])] == nullptr || !litRedundant(out_learnt[i], abstract_levels))
+                out_learnt[j++] = out_learnt[i];
+    } else {
+        for (i = j = 1; i < out_learnt.size(); i++) {
+            const Lit l = out_learnt[i];
+            const Clause* r = reason[var(l)];
+            bool keep = r == nullptr;
+            if (!keep && r->size() >= 2) {
+                for (int k = 1; k < r->size(); k++) {
+                    const int v = var((*r)[k]);
+                    if (!seen[v] && (proof_mode != 0 || var_level[v] > 0)) {
+                        keep = true;
+                        break;
+                    }
+                }
+            }
+            if (keep)
+                out_learnt[j++] = l;
+            else if (proof_mode != 0)
+                ccmin_clear.push(l);
+        }
+    }
+    out_learnt.shrink(i - j);
+    num_literals_after_min += out_learnt.size();
+}
+
 void Solver::analyze(Clause* confl, vec<Lit>& out_learnt, int& out_btlevel) {
     int open = 0;
     Lit p = lit_Undef;
@@ -85,42 +127,7 @@ void Solver::analyze(Clause* confl, vec<Lit>& out_learnt, int& out_btlevel) {
     }
     out_learnt[0] = ~p;
 
-    // Minimisation.
-    num_literals_before_min += out_learnt.size();
-    if (proof_mode == 0)
-        out_learnt.copyTo(ccmin_clear);
-    else
-        ccmin_clear.clear();
-    int i, j;
-    if (expensive_ccmin) {
-        uint32_t abstract_levels = 0;
-        for (i = 1; i < out_learnt.size(); i++)
-            abstract_levels |= 1u << (var_level[var(out_learnt[i])] & 31);
-        for (i = j = 1; i < out_learnt.size(); i++)
-            if (reason[var(out_learnt[i])] == nullptr || !litRedundant(out_learnt[i], abstract_levels))
-                out_learnt[j++] = out_learnt[i];
-    } else {
-        for (i = j = 1; i < out_learnt.size(); i++) {
-            const Lit l = out_learnt[i];
-            const Clause* r = reason[var(l)];
-            bool keep = r == nullptr;
-            if (!keep && r->size() >= 2) {
-                for (int k = 1; k < r->size(); k++) {
-                    const int v = var((*r)[k]);
-                    if (!seen[v] && (proof_mode != 0 || var_level[v] > 0)) {
-                        keep = true;
-                        break;
-                    }
-                }
-            }
-            if (keep)
-                out_learnt[j++] = l;
-            else if (proof_mode != 0)
-                ccmin_clear.push(l);
-        }
-    }
-    out_learnt.shrink(i - j);
-    num_literals_after_min += out_learnt.size();
+    minimiseLearnt(out_learnt);
 
     if (proof_mode != 0) {
         // Resolve the removed literals away, latest first, so that every

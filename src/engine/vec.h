@@ -59,8 +59,13 @@ public:
     const T& last() const { return data_[size_ - 1]; }
 
     void push(const T& e) {
-        if (size_ == capacity_) grow_once();
-        new (&data_[size_]) T(e);
+        if (size_ == capacity_) {
+            T copy(e);  // e may live in the storage about to move
+            grow_once();
+            new (&data_[size_]) T(std::move(copy));
+        } else {
+            new (&data_[size_]) T(e);
+        }
         size_++;
     }
     void push() {

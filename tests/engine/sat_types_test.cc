@@ -32,6 +32,14 @@ TEST(Vec, PushGrowsByHalfAgain) {
     for (int i = 0; i < 18; i++) EXPECT_EQ(v[i], i);
 }
 
+TEST(Vec, PushOfAnOwnElementSurvivesGrowth) {
+    vec<int> v;
+    v.push(41);
+    v.push(42);  // full at capacity 2
+    v.push(v[1]);
+    EXPECT_EQ(v[2], 42);
+}
+
 TEST(Vec, GrowToAndClear) {
     vec<int> never;
     never.clear(true);  // nothing allocated: untouched
