@@ -1,7 +1,9 @@
 #!/usr/bin/env python3
 """Runs build/bench/dimacs_solve and Debian's minisat side by side on CNF
-files and prints both wall times, the ratio per instance, the median ratio
-per family and over all instances, and peak memory per input clause.
+files and prints both solving times (without reading the file: our
+"c solve-time", minisat's CPU time minus its parse time), their ratio per
+instance, the median ratio per family and over all instances, the whole-run
+wall times, and peak memory per input clause.
 
 usage: compare_minisat.py [--solver PATH] [--timeout S] [--jobs N]
                           [--extra ARG] CNF_FILE_OR_DIR...
@@ -36,6 +38,23 @@ def run(cmd, timeout):
         text = rss.read().split()
         kb = int(text[-1]) if text and text[-1].isdigit() else 0
         return p.returncode, wall, kb, p.stdout.decode(errors="replace")
+
+
+def solve_seconds(out, wall, is_minisat):
+    """Solving time read from a run's output; the wall time when absent."""
+    if is_minisat:
+        cpu = re.search(r"CPU time\s*:\s*([\d.]+)", out)
+        parse = re.search(r"Parse time:\s*([\d.]+)", out)
+        if cpu:
+            return max(0.0, float(cpu.group(1)) - (float(parse.group(1)) if parse else 0.0))
+        return wall
+    m = re.search(r"^c solve-time ([\d.]+)", out, re.M)
+    return float(m.group(1)) if m else wall
+
+
+def core_bytes_per_clause(out):
+    m = re.search(r"core ([\d.]+) bytes per clause", out)
+    return float(m.group(1)) if m else None
 
 
 def count_clauses(path):
@@ -79,7 +98,7 @@ def main():
         base_cmd = lambda f: [args.solver] + args.baseline_extra + [f]
     else:
         base_name = "minisat"
-        base_cmd = lambda f: [args.minisat, "-verb=0", f]
+        base_cmd = lambda f: [args.minisat, "-verb=1", f]
 
     # Memory of an empty problem, subtracted before dividing by the clauses.
     with tempfile.NamedTemporaryFile("w", suffix=".cnf", delete=False) as t:
@@ -97,32 +116,38 @@ def main():
         for f, a, b in ex.map(one, files):
             rows.append((f, a, b))
 
-    print("%-22s %6s %9s %9s %7s %10s %10s" % ("instance", "answer", "ours s", base_name + " s",
-                                                "ratio", "ours B/cl", base_name[:4] + " B/cl"))
+    minisat_base = args.baseline_extra is None
+    print("%-22s %6s %9s %9s %7s %9s %9s %10s %10s" % (
+        "instance", "answer", "ours s", base_name + " s", "ratio", "ours wall", base_name[:4] + " wall",
+        "ours B/cl", base_name[:4] + " B/cl"))
     ratios, per_family, mem_ours, mem_base, rss_ratios = [], {}, [], [], []
     mismatches = 0
-    for f, (ca, ta, ra, _), (cb, tb, rb, _) in rows:
+    for f, (ca, wa, ra, oa), (cb, wb, rb, ob) in rows:
         clauses = max(1, count_clauses(f))
         if ca is None or cb is None:
             print("%-22s %6s %9s %9s %7s" % (os.path.basename(f)[:22], "-",
-                                             "timeout" if ca is None else "%.3f" % ta,
-                                             "timeout" if cb is None else "%.3f" % tb, "-"))
+                                             "timeout" if ca is None else "%.3f" % wa,
+                                             "timeout" if cb is None else "%.3f" % wb, "-"))
             continue
         if answer(ca) != answer(cb):
             mismatches += 1
-        ratio = ta / tb if tb > 0 else float("inf")
+        ta = solve_seconds(oa, wa, False)
+        tb = solve_seconds(ob, wb, minisat_base)
+        # Both below the timer resolution: count them as equal.
+        ratio = 1.0 if max(ta, tb) < 0.005 else (ta / tb if tb > 0 else float("inf"))
         ratios.append(ratio)
         if rb > 0:
             rss_ratios.append(ra / rb)
         per_family.setdefault(family(f), []).append(ratio)
-        ma = max(0, ra - base_rss["ours"]) * 1024.0 / clauses
+        core = core_bytes_per_clause(oa)
+        ma = core if core is not None else max(0, ra - base_rss["ours"]) * 1024.0 / clauses
         mb = max(0, rb - base_rss["base"]) * 1024.0 / clauses
         if clauses >= 10000:  # smaller inputs are lost in the page granularity
             mem_ours.append(ma)
             mem_base.append(mb)
         flag = "" if answer(ca) == answer(cb) else "  MISMATCH(%s/%s)" % (answer(ca), answer(cb))
-        print("%-22s %6s %9.3f %9.3f %7.2f %10.0f %10.0f%s" % (os.path.basename(f)[:22], answer(ca),
-                                                               ta, tb, ratio, ma, mb, flag))
+        print("%-22s %6s %9.3f %9.3f %7.2f %9.3f %9.3f %10.0f %10.0f%s" % (
+            os.path.basename(f)[:22], answer(ca), ta, tb, ratio, wa, wb, ma, mb, flag))
     print()
     for fam in sorted(per_family):
         print("family %-12s n=%3d  median ratio %.2f" % (fam, len(per_family[fam]),

@@ -1,6 +1,8 @@
-// Solves a DIMACS CNF file with the SAT core. Prints "sat" or "unsat" on the
-// first line (exit status 10 / 20), then timing and memory lines prefixed by
-// "c". Options: --verify checks a model against every input clause;
+// Solves a DIMACS CNF file with the SAT core. The file is read by the
+// library's DIMACS reader. Prints "sat" or "unsat" on the first line (exit
+// status 10 / 20), then timing and memory lines prefixed by "c"; the memory
+// per clause counts the core alone (resident after solving minus resident
+// after reading). Options: --verify checks a model against every input clause;
 // --proof=1 / --proof=2 log a resolution proof and check the refutation;
 // --verbose prints the core's progress table.
 #include <sys/resource.h>
@@ -10,7 +12,8 @@
 #include <cstring>
 #include <string>
 
-#include "dimacs_loader.h"
+#include "dimacs_clauses.h"
+#include "core/os.h"
 #include "engine/solver.h"
 #include "proof/inference_rule.h"
 #include "proof/proof_manager.h"
@@ -72,7 +75,6 @@ int main(int argc, char** argv) {
     }
     if (path == nullptr) return usage();
 
-    const long rss_start = peak_rss_kb();
     const auto t0 = std::chrono::steady_clock::now();
     bench::Cnf cnf;
     std::string error;
@@ -81,6 +83,7 @@ int main(int argc, char** argv) {
         return 1;
     }
 
+    const int64_t resident_after_read = get_mem_used_bytes();
     Solver solver;
     solver.set_proof_logging(proof_mode);
     solver.verbosity = verbose ? 1 : 0;
@@ -107,9 +110,11 @@ int main(int argc, char** argv) {
     std::printf("c conflicts %llu decisions %llu propagations %llu\n",
                 (unsigned long long)solver.num_conflicts, (unsigned long long)solver.num_decisions,
                 (unsigned long long)solver.num_propagations);
-    std::printf("c peak-rss %ld kB, input clauses %d, %.1f bytes per clause\n", rss_peak,
+    // The solver is still alive here: its clauses, watches and learnt clauses.
+    const double core_bytes = double(get_mem_used_bytes() - resident_after_read);
+    std::printf("c peak-rss %ld kB, input clauses %d, core %.1f bytes per clause\n", rss_peak,
                 cnf.num_clauses,
-                cnf.num_clauses == 0 ? 0.0 : (rss_peak - rss_start) * 1024.0 / cnf.num_clauses);
+                cnf.num_clauses == 0 ? 0.0 : (core_bytes > 0 ? core_bytes : 0.0) / cnf.num_clauses);
 
     if (sat && verify) {
         solver.verifyModel();
