@@ -21,21 +21,13 @@
 #include "preprocess/purifier.h"
 #include "preprocess/static_learner.h"
 
+#include "bench_util.h"
+
 namespace qorv {
 namespace {
 
-double now_sec() {
-    using clock = std::chrono::steady_clock;
-    return std::chrono::duration<double>(clock::now().time_since_epoch()).count();
-}
-
-struct Rng {
-    uint64_t s;
-    uint32_t below(uint32_t n) {
-        s = s * 6364136223846793005ull + 1442695040888963407ull;
-        return static_cast<uint32_t>(s >> 33) % n;
-    }
-};
+using bench::now_sec;
+using bench::Rng;
 
 // A formula with `vars` integer variables x0.. and helpers.
 struct Builder {

@@ -18,22 +18,13 @@
 #include <z3.h>
 #endif
 
+#include "bench_util.h"
+
 namespace qorv {
 namespace {
 
-double now_sec() {
-    using clock = std::chrono::steady_clock;
-    return std::chrono::duration<double>(clock::now().time_since_epoch()).count();
-}
-
-struct Rng {
-    uint64_t s;
-    uint32_t next() {
-        s = s * 6364136223846793005ull + 1442695040888963407ull;
-        return static_cast<uint32_t>(s >> 33);
-    }
-    uint32_t below(uint32_t n) { return next() % n; }
-};
+using bench::now_sec;
+using bench::Rng;
 
 // ---- the DAG script, shared by both builders ----
 
