@@ -293,55 +293,42 @@ void StaticLearner::add_diff_trans_lemmas() {
         }
     }
 
-    // Phase 2: x - y REL ka and y - z REL kb imply x - z REL (ka + kb).
-    bool capped = false;
-    for (size_t xi = 0; xi < keys.size() && !capped; ++xi) {
-        Term* x = keys[xi];
-        const std::vector<DiffEqNode>& edges = *diff_graph.find(x);
-        for (size_t i = 0; i < edges.size() && !capped; ++i) {
-            const DiffEqNode& a = edges[i];
-            const std::vector<DiffEqNode>* ys = diff_graph.find(a.other);
-            if (!ys) continue;
-            for (const DiffEqNode& b : *ys) {
-                if (&b == &a) continue;
-                if (!add_ternary(x, a, b, tern)) {
-                    capped = true;
-                    break;
-                }
+    // Visits every two-step path x -a-> y -b-> z of the difference graph
+    // (b not a itself) until `visit` answers false; false when it stopped.
+    auto for_each_path = [&](auto visit) {
+        for (Term* x : keys) {
+            for (const DiffEqNode& a : *diff_graph.find(x)) {
+                const std::vector<DiffEqNode>* ys = diff_graph.find(a.other);
+                if (!ys) continue;
+                for (const DiffEqNode& b : *ys)
+                    if (&b != &a && !visit(x, a, b)) return false;
             }
         }
-    }
+        return true;
+    };
+
+    // Phase 2: x - y REL ka and y - z REL kb imply x - z REL (ka + kb).
+    bool capped = !for_each_path(
+        [&](Term* x, const DiffEqNode& a, const DiffEqNode& b) { return add_ternary(x, a, b, tern); });
 
     // Phase 3: x = y + ka and y = z + kb with ka + kb = 0 give x = z.
     if (new_equalities && !capped) {
-        for (size_t xi = 0; xi < keys.size() && !capped; ++xi) {
-            Term* x = keys[xi];
-            const std::vector<DiffEqNode>& edges = *diff_graph.find(x);
-            for (size_t i = 0; i < edges.size() && !capped; ++i) {
-                const DiffEqNode& a = edges[i];
-                const std::vector<DiffEqNode>* ys = diff_graph.find(a.other);
-                if (!ys) continue;
-                for (const DiffEqNode& b : *ys) {
-                    if (&b == &a) continue;
-                    Term* z = b.other;
-                    if (is_eq(a.atom) && is_eq(b.atom) && sgn(mpq_class(a.constant + b.constant)) == 0 &&
-                        z != x) {
-                        Term* e = formula->make_equal(x, z);
-                        if (e->get_id() > known_terms_limit) {
-                            make_impl(a.atom, b.atom, e, clause);
-                            tern.push_back(clause);
-                            if (tern.size() > MAX_TERNARY) {
-                                capped = true;
-                                break;
-                            }
-                        }
-                    } else {
-                        log << loglevel(4) << "NO: " << a.atom << ", " << b.atom << " (" << x << ", " << z
-                            << ")" << EndLog;
-                    }
+        for_each_path([&](Term* x, const DiffEqNode& a, const DiffEqNode& b) {
+            Term* z = b.other;
+            if (is_eq(a.atom) && is_eq(b.atom) && sgn(mpq_class(a.constant + b.constant)) == 0 &&
+                z != x) {
+                Term* e = formula->make_equal(x, z);
+                if (e->get_id() > known_terms_limit) {
+                    make_impl(a.atom, b.atom, e, clause);
+                    tern.push_back(clause);
+                    if (tern.size() > MAX_TERNARY) return false;
                 }
+            } else {
+                log << loglevel(4) << "NO: " << a.atom << ", " << b.atom << " (" << x << ", " << z
+                    << ")" << EndLog;
             }
-        }
+            return true;
+        });
     }
 
     num_bin_impl = static_cast<int>(bin.size());
