@@ -94,6 +94,33 @@ Term* EufKit::eq(Term* a, Term* b) {
     return f.make_binary_operator(K::TERM_EQUAL, a, b, SimpleDataType::TYPE_BOOLEAN, 0);
 }
 
+std::string smt2(const Term* t) {
+    auto binary = [](const char* op, const Term* u) {
+        return std::string("(") + op + " " + smt2(u->get_child(0)) + " " + smt2(u->get_child(1)) + ")";
+    };
+    switch (t->get_kind()) {
+        case K::TERM_NUMBER:
+            return t->to_number()->get_str();
+        case K::TERM_VARIABLE:
+            return t->get_symbol()->get_name();
+        case K::TERM_EQUAL:
+            return binary("=", t);
+        case K::TERM_LT:
+            return binary("<", t);
+        case K::TERM_LEQ:
+            return binary("<=", t);
+        case K::TERM_NOT:
+            return "(not " + smt2(t->get_child(0)) + ")";
+        case K::TERM_UIF: {
+            std::string out = std::string("(") + t->get_symbol()->get_name();
+            for (unsigned i = 0; i < t->get_arity(); ++i) out += " " + smt2(t->get_child(i));
+            return out + ")";
+        }
+        default:
+            return "unsupported";
+    }
+}
+
 std::vector<Literal> conflict_literals(const std::vector<Term*>& atoms, bool first_negated) {
     std::vector<Literal> out;
     for (size_t i = 0; i < atoms.size(); ++i) out.emplace_back(atoms[i], !(i == 0 && first_negated));

@@ -76,6 +76,10 @@ bool naive_inconsistent(Formula& f, const std::vector<Literal>& literals, bool r
 // string when it does, else what is wrong.
 std::string check_conflict_proof(Formula& f, const EqProof* proof, const std::vector<Literal>& literals);
 
+// SMT-LIB 2 text of a term over integer variables, numbers, functions and
+// predicates, equalities, < and <= (the vocabulary of the random tests).
+std::string smt2(const Term* t);
+
 // Literals of a conflict set as the solver reports them: the first negated
 // when first_negated, the others positive.
 std::vector<Literal> conflict_literals(const std::vector<Term*>& atoms, bool first_negated);

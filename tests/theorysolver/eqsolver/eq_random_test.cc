@@ -14,6 +14,7 @@
 
 #include "core/term.h"
 #include "eq_kit.h"
+#include "support/smt2_oracle.h"
 #include "support/test_scale.h"
 
 namespace qorv::eqsolver::test {
@@ -77,7 +78,20 @@ bool asserted_all(const std::vector<Literal>& reason, const std::vector<Literal>
 
 class Checker {
 public:
-    Checker(EufKit& k, EqSolver& s) : k(k), s(s) {}
+    Checker(EufKit& k, EqSolver& s, std::vector<std::string>* sets) : k(k), s(s), sets(sets) {}
+
+    // The SMT-LIB 2 script asserting the literals (made while the symbols
+    // of the run's formula are alive).
+    void record(const std::vector<Literal>& lits) {
+        if (sets == nullptr) return;
+        std::string script =
+            "(declare-fun x0 () Int) (declare-fun x1 () Int) (declare-fun x2 () Int)"
+            " (declare-fun x3 () Int) (declare-fun x4 () Int) (declare-fun f (Int) Int)"
+            " (declare-fun g (Int Int) Int) (declare-fun p (Int) Bool)\n";
+        for (const auto& [atom, pos] : lits)
+            script += "(assert " + std::string(pos ? "" : "(not ") + smt2(atom) + (pos ? ")\n" : "))\n");
+        sets->push_back(script);
+    }
 
     void graph() {
         std::string why;
@@ -98,6 +112,7 @@ public:
                 ASSERT_TRUE(asserted_all(lits, asserted)) << atom;
                 lits.emplace_back(atom, side == 1);  // the negated implication
                 ASSERT_TRUE(naive_inconsistent(k.f, lits)) << atom;
+                record(lits);
                 if (s.produce_proofs) {
                     EXPECT_EQ(check_conflict_proof(k.f, p, lits), "") << atom;
                     p->unref();
@@ -117,6 +132,7 @@ public:
         const auto lits = conflict_literals(atoms, first_negated);
         EXPECT_TRUE(asserted_all(lits, asserted));
         EXPECT_TRUE(naive_inconsistent(k.f, lits));
+        record(lits);
         if (p != nullptr) {
             EXPECT_EQ(check_conflict_proof(k.f, p, lits), "");
             p->unref();
@@ -140,6 +156,7 @@ public:
             EXPECT_TRUE(asserted_all(lits, asserted)) << a << " = " << b;
             lits.emplace_back(k.eq(a, b), false);
             EXPECT_TRUE(naive_inconsistent(k.f, lits)) << a << " = " << b;
+            record(lits);
             if (p != nullptr) p->unref();
         }
     }
@@ -149,9 +166,13 @@ public:
 private:
     EufKit& k;
     EqSolver& s;
+    std::vector<std::string>* sets;
 };
 
-void run_case(uint32_t seed, int* checked) {
+// One random run; the explained sets (conflicts, and reasons with the
+// negated fact they explain) are appended to `sets` as SMT-LIB 2 scripts
+// when it is given.
+void run_case(uint32_t seed, int* checked, std::vector<std::string>* sets = nullptr) {
     RandomRun run(seed);
     EufKit& k = run.k;
     const long live = EqNode::live_count();
@@ -161,7 +182,7 @@ void run_case(uint32_t seed, int* checked) {
         EqSolver replay(&k.f, 0);
         s.produce_proofs = run.below(2) == 0;
         if (run.below(4) == 0) s.root_selector = &scrambled;
-        Checker check(k, s);
+        Checker check(k, s, sets);
         // Some atoms are told at the start (permanent), the rest on the way.
         std::vector<Term*> told;
         for (Term* a : run.atoms)
@@ -234,6 +255,20 @@ TEST(EqRandom, AgreesWithTheNaiveClosure) {
     }
     // Enough explanations were looked at to mean something.
     EXPECT_GT(checked, cases);
+}
+
+// The same sets are unsatisfiable for z3 in integer arithmetic with
+// uninterpreted functions: the explanations hold in the real theory, not only
+// in the naive closure.
+TEST(EqRandom, ExplainedSetsAreUnsatisfiableForZ3) {
+    const int cases = qorv::test::scaled(60);
+    std::vector<std::string> scripts;
+    int checked = 0;
+    for (int i = 0; i < cases; ++i) ASSERT_NO_FATAL_FAILURE(run_case(uint32_t(5000 + i), &checked, &scripts));
+    ASSERT_FALSE(scripts.empty());
+    const std::vector<std::string> answers = qorv::test::z3_check(scripts, "QF_UFLIA");
+    ASSERT_EQ(answers.size(), scripts.size());
+    for (size_t i = 0; i < answers.size(); ++i) EXPECT_EQ(answers[i], "unsat") << scripts[i];
 }
 
 }  // namespace
