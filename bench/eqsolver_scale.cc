@@ -154,7 +154,7 @@ void chain(int n, bool z3) {
                 (t6 - t5) * 1e3, ours * 1e3);
     if (z3 && n <= 5000) {
         const double theirs = z3_chain(n, k);
-        if (theirs > 0) std::printf(", z3 %.2f ms (ratio %.2f)", theirs * 1e3, ours / theirs);
+        if (theirs > 0) std::printf(", z3 %.2f ms (%.1f times ours)", theirs * 1e3, theirs / ours);
     }
     std::printf("\n");
 }
