@@ -1,0 +1,117 @@
+// IhSolver: the check over the store (equality stage, values of the
+// eliminated variables, substitution stage, inequality handler) and the
+// explanation of its conflicts.
+#include <algorithm>
+#include <iostream>
+#include <unordered_set>
+
+#include "core/os.h"
+#include "theorysolver/eulersolver/integer_handler/ih_solver.h"
+
+int IhSolver::solve(int& level, int, int) {
+    if (verbose) {
+        std::cout << "EU: EQ Stack ";
+        for (uint32_t id : eq_stack) std::cout << 'c' << id << ' ';
+        std::cout << std::endl;
+    }
+    eq_conflict.clear();
+    ineq_conflict.clear();
+    for (unsigned pos = 0; pos < eq_stack.size(); pos++) {
+        if (do_euler_reduction(pos)) continue;
+        if (verbose) std::cout << "EU: Inconsistent at equality level" << std::endl;
+        eq_conflict.push_back((int32_t)eq_stack[pos]);
+        _build_minimal_conflict(true, true);
+        level = 0;
+        if (verbose) std::cout << std::endl;
+        return 0;
+    }
+    if (verbose) std::cout << "EU: Consistent at equality level" << std::endl;
+    _store_solution();
+    if (!substitute_inequalities()) {
+        if (verbose) std::cout << "EU: Inconsistent at inequality level" << std::endl;
+        _build_minimal_conflict(true, true);
+        level = 0;
+        return 0;
+    }
+    if (verbose) std::cout << "EU: Consistent at inequality level" << std::endl;
+    if (level <= 0) return 1;
+    const int r = _Inequalities_Handler(level);
+    _Clear_Inequalities_Handler();
+    switch (r) {
+        case 1:
+            if (verbose) std::cout << "EU: Consistent at BC level" << std::endl;
+            return 1;
+        case 2:
+            if (verbose) std::cout << "EU: Time out at BC level" << std::endl;
+            return 2;
+        case 0:
+            if (verbose) std::cout << "EU: Inconsistent at BC level" << std::endl;
+            return 0;
+        default:
+            std::cerr << "Arisolver Error: wrong result " << std::endl
+                      << "File: theorysolver/eulersolver/integer_handler/IhSolver" << std::endl
+                      << "Line: 1010" << std::endl;
+            qorv::os::exit_process(1);
+    }
+}
+
+void IhSolver::get_conflict(std::vector<int>& eqs, std::vector<int>& ineqs) {
+    if (verbose) {
+        std::cout << "EU: Equality conflict set size is " << eq_conflict.size() << std::endl;
+        std::cout << "EU: Inequality conflict set size is " << ineq_conflict.size() << std::endl;
+    }
+    eqs.assign(eq_conflict.begin(), eq_conflict.end());
+    ineqs.assign(ineq_conflict.begin(), ineq_conflict.end());
+}
+
+// An equality conflict is explained by the tracking monomes of the failing
+// reduced equality, an inequality conflict by those of the failing copies
+// and their tightening dependencies; both also by the recorded substitution
+// dependencies. Each id appears once. With `use_simplex` the ids past those
+// of the failing equality come in increasing order.
+void IhSolver::_build_minimal_conflict(bool, bool use_simplex) {
+    std::vector<int32_t> found;
+    std::vector<int32_t> deps;
+    auto tracking_of = [&found](const IhConstraint* c) {
+        c->poly->for_each_tracking([&found](const IhMonome& m) { found.push_back((int32_t)m.var->id); });
+    };
+    if (ineq_conflict.empty()) {
+        const IhConstraint* reduced = reduced_equalities[eq_conflict.back()];
+        tracking_of(reduced);
+        deps.insert(deps.end(), reduced->subst_deps.begin(), reduced->subst_deps.end());
+    } else {
+        for (size_t i = ineq_conflict.size(); i-- > 0;) {
+            const IhConstraint* copy = substituted_inequalities[ineq_conflict[i]];
+            tracking_of(copy);
+            deps.insert(deps.end(), copy->eq_deps.begin(), copy->eq_deps.end());
+            deps.insert(deps.end(), copy->subst_deps.begin(), copy->subst_deps.end());
+        }
+    }
+    std::sort(deps.begin(), deps.end());
+    if (use_simplex && !ineq_conflict.empty()) {
+        found.insert(found.end(), deps.begin(), deps.end());
+        std::sort(found.begin(), found.end());
+    } else {
+        found.insert(found.end(), deps.begin(), deps.end());
+    }
+    std::unordered_set<int32_t> seen(eq_conflict.begin(), eq_conflict.end());
+    for (int32_t id : found)
+        if (seen.insert(id).second) eq_conflict.push_back(id);
+}
+
+// Each substitution mentions only variables eliminated after it (or never),
+// so one pass from the last substitution to the first settles every value.
+void IhSolver::_store_solution() {
+    for (size_t i = subst_order.size(); i-- > 0;) {
+        const int32_t t = subst_order[i];
+        IhVariable* v = subst_var(t);
+        const mpq_class& value = subst_poly(t)->evaluate();
+        if (v->value != value) v->value = value;
+    }
+}
+
+void IhSolver::print_CW_variables() {}
+
+int IhSolver::_Inequalities_Handler(int&) { return 2; }
+
+void IhSolver::_Clear_Inequalities_Handler() {}
