@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "theorysolver/eulersolver/integer_handler/ih_constraint.h"
+#include "theorysolver/eulersolver/integer_handler/ih_solver.h"
 
 namespace ih_test {
 

@@ -8,11 +8,11 @@ bool is_unit(const mpq_class& c) {
     return mpz_cmp_ui(c.get_den_mpz_t(), 1) == 0 && mpz_cmpabs_ui(c.get_num_mpz_t(), 1) == 0;
 }
 
-bool is_integral(const mpq_class& c) { return mpz_cmp_ui(c.get_den_mpz_t(), 1) == 0; }
+bool integral(const mpq_class& c) { return mpz_cmp_ui(c.get_den_mpz_t(), 1) == 0; }
 
 // Compares |a| and |b|.
 int cmp_abs(const mpq_class& a, const mpq_class& b) {
-    if (is_integral(a) && is_integral(b)) return mpz_cmpabs(a.get_num_mpz_t(), b.get_num_mpz_t());
+    if (integral(a) && integral(b)) return mpz_cmpabs(a.get_num_mpz_t(), b.get_num_mpz_t());
     const mpq_class aa = abs(a), bb = abs(b);
     return cmp(aa, bb);
 }
@@ -138,7 +138,7 @@ bool IhPolynome::normalize() {
 }
 
 bool IhPolynome::approx_constant(bool down) {
-    if (is_integral(constant)) return false;
+    if (integral(constant)) return false;
     mpz_class f;
     mpz_fdiv_q(f.get_mpz_t(), constant.get_num_mpz_t(), constant.get_den_mpz_t());
     if (!down) f += 1;
@@ -245,12 +245,26 @@ void IhPolynome::FME_range_step(IhVariable* v, const IhPolynome* p) {
     add_multiple(k, p);
 }
 
+// Integral products (the usual case: integer coefficients on integer
+// variables) are summed as integers, without the gcds of rational
+// arithmetic; zero values cost nothing.
 mpq_class& IhPolynome::evaluate() {
+    mpz_class whole(0);
     value = constant;
-    for_each([this](IhMonome& m) {
-        m.product = m.coeff * m.var->value;
-        value += m.product;
+    for_each([this, &whole](IhMonome& m) {
+        const mpq_class& x = m.var->value;
+        if (sgn(x) == 0) {
+            m.product = 0;
+        } else if (integral(m.coeff) && integral(x)) {
+            mpz_mul(mpq_numref(m.product.get_mpq_t()), m.coeff.get_num_mpz_t(), x.get_num_mpz_t());
+            mpz_set_ui(mpq_denref(m.product.get_mpq_t()), 1);
+            whole += m.product.get_num();
+        } else {
+            m.product = m.coeff * x;
+            value += m.product;
+        }
     });
+    if (whole != 0) value += whole;
     return value;
 }
 

@@ -213,6 +213,7 @@ bool IhSolver::do_euler_reduction(unsigned pos) {
     IhConstraint* copy = new IhConstraint(equalities[e]->poly->dup(), equalities[e]->rel);
     copy->id = e;
     reduced_equalities[e] = copy;
+    reductions_made++;
     IhPolynome* r = copy->poly;
     if (verbose) {
         std::cout << "EU: " << std::endl;
@@ -246,8 +247,7 @@ bool IhSolver::substitute_inequalities() {
     for (size_t i = 0; i < ineq_stack.size(); i++) {
         const uint32_t id = ineq_stack[i];
         IhConstraint*& slot = substituted_inequalities[id];
-        const bool fresh = slot == nullptr;
-        if (fresh) {
+        if (slot == nullptr) {
             slot = new IhConstraint(inequalities[id]->poly->dup(), inequalities[id]->rel);
             slot->id = id;
             subst_applied[id] = 0;
@@ -255,12 +255,6 @@ bool IhSolver::substitute_inequalities() {
         IhConstraint* copy = slot;
         IhPolynome* q = copy->poly;
         if (verbose) std::cout << "EU: Processing in" << id << " : " << *copy << std::endl;
-        // A constraint without integer variables is decided by its constant
-        // alone, whether or not a substitution touches it.
-        if (fresh && q->integer_count() == 0 && sgn(q->constant) > 0) {
-            ineq_conflict.push_back((int32_t)id);
-            return false;
-        }
         bool failed = false;
         if (!subst_order.empty()) {
             if (verbose) std::cout << "EU: Applying substitutions" << std::endl;
@@ -287,7 +281,10 @@ bool IhSolver::substitute_inequalities() {
                 return true;
             });
         }
-        if (failed) {
+        // A copy without integer variables is decided by its constant alone,
+        // whether or not a substitution touched it in this pass (a constant
+        // comparison as pushed, a copy found false by an earlier check).
+        if (failed || (q->integer_count() == 0 && sgn(q->constant) > 0)) {
             ineq_conflict.push_back((int32_t)id);
             return false;
         }

@@ -108,6 +108,7 @@ public:
     std::vector<bool> present;  // by id: currently added
     int32_t instance_number;
     int32_t dump_counter;
+    uint64_t reductions_made = 0;  // equalities reduced (copies made)
 
     static int32_t instances_made;
 

@@ -1,0 +1,288 @@
+// The constraint store against z3 on random integer systems: equalities and
+// inequalities pushed, popped and pushed again in random orders, a check
+// (equality and substitution stages) after every step.
+//  - The equality stage is inconsistent exactly when z3 finds the live
+//    equalities unsatisfiable; a conflict (its equalities, with the
+//    inequality of a substitution-stage conflict) is unsatisfiable alone.
+//  - On a consistent check, values drawn at random for the free and
+//    auxiliary variables and carried through the substitutions satisfy
+//    every live equality, and every substituted copy holds exactly where
+//    its inequality holds (no copy is stale).
+// Some of these small systems take z3 seconds; each script has a time limit,
+// and an equality script z3 leaves open is settled by an exact Diophantine
+// elimination written here (a second path, not the Euler reduction).
+#include <gtest/gtest.h>
+
+#include <random>
+#include <set>
+#include <sstream>
+
+#include "ih_kit.h"
+#include "support/smt2_oracle.h"
+#include "support/test_scale.h"
+
+namespace ih_test {
+namespace {
+
+// sum coeffs[i] x_(i+1) + constant, = 0 or <= 0.
+struct Row {
+    std::vector<int> coeffs;
+    int constant = 0;
+    bool equality = true;
+    unsigned id = 0;
+
+    mpq_class value(IhKit& k) const {
+        mpq_class v = constant;
+        for (size_t i = 0; i < coeffs.size(); i++) v += coeffs[i] * k.x((unsigned)i + 1)->value;
+        return v;
+    }
+    std::string smt() const {
+        std::ostringstream out;
+        out << (equality ? "(= " : "(<= ") << "(+ " << number(constant);
+        for (size_t i = 0; i < coeffs.size(); i++)
+            if (coeffs[i] != 0) out << " (* " << number(coeffs[i]) << " x" << i + 1 << ")";
+        out << ") 0)";
+        return out.str();
+    }
+    static std::string number(int v) { return v < 0 ? "(- " + std::to_string(-v) + ")" : std::to_string(v); }
+};
+
+struct System {
+    int vars;
+    std::vector<Row> rows;  // by index; ids are index + 1
+
+    // Whether the equalities among `ids` have an integer solution: the
+    // solutions so far are x0 + U t (t free); each equation a.x = b reads
+    // (aU) t = b - a.x0, column operations bring aU to (g, 0, ...), and
+    // g must divide the right side, which fixes the first parameter.
+    bool equalities_solvable(const std::vector<unsigned>& ids) const {
+        const size_t n = (size_t)vars;
+        std::vector<mpz_class> x0(n, 0);
+        std::vector<std::vector<mpz_class>> u(n, std::vector<mpz_class>(n, 0));  // columns of U
+        for (size_t i = 0; i < n; i++) u[i][i] = 1;
+        for (unsigned id : ids) {
+            const Row& row = rows[id - 1];
+            if (!row.equality) continue;
+            mpz_class rhs = -row.constant;
+            for (size_t i = 0; i < n; i++) rhs -= row.coeffs[i] * x0[i];
+            std::vector<mpz_class> c(u.size(), 0);
+            for (size_t j = 0; j < u.size(); j++)
+                for (size_t i = 0; i < n; i++) c[j] += row.coeffs[i] * u[j][i];
+            // Column operations until only column 0 has a nonzero c.
+            for (size_t j = 1; j < u.size(); j++) {
+                while (c[j] != 0) {
+                    const mpz_class qt = c[0] / c[j];
+                    c[0] -= qt * c[j];
+                    for (size_t i = 0; i < n; i++) u[0][i] -= qt * u[j][i];
+                    std::swap(c[0], c[j]);
+                    std::swap(u[0], u[j]);
+                }
+            }
+            if (u.empty() || c[0] == 0) {
+                if (rhs != 0) return false;
+                continue;
+            }
+            if (rhs % c[0] != 0) return false;
+            const mpz_class t0 = rhs / c[0];
+            for (size_t i = 0; i < n; i++) x0[i] += t0 * u[0][i];
+            u.erase(u.begin());
+        }
+        return true;
+    }
+
+    std::string script(const std::vector<unsigned>& ids) const {
+        std::ostringstream out;
+        for (int i = 1; i <= vars; i++) out << "(declare-fun x" << i << " () Int)\n";
+        for (unsigned id : ids) out << "(assert " << rows[id - 1].smt() << ")\n";
+        return out.str();
+    }
+};
+
+System random_system(std::mt19937& rng) {
+    System s;
+    s.vars = 2 + (int)(rng() % 9);
+    const int eqs = 1 + (int)(rng() % 8);
+    const int ineqs = (int)(rng() % 6);
+    for (int r = 0; r < eqs + ineqs; r++) {
+        Row row;
+        row.equality = r < eqs;
+        row.coeffs.assign((size_t)s.vars, 0);
+        const int span = row.equality ? 60 : 12;
+        const int width = 1 + (int)(rng() % std::min(s.vars, 4));
+        for (int t = 0; t < width; t++) row.coeffs[rng() % s.vars] = (int)(rng() % (2 * span + 1)) - span;
+        row.constant = (int)(rng() % 121) - 60;
+        row.id = (unsigned)s.rows.size() + 1;
+        s.rows.push_back(row);
+    }
+    std::shuffle(s.rows.begin(), s.rows.end(), rng);
+    for (size_t i = 0; i < s.rows.size(); i++) s.rows[i].id = (unsigned)i + 1;
+    return s;
+}
+
+// One run over one system: the store, its constraints and the scripts the
+// run asks z3 about with the answers it expects.
+struct StoreRun {
+    IhKit k;
+    IhSolver solver{0};
+    std::vector<std::unique_ptr<IhConstraint>> constraints;  // by id - 1
+    std::vector<unsigned> stack;                             // pushed ids
+    std::mt19937& rng;
+    const System& sys;
+    std::vector<std::string>& scripts;
+    std::vector<std::string>& expected;
+    std::vector<std::pair<bool, std::vector<unsigned>>> equality_only;  // per script: equalities only?, its ids
+    int samples = 0, conflicts = 0;
+
+    StoreRun(const System& s, std::mt19937& r, std::vector<std::string>& sc, std::vector<std::string>& ex)
+        : rng(r), sys(s), scripts(sc), expected(ex) {
+        for (int i = 1; i <= s.vars; i++) {
+            solver.std_vars.resize((size_t)i + 1, nullptr);
+            solver.std_vars[i] = k.x((unsigned)i);
+        }
+        for (const Row& row : s.rows) {
+            Terms terms;
+            for (size_t i = 0; i < row.coeffs.size(); i++)
+                if (row.coeffs[i] != 0) terms.emplace_back(row.coeffs[i], k.x((unsigned)i + 1));
+            IhConstraint* c = IhKit::constraint(terms, row.constant, row.equality ? IH_REL_EQ : IH_REL_LEQ, row.id);
+            // As the front end hands them over: normalised, inequalities tightened.
+            if (c->poly->integer_count() != 0) {
+                c->poly->normalize();
+                c->tighten();
+            }
+            constraints.emplace_back(c);
+        }
+    }
+    ~StoreRun() {
+        while (!stack.empty()) pop();
+    }
+
+    void push(unsigned id) {
+        solver.add_constraint(constraints[id - 1].get());
+        stack.push_back(id);
+    }
+    void pop() {
+        const unsigned id = stack.back();
+        stack.pop_back();
+        if (sys.rows[id - 1].equality)
+            solver.remove_equality((int)id);
+        else
+            solver.remove_inequality((int)id);
+    }
+    std::vector<unsigned> live(bool equalities) const {
+        std::vector<unsigned> out;
+        for (unsigned id : stack)
+            if (sys.rows[id - 1].equality == equalities) out.push_back(id);
+        return out;
+    }
+
+    void check() {
+        int level = 0;
+        const int result = solver.solve(level, 0, 0);
+        const bool eq_stage_failed = result == 0 && solver.ineq_conflict.empty();
+        scripts.push_back(sys.script(live(true)));
+        expected.push_back(eq_stage_failed ? "unsat" : "sat");
+        equality_only.emplace_back(true, live(true));
+        if (result == 0) {
+            conflicts++;
+            std::vector<int> eqs, ineqs;
+            solver.get_conflict(eqs, ineqs);
+            std::vector<unsigned> ids(eqs.begin(), eqs.end());
+            ids.insert(ids.end(), ineqs.begin(), ineqs.end());
+            for (unsigned id : ids) ASSERT_TRUE(solver.is_present((int)id)) << "conflict names an inactive " << id;
+            scripts.push_back(sys.script(ids));
+            expected.push_back("unsat");
+            equality_only.emplace_back(ineqs.empty(), ids);
+            return;
+        }
+        for (int round = 0; round < 4; round++) sample();
+    }
+
+    // Random values for the free variables, the rest by the substitutions.
+    void sample() {
+        samples++;
+        for (int i = 1; i <= sys.vars; i++) {
+            const bool eliminated = (size_t)i < solver.std_substitutions.size() && solver.std_substitutions[i];
+            if (!eliminated) k.x((unsigned)i)->value = (int)(rng() % 61) - 30;
+        }
+        for (size_t a = 1; a < solver.aux_vars.size(); a++) {
+            const bool eliminated = a < solver.aux_substitutions.size() && solver.aux_substitutions[a];
+            if (!eliminated) solver.aux_vars[a]->value = (int)(rng() % 61) - 30;
+        }
+        solver._store_solution();
+        for (unsigned id : live(true)) ASSERT_EQ(sys.rows[id - 1].value(k), 0) << "equality " << id;
+        for (unsigned id : live(false)) {
+            const bool holds = sys.rows[id - 1].value(k) <= 0;
+            IhConstraint* copy = solver.substituted_inequalities[id];
+            ASSERT_NE(copy, nullptr);
+            EXPECT_EQ(copy->poly->evaluate() <= 0, holds) << "copy of inequality " << id << ": " << *copy;
+        }
+    }
+
+    void play(int steps) {
+        std::vector<unsigned> pool;
+        for (const Row& row : sys.rows) pool.push_back(row.id);
+        for (int step = 0; step < steps; step++) {
+            std::vector<unsigned> unused;
+            for (unsigned id : pool)
+                if (!solver.is_present((int)id)) unused.push_back(id);
+            const bool do_pop = !stack.empty() && (unused.empty() || rng() % 3 == 0);
+            if (do_pop) {
+                for (int n = 1 + (int)(rng() % 2); n > 0 && !stack.empty(); n--) pop();
+            } else {
+                push(unused[rng() % unused.size()]);
+            }
+            check();
+            if (testing::Test::HasFatalFailure()) return;
+        }
+    }
+};
+
+TEST(IhSolverOracle, RandomSystemsAgainstZ3) {
+    std::mt19937 rng(20240611);
+    std::vector<std::string> scripts, expected;
+    // Per script: the system, whether the script has equalities only, its ids.
+    std::vector<std::pair<size_t, std::pair<bool, std::vector<unsigned>>>> origin;
+    std::vector<System> systems;
+    int samples = 0, conflicts = 0;
+    const int count = qorv::test::scaled(200);
+    for (int n = 0; n < count; n++) {
+        systems.push_back(random_system(rng));
+        StoreRun run(systems.back(), rng, scripts, expected);
+        run.play(3 * (int)systems.back().rows.size());
+        ASSERT_FALSE(testing::Test::HasFatalFailure()) << "system " << n;
+        samples += run.samples;
+        conflicts += run.conflicts;
+        for (auto& ids : run.equality_only) origin.emplace_back(systems.size() - 1, ids);
+    }
+    ASSERT_EQ(origin.size(), scripts.size());
+    const std::vector<std::string> answers = qorv::test::z3_check(scripts, "QF_LIA", 100);
+    ASSERT_EQ(answers.size(), scripts.size());
+    int disagreements = 0, settled_here = 0, open = 0;
+    for (size_t i = 0; i < answers.size(); i++) {
+        std::string answer = answers[i];
+        if (origin[i].second.first) {
+            const std::string second = systems[origin[i].first].equalities_solvable(origin[i].second.second) ? "sat" : "unsat";
+            if (answer == "unknown") {
+                answer = second;
+                settled_here++;
+            } else {
+                EXPECT_EQ(second, answer) << "the elimination of this test disagrees with z3:\n" << scripts[i];
+            }
+        }
+        if (answer == "unknown") {
+            open++;
+            continue;
+        }
+        if (answer == expected[i]) continue;
+        if (++disagreements <= 5) ADD_FAILURE() << "oracle says " << answer << ", expected " << expected[i] << ":\n" << scripts[i];
+    }
+    EXPECT_EQ(disagreements, 0);
+    EXPECT_GT(conflicts, count / 4);
+    EXPECT_LT(open, (int)scripts.size() / 100 + 1);
+    std::cout << count << " systems, " << scripts.size() << " scripts (" << settled_here
+              << " left open by z3 settled by elimination, " << open << " open), " << conflicts << " conflicts, "
+              << samples << " sampled solutions" << std::endl;
+}
+
+}  // namespace
+}  // namespace ih_test
