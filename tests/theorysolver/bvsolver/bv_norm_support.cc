@@ -4,7 +4,6 @@
 
 #include <cctype>
 #include <sstream>
-#include <unordered_map>
 #include <unordered_set>
 
 #include "core/term_map.h"
@@ -229,27 +228,41 @@ int64_t as_signed(uint64_t v, unsigned w) {
 uint64_t udiv(uint64_t a, uint64_t b, unsigned w) { return b == 0 ? mask(w) : a / b; }
 uint64_t urem(uint64_t a, uint64_t b) { return b == 0 ? a : a % b; }
 
-}  // namespace
+// The operands of t: its arguments, without the index terms of a selection.
+unsigned operands(const Term* t) { return t->get_kind() == Term::TERM_WORD_SELECT ? 1 : t->get_arity(); }
 
-Program::Program(const std::vector<Term*>& roots) {
-    TermMap<uint32_t> index;
+// Calls visit(t) once for every distinct node under the roots, after its
+// operands; `done` holds the nodes visited (also by earlier calls).
+template <class Visit>
+void post_order(const std::vector<Term*>& roots, std::unordered_set<const Term*>& done, Visit visit) {
     std::vector<Term*> stack(roots.rbegin(), roots.rend());
     while (!stack.empty()) {
         Term* t = stack.back();
-        if (index.find(t)) {
+        if (done.count(t)) {
             stack.pop_back();
             continue;
         }
-        const unsigned n = t->get_kind() == Term::TERM_WORD_SELECT ? 1 : t->get_arity();
         bool pushed = false;
-        for (unsigned i = 0; i < n; ++i) {
-            if (!index.find(t->get_child(i))) {
+        for (unsigned i = 0; i < operands(t); ++i) {
+            if (!done.count(t->get_child(i))) {
                 stack.push_back(t->get_child(i));
                 pushed = true;
             }
         }
         if (pushed) continue;
         stack.pop_back();
+        done.insert(t);
+        visit(t);
+    }
+}
+
+}  // namespace
+
+Program::Program(const std::vector<Term*>& roots) {
+    TermMap<uint32_t> index;
+    std::unordered_set<const Term*> done;
+    post_order(roots, done, [&](Term* t) {
+        const unsigned n = operands(t);
         Step s{t->get_kind(), t->is_word() ? t->get_width() : 0, 0, 0, 0, 0, 0, 0};
         uint32_t* args[3] = {&s.a, &s.b, &s.c};
         for (unsigned i = 0; i < n; ++i) *args[i] = *index.find(t->get_child(i));
@@ -274,7 +287,7 @@ Program::Program(const std::vector<Term*>& roots) {
         if (s.width > 64) ADD_FAILURE() << "word wider than 64 bits";
         index.assign(t, static_cast<uint32_t>(steps.size()));
         steps.push_back(s);
-    }
+    });
     for (Term* r : roots) root_steps.push_back(*index.find(r));
     values.resize(steps.size());
 }
@@ -479,29 +492,12 @@ struct Smt2Writer {
     }
 
     void emit(Term* root) {
-        std::vector<Term*> stack{root};
-        while (!stack.empty()) {
-            Term* t = stack.back();
-            if (done.count(t)) {
-                stack.pop_back();
-                continue;
-            }
-            const unsigned n = t->get_kind() == Term::TERM_WORD_SELECT ? 1 : t->get_arity();
-            bool pushed = false;
-            for (unsigned i = 0; i < n; ++i) {
-                if (!done.count(t->get_child(i))) {
-                    stack.push_back(t->get_child(i));
-                    pushed = true;
-                }
-            }
-            if (pushed) continue;
-            stack.pop_back();
-            done.insert(t);
+        post_order({root}, done, [&](Term* t) {
             if (t->get_kind() == Term::TERM_VARIABLE)
                 decls << "(declare-fun " << ref(t) << " () " << sort_of(t) << ")\n";
             else if (t->get_arity() > 0)
                 defs << "(define-fun " << ref(t) << " () " << sort_of(t) << " " << body(t) << ")\n";
-        }
+        });
     }
 };
 

@@ -329,6 +329,32 @@ TEST(BvNormaliser, KindsWithoutRulesAreOnlyRebuilt) {
     EXPECT_EQ(norm.normalise(ite), ite);  // TERM_ITE lies beyond the mode 0 table
 }
 
+// A rule that swaps the operands of every bitwise and: with it the catalogue
+// has a cycle, x & y -> y & x -> x & y.
+class SwapAnd final : public norm_fun {
+public:
+    using norm_fun::norm_fun;
+    Term::nodetype_t kind() const override { return Term::TERM_WORD_AND; }
+    const char* name() const override { return "swap_and"; }
+    Term* operator()(Term* t) override {
+        if (t->get_kind() != Term::TERM_WORD_AND) return t;
+        return formula->make_word_and(t->get_child(1), t->get_child(0));
+    }
+};
+
+// A cycle of rules ends the walk at the chain bound with an equivalent term
+// instead of hanging, and is counted.
+TEST(BvNormaliser, RuleCycleIsCutAtTheChainBound) {
+    Kit k;
+    bv_normaliser norm(&k.f, bv_normaliser::EVAL_ONLY, false);
+    norm.register_rule(new SwapAnd(&k.f));
+    Term* t = k.read("(bvult (bvand x y) z)");
+    Term* r = norm(t);
+    EXPECT_TRUE(r == t || r == k.read("(bvult (bvand y x) z)")) << show(r);
+    EXPECT_GT(norm.chain_overflows(), 0u);
+    EXPECT_EQ(norm.longest_chain(), bv_normaliser::CHAIN_BOUND + 1);
+}
+
 void run_verbose(bool verbose) {
     Kit k;
     the_logger().verbosity = 1;
