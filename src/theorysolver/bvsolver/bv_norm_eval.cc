@@ -18,6 +18,12 @@ bool both_const(const Term* t) { return is_const(arg0(t)) && is_const(arg1(t)); 
 
 Term* truth(Formula* f, bool v) { return v ? f->make_true() : f->make_false(); }
 
+// The magnitude of a constant: a itself, or for a negative a the rule `neg`
+// applied to the term -a.
+Term* magnitude(Formula* f, eval_neg& neg, Term* a, bool negative) {
+    return negative ? neg(f->make_word_neg(a)) : a;
+}
+
 // Signed comparison of two constants of width w: when the signs differ, a
 // is the smaller exactly when it is negative.
 bool signed_less(const Term* a, const Term* b, unsigned w, bool or_equal) {
@@ -107,8 +113,8 @@ Term* eval_sdiv::rewrite(Term* t) {
     Term* b = arg1(t);
     const bool sa = sign_bit(a, w);
     const bool sb = sign_bit(b, w);
-    Term* ma = sa ? neg(formula->make_word_neg(a)) : a;
-    Term* mb = sb ? neg(formula->make_word_neg(b)) : b;
+    Term* ma = magnitude(formula, neg, a, sa);
+    Term* mb = magnitude(formula, neg, b, sb);
     Term* q = udiv(formula->make_word_udiv(ma, mb));
     return sa == sb ? q : neg(formula->make_word_neg(q));
 }
@@ -120,31 +126,33 @@ Term* eval_srem::rewrite(Term* t) {
     Term* a = arg0(t);
     Term* b = arg1(t);
     const bool sa = sign_bit(a, w);
-    Term* ma = sa ? neg(formula->make_word_neg(a)) : a;
-    Term* mb = sign_bit(b, w) ? neg(formula->make_word_neg(b)) : b;
+    Term* ma = magnitude(formula, neg, a, sa);
+    Term* mb = magnitude(formula, neg, b, sign_bit(b, w));
     Term* r = urem(formula->make_word_urem(ma, mb));
     return sa ? neg(formula->make_word_neg(r)) : r;
 }
 
-Term* eval_lsl::rewrite(Term* t) {
+namespace {
+
+// a shifted by b bits, left or right, at width w: 0 when b is at least w.
+Term* shift(Formula* f, Term* t, bool left) {
     if (!both_const(t)) return t;
     const unsigned w = t->get_width();
     const mpz_class& b = value_of(arg1(t));
-    if (b >= w) return zero(formula, w);
+    if (b >= w) return zero(f, w);
     mpz_class r;
-    mpz_mul_2exp(r.get_mpz_t(), value_of(arg0(t)).get_mpz_t(), b.get_ui());
-    return constant(formula, r, w);
+    if (left)
+        mpz_mul_2exp(r.get_mpz_t(), value_of(arg0(t)).get_mpz_t(), b.get_ui());
+    else
+        mpz_fdiv_q_2exp(r.get_mpz_t(), value_of(arg0(t)).get_mpz_t(), b.get_ui());
+    return constant(f, r, w);
 }
 
-Term* eval_lsr::rewrite(Term* t) {
-    if (!both_const(t)) return t;
-    const unsigned w = t->get_width();
-    const mpz_class& b = value_of(arg1(t));
-    if (b >= w) return zero(formula, w);
-    mpz_class r;
-    mpz_fdiv_q_2exp(r.get_mpz_t(), value_of(arg0(t)).get_mpz_t(), b.get_ui());
-    return constant(formula, r, w);
-}
+}  // namespace
+
+Term* eval_lsl::rewrite(Term* t) { return shift(formula, t, true); }
+
+Term* eval_lsr::rewrite(Term* t) { return shift(formula, t, false); }
 
 Term* eval_select::rewrite(Term* t) {
     if (!is_const(arg0(t))) return t;
