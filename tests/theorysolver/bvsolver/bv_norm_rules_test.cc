@@ -11,7 +11,8 @@
 //   p           a Boolean (a variable, true or false);
 //   (extract H L t), (extract H1 L1 t)  every selection range of t;
 //   (zext W t), (sext W t)              extension to the instance width.
-// The instance width W runs over 1 to 4. A placeholder may carry a width of
+// The instance width W runs over 1 to 4 (1 to 3 under the sanitizers, which
+// run every test again, far slower). A placeholder may carry a width of
 // its own, @A, @B or @C, each running over 1 to 3. Nodes are built as
 // written (no constructor simplification or reordering), so patterns the
 // constructors never produce (a constant first in an equality) are tried
@@ -24,6 +25,7 @@
 #include <set>
 #include <sstream>
 
+#include "support/test_scale.h"
 #include "theorysolver/bvsolver/bv_norm_support.h"
 #include "theorysolver/bvsolver/bv_normaliser.h"
 
@@ -91,13 +93,15 @@ private:
     size_t pos = 0;
 };
 
+unsigned max_width() { return test::scaled(10) >= 10 ? 4 : 3; }
+
 // Builds one instance of a pattern: placeholders bound on first use.
 class Instantiator {
 public:
     Instantiator(Formula& f, Chooser& ch) : f(f), choose(ch) {}
 
     Term* build(const Pattern& p) {
-        widths["W"] = choose.pick(4) + 1;
+        widths["W"] = choose.pick(max_width()) + 1;
         return build(p, widths["W"]);
     }
 

@@ -10,6 +10,7 @@
 
 #include "core/logger.h"
 #include "support/child_process.h"
+#include "support/test_scale.h"
 #include "theorysolver/bvsolver/bv_norm_support.h"
 
 namespace qorv {
@@ -388,11 +389,12 @@ TEST(BvNormaliser, DeterministicIds) {
     EXPECT_EQ(a, b);
 }
 
-// A 10^6-deep chain of sums and a DAG of depth 60 with 2^60 paths: no
-// recursion, and a number of rebuilds linear in the nodes.
+// A 10^6-deep chain of sums (10^5 under the sanitizers) and a DAG of depth
+// 60 with 2^60 paths: no recursion, and a number of rebuilds linear in the
+// nodes.
 TEST(BvNormaliser, DeepAndSharedInputs) {
     Kit k;
-    const int depth = 1000000;
+    const int depth = test::scaled(1000000);
     // x8 + 0 at the bottom becomes x8, so every sum above it is rebuilt.
     Term* chain = k.f.make_word_add(k.vars["x8"], k.f.make_word_constant(0u, 8u));
     for (int i = 0; i < depth; ++i) chain = k.f.make_word_add(k.vars["y8"], chain);
