@@ -177,6 +177,9 @@ public:
         for (const Nogood& n : script.nogoods) {
             Lit missing = lit_Undef;
             int open = 0;
+            bool known = true;
+            for (const MockLiteral& m : n) known = known && lit_of(m) != lit_Undef;
+            if (!known) continue;
             for (const MockLiteral& m : n) {
                 if (!holds(lit_of(m))) {
                     open++;
@@ -258,8 +261,12 @@ public:
     void begin_print_proof() override { log("begin_print_proof"); }
     void end_print_proof() override { log("end_print_proof"); }
 
-    // The literal of an atom with a value (sign 1: the atom is false).
-    Lit lit_of(const MockLiteral& m) const { return Lit(engine.atom_to_var(m.first), !m.second); }
+    // The literal of an atom with a value (sign 1: the atom is false);
+    // lit_Undef for an atom the engine does not know (never held).
+    Lit lit_of(const MockLiteral& m) const {
+        const int v = engine.find_atom_var(m.first);
+        return v < 0 ? lit_Undef : Lit(v, !m.second);
+    }
     // The calls logged since the last clear_calls, as one line.
     std::string call_line() const {
         std::string s;
@@ -272,7 +279,9 @@ public:
 
 private:
     void log(const std::string& c) { calls.push_back(c); }
-    bool holds(Lit l) const { return std::find(asserted.begin(), asserted.end(), l) != asserted.end(); }
+    bool holds(Lit l) const {
+        return l != lit_Undef && std::find(asserted.begin(), asserted.end(), l) != asserted.end();
+    }
     // The first nogood all of whose literals are held, or -1.
     int violated() const {
         for (size_t k = 0; k < script.nogoods.size(); k++) {
