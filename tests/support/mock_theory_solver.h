@@ -5,8 +5,9 @@
 // its conflict, optionally implies the missing literal of a nogood that is
 // one literal short (eagerly or lazily explained), delivers queued new
 // clauses, can throw ExceptionIncomplete, and logs every call it receives.
-// It also checks the engine's side: literals only of atoms it was told,
-// constraints at the engine's current level, explanations that are true.
+// It also checks the engine's side: constraints at the engine's current
+// level, true pushed and explaining literals; it counts the literals of
+// atoms it was never told.
 //
 // Install it under a registry name with ScopedMockFactory; the factory keeps
 // the solvers it made (alive ones) and counts creations and deletions.
@@ -82,8 +83,10 @@ public:
     std::vector<Lit> asserted;             // literals held, in order
     std::vector<size_t> marks;             // asserted.size() per backtrack point
     std::vector<std::string> violations;   // contract breaches seen
+    int untold = 0;                        // literals of atoms it was not told
     std::vector<uint32_t> flags_on_entry;  // flags word at each get_new_clauses
     int complete_checks = 0, approx_checks = 0;
+    int number = 0;  // creation number within its factory
     int deduction_level = 0;
     int threshold = -1;
     bool proof_logging = false;
@@ -134,7 +137,7 @@ public:
         int taken = 0;
         for (Lit l : lits) {
             Term* atom = engine.var_to_atom[var(l)];
-            if (!told_set.count(atom)) violations.push_back("literal of an atom never told");
+            if (!told_set.count(atom)) untold++;
             if (engine.value(l) != l_True) violations.push_back("pushed literal is not true");
             asserted.push_back(l);
             if (script.own.empty() || script.own.count(atom)) taken++;
@@ -198,7 +201,7 @@ public:
     }
 
     bool get_explanation(const Lit& lit, std::vector<Lit>* out, bool force) override {
-        log(std::string("get_explanation ") + (force ? "forced" : "eager"));
+        log(force ? "get_explanation forced" : "get_explanation");
         if (!force && !script.eager) return false;
         auto it = explanations.find(toInt(lit));
         if (it == explanations.end()) {
@@ -278,7 +281,7 @@ public:
     }
 
 private:
-    void log(const std::string& c) { calls.push_back(c); }
+    void log(const std::string& c);
     bool holds(Lit l) const {
         return l != lit_Undef && std::find(asserted.begin(), asserted.end(), l) != asserted.end();
     }
@@ -306,6 +309,7 @@ public:
     explicit MockFactory(const MockScript& s) : script(s) {}
     TheorySolver* operator()(SmtSolver& engine) override {
         auto* m = new MockTheorySolver(engine, script, this);
+        m->number = created;
         alive.push_back(m);
         created++;
         if (on_create) on_create(*m);
@@ -314,8 +318,15 @@ public:
     MockScript script;
     std::vector<MockTheorySolver*> alive;  // in creation order
     int created = 0, destroyed = 0;
+    // Every call of every solver it made: "<creation number> <call>".
+    std::vector<std::string> log;
     std::function<void(MockTheorySolver&)> on_create;
 };
+
+inline void MockTheorySolver::log(const std::string& c) {
+    calls.push_back(c);
+    if (factory != nullptr) factory->log.push_back(std::to_string(number) + " " + c);
+}
 
 inline MockTheorySolver::~MockTheorySolver() {
     if (factory == nullptr) return;
@@ -328,8 +339,10 @@ inline MockTheorySolver::~MockTheorySolver() {
 // puts the previous factory back afterwards.
 class ScopedMockFactory {
 public:
+    // The solvers answer the registered name, as real ones do.
     ScopedMockFactory(const std::string& n, const MockScript& s) : name(n) {
         factory = new MockFactory(s);
+        factory->script.name = n;
         previous = the_theory_solver_manager().replace_factory(name, factory);
     }
     ~ScopedMockFactory() { delete the_theory_solver_manager().replace_factory(name, previous); }
