@@ -30,9 +30,10 @@ Problem load_terms(EngineKit& kit, const Cnf& cnf) {
 
 // The engine's answer, checked; the Problem's atoms may be too many for
 // brute force, so the model and the proof are checked instead.
-bool engine_answer(const Cnf& cnf, int proof_mode) {
+bool engine_answer(const Cnf& cnf, int proof_mode, bool ghosts = false) {
     EngineKit kit;
     kit.options.use_proof_logging = proof_mode;
+    kit.options.ghost_filter = ghosts;
     SmtSolver& e = kit.make_engine();
     Problem p = load_terms(kit, cnf);
     const bool sat = e.solve();
@@ -73,14 +74,15 @@ TEST_P(BooleanFamilies, SameAnswersAsTheCore) {
     for (const char* f : {"uf250-01.cnf", "uuf50-01.cnf", "r3-250-3.cnf"})
         cases.push_back({f, read_dimacs(std::string(QORV_TEST_DATA_DIR) + "/engine/" + f)});
     for (const auto& [name, cnf] : cases) {
-        EXPECT_EQ(engine_answer(cnf, mode), core_answer(cnf)) << name;
+        // Mode 3: no proofs, ghost variables are not decided on.
+        EXPECT_EQ(engine_answer(cnf, mode % 3, mode == 3), core_answer(cnf)) << name;
         if (HasFailure()) return;
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(ProofModes, BooleanFamilies, ::testing::Values(0, 1, 2),
+INSTANTIATE_TEST_SUITE_P(ProofModes, BooleanFamilies, ::testing::Values(0, 1, 2, 3),
                          [](const ::testing::TestParamInfo<int>& i) {
-                             return "proof" + std::to_string(i.param);
+                             return i.param == 3 ? std::string("ghosts") : "proof" + std::to_string(i.param);
                          });
 
 TEST(BooleanEngine, AssumptionsAndIncrementalSolves) {
