@@ -231,10 +231,10 @@ TEST(TheoryConflicts, EmptyConflictSetIsAnInternalError) {
 
 // Lemmas delivered after the first consistent check, with each flag.
 struct LemmaRun {
+    std::unique_ptr<ScopedMockFactory> mock;  // outlives the engine's solvers
     TheoryKit kit{2};
     SmtSolver* e = nullptr;
     Term* fresh = nullptr;
-    std::unique_ptr<ScopedMockFactory> mock;
     void run(TheorySolver::NewClausesFlags flags, int solvers = 1, bool ghost = false) {
         MockScript script;
         mock.reset(new ScopedMockFactory("euf", script));

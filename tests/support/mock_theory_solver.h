@@ -264,6 +264,9 @@ public:
     void begin_print_proof() override { log("begin_print_proof"); }
     void end_print_proof() override { log("end_print_proof"); }
 
+    // The factory is going away before this solver.
+    void forget_factory() { factory = nullptr; }
+
     // The literal of an atom with a value (sign 1: the atom is false);
     // lit_Undef for an atom the engine does not know (never held).
     Lit lit_of(const MockLiteral& m) const {
@@ -307,6 +310,9 @@ private:
 class MockFactory : public TheorySolverFactory {
 public:
     explicit MockFactory(const MockScript& s) : script(s) {}
+    ~MockFactory() override {
+        for (MockTheorySolver* m : alive) m->forget_factory();
+    }
     TheorySolver* operator()(SmtSolver& engine) override {
         auto* m = new MockTheorySolver(engine, script, this);
         m->number = created;
