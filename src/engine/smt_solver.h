@@ -280,6 +280,11 @@ private:
     void move_to_theory_clauses(Clause* c);
     // A clause stored above level 0 that is false or unit acts at once.
     void settle_clause_in_search(Clause* c);
+    // The clause of one lemma of solver `index` (literals registered, sorted
+    // for the watches, proof stored, counted); null for an empty lemma.
+    Clause* new_theory_lemma(unsigned index, const std::vector<Term*>& terms,
+                             proof::InferenceRule* rule, bool permanent, bool in_search,
+                             std::vector<Term*>& new_atoms, std::vector<int>& new_vars);
     // Runs of the restart policy until search decides.
     lbool restart_loop();
     // The step of a total Boolean assignment: complete check, model, all-sat.

@@ -1,6 +1,7 @@
 // SmtSolver and its theory solvers: set-up at every solve, the hand-over of
 // trail literals, early-pruning and complete passes, theory conflicts and
 // lemmas, and theory implications with their (possibly lazy) explanations.
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <sstream>
@@ -335,6 +336,55 @@ bool SmtSolver::store_theory_conflict(unsigned index) {
 
 // ---- new clauses -----------------------------------------------------------------------
 
+Clause* SmtSolver::new_theory_lemma(unsigned index, const std::vector<Term*>& terms,
+                                    proof::InferenceRule* rule, bool permanent, bool in_search,
+                                    std::vector<Term*>& new_atoms, std::vector<int>& new_vars) {
+    const bool dual = options.dual_rail != 0;
+    vec<Lit>& lits = learnt_lits;
+    lits.clear();
+    for (Term* t : terms) {
+        bool fresh, negative;
+        int v;
+        const Lit atom_lit = literal_of(t, &fresh, &negative, &v);
+        if (fresh) {
+            new_atoms.push_back(var_to_atom[v]);
+            new_vars.push_back(v);
+        } else {
+            varBumpActivity(v);
+        }
+        lits.push(!dual ? atom_lit : permanent ? Lit(v + (negative ? 1 : 0)) : not_rail(~atom_lit));
+    }
+    // Repeated literals would make two watches of one literal.
+    sort(lits);
+    int j = 0;
+    for (int i = 0; i < lits.size(); i++)
+        if (j == 0 || lits[i] != lits[j - 1]) lits[j++] = lits[i];
+    lits.shrink(lits.size() - j);
+    if (in_search)
+        sort(lits, trail_order_lt{assignment, trail_pos});
+    else
+        sort(lits, watch_order_lt{assignment, var_level});
+    if (lits.size() == 0) {
+        if (rule != nullptr) rule->unref();
+        return nullptr;
+    }
+    Clause* c = Clause_new(next_clause_id++, lits, !permanent, true);
+    if (proof_mode != 0) {
+        if (auto* theory_rule = dynamic_cast<proof::TheoryProofRule*>(rule))
+            store_theory_proof(c, theory_rule, theory_solvers[index]);
+        else if (rule != nullptr)
+            store_proof(c, rule);
+        else
+            store_hyp_proof(c);
+    } else if (rule != nullptr) {
+        rule->unref();
+    }
+    num_tlemmas_total++;
+    num_tlemmas_since_reduce++;
+    if (permanent) num_tlemmas_permanent++;
+    return c;
+}
+
 int SmtSolver::learn_new_theory_clauses(unsigned index, const std::vector<std::vector<Term*>>& clauses_in,
                                         const std::vector<proof::InferenceRule*>& rules_in,
                                         TheorySolver::NewClausesFlags flags, bool in_search) {
@@ -347,51 +397,14 @@ int SmtSolver::learn_new_theory_clauses(unsigned index, const std::vector<std::v
     std::vector<int> new_vars;
     size_t k = 0;
     for (; k < clauses_in.size(); k++) {
-        vec<Lit> lits;
-        for (Term* t : clauses_in[k]) {
-            bool fresh, negative;
-            int v;
-            const Lit atom_lit = literal_of(t, &fresh, &negative, &v);
-            if (fresh) {
-                new_atoms.push_back(var_to_atom[v]);
-                new_vars.push_back(v);
-            } else {
-                varBumpActivity(v);
-            }
-            lits.push(!dual ? atom_lit : permanent ? Lit(v + (negative ? 1 : 0)) : not_rail(~atom_lit));
-        }
-        // Repeated literals would make two watches of one literal.
-        sort(lits);
-        int j = 0;
-        for (int i = 0; i < lits.size(); i++)
-            if (j == 0 || lits[i] != lits[j - 1]) lits[j++] = lits[i];
-        lits.shrink(lits.size() - j);
-        if (in_search)
-            sort(lits, trail_order_lt{assignment, trail_pos});
-        else
-            sort(lits, watch_order_lt{assignment, var_level});
-
         proof::InferenceRule* rule = k < rules_in.size() ? rules_in[k] : nullptr;
-        if (lits.size() == 0) {
-            if (rule != nullptr) rule->unref();
+        Clause* c = new_theory_lemma(index, clauses_in[k], rule, permanent, in_search, new_atoms, new_vars);
+        if (c == nullptr) {
+            // The empty lemma: unsatisfiable.
             result = TCALL_UNSAT;
             k++;
             break;
         }
-        Clause* c = Clause_new(next_clause_id++, lits, !permanent, true);
-        if (proof_mode != 0) {
-            if (auto* theory_rule = dynamic_cast<proof::TheoryProofRule*>(rule))
-                store_theory_proof(c, theory_rule, s);
-            else if (rule != nullptr)
-                store_proof(c, rule);
-            else
-                store_hyp_proof(c);
-        } else if (rule != nullptr) {
-            rule->unref();
-        }
-        num_tlemmas_total++;
-        num_tlemmas_since_reduce++;
-        if (permanent) num_tlemmas_permanent++;
         if (c->size() == 1) {
             // A one-literal lemma holds for good: a level-0 fact.
             removed_theory_clauses.push(c);
@@ -443,6 +456,15 @@ int SmtSolver::learn_new_theory_clauses(unsigned index, const std::vector<std::v
         if (proof_mode != 0 && !conflicts.empty()) Solver::build_toplevel_conflict_proof(conflicts.back());
         return result;
     }
+    // A unit lemma later in the batch may have undone a conflict.
+    auto all_false = [this](const Clause* c) {
+        for (int i = 0; i < c->size(); i++)
+            if (value((*c)[i]) != l_False) return false;
+        return true;
+    };
+    conflicts.erase(std::remove_if(conflicts.begin(), conflicts.end(),
+                                   [&](Clause* c) { return !all_false(c); }),
+                    conflicts.end());
     if (!conflicts.empty()) {
         Clause* best = conflicts[0];
         for (Clause* c : conflicts)

@@ -60,7 +60,22 @@ TEST_P(RandomRoad, AgreesWithBruteForce) {
         script.eager = cfg.eager;
         script.proofs = cfg.proofs;
         p.nogoods = script.nogoods;
+        // Lemma batches the theory hands over at its first checks: negated
+        // nogoods (theory-valid, so dropping one is harmless), with any flags.
+        std::vector<MockTheorySolver::ClauseBatch> batches(script.nogoods.empty() ? 0 : rng() % 3);
+        for (auto& b : batches) {
+            for (int k = 1 + (int)(rng() % 3); k > 0; k--) {
+                TermClause c;
+                for (const auto& [a, v] : script.nogoods[rng() % script.nogoods.size()])
+                    c.push_back(v ? kit.neg(a) : a);
+                b.clauses.push_back(c);
+            }
+            b.flags = TheorySolver::NewClausesFlags(rng() % 8);
+        }
         ScopedMockFactory mock("euf", script);
+        mock->on_create = [&batches](MockTheorySolver& m) {
+            for (auto& b : batches) m.pending_clauses.push_back(b);
+        };
         SmtSolver& e = kit.make_engine();
         // Every atom is known, so the theory's nogoods are all in play.
         for (Term* a : p.atoms) kit.var_of(a);
