@@ -212,19 +212,6 @@ void ClSimplexSolver::BuildExplanation(ExCLRequiredFailureWithExplanation& e, Cl
 
 // --- simplex ---------------------------------------------------------------
 
-namespace {
-
-// The ratio tests keep the smallest ratio, and on ties the first candidate in
-// handle order.
-bool Improves(ClVariable candidate, const mpq_class& ratio, ClVariable best,
-              const mpq_class& best_ratio) {
-    if (best.IsNil()) return true;
-    int order = cmp(ratio, best_ratio);
-    return order < 0 || (order == 0 && candidate < best);
-}
-
-}  // namespace
-
 void ClSimplexSolver::Optimize(ClVariable z) {
     const ClLinearExpression* z_row = RowExpression(z);  // z stays basic throughout
     for (;;) {
@@ -237,18 +224,8 @@ void ClSimplexSolver::Optimize(ClVariable z) {
         }
         if (entering.IsNil()) return;
 
-        ClVariable leaving = clvNil;
-        for (ClVariable b : columns[entering]) {
-            if (!b->IsPivotable()) continue;
-            const ClLinearExpression* row = RowExpression(b);
-            const mpq_class& c = row->CoefficientFor(entering);
-            if (sgn(c) >= 0) continue;
-            ratio = -row->Constant() / c;
-            if (Improves(b, ratio, leaving, min_ratio)) {
-                leaving = b;
-                min_ratio.swap(ratio);
-            }
-        }
+        ClVariable leaving =
+            MinRatioRow(columns[entering], entering, &ClAbstractVariable::IsPivotable, true);
         if (leaving.IsNil()) throw ExCLInternalError("objective function is unbounded!");
         Pivot(entering, leaving);
     }
@@ -273,6 +250,26 @@ void ClSimplexSolver::DualOptimize() {
         if (entering.IsNil()) throw ExCLInternalError("ratio == nil (DBL_MAX)");
         Pivot(entering, x);
     }
+}
+
+ClVariable ClSimplexSolver::MinRatioRow(const ClVarSet& column, ClVariable v,
+                                        bool (ClAbstractVariable::*eligible)() const,
+                                        bool decreasing) {
+    ClVariable best = clvNil;
+    for (ClVariable b : column) {
+        if (!(b.get_pclv()->*eligible)()) continue;
+        const ClLinearExpression* row = RowExpression(b);
+        const mpq_class& c = row->CoefficientFor(v);
+        // Rows hold no zero coefficients; the test only guards the division.
+        if (decreasing ? sgn(c) >= 0 : sgn(c) == 0) continue;
+        mpq_div(ratio.get_mpq_t(), row->Constant().get_mpq_t(), c.get_mpq_t());
+        if (decreasing) mpq_neg(ratio.get_mpq_t(), ratio.get_mpq_t());
+        if (best.IsNil() || ratio < min_ratio) {  // strictly: the first wins ties
+            best = b;
+            min_ratio.swap(ratio);
+        }
+    }
+    return best;
 }
 
 void ClSimplexSolver::Pivot(ClVariable entering, ClVariable leaving) {
@@ -315,33 +312,11 @@ ClVariable ClSimplexSolver::ChooseMarkerExit(ClVariable marker) {
     auto column = columns.find(marker);
     if (column == columns.end() || column->second.empty()) return clvNil;
     const ClVarSet& basics = column->second;
-    ClVariable leaving = clvNil;
-    // First the restricted rows that the marker decreases, by -k / c ...
-    for (ClVariable b : basics) {
-        if (!b->IsRestricted()) continue;
-        const ClLinearExpression* row = RowExpression(b);
-        const mpq_class& c = row->CoefficientFor(marker);
-        if (sgn(c) >= 0) continue;
-        ratio = -row->Constant() / c;
-        if (Improves(b, ratio, leaving, min_ratio)) {
-            leaving = b;
-            min_ratio.swap(ratio);
-        }
-    }
-    if (!leaving.IsNil()) return leaving;
-    // ... then any restricted row, by k / c (rows hold no zero coefficients;
-    // the sign test only guards the division) ...
-    for (ClVariable b : basics) {
-        if (!b->IsRestricted()) continue;
-        const ClLinearExpression* row = RowExpression(b);
-        const mpq_class& c = row->CoefficientFor(marker);
-        if (sgn(c) == 0) continue;
-        ratio = row->Constant() / c;
-        if (Improves(b, ratio, leaving, min_ratio)) {
-            leaving = b;
-            min_ratio.swap(ratio);
-        }
-    }
+    // First the restricted rows where the marker's coefficient is negative,
+    // by -k / c, then any restricted row, by k / c ...
+    ClVariable leaving = MinRatioRow(basics, marker, &ClAbstractVariable::IsRestricted, true);
+    if (leaving.IsNil())
+        leaving = MinRatioRow(basics, marker, &ClAbstractVariable::IsRestricted, false);
     if (!leaving.IsNil()) return leaving;
     // ... else the first unrestricted row.
     for (ClVariable b : basics)

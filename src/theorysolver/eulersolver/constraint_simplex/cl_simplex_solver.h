@@ -117,6 +117,12 @@ protected:
     // The basic variable to pivot out for a marker without a row, or clvNil
     // when the marker occurs in no row.
     ClVariable ChooseMarkerExit(ClVariable marker);
+    // Among the rows of `column` whose basic variable `eligible` accepts, with
+    // c the coefficient of v and k the constant: the smallest -k / c over
+    // c < 0 when `decreasing`, else the smallest k / c over c != 0; the first
+    // in handle order on ties, clvNil when no row qualifies.
+    ClVariable MinRatioRow(const ClVarSet& column, ClVariable v,
+                           bool (ClAbstractVariable::*eligible)() const, bool decreasing);
 
 private:
     ClConstraintToVarMap marker_of;

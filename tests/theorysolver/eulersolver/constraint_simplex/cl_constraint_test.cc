@@ -8,14 +8,9 @@
 
 namespace {
 
-using Expr = ClLinearExpression;
+using cl_test::Str;
 
-template <class T>
-std::string Str(const T& x) {
-    std::ostringstream out;
-    out << x;
-    return out.str();
-}
+using Expr = ClLinearExpression;
 
 class ClConstraintTest : public ::testing::Test {
 protected:

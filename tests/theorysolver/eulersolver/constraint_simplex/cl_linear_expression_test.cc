@@ -10,22 +10,10 @@
 
 namespace {
 
+using cl_test::Make;
+using cl_test::Str;
+
 using Expr = ClLinearExpression;
-
-template <class T>
-std::string Str(const T& x) {
-    std::ostringstream out;
-    out << x;
-    return out.str();
-}
-
-// constant + sum c * v, built by the cancelling addition.
-Expr Make(const mpq_class& constant,
-          std::initializer_list<std::pair<ClVariable, mpq_class>> terms) {
-    Expr e(constant);
-    for (const auto& [v, c] : terms) e.AddVariable(v, c);
-    return e;
-}
 
 // Same constant and the same terms with the same coefficients.
 bool Same(const Expr& a, const Expr& b) {

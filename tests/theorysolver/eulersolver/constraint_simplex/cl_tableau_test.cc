@@ -9,14 +9,9 @@
 
 namespace {
 
-using Expr = ClLinearExpression;
+using cl_test::Make;
 
-Expr Make(const mpq_class& constant,
-          std::initializer_list<std::pair<ClVariable, mpq_class>> terms) {
-    Expr e(constant);
-    for (const auto& [v, c] : terms) e.AddVariable(v, c);
-    return e;
-}
+using Expr = ClLinearExpression;
 
 class ClTableauTest : public ::testing::Test {
 protected:

@@ -6,6 +6,13 @@
 
 namespace cl_test {
 
+ClLinearExpression Make(const mpq_class& constant,
+                        std::initializer_list<std::pair<ClVariable, mpq_class>> terms) {
+    ClLinearExpression e(constant);
+    for (const auto& [v, c] : terms) e.AddVariable(v, c);
+    return e;
+}
+
 namespace {
 
 // External, a marker of a held constraint, or the objective (as a row only).

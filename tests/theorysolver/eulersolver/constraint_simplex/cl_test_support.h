@@ -7,12 +7,27 @@
 #include <gmpxx.h>
 
 #include <cstdint>
+#include <initializer_list>
+#include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "theorysolver/eulersolver/constraint_simplex/cl_simplex_solver.h"
 
 namespace cl_test {
+
+// The printed form of anything with an operator<<.
+template <class T>
+std::string Str(const T& x) {
+    std::ostringstream out;
+    out << x;
+    return out.str();
+}
+
+// constant + sum c * v, built by the cancelling addition.
+ClLinearExpression Make(const mpq_class& constant,
+                        std::initializer_list<std::pair<ClVariable, mpq_class>> terms);
 
 // Every invariant that must hold between two solver operations. Answers an
 // empty string, or what is wrong.

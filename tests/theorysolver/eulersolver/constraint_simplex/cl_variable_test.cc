@@ -6,17 +6,13 @@
 
 #include <sstream>
 
+#include "cl_test_support.h"
 #include "support/child_process.h"
 #include "theorysolver/eulersolver/constraint_simplex/cl_errors.h"
 
 namespace {
 
-template <class T>
-std::string Str(const T& x) {
-    std::ostringstream out;
-    out << x;
-    return out.str();
-}
+using cl_test::Str;
 
 TEST(ClVariableNames, CounterNumbersUnnamedVariablesAndCountsEveryConstruction) {
     auto r = qorv::test::run_in_child([] {
