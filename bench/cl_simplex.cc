@@ -2,7 +2,8 @@
 // one by one, with removals in stack order (a failed addition is popped at
 // once), against z3 on the same sequence (SMT-LIB 2 with a push, an assert and
 // a check-sat per addition and a pop per removal), in one run. Prints time
-// and pivots per operation and the ratio to z3; z3's answers must agree.
+// and pivots per operation (best of three runs each) and the ratio to z3;
+// z3's answers must agree.
 //
 //   cl_simplex [variables [terms [sizes...]]]
 // Each inequality has 1 to `terms` terms. Defaults: 50 variables, up to 3
@@ -174,38 +175,49 @@ int main(int argc, char** argv) {
         const uint64_t seed = rng.next();
         for (int run = 0; run < 3; run++) cl_time = std::min(cl_time, RunSimplex(w, seed, pivots));
 
-        // The same sequence for z3; its start-up and declarations are timed
-        // alone and taken off.
-        std::ostringstream header, script;
+        // The same sequence for z3, ending with the pops of what is left and
+        // repeated until it makes some 3000 steps, so that its start-up (timed
+        // alone and taken off) does not swamp short sequences.
+        std::ostringstream header, body;
         header << "(set-option :print-success false)\n(set-logic QF_LRA)\n";
         for (ClVariable v : w.vars) header << "(declare-fun " << v->Name() << " () Real)\n";
-        script << header.str();
-        long refused = 0;
-        std::vector<std::string> expected;
+        long refused = 0, depth = 0;
+        std::vector<std::string> expected_once;
         for (const Step& s : w.steps) {
             if (!s.add) {
-                script << "(pop 1)\n";
+                body << "(pop 1)\n";
+                --depth;
                 continue;
             }
-            script << "(push 1)\n" << Smt2Assert(*w.inequalities[s.index]) << "\n(check-sat)\n";
-            expected.push_back(s.accepted ? "sat" : "unsat");
-            if (!s.accepted) {
-                script << "(pop 1)\n";
+            body << "(push 1)\n" << Smt2Assert(*w.inequalities[s.index]) << "\n(check-sat)\n";
+            expected_once.push_back(s.accepted ? "sat" : "unsat");
+            if (s.accepted)
+                ++depth;
+            else {
+                body << "(pop 1)\n";
                 ++refused;
             }
+        }
+        if (depth > 0) body << "(pop " << depth << ")\n";
+        const int repeats = std::max<int>(1, int(3000 / w.steps.size()));
+        std::string script = header.str();
+        std::vector<std::string> expected;
+        for (int r = 0; r < repeats; r++) {
+            script += body.str();
+            expected.insert(expected.end(), expected_once.begin(), expected_once.end());
         }
         std::vector<std::string> answers, none;
         double z3_time = 1e30, z3_start = 1e30;
         for (int run = 0; run < 3; run++) {
             answers.clear();
-            z3_time = std::min(z3_time, RunZ3(script.str(), answers));
+            z3_time = std::min(z3_time, RunZ3(script, answers));
             z3_start = std::min(z3_start, RunZ3(header.str(), none));
         }
         if (z3_time < 0 || z3_start < 0) {
             std::fprintf(stderr, "z3 did not run\n");
             return 1;
         }
-        z3_time = std::max(1e-6, z3_time - z3_start);
+        z3_time = std::max(1e-6, z3_time - z3_start) / repeats;
         long disagreements = answers.size() == expected.size() ? 0 : -1;
         for (size_t i = 0; disagreements >= 0 && i < answers.size(); i++)
             disagreements += answers[i] != expected[i];
