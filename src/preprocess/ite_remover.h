@@ -11,8 +11,8 @@
 #include <unordered_map>
 #include <vector>
 
-#include "core/hash_table.h"
 #include "core/formula.h"
+#include "core/hash_table.h"
 #include "core/term_cacher.h"
 #include "core/term_map.h"
 
