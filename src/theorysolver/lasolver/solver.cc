@@ -196,6 +196,7 @@ bool Solver::push_lower_bound(int id, const DNumber* bound, bool no_trail) {
                                               get_or_create_hyp_proof(id, true), 0, 0, 0));
         atom.set_unasserted(true);
         record(-1);
+        if (!no_trail && failed_push_height == 0) failed_push_height = constraint_stack.size();
         return false;
     }
     bounds[var].push_bounds(id, false, b, top.upper);
@@ -260,6 +261,7 @@ bool Solver::push_upper_bound(int id, const DNumber* bound, bool no_trail) {
                                               get_or_create_hyp_proof(id, false), 0, 0, 0));
         atom.set_unasserted(true);
         record(-1);
+        if (!no_trail && failed_push_height == 0) failed_push_height = constraint_stack.size();
         return false;
     }
     bounds[var].push_bounds(id, true, top.lower, b);
@@ -339,6 +341,7 @@ void Solver::pop_constraint() {
         }
     }
     if (awaiting_pops && constraint_stack.size() <= sat_trail_height) awaiting_pops = false;
+    if (constraint_stack.size() < failed_push_height) failed_push_height = 0;
     sat_trail_height = std::min(sat_trail_height, constraint_stack.size());
     in_conflict = false;
     clear_implications();

@@ -17,7 +17,9 @@
 //
 // Caller contract: after a false check() pop every constraint pushed since
 // the last true check() before checking again (the roll-back restores values
-// only, so a bound pushed since would be left unmet). Debug builds assert it.
+// only, so a bound pushed since would be left unmet); after a false push, pop
+// at least that push before checking (a pop clears the conflict state, and
+// the failed bound never reached its stack). Debug builds assert both.
 //
 // The public data members are the solver's state as the adapters and the
 // integer solver read and write it (deduction level, proof logging, the told
@@ -242,6 +244,9 @@ private:
     // and whether a false check still waits for its pops.
     size_t sat_trail_height = 0;
     bool awaiting_pops = false;
+    // Trail height just after the oldest failed push still on the trail; 0
+    // when there is none.
+    size_t failed_push_height = 0;
     int max_var = 0;
 };
 

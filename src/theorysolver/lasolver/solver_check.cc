@@ -51,9 +51,10 @@ bool Solver::initialize() {
 }
 
 bool Solver::check() {
-    // A false check leaves values rolled back; bounds pushed since the last
-    // true check would be unmet unless they were popped.
-    assert(!awaiting_pops || in_conflict);
+    // A false check leaves values rolled back: bounds pushed since the last
+    // true check would be unmet unless they were popped. A failed push put
+    // no bound on its stack: it must go before the conflict state clears.
+    assert(in_conflict || (!awaiting_pops && failed_push_height == 0));
     ++stats.checks;
     bool ok = do_check(values);
     if (ok && !pushed_diseqs.empty()) ok = do_check_disequalities();
