@@ -1,6 +1,7 @@
 #include "theorysolver/lasolver/equation.h"
 
 #include <algorithm>
+#include <iterator>
 #include <utility>
 
 namespace qorv::lasolver {
@@ -110,7 +111,10 @@ void Equation::substitute_var(int v, const Equation& def, std::vector<int>* canc
     std::vector<VarCoeff> local;
     std::vector<VarCoeff>& out = scratch ? *scratch : local;
     out.clear();
-    out.reserve(entries.size() + def.entries.size() - 1);
+    const size_t needed = entries.size() + def.entries.size() - 1;
+    // A shared buffer grows geometrically, so merges stop allocating once it
+    // has seen the longest rows.
+    if (out.capacity() < needed) out.reserve(scratch ? std::max(needed, 2 * out.capacity()) : needed);
 
     // c * d into slot, without temporaries in the unit cases.
     auto scaled = [&](const QNumber& d) {
@@ -149,7 +153,16 @@ void Equation::substitute_var(int v, const Equation& def, std::vector<int>* canc
             ++b;
         }
     }
-    entries.swap(out);
+    if (!scratch) {
+        entries.swap(out);
+        return;
+    }
+    // Move the result back into the row's own buffer, so the shared buffer
+    // stays with the caller; a row that outgrows its buffer gets one twice
+    // as large, so fill-in allocates a logarithmic number of times.
+    entries.clear();
+    if (out.size() > entries.capacity()) entries.reserve(std::max(out.size(), 2 * entries.capacity()));
+    entries.insert(entries.end(), std::make_move_iterator(out.begin()), std::make_move_iterator(out.end()));
 }
 
 int Equation::guess_basic_var(int min) {

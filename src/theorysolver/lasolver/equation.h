@@ -56,8 +56,9 @@ public:
     // has coefficient -1: one merge of the two sorted rows. Variables other
     // than v whose coefficient cancels are appended to *cancelled (when
     // given), in increasing order. With scratch, the merge is built in
-    // *scratch and the buffers are swapped, so the old entry storage is
-    // reused by the next merge instead of freed.
+    // *scratch (a buffer kept by the caller across calls) and moved back
+    // into the row's own storage when it fits, so steady-state merges do
+    // not allocate.
     void substitute_var(int v, const Equation& def, std::vector<int>* cancelled,
                         std::vector<VarCoeff>* scratch = nullptr);
     // A proposed basic variable (see the .cc); may negate the row.

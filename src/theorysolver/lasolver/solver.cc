@@ -136,7 +136,7 @@ RangeConstraint& Solver::atom_of(int id) {
 bool Solver::out_of_bounds(int var) const {
     const DNumber& v = *values.lookup(var);
     const VariableBounds& b = *bounds.lookup(var);
-    return v < b.lower() || v > b.upper();
+    return below_lower(v, b) || above_upper(v, b);
 }
 
 void Solver::note_candidate(int var) {

@@ -235,6 +235,13 @@ private:
     // hot paths never grow them (and never move their slots).
     void cover_var(int var);
     bool out_of_bounds(int var) const;
+    // Finite x against the bounds of b (infinite bounds never bind).
+    static bool below_lower(const DNumber& x, const VariableBounds& b) {
+        return !b.lower().is_infinite() && cmp(x, b.lower()) < 0;
+    }
+    static bool above_upper(const DNumber& x, const VariableBounds& b) {
+        return !b.upper().is_infinite() && cmp(x, b.upper()) > 0;
+    }
     void note_candidate(int var);
     void set_conflict_proof(proof::InferenceRule* proof);
     // Rows containing var join touched_rows.
@@ -242,6 +249,9 @@ private:
 
     // Guard of the caller contract: the trail height of the last true check
     // and whether a false check still waits for its pops.
+    // Scratch numbers of the candidate scan.
+    QNumber violation_x, violation_k, best_violation_x, best_violation_k;
+
     size_t sat_trail_height = 0;
     bool awaiting_pops = false;
     // Trail height just after the oldest failed push still on the trail; 0

@@ -26,10 +26,23 @@ int sign_of(const DNumber& v) {
 bool Solver::initialize() {
     initialized = true;
     tableau.check();
-    if (fully_incremental) return true;
 
     const std::vector<int> all = tableau.get_all_variables();
     const unsigned n = unsigned(all.size());
+    VarSet unconstrained;
+    for (int v : all) {
+        const std::vector<int>* told = var_constraints.lookup(v);
+        if (told && !told->empty()) continue;
+        if (verbosity >= 1 && !fully_incremental) std::printf("LA - removing unconstrained var %d\n", v);
+        unconstrained.insert(v);
+    }
+    // The heuristic rules get as many iterations as there are constrained
+    // variables before Bland's rule takes over, in both modes: twenty alone
+    // hands large checks to Bland's rule, whose long pivot sequences fill
+    // the tableau in.
+    pivot_threshold = std::max(n - unsigned(unconstrained.size()), 20u);
+    if (fully_incremental) return true;
+
     bounds.resize(n + 1);
     values.resize(n + 1);
     saved_values.resize(n + 1);
@@ -37,15 +50,6 @@ bool Solver::initialize() {
     const int known = max_var;
     max_var = 0;
     cover_var(known);
-
-    VarSet unconstrained;
-    for (int v : all) {
-        const std::vector<int>* told = var_constraints.lookup(v);
-        if (told && !told->empty()) continue;
-        if (verbosity >= 1) std::printf("LA - removing unconstrained var %d\n", v);
-        unconstrained.insert(v);
-    }
-    pivot_threshold = std::max(n - unsigned(unconstrained.size()), 20u);
     tableau.eliminate_variables(unconstrained);
     return true;
 }
@@ -93,7 +97,7 @@ bool Solver::do_check(VarMap<DNumber>& vals) {
         }
         const DNumber value = vals[b];
         const VariableBounds& bb = bounds[b];
-        const bool increase = value < bb.lower();
+        const bool increase = below_lower(value, bb);
         const DNumber target = increase ? bb.lower() : bb.upper();
         const int e = get_nonbasic_for_pivoting(vals, b, increase, n);
         if (e <= 0) {
@@ -117,32 +121,46 @@ int Solver::get_violating_basic(VarMap<DNumber>& vals, unsigned iteration) {
         for (int v : violated_basics) {
             const DNumber& x = vals[v];
             const VariableBounds& b = bounds[v];
-            if (x < b.lower() || x > b.upper()) return v;
+            if (below_lower(x, b) || above_upper(x, b)) return v;
         }
         return -1;
     }
     // Smallest violation, then shortest row, then smallest id. Satisfied
-    // candidates leave the set (erasing behind the walk is safe).
+    // candidates leave the set (erasing behind the walk is safe). The scan
+    // runs once per pivot over every candidate, so violations are compared
+    // as rational and δ parts in reused numbers, without DNumber temporaries.
     int best = -1;
     int best_len = 0;
-    DNumber best_violation, violation;
+    QNumber& vx = violation_x;
+    QNumber& vk = violation_k;
     for (int v : violated_basics) {
         const DNumber& x = vals[v];
         const VariableBounds& b = bounds[v];
-        if (x < b.lower())
-            violation = b.lower() - x;
-        else if (x > b.upper())
-            violation = x - b.upper();
-        else {
+        if (below_lower(x, b)) {
+            vx = b.lower().get_x();
+            vx -= x.get_x();
+            vk = b.lower().get_k();
+            vk -= x.get_k();
+        } else if (above_upper(x, b)) {
+            vx = x.get_x();
+            vx -= b.upper().get_x();
+            vk = x.get_k();
+            vk -= b.upper().get_k();
+        } else {
             violated_basics.erase(v);
             continue;
         }
         const int len = tableau.row(v).size();
-        const int c = best < 0 ? -1 : cmp(violation, best_violation);
+        int c = -1;
+        if (best >= 0) {
+            c = cmp(vx, best_violation_x);
+            if (c == 0) c = cmp(vk, best_violation_k);
+        }
         if (c < 0 || (c == 0 && len < best_len)) {
             best = v;
             best_len = len;
-            best_violation = violation;
+            std::swap(best_violation_x, vx);
+            std::swap(best_violation_k, vk);
         }
     }
     return best;
@@ -170,7 +188,8 @@ int Solver::get_nonbasic_for_pivoting(VarMap<DNumber>& vals, int basic, bool inc
         // coefficient, or the wrong way with a negative one.
         const bool grow = increase == (e.coeff.sign() > 0);
         const VariableBounds& b = bounds[x];
-        const bool eligible = grow ? vals[x] < b.upper() : vals[x] > b.lower();
+        const bool eligible = grow ? b.upper().is_infinite() || cmp(vals[x], b.upper()) < 0
+                                   : b.lower().is_infinite() || cmp(vals[x], b.lower()) > 0;
         if (!eligible) continue;
         if (bland) return x;
         chosen = x;

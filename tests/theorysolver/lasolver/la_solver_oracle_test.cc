@@ -111,9 +111,10 @@ struct Tally {
 void run_sequence(const System& sys, Generator& g, bool proofs, Tally& tally) {
     Solver s(proofs, 0), bland(false, 0);
     s.fully_incremental = bland.fully_incremental = true;
-    bland.pivot_threshold = 1;
     kit::tell(s, sys);
     kit::tell(bland, sys);
+    bland.initialize();  // which sets the threshold
+    bland.pivot_threshold = 1;
     std::vector<int> pushed;
     size_t sat_height = 0;
     const int steps = 8 + g.below(24);
@@ -268,11 +269,13 @@ TEST(SolverOracle, DegenerateVertexEnds) {
         Atom& perturbed = sys.atoms[size_t(8 + g.below(48))];
         perturbed.delta = perturbed.kind == RangeConstraint::UPPER ? -1 : 1;
         if (i % 2) perturbed.c += perturbed.kind == RangeConstraint::UPPER ? 1 : -1;
-        for (unsigned threshold : {20u, 1u}) {
+        for (bool bland : {false, true}) {
             Solver s(true, 0);
             s.fully_incremental = true;
-            s.pivot_threshold = threshold;
             kit::tell(s, sys);
+            s.initialize();
+            EXPECT_EQ(s.pivot_threshold, 8u + 24u);  // the constrained variables
+            if (bland) s.pivot_threshold = 1;
             std::vector<int> ids;
             bool ok = true;
             for (const Atom& a : sys.atoms) {
@@ -280,7 +283,7 @@ TEST(SolverOracle, DegenerateVertexEnds) {
                 ok = s.push_constraint(a.id) && ok;
             }
             ok = s.check() && ok;
-            if (threshold == 20) {
+            if (!bland) {
                 tally.scripts.push_back(kit::smt2(sys, ids));
                 tally.answers.push_back(ok);
             } else {

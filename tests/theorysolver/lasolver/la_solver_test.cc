@@ -334,10 +334,12 @@ TEST(SolverInit, PivotThresholdCountsConstrainedVariables) {
     int id = 1;
     for (int v = 1; v <= 20; v++) sys.atoms.push_back(Atom{id++, v, UPPER, 5});
     for (int i = 0; i < 10; i++) sys.atoms.push_back(Atom{id++, 100 + i, LOWER, 1});
-    Fixture f(sys, false, false);
-    EXPECT_TRUE(f.s.check());
-    EXPECT_EQ(f.s.pivot_threshold, 30u);
-    EXPECT_TRUE(f.s.tableau.get_eliminated().empty());
+    for (bool incremental : {false, true}) {
+        Fixture f(sys, false, incremental);
+        EXPECT_TRUE(f.s.check());
+        EXPECT_EQ(f.s.pivot_threshold, 30u);
+        EXPECT_TRUE(f.s.tableau.get_eliminated().empty());
+    }
 
     Fixture g(System{3, {Row{4, {{1, 1}}}}, {}}, false, false);
     EXPECT_TRUE(g.s.check());
