@@ -2,6 +2,9 @@
 
 #include <string>
 
+#include "core/term.h"
+#include "engine/linear_term_mapper.h"
+
 namespace qorv::lasolver {
 
 LaProofManager LaInferenceRule::la_manager;
@@ -18,7 +21,8 @@ const char* half_suffix(int half) { return half == -1 ? " [<=]" : half == 1 ? " 
 // id names an atom.
 void print_term_text(LinearTermMapper* mapper, std::ostream& out, int id) {
     if (!mapper || id <= 0) return;
-    (void)out;  // MAPPER: filled in with the linear-term mapper.
+    const LinearTerm& form = mapper->linear_term(id);
+    out << ": " << (form.negated ? "!" : "") << static_cast<const Term*>(form.atom);
 }
 
 void print_coeff(std::ostream& out, const QNumber* c) {

@@ -5,6 +5,10 @@
 
 #include <sstream>
 
+#include "core/formula.h"
+#include "core/smt_options.h"
+#include "engine/linear_term_mapper.h"
+#include "engine/smt_solver.h"
 #include "engine/solver.h"
 #include "support/test_scale.h"
 #include "theorysolver/lasolver/la_proof.h"
@@ -75,6 +79,47 @@ TEST(LaProofRules, SatCorePrinterMatchesTheStreamPrinterWithoutMapper) {
     EXPECT_EQ(a.str(), b.str());
     EXPECT_EQ(rule->get_manager(), &LaInferenceRule::la_manager);
     rule->unref();
+}
+
+TEST(LaProofRules, MapperPrinterNamesTheAtoms) {
+    Formula f;
+    SmtOptions options;
+    SmtSolver engine(options, &f);
+    LinearTermMapper terms(engine);
+    DataType real(SimpleDataType::TYPE_REAL, 0);
+    f.declare_variable("x", real);
+    Term* atom = f.make_leq(f.make_variable("x"), f.make_number("3"));
+    int v = -1;
+    engine.add_atom(atom, &v);
+    const int id = terms.map_term(atom, true);
+    std::ostringstream term_text;
+    term_text << static_cast<const Term*>(atom);
+
+    auto* hyp = new LaHypRule(id, 1);
+    std::ostringstream with_mapper;
+    hyp->print(&terms, with_mapper, 0);
+    EXPECT_EQ(with_mapper.str(), "(LAHYP: c" + std::to_string(id) + " [>=]: !" + term_text.str() + ")");
+
+    // The SAT-core printer of a hypothesis never prints terms; the other
+    // rules print theirs with the manager's mapper.
+    LaInferenceRule::la_manager.mapper = &terms;
+    Solver core;
+    std::ostringstream through_core;
+    hyp->print(through_core, core, 0);
+    EXPECT_EQ(through_core.str(), "(LAHYP: c" + std::to_string(id) + " [>=])");
+    auto* imp = new LaCombImpRule(id, 0, hyp->ref());
+    std::ostringstream imp_text;
+    imp->print(imp_text, core, 0);
+    EXPECT_EQ(imp_text.str(), "(LACOMBIMP: c" + std::to_string(id) + ": !" + term_text.str() + ",\n (LAHYP: c" +
+                                  std::to_string(id) + " [>=]: !" + term_text.str() + ") [1])");
+    LaInferenceRule::la_manager.mapper = nullptr;
+    auto* bare = new LaHypRule(-1, 0);  // the shared zero proof: no atom to name
+    std::ostringstream bare_text;
+    bare->print(&terms, bare_text, 0);
+    EXPECT_EQ(bare_text.str(), "(LAHYP: c-1)");
+    bare->unref();
+    imp->unref();
+    hyp->unref();
 }
 
 TEST(LaProofRules, ProofSizeCountsSharedNodesOnceUntilReset) {

@@ -302,6 +302,27 @@ TEST(SolverCheck, FalseCheckRollsBackToTheLastTrueCheck) {
     EXPECT_TRUE(kit::satisfies(f.s, f.sys, {1, 2, 3}));
 }
 
+TEST(SolverCheck, ReleasingAConflictProofKeepsTheCachedHypotheses) {
+    System sys = sum_system(3);
+    sys.atoms.push_back(Atom{4, 1, LOWER, 2});  // against x1 <= 1
+    Fixture f(sys, true);
+    for (int id : {1, 2, 3}) f.s.push_constraint(id);
+    ASSERT_FALSE(f.s.check());
+    proof::InferenceRule* old = f.s.get_conflict_proof()->ref();
+    auto hyp_refs = [&](int id) { return f.s.hyp_proof_cache.at(id)->refcount; };
+    EXPECT_EQ(hyp_refs(2), 2);  // the cache and the chain
+    for (int i = 0; i < 3; i++) f.s.pop_constraint();
+    EXPECT_EQ(f.s.get_conflict_proof(), old);  // readable until the next conflict
+    f.s.push_constraint(1);
+    ASSERT_FALSE(f.s.push_constraint(4));  // a new conflict replaces the proof
+    EXPECT_EQ(old->refcount, 1);
+    old->unref();
+    EXPECT_EQ(hyp_refs(2), 1);
+    EXPECT_EQ(hyp_refs(3), 1);
+    EXPECT_EQ(hyp_refs(1), 2);  // also in the new conflict's proof
+    EXPECT_EQ(f.s.hyp_proof_cache.size(), 4u);
+}
+
 TEST(SolverCheck, ConflictSetIsAppended) {
     Fixture f(sum_system(3));
     for (int id : {1, 2, 3}) f.s.push_constraint(id);
