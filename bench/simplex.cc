@@ -1,49 +1,30 @@
 // Random feasibility problems (sparse inequalities sum a_j x_j <= b) decided
 // by the simplex solver as the linear-arithmetic adapter drives it (one slack
 // row and one bound atom per inequality, all pushed, one check) and, in the
-// same run, by z3 on the SMT-LIB 2 form. Prints both times, their ratio, the
-// pivots, and the heap allocations per pivot during the check (operator new
-// and GMP, counted).
+// same run, by z3 on the SMT-LIB 2 form. Prints both times and their ratio,
+// the pivots, and the heap allocations per pivot of the check (operator new
+// and GMP). After a satisfiable answer the solver goes on incrementally
+// (rounds of pushes that cut off the current values, a check, pops); the
+// allocations per pivot of those rounds are measured after a warm-up.
 //
-// Usage: simplex [sizes...]   (inequality counts; default 1000 2000 5000 10000)
-#include <gmp.h>
-#include <sys/wait.h>
+// Usage: simplex [--threshold N] [sizes...]
+//   sizes: inequality counts (default 1000 2000 5000 10000)
+//   --threshold N: the pivot threshold after initialisation (1 = Bland's
+//   rule from the first iteration)
 #include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
-#include <new>
 #include <string>
 #include <vector>
 
 #include "bench_util.h"
+#include "heap_counter.h"
 #include "theorysolver/lasolver/solver.h"
 
-namespace {
-
-bool counting = false;
-long heap_allocations = 0;
-
-void* gmp_alloc(size_t n) {
-    heap_allocations += counting;
-    return std::malloc(n);
-}
-void* gmp_realloc(void* p, size_t, size_t n) {
-    heap_allocations += counting;
-    return std::realloc(p, n);
-}
-void gmp_free(void* p, size_t) { std::free(p); }
-
-}  // namespace
-
-void* operator new(size_t n) {
-    heap_allocations += counting;
-    if (void* p = std::malloc(n ? n : 1)) return p;
-    throw std::bad_alloc();
-}
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete(void* p, size_t) noexcept { std::free(p); }
+using qorv::bench::counting;
+using qorv::bench::heap_allocations;
 
 namespace {
 
@@ -216,7 +197,7 @@ std::string run_z3(const std::string& script, double* seconds) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    mp_set_memory_functions(gmp_alloc, gmp_realloc, gmp_free);
+    qorv::bench::count_gmp_allocations();
     std::setvbuf(stdout, nullptr, _IOLBF, 0);
     std::vector<int> sizes;
     for (int i = 1; i < argc; i++) {

@@ -156,6 +156,18 @@ void Solver::touch_rows_of(int var) {
 }
 
 bool Solver::push_lower_bound(int id, const DNumber* bound, bool no_trail) {
+    return push_bound(id, bound, no_trail, false);
+}
+
+bool Solver::push_upper_bound(int id, const DNumber* bound, bool no_trail) {
+    return push_bound(id, bound, no_trail, true);
+}
+
+// One side serves both pushes: sense +1 makes "tighter" mean larger (a lower
+// bound), -1 smaller (an upper bound).
+bool Solver::push_bound(int id, const DNumber* bound, bool no_trail, bool upper) {
+    const char* name = upper ? "push_upper_bound" : "push_lower_bound";
+    const int sense = upper ? -1 : 1;
     auto record = [&](int var) {
         if (!no_trail) constraint_stack.emplace_back(id, var);
     };
@@ -169,39 +181,41 @@ bool Solver::push_lower_bound(int id, const DNumber* bound, bool no_trail) {
     const int var = atom.var;
     const DNumber b = bound ? *bound : atom.bound;
     const VariableBounds::BoundElement top = bounds[var].top();
-    if (verbosity == 1) std::printf("LA - push_lower_bound: %d\n", id);
+    const DNumber& own = upper ? top.upper : top.lower;
+    const DNumber& opposite = upper ? top.lower : top.upper;
+    if (verbosity == 1) std::printf("LA - %s: %d\n", name, id);
     if (verbosity >= 2)
-        std::printf("LA - push_lower_bound: %d, var: %d, bound: %s, old: %s, value: %s\n", id, var,
-                    atom.bound.to_str().c_str(), top.lower.to_str().c_str(),
-                    values[var].to_str().c_str());
+        std::printf("LA - %s: %d, var: %d, bound: %s, old: %s, value: %s\n", name, id, var,
+                    atom.bound.to_str().c_str(), own.to_str().c_str(), values[var].to_str().c_str());
     if (deduction_level != 0 && implied_set.contains(id)) {
         record(-1);
         return true;
     }
-    if (b <= top.lower) {
+    if (sense * cmp_with_infinity(b, own) <= 0) {  // tightens nothing
         record(-1);
         return true;
     }
-    if (b > top.upper) {
+    if (sense * cmp_with_infinity(b, opposite) > 0) {  // crosses the other bound
         in_conflict = true;
-        const int upper_id = bounds[var].get_upper_constraint_index();
+        const int other_id =
+            upper ? bounds[var].get_lower_constraint_index() : bounds[var].get_upper_constraint_index();
         if (verbosity >= 2)
             std::printf(
-                "LA - push_lower_bound: conflict!\nvar: %d, c: %s, constraint_index: %d\n"
+                "LA - %s: conflict!\nvar: %d, c: %s, constraint_index: %d\n"
                 "         l: %s, stored constraint_index: %d\n",
-                var, b.to_str().c_str(), id, top.upper.to_str().c_str(), upper_id);
-        conflict_set.assign({upper_id, id});
+                name, var, b.to_str().c_str(), id, opposite.to_str().c_str(), other_id);
+        conflict_set.assign({other_id, id});
         if (proof_logging)
-            set_conflict_proof(new LaCombRule(nullptr, get_or_create_hyp_proof(upper_id, false), nullptr,
-                                              get_or_create_hyp_proof(id, true), 0, 0, 0));
+            set_conflict_proof(new LaCombRule(nullptr, get_or_create_hyp_proof(other_id, upper), nullptr,
+                                              get_or_create_hyp_proof(id, !upper), 0, 0, 0));
         atom.set_unasserted(true);
         record(-1);
         if (!no_trail && failed_push_height == 0) failed_push_height = constraint_stack.size();
         return false;
     }
-    bounds[var].push_bounds(id, false, b, top.upper);
+    bounds[var].push_bounds(id, upper, upper ? top.lower : b, upper ? b : top.upper);
     bool moved = false;
-    if (values[var] < b) {
+    if (sense * cmp_with_infinity(b, values[var]) > 0) {
         if (tableau.is_basic(var)) {
             violated_basics.insert(var);
         } else {
@@ -211,74 +225,9 @@ bool Solver::push_lower_bound(int id, const DNumber* bound, bool no_trail) {
     }
     record(var);
     if (deduction_level == 0) return true;
-    try_trivial_implications(id, atom, false);
+    try_trivial_implications(id, atom, upper);
     if (moved && deduction_level >= 2) touch_rows_of(var);
-    if (deduction_level >= 3 && !important_vars.empty() && !top.upper.is_infinite() && top.upper == b) {
-        fixed_vars_by_value[b].insert(var);
-        if (is_important(var)) check_fixed_eq(var, b);
-    }
-    return true;
-}
-
-bool Solver::push_upper_bound(int id, const DNumber* bound, bool no_trail) {
-    auto record = [&](int var) {
-        if (!no_trail) constraint_stack.emplace_back(id, var);
-    };
-    if (in_conflict) {
-        record(-1);
-        return false;
-    }
-    if (!initialized) initialize();
-    RangeConstraint& atom = atom_of(id);
-    atom.set_unasserted(false);
-    const int var = atom.var;
-    const DNumber b = bound ? *bound : atom.bound;
-    const VariableBounds::BoundElement top = bounds[var].top();
-    if (verbosity == 1) std::printf("LA - push_upper_bound: %d\n", id);
-    if (verbosity >= 2)
-        std::printf("LA - push_upper_bound: %d, var: %d, bound: %s, old: %s, value: %s\n", id, var,
-                    atom.bound.to_str().c_str(), top.upper.to_str().c_str(),
-                    values[var].to_str().c_str());
-    if (deduction_level != 0 && implied_set.contains(id)) {
-        record(-1);
-        return true;
-    }
-    if (b >= top.upper) {
-        record(-1);
-        return true;
-    }
-    if (b < top.lower) {
-        in_conflict = true;
-        const int lower_id = bounds[var].get_lower_constraint_index();
-        if (verbosity >= 2)
-            std::printf(
-                "LA - push_upper_bound: conflict!\nvar: %d, c: %s, constraint_index: %d\n"
-                "         l: %s, stored constraint_index: %d\n",
-                var, b.to_str().c_str(), id, top.lower.to_str().c_str(), lower_id);
-        conflict_set.assign({lower_id, id});
-        if (proof_logging)
-            set_conflict_proof(new LaCombRule(nullptr, get_or_create_hyp_proof(lower_id, true), nullptr,
-                                              get_or_create_hyp_proof(id, false), 0, 0, 0));
-        atom.set_unasserted(true);
-        record(-1);
-        if (!no_trail && failed_push_height == 0) failed_push_height = constraint_stack.size();
-        return false;
-    }
-    bounds[var].push_bounds(id, true, top.lower, b);
-    bool moved = false;
-    if (values[var] > b) {
-        if (tableau.is_basic(var)) {
-            violated_basics.insert(var);
-        } else {
-            update(var, b, values);
-            moved = true;
-        }
-    }
-    record(var);
-    if (deduction_level == 0) return true;
-    try_trivial_implications(id, atom, true);
-    if (moved && deduction_level >= 2) touch_rows_of(var);
-    if (deduction_level >= 3 && !important_vars.empty() && !top.lower.is_infinite() && top.lower == b) {
+    if (deduction_level >= 3 && !important_vars.empty() && !opposite.is_infinite() && opposite == b) {
         fixed_vars_by_value[b].insert(var);
         if (is_important(var)) check_fixed_eq(var, b);
     }

@@ -230,6 +230,7 @@ public:
 
 private:
     void tell_bound(int id, int var, const DNumber& bound, RangeConstraint::Kind kind);
+    bool push_bound(int id, const DNumber* bound, bool no_trail, bool upper);
     RangeConstraint& atom_of(int id);
     // Makes every map indexed by variable cover var, so later reads of the
     // hot paths never grow them (and never move their slots).

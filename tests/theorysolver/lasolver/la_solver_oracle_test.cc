@@ -197,45 +197,30 @@ void agree_with_z3(const Tally& tally) {
     EXPECT_EQ(disagreements, 0);
 }
 
-TEST(SolverOracle, RandomSystemsAgreeWithZ3) {
-    Generator g(20240611);
+// `systems` random systems of the shape, every other one with proofs, all
+// checked against z3 at the end.
+Tally run_systems(uint32_t seed, int systems, const Shape& shape) {
+    Generator g(seed);
     Tally tally;
-    const int systems = qorv::test::scaled(3000);
     for (int i = 0; i < systems; i++) {
-        const System sys = g.system(Shape{});
-        run_sequence(sys, g, i % 2 == 1, tally);
-        if (HasFatalFailure()) return;
+        run_sequence(g.system(shape), g, i % 2 == 1, tally);
+        if (::testing::Test::HasFatalFailure()) return tally;
     }
     agree_with_z3(tally);
     std::printf("%d systems, %d checks, %d conflicts, %d push conflicts, %d proofs replayed\n", systems,
                 tally.checks, tally.conflicts, tally.push_conflicts, tally.proofs);
+    return tally;
+}
+
+TEST(SolverOracle, RandomSystemsAgreeWithZ3) {
+    const Tally tally = run_systems(20240611, qorv::test::scaled(3000), Shape{});
     EXPECT_GT(tally.conflicts, tally.checks / 50);  // the mix tests both answers
     EXPECT_GT(tally.checks - tally.conflicts, tally.checks / 10);
 }
 
-TEST(SolverOracle, LargerSystems) {
-    Generator g(77);
-    Tally tally;
-    const int systems = qorv::test::scaled(300);
-    for (int i = 0; i < systems; i++) {
-        const System sys = g.system(Shape{14, 14, false});
-        run_sequence(sys, g, i % 2 == 0, tally);
-        if (HasFatalFailure()) return;
-    }
-    agree_with_z3(tally);
-}
+TEST(SolverOracle, LargerSystems) { run_systems(77, qorv::test::scaled(300), Shape{14, 14, false}); }
 
-TEST(SolverOracle, NumbersBeyondThe32BitForm) {
-    Generator g(4242);
-    Tally tally;
-    const int systems = qorv::test::scaled(500);
-    for (int i = 0; i < systems; i++) {
-        const System sys = g.system(Shape{5, 4, true});
-        run_sequence(sys, g, i % 2 == 0, tally);
-        if (HasFatalFailure()) return;
-    }
-    agree_with_z3(tally);
-}
+TEST(SolverOracle, NumbersBeyondThe32BitForm) { run_systems(4242, qorv::test::scaled(500), Shape{5, 4, true}); }
 
 // Many tight bounds meeting at one vertex: x_j >= 1 for every variable and
 // every row pinned to its value at (1, ..., 1); one row bound is perturbed
