@@ -17,7 +17,7 @@
 namespace qorv::lasolver {
 namespace {
 
-struct MapperFixture : ::testing::Test {
+struct LaMapperFixture : ::testing::Test {
     Formula f;
     SmtOptions options;
     std::unique_ptr<SmtSolver> engine;
@@ -55,7 +55,7 @@ struct MapperFixture : ::testing::Test {
     }
 };
 
-TEST_F(MapperFixture, UnitRowsBoundTheirVariable) {
+TEST_F(LaMapperFixture, UnitRowsBoundTheirVariable) {
     EXPECT_EQ(map(f.make_leq(x, num("3"))), 0);
     EXPECT_EQ(map(f.make_lt(neg(y), num("2"))), 0);
     const int s = map(f.make_leq(times("2", x), num("3")));
@@ -65,7 +65,7 @@ TEST_F(MapperFixture, UnitRowsBoundTheirVariable) {
     EXPECT_EQ(cm.get_equation(s)->get_basic_var(), 0);
 }
 
-TEST_F(MapperFixture, EqualAndOppositeLinearPartsShareASlack) {
+TEST_F(LaMapperFixture, EqualAndOppositeLinearPartsShareASlack) {
     const int s = map(f.make_leq(sum(x, y), num("3")));
     ASSERT_GT(s, 0);
     EXPECT_EQ(map(f.make_geq(sum(x, y), num("1"))), s);
@@ -81,7 +81,7 @@ TEST_F(MapperFixture, EqualAndOppositeLinearPartsShareASlack) {
     EXPECT_EQ(cm.get_all_equation_vars().size(), 3u);
 }
 
-TEST_F(MapperFixture, ProofLoggingGivesEqualitiesSlacksOfTheirOwnSign) {
+TEST_F(LaMapperFixture, ProofLoggingGivesEqualitiesSlacksOfTheirOwnSign) {
     cm.proof_logging = true;
     const int a = map(f.make_equal(x, num("4")));
     EXPECT_GT(a, 0);  // not short-circuited to x itself
@@ -95,13 +95,13 @@ TEST_F(MapperFixture, ProofLoggingGivesEqualitiesSlacksOfTheirOwnSign) {
     EXPECT_EQ(map(f.make_leq(x, num("7"))), 0);  // bounds are mapped as without proofs
 }
 
-TEST_F(MapperFixture, WithoutEqualitiesProofLoggingChangesNothing) {
+TEST_F(LaMapperFixture, WithoutEqualitiesProofLoggingChangesNothing) {
     cm.proof_logging = true;
     const int s = map(f.make_leq(sum(x, y), num("1")));
     EXPECT_EQ(map(f.make_leq(sum(neg(x), neg(y)), num("0"))), -s);
 }
 
-TEST_F(MapperFixture, SlackIdsFollowTheCounterAndDefinitionIdsCountDown) {
+TEST_F(LaMapperFixture, SlackIdsFollowTheCounterAndDefinitionIdsCountDown) {
     const int c1 = id(f.make_leq(sum(x, y), num("3")));
     const int c2 = id(f.make_leq(sum(x, times("3", y)), num("3")));
     const int n = terms->next_var_id;  // x and y are numbered
@@ -124,7 +124,7 @@ TEST_F(MapperFixture, SlackIdsFollowTheCounterAndDefinitionIdsCountDown) {
     EXPECT_EQ(cm.get_all_vars().size(), 2u);
 }
 
-TEST_F(MapperFixture, ZeroCoefficientsEnterTheVariablesButNotTheRow) {
+TEST_F(LaMapperFixture, ZeroCoefficientsEnterTheVariablesButNotTheRow) {
     Term* atom = f.make_binary_operator(Term::TERM_LEQ, sum(x, num("1")), sum(x, num("2")),
                                         SimpleDataType::TYPE_BOOLEAN, 0);
     const int s = map(atom);
@@ -133,13 +133,13 @@ TEST_F(MapperFixture, ZeroCoefficientsEnterTheVariablesButNotTheRow) {
     EXPECT_EQ(cm.get_all_vars(), (std::vector<int>{terms->variable(x, true)}));
 }
 
-TEST_F(MapperFixture, UnknownSlackIsAnInternalError) {
+TEST_F(LaMapperFixture, UnknownSlackIsAnInternalError) {
     auto r = qorv::test::run_in_child([&] { cm.get_constraint(42); });
     EXPECT_FALSE(r.exited);
     EXPECT_NE(r.err.find("no slack variable"), std::string::npos);
 }
 
-TEST(EquationOrder, ByEntriesOnly) {
+TEST(LaEquationOrder, ByEntriesOnly) {
     auto row = [](std::vector<std::pair<int, int>> terms, int head = 0) {
         Equation e;
         for (auto [c, v] : terms) e.add_var(QNumber(c), v);

@@ -25,7 +25,7 @@ Terms terms_of(const Equation& e) {
     return out;
 }
 
-TEST(Equation, AddVarSumsAndDropsZeroEntries) {
+TEST(LaEquation, AddVarSumsAndDropsZeroEntries) {
     Equation e;
     e.add_var(0, 4);
     EXPECT_EQ(e.size(), 0);
@@ -41,7 +41,7 @@ TEST(Equation, AddVarSumsAndDropsZeroEntries) {
     EXPECT_TRUE(e.get_coefficient(4).is_zero());
 }
 
-TEST(Equation, IsSimpleOnlyForOneUnitEntry) {
+TEST(LaEquation, IsSimpleOnlyForOneUnitEntry) {
     EXPECT_TRUE(row_of({{-1, 9}}).is_simple());
     EXPECT_TRUE(row_of({{1, 9}}).is_simple());
     EXPECT_FALSE(row_of({{2, 9}}).is_simple());
@@ -49,7 +49,7 @@ TEST(Equation, IsSimpleOnlyForOneUnitEntry) {
     EXPECT_FALSE(Equation().is_simple());
 }
 
-TEST(Equation, ChangeBasicVarScalesSoTheNewBasicReadsMinusOne) {
+TEST(LaEquation, ChangeBasicVarScalesSoTheNewBasicReadsMinusOne) {
     Equation e = row_of({{2, 3}, {4, 5}});
     e.change_basic_var(3);
     EXPECT_EQ(terms_of(e), (Terms{{-1, 3}, {-2, 5}}));
@@ -62,7 +62,7 @@ TEST(Equation, ChangeBasicVarScalesSoTheNewBasicReadsMinusOne) {
     EXPECT_EQ(terms_of(f), (Terms{{-1, 1}, {QNumber(3, 4), 2}, {QNumber(-3, 2), 7}}));
 }
 
-TEST(Equation, SubstituteVarMergesAndReportsCancelled) {
+TEST(LaEquation, SubstituteVarMergesAndReportsCancelled) {
     struct Case {
         Terms row;
         Terms def;  // defines 5 (coefficient -1)
@@ -90,7 +90,7 @@ TEST(Equation, SubstituteVarMergesAndReportsCancelled) {
     }
 }
 
-TEST(Equation, MultAndCopiesCarryTheConstantTerm) {
+TEST(LaEquation, MultAndCopiesCarryTheConstantTerm) {
     Equation e = row_of({{1, 4}});
     e.set_constant(3);
     EXPECT_EQ(e.to_str(false), "1*x4 + 3 = 0");
@@ -110,7 +110,7 @@ TEST(Equation, MultAndCopiesCarryTheConstantTerm) {
     EXPECT_FALSE(assigned.has_constant());
 }
 
-TEST(Equation, TextOfRows) {
+TEST(LaEquation, TextOfRows) {
     const Equation e = row_of({{2, 3}, {QNumber(-1, 2), 5}, {-1, 7}}, 7);
     EXPECT_EQ(e.to_str(false), "2*x3 + -1/2*x5 = 0");
     EXPECT_EQ(e.to_str(true), "2*x3 + -1/2*x5 + -1*x7 = 0");
@@ -119,7 +119,7 @@ TEST(Equation, TextOfRows) {
     EXPECT_EQ(row_of({{4, 0}, {1, 2}}).to_str(true), "4 + 1*x2 = 0");
 }
 
-TEST(Equation, GuessBasicVar) {
+TEST(LaEquation, GuessBasicVar) {
     Equation a = row_of({{1, 2}, {1, 4}});
     EXPECT_EQ(a.guess_basic_var(0), 2);
     EXPECT_EQ(terms_of(a), (Terms{{-1, 2}, {-1, 4}}));  // negated on the way
@@ -130,7 +130,7 @@ TEST(Equation, GuessBasicVar) {
     EXPECT_EQ(Equation().guess_basic_var(0), -1);
 }
 
-TEST(Equation, BigCoefficientsStayExact) {
+TEST(LaEquation, BigCoefficientsStayExact) {
     const QNumber big(2147483647, 2);  // leaves the small form once doubled
     Equation e = row_of({{big, 1}, {-1, 2}}, 2);
     Equation def = row_of({{-1, 1}, {big, 3}}, 1);

@@ -212,20 +212,20 @@ Tally run_systems(uint32_t seed, int systems, const Shape& shape) {
     return tally;
 }
 
-TEST(SolverOracle, RandomSystemsAgreeWithZ3) {
+TEST(LaSolverOracle, RandomSystemsAgreeWithZ3) {
     const Tally tally = run_systems(20240611, qorv::test::scaled(3000), Shape{});
     EXPECT_GT(tally.conflicts, tally.checks / 50);  // the mix tests both answers
     EXPECT_GT(tally.checks - tally.conflicts, tally.checks / 10);
 }
 
-TEST(SolverOracle, LargerSystems) { run_systems(77, qorv::test::scaled(300), Shape{14, 14, false}); }
+TEST(LaSolverOracle, LargerSystems) { run_systems(77, qorv::test::scaled(300), Shape{14, 14, false}); }
 
-TEST(SolverOracle, NumbersBeyondThe32BitForm) { run_systems(4242, qorv::test::scaled(500), Shape{5, 4, true}); }
+TEST(LaSolverOracle, NumbersBeyondThe32BitForm) { run_systems(4242, qorv::test::scaled(500), Shape{5, 4, true}); }
 
 // Many tight bounds meeting at one vertex: x_j >= 1 for every variable and
 // every row pinned to its value at (1, ..., 1); one row bound is perturbed
 // below the vertex (infeasible) or away from it (feasible).
-TEST(SolverOracle, DegenerateVertexEnds) {
+TEST(LaSolverOracle, DegenerateVertexEnds) {
     Generator g(99);
     Tally tally;
     const int instances = qorv::test::scaled(40);

@@ -50,7 +50,7 @@ System big_sparse_system(std::mt19937& rng, int rows) {
     return sys;
 }
 
-TEST(SolverScale, PushesTouchOneColumnAndChecksNeverReevaluateRows) {
+TEST(LaSolverScale, PushesTouchOneColumnAndChecksNeverReevaluateRows) {
     std::mt19937 rng(5);
     const System sys = big_sparse_system(rng, 5000);
     Solver s(false, 0);

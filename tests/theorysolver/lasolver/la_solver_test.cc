@@ -47,7 +47,7 @@ struct Fixture {
 
 kit::Delta d(mpq_class x, mpq_class k = 0) { return kit::Delta{x, k}; }
 
-TEST(SolverPush, BoundThatTightensNothingLeavesOnlyATrailEntry) {
+TEST(LaSolverPush, BoundThatTightensNothingLeavesOnlyATrailEntry) {
     Fixture f(on_x({Atom{1, 1, LOWER, 5}, Atom{2, 1, LOWER, 3}}));
     EXPECT_TRUE(f.s.push_constraint(1));
     EXPECT_TRUE(f.s.push_constraint(2));
@@ -58,7 +58,7 @@ TEST(SolverPush, BoundThatTightensNothingLeavesOnlyATrailEntry) {
     EXPECT_EQ(f.value(1), d(5));  // the non-basic variable sits on its bound
 }
 
-TEST(SolverPush, StrictBoundAgainstTheOppositeBound) {
+TEST(LaSolverPush, StrictBoundAgainstTheOppositeBound) {
     Fixture f(on_x({Atom{1, 1, UPPER, 3}, Atom{2, 1, LOWER, 3, 1}, Atom{3, 1, LOWER, 3}}));
     EXPECT_TRUE(f.s.push_constraint(1));
     EXPECT_FALSE(f.s.push_constraint(2));  // 3 + δ > 3
@@ -73,7 +73,7 @@ TEST(SolverPush, StrictBoundAgainstTheOppositeBound) {
     EXPECT_EQ(f.value(1), d(3));
 }
 
-TEST(SolverPush, EqualityWhoseLowerHalfConflicts) {
+TEST(LaSolverPush, EqualityWhoseLowerHalfConflicts) {
     Fixture f(on_x({Atom{1, 1, UPPER, 2}, Atom{2, 1, EQUAL, 4}}));
     f.s.push_constraint(1);
     EXPECT_FALSE(f.s.push_constraint(2));
@@ -87,7 +87,7 @@ TEST(SolverPush, EqualityWhoseLowerHalfConflicts) {
     EXPECT_TRUE(f.s.check());
 }
 
-TEST(SolverPush, EqualityOnAMetLowerBoundPushesOnlyItsUpperHalf) {
+TEST(LaSolverPush, EqualityOnAMetLowerBoundPushesOnlyItsUpperHalf) {
     Fixture f(on_x({Atom{1, 1, LOWER, 4}, Atom{2, 1, EQUAL, 4}}));
     f.s.push_constraint(1);
     EXPECT_TRUE(f.s.push_constraint(2));
@@ -99,7 +99,7 @@ TEST(SolverPush, EqualityOnAMetLowerBoundPushesOnlyItsUpperHalf) {
     EXPECT_TRUE(f.s.bounds[1].upper().is_infinite());
 }
 
-TEST(SolverPush, PushWhileInConflictOnlyRecords) {
+TEST(LaSolverPush, PushWhileInConflictOnlyRecords) {
     Fixture f(on_x({Atom{1, 1, UPPER, 0}, Atom{2, 1, LOWER, 1}, Atom{3, 1, UPPER, -5}}));
     f.s.push_constraint(1);
     EXPECT_FALSE(f.s.push_constraint(2));
@@ -110,7 +110,7 @@ TEST(SolverPush, PushWhileInConflictOnlyRecords) {
     EXPECT_FALSE(f.s.check());
 }
 
-TEST(SolverPush, PoppingEverythingRestoresTheBottomElement) {
+TEST(LaSolverPush, PoppingEverythingRestoresTheBottomElement) {
     Fixture f(on_x({Atom{1, 1, UPPER, 0}, Atom{2, 1, LOWER, -1}}));
     f.s.push_constraint(1);
     f.s.push_constraint(2);
@@ -123,7 +123,7 @@ TEST(SolverPush, PoppingEverythingRestoresTheBottomElement) {
     EXPECT_TRUE(f.s.constraints[1].unasserted());
 }
 
-TEST(SolverPush, ARepeatedRowIdIsIgnored) {
+TEST(LaSolverPush, ARepeatedRowIdIsIgnored) {
     Fixture f(sum_system(0));
     Equation other;
     other.add_var(1, 1);
@@ -135,7 +135,7 @@ TEST(SolverPush, ARepeatedRowIdIsIgnored) {
     EXPECT_EQ(f.s.tableau.row(3).size(), 3);
 }
 
-TEST(SolverPush, PushConflictProofCombinesTheTwoBounds) {
+TEST(LaSolverPush, PushConflictProofCombinesTheTwoBounds) {
     Fixture f(on_x({Atom{1, 1, EQUAL, 4}, Atom{2, 1, UPPER, 2}}), true);
     f.s.push_constraint(1);
     EXPECT_FALSE(f.s.push_constraint(2));
@@ -145,7 +145,7 @@ TEST(SolverPush, PushConflictProofCombinesTheTwoBounds) {
     EXPECT_TRUE(kit::proof_refutes(f.sys, f.s.get_conflict_proof()));
 }
 
-TEST(SolverPush, BoundStackText) {
+TEST(LaSolverPush, BoundStackText) {
     VariableBounds b;
     EXPECT_EQ(b.to_str(), "{ <-1,0,-INF,+INF> } ");
     b.push_bounds(5, false, DNumber(3, 0), DNumber::plus_inf);
@@ -157,7 +157,7 @@ TEST(SolverPush, BoundStackText) {
     EXPECT_EQ(b.height(), 1u);
 }
 
-TEST(SolverPush, InternalErrorsAbortWithAMessage) {
+TEST(LaSolverPush, InternalErrorsAbortWithAMessage) {
     auto no_upper = qorv::test::run_in_child([] { VariableBounds().get_upper_constraint_index(); });
     EXPECT_FALSE(no_upper.exited);
     EXPECT_NE(no_upper.err.find("lasolver: internal error"), std::string::npos);
@@ -171,14 +171,14 @@ TEST(SolverPush, InternalErrorsAbortWithAMessage) {
     EXPECT_NE(bad_kind.err.find("unknown kind"), std::string::npos);
 }
 
-TEST(SolverCheck, NothingPushedAnswersTrueWithoutPivots) {
+TEST(LaSolverCheck, NothingPushedAnswersTrueWithoutPivots) {
     Fixture f(sum_system(3));
     EXPECT_TRUE(f.s.check());
     EXPECT_EQ(f.s.num_pivots, 0);
     for (int v : {1, 2, 3}) EXPECT_EQ(f.value(v), d(0));
 }
 
-TEST(SolverCheck, InfeasibleSumGivesTheRowConflict) {
+TEST(LaSolverCheck, InfeasibleSumGivesTheRowConflict) {
     for (bool proofs : {false, true}) {
         Fixture f(sum_system(3), proofs);
         for (int id : {1, 2, 3}) EXPECT_TRUE(f.s.push_constraint(id));
@@ -198,7 +198,7 @@ TEST(SolverCheck, InfeasibleSumGivesTheRowConflict) {
     }
 }
 
-TEST(SolverCheck, FeasibleSumEndsOnTheBounds) {
+TEST(LaSolverCheck, FeasibleSumEndsOnTheBounds) {
     Fixture f(sum_system(2));
     for (int id : {1, 2, 3}) f.s.push_constraint(id);
     EXPECT_TRUE(f.s.check());
@@ -209,7 +209,7 @@ TEST(SolverCheck, FeasibleSumEndsOnTheBounds) {
     EXPECT_TRUE(kit::satisfies(f.s, f.sys, {1, 2, 3}));
 }
 
-TEST(SolverCheck, StrictnessThroughDelta) {
+TEST(LaSolverCheck, StrictnessThroughDelta) {
     // x2 = x1 with x1 < 1, and x2 >= 1 (conflict) or x2 > 1 - δ... as told.
     for (int delta : {0, -1}) {
         System sys;
@@ -238,7 +238,7 @@ System two_candidates(int c10, int c11) {
     return sys;
 }
 
-TEST(SolverCheck, LeavingVariableChoice) {
+TEST(LaSolverCheck, LeavingVariableChoice) {
     struct Case {
         int c10, c11;
         unsigned iteration;
@@ -258,7 +258,7 @@ TEST(SolverCheck, LeavingVariableChoice) {
     }
 }
 
-TEST(SolverCheck, SatisfiedCandidatesLeaveTheSetInTheHeuristicPhaseOnly) {
+TEST(LaSolverCheck, SatisfiedCandidatesLeaveTheSetInTheHeuristicPhaseOnly) {
     Fixture f(two_candidates(-1, 1));
     f.s.push_constraint(1);
     f.s.push_constraint(2);
@@ -269,7 +269,7 @@ TEST(SolverCheck, SatisfiedCandidatesLeaveTheSetInTheHeuristicPhaseOnly) {
     EXPECT_FALSE(f.s.violated_basics.contains(10));
 }
 
-TEST(SolverCheck, EnteringVariablePrefersTheSmallestColumn) {
+TEST(LaSolverCheck, EnteringVariablePrefersTheSmallestColumn) {
     // 10 = x1 + x2, 11 = x1 + x3, 12 = x1: x1's column is larger than x2's.
     System sys;
     sys.num_vars = 3;
@@ -284,7 +284,7 @@ TEST(SolverCheck, EnteringVariablePrefersTheSmallestColumn) {
     }
 }
 
-TEST(SolverCheck, FalseCheckRollsBackToTheLastTrueCheck) {
+TEST(LaSolverCheck, FalseCheckRollsBackToTheLastTrueCheck) {
     System sys = sum_system(2);
     sys.atoms.push_back(Atom{4, 3, LOWER, 3});
     Fixture f(sys);
@@ -302,7 +302,7 @@ TEST(SolverCheck, FalseCheckRollsBackToTheLastTrueCheck) {
     EXPECT_TRUE(kit::satisfies(f.s, f.sys, {1, 2, 3}));
 }
 
-TEST(SolverCheck, ReleasingAConflictProofKeepsTheCachedHypotheses) {
+TEST(LaSolverCheck, ReleasingAConflictProofKeepsTheCachedHypotheses) {
     System sys = sum_system(3);
     sys.atoms.push_back(Atom{4, 1, LOWER, 2});  // against x1 <= 1
     Fixture f(sys, true);
@@ -323,7 +323,7 @@ TEST(SolverCheck, ReleasingAConflictProofKeepsTheCachedHypotheses) {
     EXPECT_EQ(f.s.hyp_proof_cache.size(), 4u);
 }
 
-TEST(SolverCheck, ConflictSetIsAppended) {
+TEST(LaSolverCheck, ConflictSetIsAppended) {
     Fixture f(sum_system(3));
     for (int id : {1, 2, 3}) f.s.push_constraint(id);
     ASSERT_FALSE(f.s.check());
@@ -333,7 +333,7 @@ TEST(SolverCheck, ConflictSetIsAppended) {
     EXPECT_EQ(out, (std::vector<int>{99, 2, 1, 3, 2, 1, 3}));
 }
 
-TEST(SolverInit, UnconstrainedVariablesAreEliminatedWhenNotIncremental) {
+TEST(LaSolverInit, UnconstrainedVariablesAreEliminatedWhenNotIncremental) {
     // x3 = x1 + x2 with atoms on x1 and x3 only: x2 goes, its row is kept.
     System sys = sum_system(2);
     sys.atoms.erase(sys.atoms.begin() + 1);
@@ -348,7 +348,7 @@ TEST(SolverInit, UnconstrainedVariablesAreEliminatedWhenNotIncremental) {
     EXPECT_EQ(f.s.tableau.num_rows(), 0);
 }
 
-TEST(SolverInit, PivotThresholdCountsConstrainedVariables) {
+TEST(LaSolverInit, PivotThresholdCountsConstrainedVariables) {
     System sys;
     sys.num_vars = 20;
     for (int i = 0; i < 10; i++) sys.rows.push_back(Row{100 + i, {{1, 1 + i}, {1, 11 + i}}});
@@ -367,7 +367,7 @@ TEST(SolverInit, PivotThresholdCountsConstrainedVariables) {
     EXPECT_EQ(g.s.pivot_threshold, 20u);
 }
 
-TEST(SolverInit, RowToldAfterPushesKeepsTheRollBackConsistent) {
+TEST(LaSolverInit, RowToldAfterPushesKeepsTheRollBackConsistent) {
     // s1 = x + y. x >= 5 moves x; then s2 = x + 2y arrives with s2 <= 1 and
     // y >= 0: infeasible. After the pops every row must hold again.
     System sys;
@@ -393,7 +393,7 @@ TEST(SolverInit, RowToldAfterPushesKeepsTheRollBackConsistent) {
 }
 
 #ifndef NDEBUG
-TEST(SolverContract, CheckingAgainWithoutPoppingIsCaught) {
+TEST(LaSolverContract, CheckingAgainWithoutPoppingIsCaught) {
     auto r = qorv::test::run_in_child([] {
         System sys = sum_system(3);
         Fixture f(sys);

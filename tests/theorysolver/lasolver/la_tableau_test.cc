@@ -64,7 +64,7 @@ void expect_consistent(const Tableau& t) {
 
 constexpr int x = 1, y = 2, z = 3, s1 = 10, s2 = 11, s3 = 12;
 
-TEST(Tableau, RowsToldBeforeTheFirstCheckEnterAsTold) {
+TEST(LaTableau, RowsToldBeforeTheFirstCheckEnterAsTold) {
     Tableau t(0);
     t.add_equation(def_of(s1, {{1, x}, {1, y}}), false);
     t.add_equation(def_of(s2, {{1, x}, {-1, y}}), false);
@@ -78,7 +78,7 @@ TEST(Tableau, RowsToldBeforeTheFirstCheckEnterAsTold) {
     expect_consistent(t);
 }
 
-TEST(Tableau, EmptyTableauChecksAndPrints) {
+TEST(LaTableau, EmptyTableauChecksAndPrints) {
     Tableau t(0);
     EXPECT_TRUE(t.check());
     EXPECT_EQ(t.num_rows(), 0);
@@ -86,7 +86,7 @@ TEST(Tableau, EmptyTableauChecksAndPrints) {
     EXPECT_TRUE(column_of(t, 5).empty());
 }
 
-TEST(Tableau, RowAddedAfterInitialisationIsReducedAgainstTheBasis) {
+TEST(LaTableau, RowAddedAfterInitialisationIsReducedAgainstTheBasis) {
     Tableau t(0);
     t.add_equation(def_of(s1, {{1, x}, {1, y}}), false);
     t.check();
@@ -98,7 +98,7 @@ TEST(Tableau, RowAddedAfterInitialisationIsReducedAgainstTheBasis) {
     expect_consistent(t);
 }
 
-TEST(Tableau, PivotExchangesBasicAndNonBasic) {
+TEST(LaTableau, PivotExchangesBasicAndNonBasic) {
     Tableau t(0);
     t.add_equation(def_of(s1, {{1, x}, {1, y}}), false);
     t.add_equation(def_of(s2, {{1, x}, {-1, y}}), false);
@@ -114,7 +114,7 @@ TEST(Tableau, PivotExchangesBasicAndNonBasic) {
     EXPECT_EQ(t.to_str(), "ROWS:\ns: 1 <--> -1*x2 + 1*x10 = 0\ns: 11 <--> -2*x2 + 1*x10 = 0\n\nCOLS:\n");
 }
 
-TEST(Tableau, SubstituteVarWithoutColumnDoesNothing) {
+TEST(LaTableau, SubstituteVarWithoutColumnDoesNothing) {
     Tableau t(0);
     t.add_equation(def_of(s1, {{1, x}}), false);
     t.check();
@@ -123,7 +123,7 @@ TEST(Tableau, SubstituteVarWithoutColumnDoesNothing) {
     expect_consistent(t);
 }
 
-TEST(Tableau, EliminatingANonBasicPivotsIntoTheShortestRow) {
+TEST(LaTableau, EliminatingANonBasicPivotsIntoTheShortestRow) {
     Tableau t(0);
     t.add_equation(def_of(4, {{1, x}, {1, y}, {1, z}}), false);
     t.add_equation(def_of(6, {{2, x}, {1, y}}), false);
@@ -144,7 +144,7 @@ TEST(Tableau, EliminatingANonBasicPivotsIntoTheShortestRow) {
     expect_consistent(t);
 }
 
-TEST(Tableau, EliminatingBasicOrUnusedVariables) {
+TEST(LaTableau, EliminatingBasicOrUnusedVariables) {
     Tableau t(0);
     t.add_equation(def_of(s1, {{1, x}, {1, y}}), false);
     t.add_equation(def_of(s2, {{1, x}}), false);
@@ -160,7 +160,7 @@ TEST(Tableau, EliminatingBasicOrUnusedVariables) {
     expect_consistent(t);
 }
 
-TEST(Tableau, CompactKeepsRowsAndColumns) {
+TEST(LaTableau, CompactKeepsRowsAndColumns) {
     Tableau t(0);
     for (int i = 0; i < 40; i++) t.add_equation(def_of(100 + i, {{1, 1 + i}, {i + 1, 2 + i}, {1, 3 + i}}), false);
     t.check();

@@ -18,7 +18,7 @@ std::vector<int> members(const Range& r) {
     return out;
 }
 
-TEST(VarMap, GrowsToTheLargerOfTwiceTheSizeAndIdPlusOne) {
+TEST(LaVarMap, GrowsToTheLargerOfTwiceTheSizeAndIdPlusOne) {
     struct Case {
         int start_size, id, expected;
     };
@@ -31,7 +31,7 @@ TEST(VarMap, GrowsToTheLargerOfTwiceTheSizeAndIdPlusOne) {
     }
 }
 
-TEST(VarMap, NewSlotsHoldTheDefaultValue) {
+TEST(LaVarMap, NewSlotsHoldTheDefaultValue) {
     VarMap<DNumber> m;
     m[3] = DNumber(7, 1);
     EXPECT_EQ(m[5], DNumber());
@@ -41,7 +41,7 @@ TEST(VarMap, NewSlotsHoldTheDefaultValue) {
     EXPECT_EQ(m.lookup(3), nullptr);
 }
 
-TEST(VarMap, TrackedMapMakesReadIdsPresent) {
+TEST(LaVarMap, TrackedMapMakesReadIdsPresent) {
     VarMap<Equation*, true, true> rows;
     EXPECT_EQ(rows[4], nullptr);  // a read makes the id present with null
     EXPECT_EQ(rows.get_num_present(), 1);
@@ -55,7 +55,7 @@ TEST(VarMap, TrackedMapMakesReadIdsPresent) {
     EXPECT_EQ(rows.get_num_present(), 0);
 }
 
-TEST(VarMap, IterationVisitsEntriesInIdOrder) {
+TEST(LaVarMap, IterationVisitsEntriesInIdOrder) {
     VarMap<std::vector<int>, true, true> tracked;
     tracked[7].push_back(70);
     tracked[3].push_back(30);
@@ -73,7 +73,7 @@ TEST(VarMap, IterationVisitsEntriesInIdOrder) {
     EXPECT_EQ(keys, (std::vector<int>{0, 1, 2, 3}));
 }
 
-TEST(VarSet, InsertGrowsTheBitsAndCountsMembersOnce) {
+TEST(LaVarSet, InsertGrowsTheBitsAndCountsMembersOnce) {
     VarSet s;
     EXPECT_TRUE(s.begin() == s.end());
     auto [it, inserted] = s.insert(40);
@@ -89,7 +89,7 @@ TEST(VarSet, InsertGrowsTheBitsAndCountsMembersOnce) {
     EXPECT_EQ(members(s), (std::vector<int>{3, 40, 41}));
 }
 
-TEST(VarSet, IterationSkipsWordsAndStopsAtTheLength) {
+TEST(LaVarSet, IterationSkipsWordsAndStopsAtTheLength) {
     VarSet s;
     for (int v : {2, 33, 64, 129, 700}) s.insert(v);
     EXPECT_EQ(members(s), (std::vector<int>{2, 33, 64, 129, 700}));
@@ -108,7 +108,7 @@ TEST(VarSet, IterationSkipsWordsAndStopsAtTheLength) {
     EXPECT_EQ(members(s), (std::vector<int>{5}));
 }
 
-TEST(VarSet, CopyKeepsMembersAndLength) {
+TEST(LaVarSet, CopyKeepsMembersAndLength) {
     VarSet s;
     s.insert(2);
     s.insert(33);
@@ -118,7 +118,7 @@ TEST(VarSet, CopyKeepsMembersAndLength) {
     EXPECT_EQ(c.size(), 2);
 }
 
-TEST(VarSparseSet, KeepsItemsSortedWithoutDuplicates) {
+TEST(LaVarSparseSet, KeepsItemsSortedWithoutDuplicates) {
     VarSparseSet s;
     std::vector<bool> inserted;
     for (int v : {5, 1, 3, 3}) inserted.push_back(s.insert(v).second);
@@ -130,7 +130,7 @@ TEST(VarSparseSet, KeepsItemsSortedWithoutDuplicates) {
     EXPECT_EQ(members(s), (std::vector<int>{1, 5}));
 }
 
-TEST(VarSparseEraseableMap, AllocatesOnlyTouchedChunks) {
+TEST(LaVarSparseEraseableMap, AllocatesOnlyTouchedChunks) {
     VarSparseEraseableMap<VarSet, 512> m;
     m[1000].insert(7);
     EXPECT_EQ(m.num_chunks(), 2u);
@@ -148,7 +148,7 @@ TEST(VarSparseEraseableMap, AllocatesOnlyTouchedChunks) {
     EXPECT_EQ(m.bit_length(), 5120u);
 }
 
-TEST(VarSparseEraseableMap, KeyIterationYieldsPresentKeysThenMinusOne) {
+TEST(LaVarSparseEraseableMap, KeyIterationYieldsPresentKeysThenMinusOne) {
     VarSparseEraseableMap<VarSet, 512> m;
     EXPECT_EQ(*m.keys_begin(), -1);
     m[700];
