@@ -137,6 +137,7 @@ void run_sequence(const System& sys, Generator& g, bool proofs, Tally& tally) {
             ASSERT_TRUE(kit::infeasible_alone(sys, conflict)) << kit::smt2(sys, conflict);
             if (proofs) {
                 ASSERT_TRUE(kit::proof_refutes(sys, s.get_conflict_proof()));
+                tally.proofs++;
             }
             tally.push_conflicts++;
             const size_t target = size_t(g.below(int(pushed.size())));
