@@ -26,8 +26,8 @@ struct DlNode {
     void init(int idx) {
         index = idx;
         use_count = 0;
-        *pi = Value();
-        *pi_prime = Value();
+        dl_set_zero(*pi);
+        dl_set_zero(*pi_prime);
         settled = false;
         pred = nullptr;
         tp_pred[0] = tp_pred[1] = nullptr;
@@ -36,27 +36,30 @@ struct DlNode {
         heap_index = -1;
     }
 
-    int index = 0;      // variable index; the last tie-break of every heap
-    int use_count = 0;  // pushed edge ends at this node (an equality counts twice)
-    std::vector<DlEdge<T>*> in_edges;   // built edges entering the node
-    std::vector<DlEdge<T>*> out_edges;  // built edges leaving the node
+    // Fields of the check first (one cache line for the integral types).
     // Current and tentative potential. They point into `potentials`; a
     // successful check commits by swapping the two pointers.
     Value* pi;
     Value* pi_prime;
+
+private:
+    Value potentials[2]{};
+
+public:
     Value gamma{};  // decrease found in the running check; 0 between checks
+    int index = 0;      // variable index; the last tie-break of every heap
+    int use_count = 0;  // pushed edge ends at this node (an equality counts twice)
+    int heap_index = -1;  // position in the running search's heap
     bool settled = false;
     DlEdge<T>* pred = nullptr;  // edge that last lowered gamma
+    std::vector<DlEdge<T>*> out_edges;  // built edges leaving the node
+    std::vector<DlEdge<T>*> in_edges;   // built edges entering the node
     // Propagation searches, by direction: 0 backward over in_edges from the
     // new edge's target, 1 forward over out_edges from its source.
     DlEdge<T>* tp_pred[2] = {nullptr, nullptr};
     Value tp_dist[2]{};
     bool tp_reached[2] = {false, false};
     bool tp_via_new_edge[2] = {false, false};  // best path runs through the new edge
-    int heap_index = -1;  // position in the running search's heap
-
-private:
-    Value potentials[2]{};
 };
 
 template <class T>
@@ -75,18 +78,19 @@ struct DlEdge {
         target = to;
     }
 
-    int id = 0;  // constraint the edge belongs to
+    // Fields of the check first.
+    DlNode<T>* source = nullptr;
+    DlNode<T>* target = nullptr;
     Value weight{};
-    Value slack{};         // reduced cost when a check found the edge fitting
+    int id = 0;            // constraint the edge belongs to
     bool active = false;   // in the graph of the negative-cycle check
     bool visible = false;  // followed by propagation searches
     bool deduced = false;  // fitted a check, or its constraint was found implied
     bool is_eq = false;
     bool is_neq = false;
+    Value slack{};  // reduced cost when a check found the edge fitting
     DlEdge* twin = nullptr;           // the other edge of an equality
     std::vector<int> eq_explanation;  // stored half of an implied equality
-    DlNode<T>* source = nullptr;
-    DlNode<T>* target = nullptr;
 };
 
 template <class T>

@@ -47,6 +47,13 @@ inline int dl_sign(const mpz_class& a) { return mpz_sgn(a.get_mpz_t()); }
 inline int dl_sign(const QNumber& a) { return a.sign(); }
 inline int dl_sign(const DNumber& a) { return cmp(a, DNumber()); }
 
+// v := 0 keeping v's storage (assigning a fresh mpz_class would move its
+// empty limbs in and free the old ones).
+inline void dl_set_zero(int64_t& v) { v = 0; }
+inline void dl_set_zero(mpz_class& v) { mpz_set_ui(v.get_mpz_t(), 0); }
+inline void dl_set_zero(QNumber& v) { v = QNumber(); }
+inline void dl_set_zero(DNumber& v) { v = DNumber(); }
+
 // out := a + b - c without temporaries (GMP limbs and small QNumbers are
 // reused in place). out must not alias b or c.
 template <class V>

@@ -181,7 +181,7 @@ void DlSolver<T>::push_constraint(int id) {
             graph_nodes.push_back(n);
             n->pred = nullptr;
         }
-        n->gamma = Value();
+        dl_set_zero(n->gamma);
         n->use_count++;
     }
     edge_queue.push_back(e);
@@ -237,7 +237,7 @@ void DlSolver<T>::pop_constraint() {
     // starts again from zero.
     if (constraint_stack.empty())
         for (Variable* v : variables)
-            if (v != nullptr) *v->node->pi = Value();
+            if (v != nullptr) dl_set_zero(*v->node->pi);
 }
 
 template <class T>

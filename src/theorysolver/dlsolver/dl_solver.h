@@ -30,6 +30,7 @@ namespace qorv {
 struct DlSolverStats {
     uint64_t settled_nodes = 0;     // nodes given a new potential by the check
     uint64_t tp_popped_nodes = 0;   // nodes expanded by propagation searches
+    uint64_t tp_relevant_nodes = 0; // of them, nodes whose path runs through the new edge
     uint64_t tp_scanned_edges = 0;  // edges looked at by searches and candidate scans
 };
 

@@ -25,7 +25,7 @@ bool DlSolver<T>::_compute_pi_prime(Edge* e) {
             e->slack = t0->gamma;
             e->deduced = true;
         }
-        t0->gamma = Value();
+        dl_set_zero(t0->gamma);
         return true;
     }
 
@@ -45,7 +45,7 @@ bool DlSolver<T>::_compute_pi_prime(Edge* e) {
         *n->pi_prime = *n->pi;
         *n->pi_prime += n->gamma;
         n->settled = true;
-        n->gamma = Value();
+        dl_set_zero(n->gamma);
         for (Edge* f : n->out_edges) {
             if (!f->active) continue;
             Node* t = f->target;
@@ -69,7 +69,7 @@ bool DlSolver<T>::_compute_pi_prime(Edge* e) {
         if (!failed)
             std::swap(n->pi, n->pi_prime);
         else
-            n->gamma = Value();
+            dl_set_zero(n->gamma);
         n->settled = false;
         n->heap_index = -1;
     }

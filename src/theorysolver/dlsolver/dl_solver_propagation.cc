@@ -29,7 +29,7 @@ int DlSolver<T>::search(const Edge* e, std::vector<Node*>& touched_nodes, std::v
     const size_t first_touched = touched_nodes.size();
     Node* start = Dir == 0 ? e->target : e->source;
     start->tp_via_new_edge[Dir] = false;
-    start->tp_dist[Dir] = Value();
+    dl_set_zero(start->tp_dist[Dir]);
     start->tp_reached[Dir] = true;
     start->tp_pred[Dir] = nullptr;
     node_push_heap(heap, start, before);
@@ -84,6 +84,7 @@ int DlSolver<T>::search(const Edge* e, std::vector<Node*>& touched_nodes, std::v
         Node* n = touched_nodes[i];
         if (n->tp_via_new_edge[Dir]) {
             relevant.push_back(n);
+            stats.tp_relevant_nodes++;
             work += int(Dir == 0 ? n->in_edges.size() : n->out_edges.size());
         }
         n->heap_index = -1;
