@@ -1,11 +1,11 @@
 // Times the difference-logic graph solver on scripts of pushes with an early
 // check after each push and random pops, for random and chain-shaped
 // constraint sets of 10^3 to 10^6 constraints, over each number type. Prints
-// the time per pushed edge, the heap allocations per push, the time with
-// theory propagation and the nodes its searches expand per push, and, up to
-// 10^4 constraints, the ratio against a
-// queue-based Bellman-Ford recomputation after every push run on the same
-// script in this program.
+// the time per pushed edge, the nodes settled and the heap allocations per
+// push, the time with theory propagation and the nodes its searches expand
+// per push, and, up to 10^4 constraints, the ratio against a queue-based
+// Bellman-Ford recomputation after every push, run on the same script in
+// this program.
 //
 // Usage: dl_graph [max_constraints] [seed]
 #include <gmpxx.h>
@@ -14,43 +14,19 @@
 #include <cstdio>
 #include <cstdlib>
 #include <deque>
-#include <utility>
-#include <new>
 #include <string>
+#include <utility>
 #include <vector>
 
+#include "alloc_count.h"
 #include "bench_util.h"
 #include "theorysolver/dlsolver/dl_solver.h"
 
 namespace {
 
-// Heap allocations (operator new and GMP) while `counting` is set.
-bool counting = false;
-long heap_allocations = 0;
-
-void* gmp_alloc(size_t n) {
-    heap_allocations += counting;
-    return std::malloc(n);
-}
-void* gmp_realloc(void* p, size_t, size_t n) {
-    heap_allocations += counting;
-    return std::realloc(p, n);
-}
-void gmp_free(void* p, size_t) { std::free(p); }
-
-}  // namespace
-
-void* operator new(size_t n) {
-    heap_allocations += counting;
-    if (void* p = std::malloc(n ? n : 1)) return p;
-    throw std::bad_alloc();
-}
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete(void* p, size_t) noexcept { std::free(p); }
-
-namespace {
-
 using namespace qorv;
+using bench::counting;
+using bench::heap_allocations;
 
 struct Constraint {
     int x, y, kind;
@@ -285,7 +261,7 @@ void report(const char* type, const Workload& w, const Result* recompute, bool w
 int main(int argc, char** argv) {
     const int max_size = argc > 1 ? std::atoi(argv[1]) : 1000000;
     const uint64_t seed = argc > 2 ? std::strtoull(argv[2], nullptr, 10) : 1;
-    mp_set_memory_functions(gmp_alloc, gmp_realloc, gmp_free);
+    bench::install_gmp_counting();
     std::printf("%-7s %-9s %8s %8s %7s %9s %9s %9s %10s %9s %9s %10s %9s\n", "shape", "type", "constr.", "pushes",
                 "confl.", "ns/edge", "settled", "alloc/psh", "+prop ns", "expanded", "relevant", "BF ns", "speedup");
     for (int chain = 0; chain < 2; chain++)

@@ -13,6 +13,14 @@ void DlSolver<T>::trace_prefix() const {
 }
 
 template <class T>
+void DlSolver<T>::trace_constraint(const char* what, const Constraint* c) const {
+    trace_prefix();
+    std::cout << what;
+    c->print(std::cout);
+    std::cout << std::endl;
+}
+
+template <class T>
 DlSolver<T>::DlSolver(int verbose_level, bool logging) : verbose(verbose_level), proof_logging(logging) {
     // One counter per instantiation, shared by its solvers: 1, 2, 3, ...
     static int name = 0;
@@ -153,23 +161,13 @@ void DlSolver<T>::push_constraint(int id) {
         edges_computed = true;
     }
     Constraint* c = constraints[id];
-    if (verbose) {
-        trace_prefix();
-        std::cout << "Pushing ";
-        c->print(std::cout);
-        std::cout << std::endl;
-    }
+    if (verbose) trace_constraint("Pushing ", c);
     pushed[id] = true;
     constraint_stack.push_back(id);
     if (c->edge == nullptr) _compute_edge(c);
 
     if (c->kind == DL_NEQ) {
-        if (int_problem) {
-            trace_prefix();
-            std::cout << "PROBLEM: ";
-            c->print(std::cout);
-            std::cout << std::endl;
-        }
+        if (int_problem) trace_constraint("PROBLEM: ", c);  // whatever `verbose` says
         const int position = int(constraint_stack.size()) - 1;
         if (first_unchecked_neq < 0) first_unchecked_neq = position;
         neq_positions.push_back(position);
@@ -211,12 +209,7 @@ void DlSolver<T>::pop_constraint() {
     assert(!constraint_stack.empty());
     const int id = constraint_stack.back();
     Constraint* c = constraints[id];
-    if (verbose) {
-        trace_prefix();
-        std::cout << "Popping ";
-        c->print(std::cout);
-        std::cout << std::endl;
-    }
+    if (verbose) trace_constraint("Popping ", c);
     pushed[id] = false;
     constraint_stack.pop_back();
     if (first_unchecked_neq >= int(constraint_stack.size())) first_unchecked_neq = -1;

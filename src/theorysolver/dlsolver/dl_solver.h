@@ -134,6 +134,8 @@ protected:
 
 private:
     void trace_prefix() const;
+    // One trace line: the prefix, `what` and the constraint.
+    void trace_constraint(const char* what, const Constraint* c) const;
     Edge* new_edge(int id, Node* from, Node* to, const Value& weight);
     void retract_edge(Edge* e);
     void record_conflict(Edge* e);

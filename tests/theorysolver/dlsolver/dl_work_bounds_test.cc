@@ -61,6 +61,14 @@ TYPED_TEST(DlWorkBounds, NewEdgeTouchesOnlyTheNodesItAffects) {
     for (int i = 0; i < 2 * k; i++)
         incident += s->variables[R + i]->node->in_edges.size() + s->variables[R + i]->node->out_edges.size();
     EXPECT_LE(s->stats.tp_scanned_edges, 2 * incident);
+    // Values that fit stay in the small form of a QNumber: no allocation.
+    if constexpr (std::is_same<TypeParam, QNumber>::value) {
+        for (auto* v : s->variables) {
+            if (v != nullptr) {
+                EXPECT_FALSE(v->node->pi->is_big());
+            }
+        }
+    }
     std::vector<int> found;
     for (const DlDeduction& d : s->get_deductions()) found.push_back(d.implied);
     std::sort(found.begin(), found.end());
