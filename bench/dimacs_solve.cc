@@ -4,7 +4,9 @@
 // per clause counts the core alone (resident after solving minus resident
 // after reading). Options: --verify checks a model against every input clause;
 // --proof=1 / --proof=2 log a resolution proof and check the refutation;
-// --verbose prints the core's progress table.
+// --verbose prints the core's progress table. --embedded solves with the
+// embedded solver of the bit-vector solver instead (mini::SimpSolver; with
+// --simp it eliminates variables first).
 #include <sys/resource.h>
 
 #include <chrono>
@@ -17,6 +19,7 @@
 #include "engine/solver.h"
 #include "proof/inference_rule.h"
 #include "proof/proof_manager.h"
+#include "theorysolver/bvsolver/direct/mini_simp_solver.h"
 
 using namespace qorv;
 
@@ -32,7 +35,8 @@ long peak_rss_kb() {
     return ru.ru_maxrss;
 }
 
-bool model_satisfies(const Solver& s, const bench::Cnf& cnf) {
+template <class S>
+bool model_satisfies(const S& s, const bench::Cnf& cnf) {
     bool sat = false;
     for (int l : cnf.lits) {
         if (l == 0) {
@@ -47,14 +51,59 @@ bool model_satisfies(const Solver& s, const bench::Cnf& cnf) {
 }
 
 int usage() {
-    std::fprintf(stderr, "usage: dimacs_solve [--verify] [--proof=1|2] [--verbose] file.cnf\n");
+    std::fprintf(stderr,
+                 "usage: dimacs_solve [--verify] [--proof=1|2] [--verbose] [--embedded [--simp]] file.cnf\n");
     return 1;
+}
+
+// Solves with the bit-vector solver's embedded SimpSolver; output as for the
+// core (no proofs).
+int solve_embedded(const bench::Cnf& cnf, std::chrono::steady_clock::time_point t0, bool simp, bool verify,
+                   bool verbose) {
+    bv::zsolver::mini::SimpSolver solver;
+    solver.verbosity = verbose ? 1 : 0;
+    for (int v = 0; v < cnf.num_vars; v++) solver.newVar();
+    vec<Lit> lits;
+    bool ok = true;
+    for (size_t i = 0; ok && i < cnf.lits.size(); i++) {
+        const int l = cnf.lits[i];
+        if (l != 0) {
+            lits.push(Lit((l > 0 ? l : -l) - 1, l < 0));
+            continue;
+        }
+        ok = solver.addClause(lits);
+        lits.clear();
+    }
+    const double load_time = seconds_since(t0);
+    const auto t1 = std::chrono::steady_clock::now();
+    const double cpu1 = get_cpu_time_sec();
+    vec<Lit> none;
+    const bool sat = ok && solver.solve(none, -1, -1, simp) == l_True;
+    const double solve_time = seconds_since(t1);
+    const double solve_cpu = get_cpu_time_sec() - cpu1;
+
+    std::printf("%s\n", sat ? "sat" : "unsat");
+    std::printf("c load-time %.3f s\nc solve-time %.3f s\nc solve-cpu %.3f s\n", load_time, solve_time,
+                solve_cpu);
+    std::printf("c conflicts %llu decisions %llu propagations %llu\n",
+                (unsigned long long)solver.conflicts, (unsigned long long)solver.decisions,
+                (unsigned long long)solver.propagations);
+    std::printf("c peak-rss %ld kB, input clauses %d\n", peak_rss_kb(), cnf.num_clauses);
+    if (sat && verify) {
+        if (!model_satisfies(solver, cnf)) {
+            std::printf("c MODEL DOES NOT SATISFY THE INPUT\n");
+            return 3;
+        }
+        std::printf("c model verified\n");
+    }
+    std::fflush(stdout);
+    return sat ? 10 : 20;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-    bool verify = false, verbose = false;
+    bool verify = false, verbose = false, embedded = false, simp = false;
     int proof_mode = 0;
     const char* path = nullptr;
     for (int i = 1; i < argc; i++) {
@@ -62,6 +111,10 @@ int main(int argc, char** argv) {
             verify = true;
         else if (std::strcmp(argv[i], "--verbose") == 0)
             verbose = true;
+        else if (std::strcmp(argv[i], "--embedded") == 0)
+            embedded = true;
+        else if (std::strcmp(argv[i], "--simp") == 0)
+            simp = true;
         else if (std::strcmp(argv[i], "--proof=0") == 0)
             proof_mode = 0;
         else if (std::strcmp(argv[i], "--proof=1") == 0)
@@ -73,7 +126,7 @@ int main(int argc, char** argv) {
         else
             path = argv[i];
     }
-    if (path == nullptr) return usage();
+    if (path == nullptr || (simp && !embedded) || (embedded && proof_mode != 0)) return usage();
 
     const auto t0 = std::chrono::steady_clock::now();
     bench::Cnf cnf;
@@ -82,6 +135,8 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "dimacs_solve: %s: %s\n", path, error.c_str());
         return 1;
     }
+
+    if (embedded) return solve_embedded(cnf, t0, simp, verify, verbose);
 
     const int64_t resident_after_read = get_mem_used_bytes();
     Solver solver;
