@@ -304,7 +304,11 @@ Term* RandomFormulas::word(unsigned w, int depth) {
             }
             break;
         case 19: t = f.make_word_popcount(sub()); break;
-        case 20: t = f.make_ite(atom(depth - 1), sub(), sub()); break;
+        case 20: {
+            Term* c = atom(depth - 1);
+            t = f.make_ite(c->is_boolean_constant() ? variable(0) : c, sub(), sub());
+            break;
+        }
         case 21: t = f.make_word_mul(constant(w), sub()); break;
         case 22: t = rng() % 2 ? f.make_word_lsl(sub(), constant(w)) : f.make_word_asr(sub(), constant(w)); break;
         default: t = rng() % 2 ? constant(w) : variable(w); break;
@@ -329,7 +333,12 @@ Term* RandomFormulas::atom(int depth) {
 
 Term* RandomFormulas::formula(int depth) {
     if (depth <= 0) return atom(1 + rng() % 2);
-    auto sub = [&]() { return formula(depth - 1); };
+    // The constructors leave a constant operand of an implication (x = x
+    // folds to true), and the clausifier has no hook for the constants.
+    auto sub = [&]() {
+        Term* t = formula(depth - 1);
+        return t->is_boolean_constant() ? variable(0) : t;
+    };
     switch (rng() % 7) {
         case 0: return f.make_and(sub(), sub());
         case 1: return f.make_or(sub(), sub());

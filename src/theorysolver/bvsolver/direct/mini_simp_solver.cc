@@ -5,7 +5,6 @@
 
 #include <cstdio>
 
-#include "engine/sort.h"
 
 namespace qorv::bv::zsolver::mini {
 
@@ -263,6 +262,7 @@ bool SimpSolver::eliminateVar(int v) {
 
     is_decision[v] = 0;
     elim_table[v].order = next_elim_order++;
+    elimination_log.push(Eliminated{v, elim_table[v].order});
     for (Clause* c : cls) {
         elim_table[v].saved_clauses.push(Clause::make(c->lits(), c->size(), false));
         removeClause(*c);
@@ -362,17 +362,18 @@ void SimpSolver::remember(int v) {
 }
 
 void SimpSolver::extendModel() {
-    vec<int> eliminated;
-    for (int v = 0; v < elim_table.size(); v++)
-        if (isEliminated(v)) eliminated.push(v);
-    // Most recently eliminated first.
-    sort(eliminated, [this](int x, int y) { return elim_table[x].order > elim_table[y].order; });
-    for (const int v : eliminated) {
+    // Most recently eliminated first. An entry whose variable came back (or
+    // was eliminated again under a newer number) is stale and goes.
+    int j = elimination_log.size();
+    for (int i = elimination_log.size() - 1; i >= 0; i--) {
+        const int v = elimination_log[i].var;
+        if (elim_table[v].order != elimination_log[i].order) continue;
+        elimination_log[--j] = elimination_log[i];
         for (const Clause* c : elim_table[v].saved_clauses) {
             Lit own = lit_Undef;
             bool forcing = true;
-            for (int i = 0; i < c->size() && forcing; i++) {
-                const Lit p = (*c)[i];
+            for (int k = 0; k < c->size() && forcing; k++) {
+                const Lit p = (*c)[k];
                 if (var(p) == v)
                     own = p;
                 else if ((model[var(p)] ^ sign(p)) != l_False)
@@ -385,6 +386,10 @@ void SimpSolver::extendModel() {
         }
         if (model[v] == l_Undef) model[v] = l_True;
     }
+    // Keep the live entries, in their order, at the front.
+    const int live = elimination_log.size() - j;
+    for (int k = 0; k < live; k++) elimination_log[k] = elimination_log[j + k];
+    elimination_log.shrink(elimination_log.size() - live);
 }
 
 lbool SimpSolver::solve(const vec<Lit>& assumps, int time_limit, int conflict_limit, bool simplify) {

@@ -81,6 +81,13 @@ private:
     // Places v in elim_heap after its cost changed (inserts it if absent).
     void updateElimHeap(int v);
 
+    // Every elimination in order; extendModel drops the entries of variables
+    // that came back.
+    struct Eliminated {
+        int var;
+        int order;
+    };
+    vec<Eliminated> elimination_log;
     vec<Clause*> pos_scratch, neg_scratch;
     vec<Lit> resolvent;
     vec<int> remember_stack;
