@@ -2,7 +2,8 @@
 """Runs the bit-vector solver's embedded SAT solver (build/bench/dimacs_solve
 --embedded, optionally --simp) and Debian's minisat side by side on CNF files
 and compares CPU solving times (ours: "c solve-cpu"; minisat: CPU time minus
-parse time), so a loaded machine does not skew the ratio.
+parse time), so a loaded machine does not skew the ratio; the timeout is a
+CPU-time limit on solving too.
 
 A file may state its expected answer in a comment line "c status sat" or
 "c status unsat" (bench/bv_cnf writes one); answers are checked against it
@@ -16,11 +17,25 @@ import argparse
 import concurrent.futures
 import os
 import re
+import resource
 import statistics
+import subprocess
 import sys
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from compare_minisat import HERE, answer, run, solve_seconds  # noqa: E402
+from compare_minisat import HERE, answer, solve_seconds  # noqa: E402
+
+# CPU seconds granted for reading the input, beyond the solving limit.
+READING_ALLOWANCE = 30
+
+
+def run(cmd, cpu_limit):
+    """(exit status or None when the CPU limit ended it, stdout)."""
+    def limit():
+        resource.setrlimit(resource.RLIMIT_CPU, (cpu_limit, cpu_limit + 5))
+    p = subprocess.Popen(cmd, stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, preexec_fn=limit)
+    out = p.communicate()[0].decode(errors="replace")
+    return (None if p.returncode < 0 else p.returncode), out
 
 
 def header(path):
@@ -37,9 +52,9 @@ def header(path):
     return nv, nc, status
 
 
-def our_seconds(out, wall):
+def our_seconds(out):
     m = re.search(r"^c solve-cpu ([\d.]+)", out, re.M)
-    return float(m.group(1)) if m else wall
+    return float(m.group(1)) if m else 0.0
 
 
 def main():
@@ -61,8 +76,9 @@ def main():
     ours_cmd = [args.solver, "--embedded", "--verify"] + (["--simp"] if args.simp else [])
 
     def one(f):
-        a = run(ours_cmd + [f], args.timeout)
-        b = run([args.minisat, "-verb=1", f], args.timeout)
+        limit = int(args.timeout) + READING_ALLOWANCE
+        a = run(ours_cmd + [f], limit)
+        b = run([args.minisat, "-verb=1", f], limit)
         return f, a, b
 
     with concurrent.futures.ThreadPoolExecutor(args.jobs) as ex:
@@ -73,11 +89,15 @@ def main():
     solved_ours = solved_base = 0
     par2_ours = par2_base = 0.0
     ratios, problems = [], []
-    for f, (ca, wa, _, oa), (cb, wb, _, ob) in rows:
+    for f, (ca, oa), (cb, ob) in rows:
         nv, nc, status = header(f)
         name = os.path.basename(f)[:34]
-        ta = None if ca is None else our_seconds(oa, wa)
-        tb = None if cb is None else solve_seconds(ob, wb, True)
+        ta = None if ca is None else our_seconds(oa)
+        tb = None if cb is None else solve_seconds(ob, 0.0, True)
+        if ta is not None and ta > args.timeout:
+            ca, ta = None, None
+        if tb is not None and tb > args.timeout:
+            cb, tb = None, None
         ans_a = None if ca is None else answer(ca)
         ans_b = None if cb is None else answer(cb)
         if ca not in (None, 10, 20):
