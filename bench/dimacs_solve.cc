@@ -4,9 +4,10 @@
 // per clause counts the core alone (resident after solving minus resident
 // after reading). Options: --verify checks a model against every input clause;
 // --proof=1 / --proof=2 log a resolution proof and check the refutation;
-// --verbose prints the core's progress table. --embedded solves with the
-// embedded solver of the bit-vector solver instead (mini::SimpSolver; with
-// --simp it eliminates variables first).
+// --verbose prints the core's progress table; --engine solves through the
+// DPLL(T) engine (atoms as Boolean variables, no theory) instead of the bare
+// core; --embedded solves with the bit-vector solver's embedded solver
+// (mini::SimpSolver; with --simp it eliminates variables first).
 #include <sys/resource.h>
 
 #include <chrono>
@@ -15,8 +16,10 @@
 #include <string>
 
 #include "dimacs_clauses.h"
+#include "core/formula.h"
 #include "core/os.h"
-#include "engine/solver.h"
+#include "core/smt_options.h"
+#include "engine/smt_solver.h"
 #include "proof/inference_rule.h"
 #include "proof/proof_manager.h"
 #include "theorysolver/bvsolver/direct/mini_simp_solver.h"
@@ -50,18 +53,8 @@ bool model_satisfies(const S& s, const bench::Cnf& cnf) {
     return true;
 }
 
-int usage() {
-    std::fprintf(stderr,
-                 "usage: dimacs_solve [--verify] [--proof=1|2] [--verbose] [--embedded [--simp]] file.cnf\n");
-    return 1;
-}
-
-// Solves with the bit-vector solver's embedded SimpSolver; output as for the
-// core (no proofs).
-int solve_embedded(const bench::Cnf& cnf, std::chrono::steady_clock::time_point t0, bool simp, bool verify,
-                   bool verbose) {
-    bv::zsolver::mini::SimpSolver solver;
-    solver.verbosity = verbose ? 1 : 0;
+template <class S>
+bool load_core(S& solver, const bench::Cnf& cnf) {
     for (int v = 0; v < cnf.num_vars; v++) solver.newVar();
     vec<Lit> lits;
     bool ok = true;
@@ -74,6 +67,49 @@ int solve_embedded(const bench::Cnf& cnf, std::chrono::steady_clock::time_point 
         ok = solver.addClause(lits);
         lits.clear();
     }
+    return ok;
+}
+
+// DIMACS variable i becomes the Boolean variable "v<i>", registered in order
+// so that its SAT variable is i - 1.
+bool load_engine(SmtSolver& engine, Formula& f, const bench::Cnf& cnf) {
+    std::vector<Term*> atoms;
+    DataType boolean(SimpleDataType::TYPE_BOOLEAN, 0);
+    for (int v = 0; v < cnf.num_vars; v++) {
+        const std::string name = "v" + std::to_string(v + 1);
+        f.declare_variable(name, boolean);
+        atoms.push_back(f.make_variable(name));
+        int sat_var;
+        engine.add_atom(atoms.back(), &sat_var);
+    }
+    std::vector<Term*> clause;
+    for (int l : cnf.lits) {
+        if (l != 0) {
+            Term* a = atoms[(l > 0 ? l : -l) - 1];
+            clause.push_back(l > 0 ? a : f.make_not(a));
+            continue;
+        }
+        engine.add_clause(clause, false, true);
+        clause.clear();
+        if (!engine.consistent) return false;
+    }
+    return engine.consistent;
+}
+
+int usage() {
+    std::fprintf(stderr,
+                 "usage: dimacs_solve [--verify] [--proof=1|2] [--verbose] [--engine | --embedded [--simp]] "
+                 "file.cnf\n");
+    return 1;
+}
+
+// Solves with the bit-vector solver's embedded SimpSolver; output as for the
+// core (no proofs).
+int solve_embedded(const bench::Cnf& cnf, std::chrono::steady_clock::time_point t0, bool simp, bool verify,
+                   bool verbose) {
+    bv::zsolver::mini::SimpSolver solver;
+    solver.verbosity = verbose ? 1 : 0;
+    const bool ok = load_core(solver, cnf);
     const double load_time = seconds_since(t0);
     const auto t1 = std::chrono::steady_clock::now();
     const double cpu1 = get_cpu_time_sec();
@@ -103,7 +139,7 @@ int solve_embedded(const bench::Cnf& cnf, std::chrono::steady_clock::time_point 
 }  // namespace
 
 int main(int argc, char** argv) {
-    bool verify = false, verbose = false, embedded = false, simp = false;
+    bool verify = false, verbose = false, engine_mode = false, embedded = false, simp = false;
     int proof_mode = 0;
     const char* path = nullptr;
     for (int i = 1; i < argc; i++) {
@@ -111,6 +147,8 @@ int main(int argc, char** argv) {
             verify = true;
         else if (std::strcmp(argv[i], "--verbose") == 0)
             verbose = true;
+        else if (std::strcmp(argv[i], "--engine") == 0)
+            engine_mode = true;
         else if (std::strcmp(argv[i], "--embedded") == 0)
             embedded = true;
         else if (std::strcmp(argv[i], "--simp") == 0)
@@ -126,7 +164,7 @@ int main(int argc, char** argv) {
         else
             path = argv[i];
     }
-    if (path == nullptr || (simp && !embedded) || (embedded && proof_mode != 0)) return usage();
+    if (path == nullptr || (engine_mode && embedded) || (simp && !embedded)) return usage();
 
     const auto t0 = std::chrono::steady_clock::now();
     bench::Cnf cnf;
@@ -139,24 +177,18 @@ int main(int argc, char** argv) {
     if (embedded) return solve_embedded(cnf, t0, simp, verify, verbose);
 
     const int64_t resident_after_read = get_mem_used_bytes();
-    Solver solver;
+    Formula formula;
+    SmtOptions options;
+    options.use_proof_logging = proof_mode;
+    Solver core;
+    SmtSolver engine(options, &formula);
+    Solver& solver = engine_mode ? static_cast<Solver&>(engine) : core;
     solver.set_proof_logging(proof_mode);
     solver.verbosity = verbose ? 1 : 0;
-    for (int v = 0; v < cnf.num_vars; v++) solver.newVar();
-    vec<Lit> lits;
-    bool ok = true;
-    for (size_t i = 0; ok && i < cnf.lits.size(); i++) {
-        const int l = cnf.lits[i];
-        if (l != 0) {
-            lits.push(Lit((l > 0 ? l : -l) - 1, l < 0));
-            continue;
-        }
-        ok = solver.addClause(lits);
-        lits.clear();
-    }
+    bool ok = engine_mode ? load_engine(engine, formula, cnf) : load_core(core, cnf);
     const double load_time = seconds_since(t0);
     const auto t1 = std::chrono::steady_clock::now();
-    const bool sat = ok && solver.solve();
+    const bool sat = ok && (engine_mode ? engine.solve() : core.solve());
     const double solve_time = seconds_since(t1);
     const long rss_peak = peak_rss_kb();
 

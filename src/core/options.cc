@@ -5,6 +5,7 @@
 #include <cstdlib>
 
 #include "core/logger.h"
+#include "core/os.h"
 #include "core/smtlib_presets.h"
 #include "core/version.h"
 #include "engine/theory_solver_manager.h"
@@ -301,9 +302,9 @@ void read_solver_options(const OptionParser& p, SmtOptions* o, GlobalOptions* g)
     if (g && p.get_flag_option("purify")) g->purify = true;
     std::vector<std::string> names;
     if (p.get_list_option("tsolver", &names)) {
-        const TheorySolverManager* registry = Singleton<TheorySolverManager>::the_singleton;
+        const TheorySolverManager& registry = the_theory_solver_manager();
         for (const std::string& n : names)
-            if (!registry || !registry->has_solver(n)) invalid("tsolver", n);
+            if (!registry.has_solver(n)) invalid("tsolver", n);
         o->tsolver = names;
     }
     read_levels(p, "deduction", &o->deduction, &o->deduction_per_solver);
@@ -338,7 +339,7 @@ void option_error_handler(const char* name, const char* value) {
     std::fprintf(stderr, "Try %s -help for a list of valid options\n",
                  program_name ? program_name : "");
     std::fflush(stderr);
-    std::exit(1);
+    os::exit_process(1);
 }
 
 void set_options(OptionParser& parser, bool library) {
@@ -358,12 +359,12 @@ std::vector<std::string> parse_cmdline(OptionParser& parser, int argc, const cha
         header += " [options] input_file";
         parser.print_help(stdout, header, ORDER_NAME);
         std::fflush(stdout);
-        std::exit(0);
+        os::exit_process(0);
     }
     if (parser.get_flag_option("version")) {
         std::printf("%s\n", version_string().c_str());
         std::fflush(stdout);
-        std::exit(0);
+        os::exit_process(0);
     }
     read_general_options(parser, options, global);
     read_solver_options(parser, options, global);

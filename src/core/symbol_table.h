@@ -58,6 +58,9 @@ public:
 
     // Number of symbols made so far (the last id given).
     uint32_t get_symbol_count() const { return symbol_count; }
+    // Takes the next symbol id without making a symbol, for numbers that
+    // must differ from every symbol id of this table.
+    uint32_t advance_symbol_count() { return ++symbol_count; }
     // Calls f(Symbol*) for every symbol found by name (map order, not by id).
     template <class F>
     void for_each_symbol(F&& f) const {
