@@ -6,7 +6,8 @@
 // --proof=1 / --proof=2 log a resolution proof and check the refutation;
 // --verbose prints the core's progress table; --engine solves through the
 // DPLL(T) engine (atoms as Boolean variables, no theory) instead of the bare
-// core.
+// core; --embedded solves with the bit-vector solver's embedded solver
+// (mini::SimpSolver; with --simp it eliminates variables first).
 #include <sys/resource.h>
 
 #include <chrono>
@@ -21,6 +22,7 @@
 #include "engine/smt_solver.h"
 #include "proof/inference_rule.h"
 #include "proof/proof_manager.h"
+#include "theorysolver/bvsolver/direct/mini_simp_solver.h"
 
 using namespace qorv;
 
@@ -36,7 +38,8 @@ long peak_rss_kb() {
     return ru.ru_maxrss;
 }
 
-bool model_satisfies(const Solver& s, const bench::Cnf& cnf) {
+template <class S>
+bool model_satisfies(const S& s, const bench::Cnf& cnf) {
     bool sat = false;
     for (int l : cnf.lits) {
         if (l == 0) {
@@ -50,7 +53,8 @@ bool model_satisfies(const Solver& s, const bench::Cnf& cnf) {
     return true;
 }
 
-bool load_core(Solver& solver, const bench::Cnf& cnf) {
+template <class S>
+bool load_core(S& solver, const bench::Cnf& cnf) {
     for (int v = 0; v < cnf.num_vars; v++) solver.newVar();
     vec<Lit> lits;
     bool ok = true;
@@ -94,14 +98,48 @@ bool load_engine(SmtSolver& engine, Formula& f, const bench::Cnf& cnf) {
 
 int usage() {
     std::fprintf(stderr,
-                 "usage: dimacs_solve [--verify] [--proof=1|2] [--verbose] [--engine] file.cnf\n");
+                 "usage: dimacs_solve [--verify] [--proof=1|2] [--verbose] [--engine | --embedded [--simp]] "
+                 "file.cnf\n");
     return 1;
+}
+
+// Solves with the bit-vector solver's embedded SimpSolver; output as for the
+// core (no proofs).
+int solve_embedded(const bench::Cnf& cnf, std::chrono::steady_clock::time_point t0, bool simp, bool verify,
+                   bool verbose) {
+    bv::zsolver::mini::SimpSolver solver;
+    solver.verbosity = verbose ? 1 : 0;
+    const bool ok = load_core(solver, cnf);
+    const double load_time = seconds_since(t0);
+    const auto t1 = std::chrono::steady_clock::now();
+    const double cpu1 = get_cpu_time_sec();
+    vec<Lit> none;
+    const bool sat = ok && solver.solve(none, -1, -1, simp) == l_True;
+    const double solve_time = seconds_since(t1);
+    const double solve_cpu = get_cpu_time_sec() - cpu1;
+
+    std::printf("%s\n", sat ? "sat" : "unsat");
+    std::printf("c load-time %.3f s\nc solve-time %.3f s\nc solve-cpu %.3f s\n", load_time, solve_time,
+                solve_cpu);
+    std::printf("c conflicts %llu decisions %llu propagations %llu\n",
+                (unsigned long long)solver.conflicts, (unsigned long long)solver.decisions,
+                (unsigned long long)solver.propagations);
+    std::printf("c peak-rss %ld kB, input clauses %d\n", peak_rss_kb(), cnf.num_clauses);
+    if (sat && verify) {
+        if (!model_satisfies(solver, cnf)) {
+            std::printf("c MODEL DOES NOT SATISFY THE INPUT\n");
+            return 3;
+        }
+        std::printf("c model verified\n");
+    }
+    std::fflush(stdout);
+    return sat ? 10 : 20;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-    bool verify = false, verbose = false, engine_mode = false;
+    bool verify = false, verbose = false, engine_mode = false, embedded = false, simp = false;
     int proof_mode = 0;
     const char* path = nullptr;
     for (int i = 1; i < argc; i++) {
@@ -111,6 +149,10 @@ int main(int argc, char** argv) {
             verbose = true;
         else if (std::strcmp(argv[i], "--engine") == 0)
             engine_mode = true;
+        else if (std::strcmp(argv[i], "--embedded") == 0)
+            embedded = true;
+        else if (std::strcmp(argv[i], "--simp") == 0)
+            simp = true;
         else if (std::strcmp(argv[i], "--proof=0") == 0)
             proof_mode = 0;
         else if (std::strcmp(argv[i], "--proof=1") == 0)
@@ -122,7 +164,7 @@ int main(int argc, char** argv) {
         else
             path = argv[i];
     }
-    if (path == nullptr) return usage();
+    if (path == nullptr || (engine_mode && embedded) || (simp && !embedded)) return usage();
 
     const auto t0 = std::chrono::steady_clock::now();
     bench::Cnf cnf;
@@ -131,6 +173,8 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "dimacs_solve: %s: %s\n", path, error.c_str());
         return 1;
     }
+
+    if (embedded) return solve_embedded(cnf, t0, simp, verify, verbose);
 
     const int64_t resident_after_read = get_mem_used_bytes();
     Formula formula;

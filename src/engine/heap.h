@@ -22,6 +22,17 @@ public:
 
     // v's key grew: move it towards the root.
     void decrease(int v) { percolateUp(indices[v]); }
+    // v's key got worse: move it away from the root.
+    void increase(int v) { percolateDown(indices[v]); }
+    // Inserts v, or moves it to its place after its key changed either way.
+    void update(int v) {
+        if (!inHeap(v)) {
+            insert(v);
+            return;
+        }
+        percolateUp(indices[v]);
+        percolateDown(indices[v]);
+    }
 
     void insert(int v) {
         indices.growTo(v + 1, -1);
