@@ -215,13 +215,17 @@ LitSet* ProofManipulator::store_clause(ResRule* r, InferenceRule* reuse) {
     } else {
         result = new_litset();
     }
-    result->insert(*get_clause(r->first));
-    for (const auto& step : r->chain) {
-        result->insert(*get_clause(step.second));
-        result->remove_var(step.first);
-    }
+    add_resolvent(r, *result);
     clauses[r] = result;
     return result;
+}
+
+void ProofManipulator::add_resolvent(BaseResRule* r, LitSet& out) {
+    out.insert(*get_clause(r->first));
+    for (const auto& step : r->chain) {
+        out.insert(*get_clause(step.second));
+        out.remove_var(step.first);
+    }
 }
 
 LitSet* ProofManipulator::get_clause(InferenceRule* n) {
@@ -240,11 +244,7 @@ LitSet* ProofManipulator::get_clause(InferenceRule* n) {
         // A Nelson-Oppen chain over theory leaves (a resolution node is
         // stored before anyone asks).
         LitSet* s = new_litset();
-        s->insert(*get_clause(res->first));
-        for (const auto& step : res->chain) {
-            s->insert(*get_clause(step.second));
-            s->remove_var(step.first);
-        }
+        add_resolvent(res, *s);
         clauses[n] = s;
         return s;
     }

@@ -17,6 +17,7 @@
 
 namespace qorv::proof {
 
+class BaseResRule;
 class InferenceRule;
 class ResRule;
 
@@ -65,6 +66,9 @@ private:
     InferenceRule* do_raise(ResRule* r);
     LitSet* store_clause(ResRule* r, InferenceRule* reuse = nullptr);
     LitSet* get_clause(InferenceRule* n);
+    // Adds the clause of r's chain (its antecedents' clauses, pivots
+    // resolved away) to out.
+    void add_resolvent(BaseResRule* r, LitSet& out);
     bool find_lit(Lit l, InferenceRule* n) { return get_clause(n)->contains(l); }
     Lit get_pivot_lit(int var, InferenceRule* n);
     void set_raised(InferenceRule* from, InferenceRule* to);
