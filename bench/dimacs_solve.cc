@@ -188,12 +188,15 @@ int main(int argc, char** argv) {
     bool ok = engine_mode ? load_engine(engine, formula, cnf) : load_core(core, cnf);
     const double load_time = seconds_since(t0);
     const auto t1 = std::chrono::steady_clock::now();
+    const double cpu1 = get_cpu_time_sec();
     const bool sat = ok && (engine_mode ? engine.solve() : core.solve());
     const double solve_time = seconds_since(t1);
+    const double solve_cpu = get_cpu_time_sec() - cpu1;
     const long rss_peak = peak_rss_kb();
 
     std::printf("%s\n", sat ? "sat" : "unsat");
-    std::printf("c load-time %.3f s\nc solve-time %.3f s\n", load_time, solve_time);
+    std::printf("c load-time %.3f s\nc solve-time %.3f s\nc solve-cpu %.3f s\n", load_time,
+                solve_time, solve_cpu);
     std::printf("c conflicts %llu decisions %llu propagations %llu\n",
                 (unsigned long long)solver.num_conflicts, (unsigned long long)solver.num_decisions,
                 (unsigned long long)solver.num_propagations);

@@ -39,7 +39,6 @@ Solver::Solver()
       proof_mode(0),
       last_learnt_proof(nullptr),
       unsat_proof(nullptr),
-      clause_proofs(193),
       agility(0),
       agility_decay(0.9999) {}
 
@@ -49,8 +48,8 @@ Solver::~Solver() {
     for (Clause* c : unwatched_clauses) clause_unref(c);
     if (unsat_proof != nullptr) unsat_proof->unref();
     if (last_learnt_proof != nullptr) last_learnt_proof->unref();
-    for (auto& entry : clause_proofs)
-        if (entry.second != nullptr) entry.second->unref();
+    for (proof::InferenceRule* r : clause_proofs)
+        if (r != nullptr) r->unref();
 }
 
 int Solver::newVar(bool polarity, bool decision) {

@@ -8,7 +8,8 @@
 
 #include <cstdint>
 #include <ostream>
-#include <unordered_map>
+#include <utility>
+#include <vector>
 
 #include "engine/clause.h"
 #include "engine/heap.h"
@@ -101,7 +102,10 @@ public:
     vec<Clause*> unwatched_clauses;
     proof::InferenceRule* last_learnt_proof;
     proof::InferenceRule* unsat_proof;
-    std::unordered_map<int, proof::InferenceRule*> clause_proofs;
+    // The proof of each stored clause, indexed by clause id (ids are dense:
+    // next_clause_id counts them); null where there is none. Owns one
+    // reference of each node.
+    std::vector<proof::InferenceRule*> clause_proofs;
     double agility;
     double agility_decay;
     vec<char> seen;
@@ -189,11 +193,15 @@ public:
 protected:
     // Next number of the solver's own generator, in [0, 1).
     static double drand(double& seed);
-    // Adds a resolution step to chain; in mode 2 a chain that already has a
-    // step is first wrapped in a new node (the chain pointer moves on).
-    void add_proof_step(proof::BaseResRule*& chain, int pivot, proof::InferenceRule* antecedent);
-    // Ends a chain: a chain without steps gives way to its first antecedent.
-    proof::InferenceRule* finish_chain(proof::BaseResRule* chain);
+    // Collects one resolution step of the chain being built (the chain takes
+    // over the reference on antecedent).
+    void add_proof_step(int pivot, proof::InferenceRule* antecedent) {
+        proof_steps.emplace_back(pivot, antecedent);
+    }
+    // The chain of the collected steps over first (whose reference it takes
+    // over): one node with all steps in mode 1, one node per step in mode 2.
+    // Without steps: first itself, or with keep_empty a node without steps.
+    proof::InferenceRule* make_chain(proof::InferenceRule* first, bool keep_empty);
     // The unit clause {p}, kept in unwatched_clauses with a hypothesis proof.
     Clause* make_proof_unit(Lit p);
     void print_progress_line(double nof_learnts);
@@ -202,6 +210,9 @@ protected:
     bool addLongClause(vec<Lit>& ps, Clause*& out, bool keep_false, Clause*& confl);
 
     vec<Lit> learnt_scratch;  // learnt clause of the current conflict
+    // Steps of the chain being built, so that a chain is allocated once with
+    // its final length.
+    std::vector<std::pair<int, proof::InferenceRule*>> proof_steps;
 };
 
 }  // namespace qorv

@@ -32,19 +32,6 @@ void Solver::claBumpActivity(Clause& c) {
     }
 }
 
-void Solver::add_proof_step(proof::BaseResRule*& chain, int pivot,
-                            proof::InferenceRule* antecedent) {
-    if (proof_mode == 2 && !chain->chain.empty()) chain = new proof::ResRule(chain);
-    chain->add_to_chain(pivot, antecedent);
-}
-
-proof::InferenceRule* Solver::finish_chain(proof::BaseResRule* chain) {
-    if (!chain->chain.empty()) return chain;
-    proof::InferenceRule* first = chain->first->ref();
-    chain->unref();
-    return first;
-}
-
 // Drops literals 1 onwards that follow from the others (recursively through
 // stored reasons with expensive_ccmin, else one reason deep). Leaves in
 // ccmin_clear the marked literals to unmark and, with proof logging, the
@@ -91,12 +78,12 @@ void Solver::analyze(Clause* confl, vec<Lit>& out_learnt, int& out_btlevel) {
     int open = 0;
     Lit p = lit_Undef;
     int index = trail.size() - 1;
-    proof::BaseResRule* chain = nullptr;
+    proof::InferenceRule* first_proof = nullptr;
     out_learnt.push(lit_Undef);  // room for the asserting literal
     out_btlevel = 0;
 
     for (bool first_pass = true;; first_pass = false) {
-        if (proof_mode != 0 && first_pass) chain = new proof::ResRule(get_proof_of(confl)->ref());
+        if (proof_mode != 0 && first_pass) first_proof = get_proof_of(confl)->ref();
         if (confl->learnt()) claBumpActivity(*confl);
 
         const Clause& c = *confl;
@@ -123,7 +110,7 @@ void Solver::analyze(Clause* confl, vec<Lit>& out_learnt, int& out_btlevel) {
         if (confl == nullptr && open > 1) confl = get_reason(p);
         if (--open == 0) break;
         if (proof_mode != 0 && confl != nullptr)
-            add_proof_step(chain, var(p), get_proof_of(confl)->ref());
+            add_proof_step(var(p), get_proof_of(confl)->ref());
     }
     out_learnt[0] = ~p;
 
@@ -135,7 +122,7 @@ void Solver::analyze(Clause* confl, vec<Lit>& out_learnt, int& out_btlevel) {
         sort(ccmin_clear, analyze_ccmin_lt{trail_pos});
         for (int k = 0; k < ccmin_clear.size(); k++) {
             const int v = var(ccmin_clear[k]);
-            add_proof_step(chain, v, get_proof_of(reason[v])->ref());
+            add_proof_step(v, get_proof_of(reason[v])->ref());
         }
         for (int k = 0; k < out_learnt.size(); k++) ccmin_clear.push(out_learnt[k]);
     }
@@ -155,7 +142,7 @@ void Solver::analyze(Clause* confl, vec<Lit>& out_learnt, int& out_btlevel) {
 
     for (int k = 0; k < ccmin_clear.size(); k++) seen[var(ccmin_clear[k])] = 0;
 
-    if (proof_mode != 0) last_learnt_proof = finish_chain(chain);
+    if (proof_mode != 0) last_learnt_proof = make_chain(first_proof, false);
 }
 
 // True when p follows from literals of the learnt clause (marked in seen)

@@ -1,6 +1,9 @@
 // Proof logging of the CDCL core: the proof store keyed by clause id, the
 // assumption units and the refutation proof built from a level-0 conflict.
+#include <string>
 #include <vector>
+
+#include "core/error_manager.h"
 
 #include "engine/solver.h"
 #include "proof/inference_rule.h"
@@ -8,29 +11,57 @@
 
 namespace qorv {
 
-void Solver::store_hyp_proof(Clause* c) {
-    proof::InferenceRule*& slot = clause_proofs[c->id];
-    if (slot != nullptr) slot->unref();
-    slot = new proof::ClauseHypRule(c);
+namespace {
+[[noreturn]] void bad_clause_id(int id) {
+    post_error(AGENT_INTERNAL, "internal error: proof of a clause with id " + std::to_string(id));
 }
+}  // namespace
+
+void Solver::store_hyp_proof(Clause* c) { store_proof(c, new proof::ClauseHypRule(c)); }
 
 proof::InferenceRule* Solver::get_proof_of(const Clause* c) {
-    auto it = clause_proofs.find(c->id);
-    return it == clause_proofs.end() ? nullptr : it->second;
+    const size_t id = (size_t)(uint32_t)c->id;
+    return id < clause_proofs.size() ? clause_proofs[id] : nullptr;
 }
 
 void Solver::store_proof(Clause* c, proof::InferenceRule* r) {
-    proof::InferenceRule*& slot = clause_proofs[c->id];
+    if (c->id < 0) bad_clause_id(c->id);
+    const size_t id = (size_t)c->id;
+    if (id >= clause_proofs.size()) {
+        // Ids grow one by one; doubling keeps the appends amortised.
+        if (id >= clause_proofs.capacity()) clause_proofs.reserve(2 * id + 64);
+        clause_proofs.resize(id + 1, nullptr);
+    }
+    proof::InferenceRule*& slot = clause_proofs[id];
     if (slot != nullptr && slot != r) slot->unref();
     slot = r;
 }
 
 void Solver::delete_proof(Clause* c) {
-    auto it = clause_proofs.find(c->id);
-    if (it == clause_proofs.end()) return;
-    proof::InferenceRule* r = it->second;
-    clause_proofs.erase(it);
+    const size_t id = (size_t)(uint32_t)c->id;
+    if (id >= clause_proofs.size()) return;
+    proof::InferenceRule* r = clause_proofs[id];
+    clause_proofs[id] = nullptr;
     if (r != nullptr) r->unref();
+}
+
+proof::InferenceRule* Solver::make_chain(proof::InferenceRule* first, bool keep_empty) {
+    if (proof_steps.empty()) return keep_empty ? new proof::ResRule(first) : first;
+    proof::BaseResRule* node;
+    if (proof_mode == 2) {
+        // Each step's node resolves the previous node.
+        node = nullptr;
+        for (const auto& step : proof_steps) {
+            node = new proof::ResRule(node == nullptr ? first : node);
+            node->add_to_chain(step.first, step.second);
+        }
+    } else {
+        node = new proof::ResRule(first);
+        node->chain.reserve(proof_steps.size());
+        for (const auto& step : proof_steps) node->add_to_chain(step.first, step.second);
+    }
+    proof_steps.clear();
+    return node;
 }
 
 Clause* Solver::make_proof_unit(Lit p) {
@@ -48,7 +79,7 @@ void Solver::build_toplevel_conflict_proof(Lit p) { build_toplevel_conflict_proo
 // first, down to the empty clause.
 void Solver::build_toplevel_conflict_proof(Clause* confl) {
     std::vector<char> marks(nVars(), 0);
-    proof::BaseResRule* chain = new proof::ResRule(get_proof_of(confl)->ref());
+    proof::InferenceRule* first = get_proof_of(confl)->ref();
     for (int k = 0; k < confl->size(); k++) marks[var((*confl)[k])] = 1;
     int i = trail.size() - 1;
     while (i >= 0) {
@@ -59,11 +90,11 @@ void Solver::build_toplevel_conflict_proof(Clause* confl) {
         confl = reason[var(p)];
         if (confl == nullptr && !is_decision_at(trail_pos[var(p)])) confl = get_reason(p);
         if (confl == nullptr) continue;
-        add_proof_step(chain, var(p), get_proof_of(confl)->ref());
+        add_proof_step(var(p), get_proof_of(confl)->ref());
         for (int k = 1; k < confl->size(); k++) marks[var((*confl)[k])] = 1;
     }
     if (unsat_proof != nullptr) unsat_proof->unref();
-    unsat_proof = chain;
+    unsat_proof = make_chain(first, true);
 }
 
 void Solver::print_proof(std::ostream& os) {

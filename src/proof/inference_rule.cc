@@ -1,9 +1,12 @@
 #include "proof/inference_rule.h"
 
+#include <cstdlib>
+#include <new>
 #include <string>
 
 #include "core/term.h"
 #include "engine/smt_solver.h"
+#include "proof/proof_arena.h"
 
 namespace qorv::proof {
 
@@ -77,7 +80,7 @@ void print_chain(std::ostream& out, BaseResRule* root, Solver* solver, int inden
             continue;
         }
         if (f.next < (int)r->chain.size()) {
-            const auto& step = r->chain[f.next++];
+            const auto step = r->chain[f.next++];
             const SmtSolver* e = solver != nullptr ? engine_of(solver) : nullptr;
             out << " ";
             if (e == nullptr) {
@@ -183,21 +186,84 @@ std::ostream& ContraRule::print(std::ostream& out, int indent) {
     return out << ")";
 }
 
+// --- ResChain -----------------------------------------------------------------
+
+namespace {
+size_t block_bytes(uint32_t capacity) {
+    return sizeof(ResChain::Block) + capacity * (sizeof(InferenceRule*) + sizeof(int32_t));
+}
+}  // namespace
+
+void ResChain::grow_to(uint32_t capacity) {
+    auto* b = static_cast<Block*>(the_proof_arena().allocate(block_bytes(capacity)));
+    b->capacity = capacity;
+    b->size = 0;
+    if (tag >= 0) {
+        b->antecedents()[0] = static_cast<InferenceRule*>(load());
+        b->pivots()[0] = tag;
+        b->size = 1;
+    } else if (tag == BLOCK) {
+        Block* old = block();
+        std::memcpy(b->antecedents(), old->antecedents(), old->size * sizeof(InferenceRule*));
+        std::memcpy(b->pivots(), old->pivots(), old->size * sizeof(int32_t));
+        b->size = old->size;
+        the_proof_arena().release(old, block_bytes(old->capacity));
+    }
+    tag = BLOCK;
+    store(b);
+}
+
+void ResChain::reserve(size_t n) {
+    if (n <= 1 || (tag == BLOCK && block()->capacity >= n)) return;
+    grow_to((uint32_t)n);
+}
+
+void ResChain::push_back(int pivot, InferenceRule* antecedent) {
+    // A first step with a proper pivot stays inline.
+    if (tag == EMPTY && pivot >= 0) {
+        tag = pivot;
+        store(antecedent);
+        return;
+    }
+    if (tag != BLOCK || block()->size == block()->capacity) {
+        const uint32_t n = (uint32_t)size();
+        grow_to(n < 2 ? 4 : n + n / 2 + 1);
+    }
+    Block* b = block();
+    b->antecedents()[b->size] = antecedent;
+    b->pivots()[b->size] = pivot;
+    b->size++;
+}
+
+void ResChain::take_antecedents(std::vector<InferenceRule*>& out) {
+    for (const Step& step : *this) out.push_back(step.second);
+    free_block();
+}
+
+void ResChain::free_block() {
+    if (tag == BLOCK) the_proof_arena().release(block(), block_bytes(block()->capacity));
+    tag = EMPTY;
+    store(nullptr);
+}
+
 // --- BaseResRule --------------------------------------------------------------
+
+void* BaseResRule::operator new(size_t size) { return the_proof_arena().allocate(size); }
+
+void BaseResRule::operator delete(void* p, size_t size) { the_proof_arena().release(p, size); }
 
 BaseResRule::BaseResRule(InferenceRule* f) : first(f) {}
 
 BaseResRule::~BaseResRule() {
     if (first != nullptr) first->unref();
-    for (auto& step : chain)
+    for (const auto& step : chain)
         if (step.second != nullptr) step.second->unref();
 }
 
 void BaseResRule::take_children(std::vector<InferenceRule*>& out) {
     out.push_back(first);
     first = nullptr;
-    for (auto& step : chain) out.push_back(step.second);
-    chain.clear();
+    chain.take_antecedents(out);
 }
 
 std::ostream& BaseResRule::print(std::ostream& out, Solver& solver, int indent) {

@@ -6,6 +6,10 @@
 // stack.
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <iterator>
 #include <ostream>
 #include <utility>
 #include <vector>
@@ -87,8 +91,102 @@ protected:
     void take_children(std::vector<InferenceRule*>& out) override;
 };
 
+// The steps of a resolution chain, stored compactly: a chain of one step
+// (every node of proof-logging mode 2) lives inline in 12 bytes; a longer
+// chain lives in one block with its antecedents and pivots in two arrays. A
+// step reads as the pair (pivot variable, antecedent). The chain owns the
+// block, not the antecedents (its node does).
+class ResChain {
+public:
+    using Step = std::pair<int, InferenceRule*>;
+
+    class const_iterator {
+    public:
+        using value_type = Step;
+        using difference_type = std::ptrdiff_t;
+        using iterator_category = std::input_iterator_tag;
+        using pointer = void;
+        using reference = Step;
+        const_iterator(const ResChain* c, uint32_t i) : chain(c), index(i) {}
+        Step operator*() const { return (*chain)[index]; }
+        const_iterator& operator++() {
+            ++index;
+            return *this;
+        }
+        bool operator==(const const_iterator& o) const { return index == o.index; }
+        bool operator!=(const const_iterator& o) const { return index != o.index; }
+
+    private:
+        const ResChain* chain;
+        uint32_t index;
+    };
+
+    ResChain() = default;
+    ~ResChain() { free_block(); }
+    ResChain(const ResChain&) = delete;
+    ResChain& operator=(const ResChain&) = delete;
+
+    size_t size() const {
+        return tag >= 0 ? 1 : tag == EMPTY ? 0 : block()->size;
+    }
+    bool empty() const { return tag == EMPTY; }
+    Step operator[](size_t i) const {
+        if (tag >= 0) return Step(tag, static_cast<InferenceRule*>(load()));
+        const Block* b = block();
+        return Step(b->pivots()[i], b->antecedents()[i]);
+    }
+    const_iterator begin() const { return const_iterator(this, 0); }
+    const_iterator end() const { return const_iterator(this, (uint32_t)size()); }
+
+    // Room for n steps in all (a chain built with its final length is
+    // allocated once).
+    void reserve(size_t n);
+    void push_back(int pivot, InferenceRule* antecedent);
+    // Appends every antecedent to out and empties the chain.
+    void take_antecedents(std::vector<InferenceRule*>& out);
+
+    // A step array of `capacity` entries, followed in the same allocation by
+    // the antecedents, then the pivots.
+    struct Block {
+        uint32_t size;
+        uint32_t capacity;
+        InferenceRule** antecedents() { return reinterpret_cast<InferenceRule**>(this + 1); }
+        InferenceRule* const* antecedents() const {
+            return reinterpret_cast<InferenceRule* const*>(this + 1);
+        }
+        int32_t* pivots() { return reinterpret_cast<int32_t*>(antecedents() + capacity); }
+        const int32_t* pivots() const {
+            return reinterpret_cast<const int32_t*>(antecedents() + capacity);
+        }
+    };
+    static_assert(sizeof(Block) % alignof(InferenceRule*) == 0, "antecedents follow the header");
+
+private:
+
+    static constexpr int32_t EMPTY = -1;
+    static constexpr int32_t BLOCK = -2;
+
+    // The pointer is kept as bytes so that the chain needs only 4-byte
+    // alignment and fills the padding after the node's reference count.
+    void* load() const {
+        void* p;
+        std::memcpy(&p, bytes, sizeof p);
+        return p;
+    }
+    void store(void* p) { std::memcpy(bytes, &p, sizeof p); }
+    Block* block() const { return static_cast<Block*>(load()); }
+    void grow_to(uint32_t capacity);
+    void free_block();
+
+    // >= 0: one step inline, its pivot (the pointer is its antecedent);
+    // EMPTY: no step; BLOCK: the pointer is a Block.
+    int32_t tag = EMPTY;
+    unsigned char bytes[sizeof(void*)] = {};
+};
+
 // A resolution chain: the first antecedent resolved, step by step in order,
-// with each step's antecedent on the step's pivot variable.
+// with each step's antecedent on the step's pivot variable. Nodes and their
+// step blocks come from the proof arena (the engine makes millions).
 class BaseResRule : public InferenceRule {
 public:
     // Adopts the caller's reference on first.
@@ -100,11 +198,15 @@ public:
 
     // Appends (pivot, antecedent), adopting the caller's reference.
     void add_to_chain(int pivot_var, InferenceRule* antecedent) {
-        chain.emplace_back(pivot_var, antecedent);
+        chain.push_back(pivot_var, antecedent);
     }
 
+    static void* operator new(size_t size);
+    static void operator delete(void* p, size_t size);
+
+    // Declared before `first` so that it packs after the reference count.
+    ResChain chain;
     InferenceRule* first;
-    std::vector<std::pair<int, InferenceRule*>> chain;
 
 protected:
     void take_children(std::vector<InferenceRule*>& out) override;
@@ -115,6 +217,10 @@ class ResRule : public BaseResRule {
 public:
     explicit ResRule(InferenceRule* first) : BaseResRule(first) {}
 };
+
+// A one-step node is four words on a 64-bit host: vtable, count and pivot,
+// antecedent, first antecedent.
+static_assert(sizeof(void*) != 8 || sizeof(ResRule) == 32, "compact resolution node");
 
 // A conflict of the Nelson-Oppen emulation over theory leaves.
 class ResDTCRule : public BaseResRule {

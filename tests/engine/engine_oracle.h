@@ -114,7 +114,7 @@ inline void check_leaves(SmtSolver& e, proof::InferenceRule* root, const Problem
         if (r == nullptr || !seen.insert(r).second) continue;
         if (auto* res = dynamic_cast<proof::BaseResRule*>(r)) {
             stack.push_back(res->first);
-            for (auto& step : res->chain) stack.push_back(step.second);
+            for (const auto& step : res->chain) stack.push_back(step.second);
         } else if (auto* hyp = dynamic_cast<proof::ClauseHypRule*>(r)) {
             EXPECT_TRUE(allowed.count(codes_of(hyp->clause))) << "invented hypothesis " << hyp->clause;
         } else {

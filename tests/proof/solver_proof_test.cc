@@ -78,7 +78,8 @@ TEST(ProofLogging, AssumptionFailureGivesACheckedRefutation) {
 
 std::unordered_map<proof::InferenceRule*, int> ids_of_proofs(const Solver& s) {
     std::unordered_map<proof::InferenceRule*, int> ids;
-    for (auto& [id, r] : s.clause_proofs) ids[r] = id;
+    for (size_t id = 0; id < s.clause_proofs.size(); id++)
+        if (s.clause_proofs[id] != nullptr) ids[s.clause_proofs[id]] = (int)id;
     return ids;
 }
 
