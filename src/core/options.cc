@@ -301,9 +301,9 @@ void read_solver_options(const OptionParser& p, SmtOptions* o, GlobalOptions* g)
     if (g && p.get_flag_option("purify")) g->purify = true;
     std::vector<std::string> names;
     if (p.get_list_option("tsolver", &names)) {
-        const TheorySolverManager* registry = Singleton<TheorySolverManager>::the_singleton;
+        const TheorySolverManager& registry = the_theory_solver_manager();
         for (const std::string& n : names)
-            if (!registry || !registry->has_solver(n)) invalid("tsolver", n);
+            if (!registry.has_solver(n)) invalid("tsolver", n);
         o->tsolver = names;
     }
     read_levels(p, "deduction", &o->deduction, &o->deduction_per_solver);

@@ -33,7 +33,25 @@ TheorySolver* TheorySolverManager::create_solver(const std::string& name, SmtSol
     return (*it->second)(engine);
 }
 
-// Built at load time, before any option string is parsed.
-TheorySolverManager theory_solver_manager;
+TheorySolverFactory* TheorySolverManager::replace_factory(const std::string& name,
+                                                          TheorySolverFactory* factory) {
+    auto it = factories.find(name);
+    if (it == factories.end())
+        post_error(AGENT_INTERNAL, "internal error: unknown theory solver `" + name + "'");
+    TheorySolverFactory* old = it->second;
+    it->second = factory;
+    return old;
+}
+
+TheorySolverManager& the_theory_solver_manager() {
+    static TheorySolverManager registry;
+    return registry;
+}
+
+namespace {
+// Built at load time at the latest, so the singleton pointer is set before
+// any option string is parsed.
+[[maybe_unused]] TheorySolverManager& load_time_registry = the_theory_solver_manager();
+}  // namespace
 
 }  // namespace qorv

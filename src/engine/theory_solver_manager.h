@@ -2,6 +2,9 @@
 // name to the factory building that solver for an engine. It holds exactly
 // the names "bv", "bvb", "la", "euf", "dl", "lazold", "laz" and "utvpi"; the
 // option setup asks it whether a name exists, the engine asks it for solvers.
+// Reach it through the_theory_solver_manager(): it is built on first use, so
+// a static initialiser of another unit may use it before this unit's own
+// initialisers have run.
 #pragma once
 
 #include <map>
@@ -23,8 +26,8 @@ public:
 
 class TheorySolverManager : public Singleton<TheorySolverManager> {
 public:
-    // Registers the eight names; a name whose solver is not built into the
-    // library yet holds a null factory.
+    // Sets the singleton pointer, then registers the eight names; a name
+    // whose solver is not built into the library yet holds a null factory.
     TheorySolverManager();
     // Deletes the factories in name order and clears the singleton pointer.
     ~TheorySolverManager() override;
@@ -37,8 +40,17 @@ public:
     // Whether `name` is registered (exact, case-sensitive).
     bool has_solver(const std::string& name) const { return factories.count(name) > 0; }
 
+    // Installs `factory` (owned from now on) under a registered name and
+    // hands back the one it replaces (the caller owns it; may be null).
+    // Tests stand scripted solvers in for a name this way. An unregistered
+    // name is a fatal internal error: the set of names never changes.
+    TheorySolverFactory* replace_factory(const std::string& name, TheorySolverFactory* factory);
+
 private:
     std::map<std::string, TheorySolverFactory*> factories;
 };
+
+// The process-wide registry, built on the first call.
+TheorySolverManager& the_theory_solver_manager();
 
 }  // namespace qorv

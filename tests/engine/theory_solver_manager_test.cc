@@ -5,17 +5,27 @@
 #include <cstdio>
 
 #include "support/child_process.h"
+#include "support/mock_theory_solver.h"
+#include "engine_kit.h"
 
 namespace qorv {
 namespace {
 
+// A static initialiser of this unit asks the registry, whatever the order
+// in which the units of the program are initialised.
+const bool known_at_static_init = the_theory_solver_manager().has_solver("dl");
+
+TEST(TheorySolverManager, BuiltOnFirstUse) {
+    EXPECT_TRUE(known_at_static_init);
+    EXPECT_EQ(Singleton<TheorySolverManager>::the_singleton, &the_theory_solver_manager());
+}
+
 TEST(TheorySolverManager, KnowsExactlyTheEightNames) {
-    const TheorySolverManager* registry = Singleton<TheorySolverManager>::the_singleton;
-    ASSERT_NE(registry, nullptr);
+    const TheorySolverManager& registry = the_theory_solver_manager();
     for (const char* n : {"bv", "bvb", "la", "euf", "dl", "lazold", "laz", "utvpi"})
-        EXPECT_TRUE(registry->has_solver(n)) << n;
+        EXPECT_TRUE(registry.has_solver(n)) << n;
     for (const char* n : {"", "LA", "euf ", " euf", "lia", "bvbb", "utvp"})
-        EXPECT_FALSE(registry->has_solver(n)) << n;
+        EXPECT_FALSE(registry.has_solver(n)) << n;
 }
 
 // Stands in for an engine: the registry only passes the reference on.
@@ -33,13 +43,31 @@ TEST(TheorySolverManager, AskingForASolverWithoutFactoryIsFatal) {
         {"foo", "error : internal error: unknown theory solver `foo'.\n"},
     };
     for (const auto& c : cases) {
-        auto r = test::run_in_child([&c] {
-            Singleton<TheorySolverManager>::the_singleton->create_solver(c.name, some_engine());
-        });
+        auto r = test::run_in_child(
+            [&c] { the_theory_solver_manager().create_solver(c.name, some_engine()); });
         EXPECT_TRUE(r.exited);
         EXPECT_EQ(r.status, 255);
         EXPECT_EQ(r.out, c.out);
     }
+}
+
+TEST(TheorySolverManager, TwoEnginesGetTwoSolvers) {
+    test::ScopedMockFactory mock("euf", test::MockScript());
+    test::EngineKit a, b;
+    TheorySolver* s1 = the_theory_solver_manager().create_solver("euf", a.make_engine());
+    TheorySolver* s2 = the_theory_solver_manager().create_solver("euf", b.make_engine());
+    EXPECT_NE(s1, s2);
+    EXPECT_EQ(s1->get_name(), "mock");
+    EXPECT_EQ(mock->created, 2);
+    delete s1;
+    delete s2;
+    EXPECT_EQ(mock->destroyed, 2);
+}
+
+TEST(TheorySolverManager, ReplacingAFactoryNeedsARegisteredName) {
+    auto r = test::run_in_child([] { the_theory_solver_manager().replace_factory("LA", nullptr); });
+    EXPECT_EQ(r.status, 255);
+    EXPECT_EQ(r.out, "error : internal error: unknown theory solver `LA'.\n");
 }
 
 TEST(TheorySolverManager, DestroyingTheRegistryClearsTheSingleton) {
