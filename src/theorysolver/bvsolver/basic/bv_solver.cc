@@ -158,20 +158,33 @@ void BVSolver::map_conflict() {
             continue;
         }
         // The first atom of this private variable is not the asserted one:
-        // take the first trail literal whose private literal is the
-        // failed assumption.
+        // take the first trail literal whose private literal is the failed
+        // assumption.
         if (!indexed) {
-            first_trail_lit.assign(2 * (size_t)sat_solver.nVars(), lit_Undef);
-            for (Lit e : trail) {
-                const int v = engine_to_private_var(var(e));
-                if (v < 0) continue;
-                Lit& slot = first_trail_lit[(size_t)toInt(Lit(v, sign(e)))];
-                if (slot == lit_Undef) slot = e;
-            }
+            index_trail_by_private_literal();
             indexed = true;
         }
         const Lit e = first_trail_lit[(size_t)toInt(~c)];
         conflict.push_back(e != lit_Undef ? e : ~r);
+    }
+    // Only the slots the trail set are cleared: the table stays all undefined
+    // between conflicts without a pass over every private literal.
+    if (indexed) {
+        for (Lit e : trail) {
+            const int v = engine_to_private_var(var(e));
+            if (v >= 0) first_trail_lit[(size_t)toInt(Lit(v, sign(e)))] = lit_Undef;
+        }
+    }
+}
+
+void BVSolver::index_trail_by_private_literal() {
+    if (first_trail_lit.size() < 2 * (size_t)sat_solver.nVars())
+        first_trail_lit.resize(2 * (size_t)sat_solver.nVars(), lit_Undef);
+    for (Lit e : trail) {
+        const int v = engine_to_private_var(var(e));
+        if (v < 0) continue;
+        Lit& slot = first_trail_lit[(size_t)toInt(Lit(v, sign(e)))];
+        if (slot == lit_Undef) slot = e;
     }
 }
 

@@ -99,6 +99,8 @@ private:
     bool check_impl();
     // Fills `conflict` from the private Solver's final conflict.
     void map_conflict();
+    // first_trail_lit of every private literal of an asserted atom.
+    void index_trail_by_private_literal();
     // Value of a Boolean bit formula in the last private model. Iterative.
     bool model_bit(Term* b);
     int engine_to_private_var(int engine_var) const {
@@ -128,7 +130,9 @@ private:
     CNFizer::ClauseList clauses;
     vec<Lit> clause_lits;
     vec<Lit> assumptions;
-    std::vector<Lit> first_trail_lit;  // by private literal code, during map_conflict
+    // By private literal code: the first trail literal with that private
+    // literal while map_conflict runs, undefined otherwise.
+    std::vector<Lit> first_trail_lit;
     // Bit formulas evaluated in the current private model: 2 x stamp + value
     // (the stamp counts private solves).
     TermMap<uint64_t> bit_values;
