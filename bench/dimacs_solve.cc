@@ -4,7 +4,9 @@
 // per clause counts the core alone (resident after solving minus resident
 // after reading). Options: --verify checks a model against every input clause;
 // --proof=1 / --proof=2 log a resolution proof and check the refutation;
-// --verbose prints the core's progress table.
+// --verbose prints the core's progress table; --engine solves through the
+// DPLL(T) engine (atoms as Boolean variables, no theory) instead of the bare
+// core.
 #include <sys/resource.h>
 
 #include <chrono>
@@ -13,8 +15,10 @@
 #include <string>
 
 #include "dimacs_clauses.h"
+#include "core/formula.h"
 #include "core/os.h"
-#include "engine/solver.h"
+#include "core/smt_options.h"
+#include "engine/smt_solver.h"
 #include "proof/inference_rule.h"
 #include "proof/proof_manager.h"
 
@@ -46,15 +50,58 @@ bool model_satisfies(const Solver& s, const bench::Cnf& cnf) {
     return true;
 }
 
+bool load_core(Solver& solver, const bench::Cnf& cnf) {
+    for (int v = 0; v < cnf.num_vars; v++) solver.newVar();
+    vec<Lit> lits;
+    bool ok = true;
+    for (size_t i = 0; ok && i < cnf.lits.size(); i++) {
+        const int l = cnf.lits[i];
+        if (l != 0) {
+            lits.push(Lit((l > 0 ? l : -l) - 1, l < 0));
+            continue;
+        }
+        ok = solver.addClause(lits);
+        lits.clear();
+    }
+    return ok;
+}
+
+// DIMACS variable i becomes the Boolean variable "v<i>", registered in order
+// so that its SAT variable is i - 1.
+bool load_engine(SmtSolver& engine, Formula& f, const bench::Cnf& cnf) {
+    std::vector<Term*> atoms;
+    DataType boolean(SimpleDataType::TYPE_BOOLEAN, 0);
+    for (int v = 0; v < cnf.num_vars; v++) {
+        const std::string name = "v" + std::to_string(v + 1);
+        f.declare_variable(name, boolean);
+        atoms.push_back(f.make_variable(name));
+        int sat_var;
+        engine.add_atom(atoms.back(), &sat_var);
+    }
+    std::vector<Term*> clause;
+    for (int l : cnf.lits) {
+        if (l != 0) {
+            Term* a = atoms[(l > 0 ? l : -l) - 1];
+            clause.push_back(l > 0 ? a : f.make_not(a));
+            continue;
+        }
+        engine.add_clause(clause, false, true);
+        clause.clear();
+        if (!engine.consistent) return false;
+    }
+    return engine.consistent;
+}
+
 int usage() {
-    std::fprintf(stderr, "usage: dimacs_solve [--verify] [--proof=1|2] [--verbose] file.cnf\n");
+    std::fprintf(stderr,
+                 "usage: dimacs_solve [--verify] [--proof=1|2] [--verbose] [--engine] file.cnf\n");
     return 1;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-    bool verify = false, verbose = false;
+    bool verify = false, verbose = false, engine_mode = false;
     int proof_mode = 0;
     const char* path = nullptr;
     for (int i = 1; i < argc; i++) {
@@ -62,6 +109,8 @@ int main(int argc, char** argv) {
             verify = true;
         else if (std::strcmp(argv[i], "--verbose") == 0)
             verbose = true;
+        else if (std::strcmp(argv[i], "--engine") == 0)
+            engine_mode = true;
         else if (std::strcmp(argv[i], "--proof=0") == 0)
             proof_mode = 0;
         else if (std::strcmp(argv[i], "--proof=1") == 0)
@@ -84,24 +133,18 @@ int main(int argc, char** argv) {
     }
 
     const int64_t resident_after_read = get_mem_used_bytes();
-    Solver solver;
+    Formula formula;
+    SmtOptions options;
+    options.use_proof_logging = proof_mode;
+    Solver core;
+    SmtSolver engine(options, &formula);
+    Solver& solver = engine_mode ? static_cast<Solver&>(engine) : core;
     solver.set_proof_logging(proof_mode);
     solver.verbosity = verbose ? 1 : 0;
-    for (int v = 0; v < cnf.num_vars; v++) solver.newVar();
-    vec<Lit> lits;
-    bool ok = true;
-    for (size_t i = 0; ok && i < cnf.lits.size(); i++) {
-        const int l = cnf.lits[i];
-        if (l != 0) {
-            lits.push(Lit((l > 0 ? l : -l) - 1, l < 0));
-            continue;
-        }
-        ok = solver.addClause(lits);
-        lits.clear();
-    }
+    bool ok = engine_mode ? load_engine(engine, formula, cnf) : load_core(core, cnf);
     const double load_time = seconds_since(t0);
     const auto t1 = std::chrono::steady_clock::now();
-    const bool sat = ok && solver.solve();
+    const bool sat = ok && (engine_mode ? engine.solve() : core.solve());
     const double solve_time = seconds_since(t1);
     const long rss_peak = peak_rss_kb();
 

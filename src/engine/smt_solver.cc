@@ -1,5 +1,5 @@
-// SmtSolver: construction, destruction, the atom table and the variable
-// queries.
+// SmtSolver: construction, destruction, the atom table, the variable
+// queries, model values, theory lemmas and the statistics report.
 #include "engine/smt_solver.h"
 
 #include <algorithm>
@@ -15,8 +15,31 @@ SmtSolver::SmtSolver(SmtOptions& opts, Formula* f)
     : options(opts),
       formula(f),
       polarity_map(nullptr),
+      last_ep_result(0),
+      ep_interval(1),
+      prev_max_theory_clause_id(-1),
+      disable_mixed_cs(false),
+      num_input_clauses(0),
+      avg_clause_len(-1.0),
+      num_tlemmas_total(0),
+      num_tlemmas_permanent(0),
+      num_tlemmas_since_reduce(0),
+      num_reduce_db(0),
+      quick_restart_reset_base(500),
+      quick_restart_first(100),
+      quick_restart_reset_inc(1.5),
+      quick_restart_inc(1.1),
+      reduce_db_requested(false),
+      ie_split_level(-1),
+      interface_vars(nullptr),
+      num_ie_activations(0),
+      allsat_hook(nullptr),
       ghost_filter(this),
-      interface_vars(nullptr) {
+      itp_classifier(nullptr),
+      use_no_emulator(opts.use_proof_logging != 0 && opts.dtc),
+      is_aux_solver(false),
+      num_told_vars(0),
+      ie_scan_start(0) {
     random_decision_freq = options.random_decisions ? random_decision_freq : 0.0;
     expensive_ccmin = options.expensive_ccmin;
     learnt_size_factor = 0.6;
@@ -28,6 +51,9 @@ SmtSolver::SmtSolver(SmtOptions& opts, Formula* f)
 }
 
 SmtSolver::~SmtSolver() {
+    for (Clause* c : theory_clauses) clause_unref(c);
+    for (Clause* c : removed_theory_clauses) clause_unref(c);
+    for (TPStackFrame& f : pending_implications) release_frame(f);
     for (TheorySolver* ts : theory_solvers) delete ts;
     delete interface_vars;
 }
@@ -106,6 +132,154 @@ bool SmtSolver::is_interface_var(int var) const {
     if (interface_vars == nullptr) return false;
     auto it = std::lower_bound(interface_vars->begin(), interface_vars->end(), var);
     return it != interface_vars->end() && *it == var;
+}
+
+}  // namespace qorv
+
+namespace qorv {
+
+// ---- values -------------------------------------------------------------------
+
+namespace {
+// The pure-literal filter leaves out a true atom that occurs only negatively
+// and a false atom that occurs only positively.
+bool filtered(const SmtSolver& e, Term* atom, bool value) {
+    if (!e.options.pure_literal_filter) return false;
+    const Polarity p = e.polarity_of(atom);
+    return (value && p == NEG) || (!value && p == POS);
+}
+}  // namespace
+
+void SmtSolver::get_bool_model(std::vector<Term*>& out) const {
+    out.clear();
+    if (!consistent) return;
+    const bool dual = options.dual_rail != 0;
+    for (int v = 0; v < model.size(); v += dual ? 2 : 1) {
+        Term* a = var_to_atom[v];
+        bool value;
+        if (model[v] == l_True)
+            value = true;
+        else if (dual ? (v + 1 < model.size() && model[v + 1] == l_True) : model[v] == l_False)
+            value = false;
+        else
+            continue;
+        if (filtered(*this, a, value)) continue;
+        out.push_back(value ? a : formula->make_not(a));
+    }
+}
+
+Term* SmtSolver::get_model_value(Term* t) {
+    if (!options.print_model) return nullptr;
+    if (t->is_atom()) {
+        const int v = find_atom_var(t);
+        if (v < 0 || v >= model.size()) return nullptr;
+        if (model[v] == l_True) return formula->make_true();
+        const bool is_false = options.dual_rail != 0
+                                  ? v + 1 < model.size() && model[v + 1] == l_True
+                                  : model[v] == l_False;
+        return is_false ? formula->make_false() : nullptr;
+    }
+    for (size_t i = theory_solvers.size(); i-- > 0;)
+        if (Term* r = theory_solvers[i]->get_model_value(t)) return r;
+    return nullptr;
+}
+
+int SmtSolver::get_theory_lemmas(std::vector<Term*>* out) const {
+    out->clear();
+    out->reserve((size_t)theory_clauses.size() + removed_theory_clauses.size());
+    const bool dual = options.dual_rail != 0;
+    for (const vec<Clause*>* list : {&theory_clauses, &removed_theory_clauses}) {
+        for (const Clause* c : *list) {
+            Term* disjunction = nullptr;
+            for (int i = 0; i < c->size(); i++) {
+                const Lit l = (*c)[i];
+                Term* a = var_to_atom[var(l)];
+                const bool negative = dual ? (toInt(l) & 2) != 0 : sign(l);
+                Term* t = negative ? formula->make_not(a) : a;
+                disjunction = disjunction == nullptr ? t : formula->make_or(disjunction, t);
+            }
+            if (disjunction != nullptr) out->push_back(disjunction);
+        }
+    }
+    return (int)out->size();
+}
+
+// ---- statistics -----------------------------------------------------------------
+
+namespace {
+void line(std::ostream& out) {
+    out << out.widen('\n');
+    out.flush();
+}
+}  // namespace
+
+void SmtSolver::print_stats(std::ostream& out) {
+    const bool dual = options.dual_rail != 0;
+    int bools = 0, theory = 0, cnf = 0;
+    for (int v = 0; v < nVars(); v += dual ? 2 : 1) {
+        Term* a = var_to_atom[v];
+        const bool boolean = a->is_boolean_constant() ||
+                             (a->get_kind() == Term::TERM_VARIABLE && a->get_output_type().is_boolean());
+        if (!boolean)
+            theory++;
+        else if (is_cnf_var(v))
+            cnf++;
+        else
+            bools++;
+    }
+    out << "DPLL Engine Statistics:";
+    line(out);
+    out << "Atoms: " << (dual ? nVars() / 2 : nVars()) << " (" << bools << " bool, " << theory
+        << " theory, " << cnf << " cnf) ";
+    line(out);
+    out << "Clauses: " << num_input_clauses;
+    line(out);
+    out << "Avg clause length: " << avg_clause_len;
+    line(out);
+    out << "Restarts: " << num_restarts;
+    line(out);
+    out << "Decisions: " << num_decisions;
+    line(out);
+    out << "All propagations: " << num_propagations;
+    line(out);
+    out << "All conflicts: " << num_conflicts;
+    line(out);
+    if (options.dtc) {
+        int ies = 0;
+        if (interface_vars != nullptr)
+            for (int v : *interface_vars)
+                if (var_to_atom[v]->get_kind() == Term::TERM_EQUAL) ies++;
+        out << "Interface equalities: " << ies;
+        line(out);
+        out << "Interface equality activations: " << num_ie_activations;
+        line(out);
+    }
+    out << "\nTheory Solvers Statistics:";
+    for (size_t i = 0; i < theory_solvers.size(); i++) {
+        const TheorySolverStats& s = tsolver_stats[i];
+        out << "\nTheory solver #" << i << " (" << s.name << "):\n";
+        out << "Calls: " << s.approx_calls << " approx, " << s.complete_calls << " complete\n";
+        out << "Conflicts: " << s.conflicts;
+        line(out);
+        out << "Implications: " << s.implications;
+        line(out);
+        const auto& per = options.impl_expl_threshold_per_solver;
+        const int threshold = per.size() > i ? per[i] : options.impl_expl_threshold;
+        if (threshold > 0) {
+            out << "Implication explanations: " << s.explanations;
+            line(out);
+        }
+        out << "Avg conflict size: " << (s.conflicts ? (double)s.conflict_lits / s.conflicts : 0.0);
+        line(out);
+        out << "Max conflict size: " << s.max_conflict_size;
+        line(out);
+        out << "Avg implication size: "
+            << (s.explanations ? (double)s.explanation_lits / s.explanations : 0.0);
+        line(out);
+        out << "Max implication size: " << s.max_explanation_size;
+        line(out);
+        theory_solvers[i]->print_extra_stats(out);
+    }
 }
 
 }  // namespace qorv

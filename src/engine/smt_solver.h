@@ -1,13 +1,20 @@
 // SmtSolver: the DPLL(T) engine. A CDCL core (Solver) extended with an atom
 // table that maps terms to SAT variables, the theory solvers that decide the
 // atoms' theories, and the bookkeeping between the two: which trail literals
-// each theory solver has received (TSGiveHelper), statistics per solver, and
-// the small queries the theory solvers, the ghost filter and the linear-term
-// mapper ask about atoms and variables.
+// each theory solver has received (TSGiveHelper), pending theory
+// implications, theory clauses, all-sat enumeration, statistics and the
+// proof hooks.
+//
+// Files: smt_solver.cc (state, atoms, model values, theory lemmas,
+// statistics), smt_solver_intake.cc (clauses), smt_solver_theory.cc (theory
+// set-up, calls, conflicts, lemmas, implications), smt_solver_search.cc
+// (solve, search, restarts, decisions, backtracking, clause upkeep, all-sat),
+// smt_solver_proof.cc (proof and interpolation hooks).
 #pragma once
 
 #include <cstdint>
 #include <deque>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -16,6 +23,7 @@
 #include "core/term.h"
 #include "core/term_map.h"
 #include "core/term_properties.h"
+#include "engine/allsat_hook.h"
 #include "engine/ghost_filter.h"
 #include "engine/solver.h"
 #include "engine/theory_solver.h"
@@ -23,6 +31,10 @@
 namespace qorv {
 
 class Formula;
+
+namespace proof {
+class ContraRule;
+}
 
 // Term -> polarity of the environment (shared with the polarity analysis).
 using PolarityMap = TermMap<Polarity>;
@@ -42,6 +54,14 @@ struct TheorySolverStats {
     int64_t explanations = 0;
 };
 
+// Results of one pass over the theory solvers.
+enum TheoryCallResult {
+    TCALL_CONSISTENT = 1,  // every solver asked is consistent, nothing new
+    TCALL_NEW_INFO = 0,    // implications or clauses were stored: propagate
+    TCALL_CONFLICT = -1,   // a conflict was learnt and the engine backjumped
+    TCALL_UNSAT = -2,      // a conflict at decision level 0
+};
+
 class SmtSolver : public Solver {
 public:
     // How much of the trail one theory solver has received: `given` is the
@@ -55,12 +75,21 @@ public:
         unsigned given;
     };
 
+    // A theory implication waiting to be enqueued: its explanation clause
+    // (null when explained lazily) and, with proof logging, its proof. A
+    // frame holds one reference on each.
+    struct TPStackFrame {
+        Lit lit;
+        Clause* reason;
+        proof::InferenceRule* proof;
+    };
+
     // Keeps a reference to `options` (the engine writes `aep` back) and
     // copies its theory-solver list. No variables, atoms or theory solvers.
     SmtSolver(SmtOptions& options, Formula* formula);
     ~SmtSolver() override;
 
-    // ---- atoms ------------------------------------------------------------
+    // ---- atoms (smt_solver.cc) ----------------------------------------------
 
     // The SAT variable of `atom` (not a negation) in *var, made when new;
     // true only when the atom was new. With dual rail a new atom takes two
@@ -77,8 +106,6 @@ public:
     // UNKNOWN; UNKNOWN without a polarity map.
     Polarity polarity_of(Term* atom) const;
 
-    // ---- trail and variable queries -----------------------------------------
-
     // The trail position of var's assignment (-1 when unassigned).
     int pos_in_trail(int var) const { return trail_pos[var]; }
     // var was assigned below trail position pos (unassigned counts as before).
@@ -86,6 +113,101 @@ public:
     bool use_dtc() const { return options.dtc; }
     // var is an interface-equality variable (false before any exist).
     bool is_interface_var(int var) const;
+
+    // ---- clauses (smt_solver_intake.cc) --------------------------------------
+
+    // Adds a clause of literal terms (atoms under any number of NOTs).
+    // `lemma`: a theory lemma, kept with the learnt and theory flags in
+    // theory_clauses and never simplified by the core. `input`: a clause of
+    // the input problem (told to the ghost filter; the new atoms of a lemma
+    // that is not input are not decided on). Above decision level 0 a clause
+    // that is false is a conflict and one that is unit propagates, at once.
+    void add_clause(const std::vector<Term*>& clause, bool lemma, bool input);
+    // Adds every clause of the formula's clause list and empties it.
+    void add_formula_clauses();
+
+    // ---- search (smt_solver_search.cc) ---------------------------------------
+
+    // Satisfiability under the assumption atoms (each possibly negated).
+    // TheorySolver::ExceptionIncomplete passes through after the engine and
+    // its theory solvers were brought back to level 0.
+    bool solve(const std::vector<Term*>& assumptions);
+    bool solve();
+    // One search run: l_True, l_False, or l_Undef when the conflict budget
+    // ran out (negative budgets: no limit).
+    lbool search(int nof_conflicts, int nof_learnts);
+    // Preferred atoms first (user polarity), else the core's choice, passing
+    // over ghost variables with option ghost_filter.
+    Lit pickBranchLit(int polarity_mode, double random_freq);
+    // Opens a decision level on the core and on every theory solver.
+    void newDecisionLevel();
+    // Backtracks the core and every theory solver (also when no level is
+    // undone); drops pending theory implications of undone levels.
+    void cancelUntil(int level) override;
+    // Enqueues a decision or assumption literal without reason.
+    void assume(Lit p);
+    void init_var_activity();
+    void increase_boolean_var_activity();
+    void add_preferred_for_branching(Term* atom);
+    void clear_preferred_for_branching() { preferred_vars.clear(); }
+
+    // Level-0 simplification; also removes satisfied theory clauses.
+    bool simplify();
+    // Reduction of learnt and (unless permanent) theory clauses.
+    void reduceDB();
+    void extra_rescale_activity(float factor) override;
+
+    // ---- all-sat (smt_solver_search.cc) ----------------------------------------
+
+    // The atoms reported and blocked (empty: every atom).
+    void set_all_sat_important_symbols(const std::vector<Term*>& atoms);
+    // Reports the model, adds its blocking clause and backjumps; false when
+    // no further model can exist.
+    bool build_all_sat_model_and_backjump();
+
+    // ---- theory solvers (smt_solver_theory.cc) ------------------------------
+
+    // Creates or reuses one solver per configured name and tells them the
+    // atoms registered since the previous solve.
+    virtual void init_theory_solvers();
+    // One pass over the theory solvers: TCALL_* codes.
+    int call_theory_solvers(bool approx, bool check_all);
+    // Hands solver `index` the trail literals it has not received; 0 when
+    // none was left, else its push_constraints answer.
+    int give_constraints_to_theorysolver(unsigned index, bool approx);
+    // Learns the conflict of solver `index` and backjumps; false when the
+    // conflict holds at level 0.
+    bool store_theory_conflict(unsigned index);
+    // Adds the clauses of solver `index`; in search they act at once.
+    int learn_new_theory_clauses(unsigned index, const std::vector<std::vector<Term*>>& clauses,
+                                 const std::vector<proof::InferenceRule*>& rules,
+                                 TheorySolver::NewClausesFlags flags, bool in_search);
+    // Queues the implied literals of solver `index`; true when one was new.
+    bool store_theory_implications(unsigned index);
+    // Boolean propagation interleaved with the queued implications.
+    Clause* do_propagation();
+    // The explanation clause of a lazily implied literal (not attached).
+    Clause* make_theory_implication(Lit lit, int index);
+    Clause* get_reason(Lit lit) override;
+
+    // ---- values (smt_solver.cc) ----------------------------------------------
+
+    void get_bool_model(std::vector<Term*>& out) const;
+    Term* get_model_value(Term* t);
+    int get_theory_lemmas(std::vector<Term*>* out) const;
+    void print_stats(std::ostream& out);
+
+    // ---- proofs (smt_solver_proof.cc) -----------------------------------------
+
+    void build_toplevel_conflict_proof(Lit p) override;
+    using Solver::build_toplevel_conflict_proof;
+    void create_assumption_proof(Lit p) override;
+    void print_proof(std::ostream& out) override;
+    // Records the proof of a theory clause: a theory leaf with `rule`, or an
+    // input-clause leaf without one.
+    void store_theory_proof(Clause* c, proof::TheoryProofRule* rule, TheorySolver* ts);
+    // The theory interpolant of one theory leaf of the refutation.
+    Term* get_theory_interpolant(proof::ContraRule* r);
 
     // ---- state ----------------------------------------------------------------
 
@@ -101,12 +223,90 @@ public:
     std::vector<std::string> tsolver_names;
     std::vector<std::vector<Lit>> tsolver_constraints;
 
-    GhostFilter ghost_filter;
+    int last_ep_result;
+    uint32_t ep_interval;  // doubles in 32-bit arithmetic; 0 stops early pruning
+    vec<Clause*> theory_clauses;          // attached; one reference each
+    vec<Clause*> removed_theory_clauses;  // detached but kept; one reference each
+    std::vector<Lit> implied_lits;
+    std::vector<Lit> tmp_lits;
+    std::vector<std::vector<Term*>> new_clauses;
+    int prev_max_theory_clause_id;
+    bool disable_mixed_cs;
+    std::vector<int> lazy_expl_solver;  // by literal code; -1 none
+    std::vector<TPStackFrame> pending_implications;
+    int num_input_clauses;
+    double avg_clause_len;
+    int num_tlemmas_total;
+    int num_tlemmas_permanent;
+    int num_tlemmas_since_reduce;
+    int num_reduce_db;
+    int quick_restart_reset_base;
+    int quick_restart_first;
+    double quick_restart_reset_inc;
+    double quick_restart_inc;
+    bool reduce_db_requested;
+    int ie_split_level;
     std::vector<int>* interface_vars;  // sorted; null until built
+    int num_ie_activations;
+    TermMap<bool> allsat_important;
+    AllSatModelFoundHook* allsat_hook;  // not owned
+    std::vector<Term*> allsat_model;
+    GhostFilter ghost_filter;
+    std::vector<int> set_aside_ghosts;
+    interp::AtomClassifier* itp_classifier;  // not owned
+    bool use_no_emulator;
+    bool is_aux_solver;
+    int num_told_vars;
+    int ie_scan_start;
+    vec<int> preferred_vars;
 
 private:
     // The clause (not v, not w) between the two rails of a new atom.
     void add_rail_clause(int v, int w);
+    // The literal of a term under NOTs, registering its atom; new_atom set
+    // when the atom was new.
+    Lit literal_of(Term* t, bool* new_atom, bool* negative, int* atom_var);
+    // Stores literals as a clause at level 0 or above (attached, watched
+    // literals first); the clause object or null.
+    Clause* store_clause(vec<Lit>& lits, bool lemma);
+    void add_dual_rail_clause(const std::vector<Term*>& clause, bool lemma, bool input);
+    // The interpolation classifier hears of every clause object (and of the
+    // atoms of a clause that made none).
+    void classify_clause(Clause* c);
+    void classify_atoms(const vec<Lit>& lits);
+    void classify_same(int var, Clause* c);
+    // Moves a just-stored lemma clause from the core's lists to
+    // theory_clauses.
+    void move_to_theory_clauses(Clause* c);
+    // A clause stored above level 0 that is false or unit acts at once.
+    void settle_clause_in_search(Clause* c);
+    // The clause of one lemma of solver `index` (literals registered, sorted
+    // for the watches, proof stored, counted); null for an empty lemma.
+    Clause* new_theory_lemma(unsigned index, const std::vector<Term*>& terms,
+                             proof::InferenceRule* rule, bool permanent, bool in_search,
+                             std::vector<Term*>& new_atoms, std::vector<int>& new_vars);
+    // Runs of the restart policy until search decides.
+    lbool restart_loop();
+    // The step of a total Boolean assignment: complete check, model, all-sat.
+    lbool complete_step();
+    // Learns literal 0 of `learnt` after analyze (clause object when two
+    // or more literals, or with proof logging), enqueues it, decays.
+    void learn_and_assert(vec<Lit>& learnt);
+    // Puts back the ghost variables set aside.
+    void restore_ghosts();
+    void release_frame(TPStackFrame& f);
+    void drop_pending_implications();
+    // One progress letter at log level 1.
+    void progress(const char* letter);
+    void update_ep_interval(int result);
+
+    // Under dual rail: var is the second rail of its atom.
+    bool second_rail(int var) const {
+        return var_to_atom[var] != nullptr && atom_table.find(var_to_atom[var])->var() != var;
+    }
+
+    vec<Lit> learnt_lits;  // theory conflict clauses being built
+    vec<Lit> expl_lits;    // explanation clauses being built
 };
 
 }  // namespace qorv

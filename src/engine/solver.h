@@ -179,6 +179,12 @@ public:
     lbool value(Lit p) const { return assignment[var(p)] ^ sign(p); }
     int level(int x) const { return var_level[x]; }
     void newDecisionLevel() { level_start.push(trail.size()); }
+    // The literal at trail position i opened its decision level (level 0
+    // has no decisions).
+    bool is_decision_at(int i) const {
+        const int l = var_level[var(trail[i])];
+        return l > 0 && level_start[l - 1] == i;
+    }
 
 protected:
     // Next number of the solver's own generator, in [0, 1).

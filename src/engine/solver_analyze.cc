@@ -194,11 +194,15 @@ void Solver::analyzeFinal(Lit p, vec<Lit>& out) {
     for (int i = trail.size() - 1; i >= level_start[0]; i--) {
         const int x = var(trail[i]);
         if (!seen[x]) continue;
-        if (reason[x] == nullptr) {
+        // Only decisions are assumptions: an implied literal without a
+        // stored reason (an engine's lazy theory implication) is explained.
+        const Clause* r = reason[x];
+        if (r == nullptr && !is_decision_at(i)) r = get_reason(trail[i]);
+        if (r == nullptr) {
             out.push(~trail[i]);
             if (proof_mode != 0) create_assumption_proof(trail[i]);
         } else {
-            const Clause& c = *reason[x];
+            const Clause& c = *r;
             for (int j = 1; j < c.size(); j++)
                 if (var_level[var(c[j])] > 0) seen[var(c[j])] = 1;
         }

@@ -57,7 +57,7 @@ void Solver::build_toplevel_conflict_proof(Clause* confl) {
         const Lit p = trail[i--];
         marks[var(p)] = 0;
         confl = reason[var(p)];
-        if (confl == nullptr && p != trail[0]) confl = get_reason(p);
+        if (confl == nullptr && !is_decision_at(trail_pos[var(p)])) confl = get_reason(p);
         if (confl == nullptr) continue;
         add_proof_step(chain, var(p), get_proof_of(confl)->ref());
         for (int k = 1; k < confl->size(); k++) marks[var((*confl)[k])] = 1;

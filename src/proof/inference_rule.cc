@@ -2,7 +2,8 @@
 
 #include <string>
 
-#include "engine/solver.h"
+#include "core/term.h"
+#include "engine/smt_solver.h"
 
 namespace qorv::proof {
 
@@ -13,6 +14,27 @@ void indent_by(std::ostream& out, int indent) {
 }
 
 const char* const kNullNode = "<null>";
+
+// The engine whose atoms name the variables, when the solver is one.
+const SmtSolver* engine_of(Solver* solver) { return dynamic_cast<SmtSolver*>(solver); }
+
+// The literals of c as atom terms, "!" before a negative one, " | " between.
+void print_atoms(std::ostream& out, const SmtSolver& e, const Clause* c) {
+    for (int i = 0; i < c->size(); i++) {
+        if (i > 0) out << " | ";
+        const Lit l = (*c)[i];
+        if (sign(l)) out << "!";
+        out << e.var_to_atom[var(l)];
+    }
+}
+
+// The clause of a leaf: atom terms for an engine, else the clause printer.
+void print_leaf_clause(std::ostream& out, Solver& solver, const Clause* c) {
+    if (const SmtSolver* e = engine_of(&solver))
+        print_atoms(out, *e, c);
+    else
+        out << c;
+}
 
 // Frame of the iterative printer of resolution chains: the chain, its
 // indentation and the next step to print (-1 = the first antecedent).
@@ -56,7 +78,15 @@ void print_chain(std::ostream& out, BaseResRule* root, Solver* solver, int inden
         }
         if (f.next < (int)r->chain.size()) {
             const auto& step = r->chain[f.next++];
-            out << " " << step.first << (solver != nullptr ? ",\n" : "\n");
+            const SmtSolver* e = solver != nullptr ? engine_of(solver) : nullptr;
+            out << " ";
+            if (e == nullptr) {
+                out << step.first << (solver != nullptr ? ",\n" : "\n");
+            } else {
+                out << e->var_to_atom[step.first];
+                if (dynamic_cast<ResDTCRule*>(r) == nullptr) out << "<" << step.first << ">";
+                out << ",\n";
+            }
             visit(step.second, child_indent);
             continue;
         }
@@ -104,9 +134,11 @@ ClauseHypRule::ClauseHypRule(Clause* c) : clause(c) { clause_ref(c); }
 
 ClauseHypRule::~ClauseHypRule() { clause_unref(clause); }
 
-std::ostream& ClauseHypRule::print(std::ostream& out, Solver&, int indent) {
+std::ostream& ClauseHypRule::print(std::ostream& out, Solver& solver, int indent) {
     indent_by(out, indent);
-    return out << "(HYP: (" << clause << "))";
+    out << "(HYP: (";
+    print_leaf_clause(out, solver, clause);
+    return out << "))";
 }
 
 std::ostream& ClauseHypRule::print(std::ostream& out, int indent) {
@@ -129,11 +161,11 @@ void ContraRule::take_children(std::vector<InferenceRule*>& out) {
     theory_proof = nullptr;
 }
 
-std::ostream& ContraRule::print(std::ostream& out, Solver&, int indent) {
+std::ostream& ContraRule::print(std::ostream& out, Solver& solver, int indent) {
     indent_by(out, indent);
     out << "(CONTRA: (";
     if (clause != nullptr)
-        out << clause;
+        print_leaf_clause(out, solver, clause);
     else
         out << kNullNode;
     return out << ")\n)";

@@ -7,7 +7,7 @@
 
 #include "core/logger.h"
 #include "engine/clause.h"
-#include "engine/solver.h"
+#include "engine/smt_solver.h"
 #include "engine/sort.h"
 #include "proof/inference_rule.h"
 
@@ -27,7 +27,10 @@ void copy_clause(const Clause* c, vec<Lit>& out) {
 
 // Interface-equality variables are those of the DPLL(T) engine; a plain core
 // has none.
-bool is_interface_var(Solver*, int) { return false; }
+bool is_interface_var(Solver* solver, int v) {
+    const SmtSolver* e = dynamic_cast<SmtSolver*>(solver);
+    return e != nullptr && e->is_interface_var(v);
+}
 
 // The clause of a leaf (hypothesis or theory leaf).
 const Clause* leaf_clause(InferenceRule* r) {

@@ -57,7 +57,7 @@ TEST(TheorySolverManager, TwoEnginesGetTwoSolvers) {
     TheorySolver* s1 = the_theory_solver_manager().create_solver("euf", a.make_engine());
     TheorySolver* s2 = the_theory_solver_manager().create_solver("euf", b.make_engine());
     EXPECT_NE(s1, s2);
-    EXPECT_EQ(s1->get_name(), "mock");
+    EXPECT_EQ(s1->get_name(), "euf");
     EXPECT_EQ(mock->created, 2);
     delete s1;
     delete s2;

@@ -5,8 +5,9 @@
 // its conflict, optionally implies the missing literal of a nogood that is
 // one literal short (eagerly or lazily explained), delivers queued new
 // clauses, can throw ExceptionIncomplete, and logs every call it receives.
-// It also checks the engine's side: literals only of atoms it was told,
-// constraints at the engine's current level, explanations that are true.
+// It also checks the engine's side: constraints at the engine's current
+// level, true pushed and explaining literals; it counts the literals of
+// atoms it was never told.
 //
 // Install it under a registry name with ScopedMockFactory; the factory keeps
 // the solvers it made (alive ones) and counts creations and deletions.
@@ -82,8 +83,10 @@ public:
     std::vector<Lit> asserted;             // literals held, in order
     std::vector<size_t> marks;             // asserted.size() per backtrack point
     std::vector<std::string> violations;   // contract breaches seen
+    int untold = 0;                        // literals of atoms it was not told
     std::vector<uint32_t> flags_on_entry;  // flags word at each get_new_clauses
     int complete_checks = 0, approx_checks = 0;
+    int number = 0;  // creation number within its factory
     int deduction_level = 0;
     int threshold = -1;
     bool proof_logging = false;
@@ -134,7 +137,7 @@ public:
         int taken = 0;
         for (Lit l : lits) {
             Term* atom = engine.var_to_atom[var(l)];
-            if (!told_set.count(atom)) violations.push_back("literal of an atom never told");
+            if (!told_set.count(atom)) untold++;
             if (engine.value(l) != l_True) violations.push_back("pushed literal is not true");
             asserted.push_back(l);
             if (script.own.empty() || script.own.count(atom)) taken++;
@@ -177,6 +180,9 @@ public:
         for (const Nogood& n : script.nogoods) {
             Lit missing = lit_Undef;
             int open = 0;
+            bool known = true;
+            for (const MockLiteral& m : n) known = known && lit_of(m) != lit_Undef;
+            if (!known) continue;
             for (const MockLiteral& m : n) {
                 if (!holds(lit_of(m))) {
                     open++;
@@ -195,7 +201,7 @@ public:
     }
 
     bool get_explanation(const Lit& lit, std::vector<Lit>* out, bool force) override {
-        log(std::string("get_explanation ") + (force ? "forced" : "eager"));
+        log(force ? "get_explanation forced" : "get_explanation");
         if (!force && !script.eager) return false;
         auto it = explanations.find(toInt(lit));
         if (it == explanations.end()) {
@@ -258,8 +264,15 @@ public:
     void begin_print_proof() override { log("begin_print_proof"); }
     void end_print_proof() override { log("end_print_proof"); }
 
-    // The literal of an atom with a value (sign 1: the atom is false).
-    Lit lit_of(const MockLiteral& m) const { return Lit(engine.atom_to_var(m.first), !m.second); }
+    // The factory is going away before this solver.
+    void forget_factory() { factory = nullptr; }
+
+    // The literal of an atom with a value (sign 1: the atom is false);
+    // lit_Undef for an atom the engine does not know (never held).
+    Lit lit_of(const MockLiteral& m) const {
+        const int v = engine.find_atom_var(m.first);
+        return v < 0 ? lit_Undef : Lit(v, !m.second);
+    }
     // The calls logged since the last clear_calls, as one line.
     std::string call_line() const {
         std::string s;
@@ -271,8 +284,10 @@ public:
     }
 
 private:
-    void log(const std::string& c) { calls.push_back(c); }
-    bool holds(Lit l) const { return std::find(asserted.begin(), asserted.end(), l) != asserted.end(); }
+    void log(const std::string& c);
+    bool holds(Lit l) const {
+        return l != lit_Undef && std::find(asserted.begin(), asserted.end(), l) != asserted.end();
+    }
     // The first nogood all of whose literals are held, or -1.
     int violated() const {
         for (size_t k = 0; k < script.nogoods.size(); k++) {
@@ -295,8 +310,12 @@ private:
 class MockFactory : public TheorySolverFactory {
 public:
     explicit MockFactory(const MockScript& s) : script(s) {}
+    ~MockFactory() override {
+        for (MockTheorySolver* m : alive) m->forget_factory();
+    }
     TheorySolver* operator()(SmtSolver& engine) override {
         auto* m = new MockTheorySolver(engine, script, this);
+        m->number = created;
         alive.push_back(m);
         created++;
         if (on_create) on_create(*m);
@@ -305,8 +324,15 @@ public:
     MockScript script;
     std::vector<MockTheorySolver*> alive;  // in creation order
     int created = 0, destroyed = 0;
+    // Every call of every solver it made: "<creation number> <call>".
+    std::vector<std::string> log;
     std::function<void(MockTheorySolver&)> on_create;
 };
+
+inline void MockTheorySolver::log(const std::string& c) {
+    calls.push_back(c);
+    if (factory != nullptr) factory->log.push_back(std::to_string(number) + " " + c);
+}
 
 inline MockTheorySolver::~MockTheorySolver() {
     if (factory == nullptr) return;
@@ -319,8 +345,10 @@ inline MockTheorySolver::~MockTheorySolver() {
 // puts the previous factory back afterwards.
 class ScopedMockFactory {
 public:
+    // The solvers answer the registered name, as real ones do.
     ScopedMockFactory(const std::string& n, const MockScript& s) : name(n) {
         factory = new MockFactory(s);
+        factory->script.name = n;
         previous = the_theory_solver_manager().replace_factory(name, factory);
     }
     ~ScopedMockFactory() { delete the_theory_solver_manager().replace_factory(name, previous); }
