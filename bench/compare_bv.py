@@ -27,15 +27,18 @@ DEFAULT_DIR = os.path.join(HERE, "..", "..", "shared", "bench", "smt1", "QF_BV")
 
 
 def run(cmd, timeout):
-    """(first output line or None on timeout, wall seconds)."""
+    """(answer or None on timeout, wall seconds)."""
     t0 = time.monotonic()
     try:
         p = subprocess.run(cmd, stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, timeout=timeout)
     except subprocess.TimeoutExpired:
         return None, timeout
     wall = time.monotonic() - t0
-    lines = p.stdout.decode(errors="replace").split()
-    return (lines[0] if lines else "error"), wall
+    # The first answer line: a peer may print warnings before it.
+    for line in p.stdout.decode(errors="replace").splitlines():
+        if line.strip() in ("sat", "unsat", "unknown"):
+            return line.strip(), wall
+    return "error", wall
 
 
 def status_of(path):

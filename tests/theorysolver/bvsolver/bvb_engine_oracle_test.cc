@@ -116,8 +116,12 @@ private:
             if (f.get_symbol_table().find_symbol(name)) return f.make_variable(name);
             return test::bv::declare(f, name, 0);
         }
-        // Wide divisions are hard for plain bit-blasting: wide atoms are shallow.
-        return terms.atom(max_width > 8 ? 1 : 2);
+        // Wide divisions are hard for plain bit-blasting: wide atoms are
+        // shallow. An atom that folds to a constant is drawn again: constants
+        // inside a formula are the environment's to fold, not the engine's.
+        Term* a = terms.atom(max_width > 8 ? 1 : 2);
+        while (a->is_boolean_constant()) a = terms.atom(max_width > 8 ? 1 : 2);
+        return a;
     }
 
     Formula& f;
