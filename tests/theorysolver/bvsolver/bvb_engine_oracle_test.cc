@@ -86,8 +86,8 @@ public:
     RandomFormulas(Formula& f, uint64_t seed, unsigned max_width)
         : f(f), terms(f, seed, max_width), max_width(max_width) {}
 
-    // A formula that is not a Boolean constant (the environment answers a
-    // constant conjunction itself, without the engine).
+    // A formula that neither is nor holds a Boolean constant: constants are
+    // the environment's to fold before the engine sees a clause.
     Term* formula(int depth) {
         Term* phi = any_formula(depth);
         while (phi->is_boolean_constant()) phi = any_formula(depth);
@@ -97,8 +97,8 @@ public:
 private:
     Term* any_formula(int depth) {
         if (depth <= 0 || terms.rng() % 3 == 0) return leaf();
-        Term* a = any_formula(depth - 1);
-        Term* b = any_formula(depth - 1);
+        Term* a = formula(depth - 1);
+        Term* b = formula(depth - 1);
         switch (terms.rng() % 7) {
             case 0: return f.make_and(a, b);
             case 1: return f.make_or(a, b);
@@ -106,7 +106,7 @@ private:
             case 3: return f.make_xor(a, b);
             case 4: return f.make_iff(a, b);
             case 5: return f.make_implies(a, b);
-            default: return f.make_ite(any_formula(depth - 1), a, b);
+            default: return f.make_ite(formula(depth - 1), a, b);
         }
     }
 
