@@ -1,6 +1,7 @@
 #include "engine/theory_solver_manager.h"
 
 #include "core/error_manager.h"
+#include "theorysolver/bvsolver/basic/bv_solver_interface.h"
 
 namespace qorv {
 
@@ -9,7 +10,7 @@ TheorySolverFactory::~TheorySolverFactory() = default;
 TheorySolverManager::TheorySolverManager() : Singleton<TheorySolverManager>(this) {
     // Each solver's factory replaces its null entry once the solver exists.
     factories["bv"] = nullptr;
-    factories["bvb"] = nullptr;
+    factories["bvb"] = new bv::basic::BVSolverFactory();
     factories["la"] = nullptr;
     factories["euf"] = nullptr;
     factories["dl"] = nullptr;

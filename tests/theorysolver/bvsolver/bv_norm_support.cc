@@ -510,6 +510,16 @@ std::string smt2_distinct(Term* r0, Term* r1) {
     return w.decls.str() + w.defs.str() + "(assert (distinct " + w.ref(r0) + " " + w.ref(r1) + "))";
 }
 
+std::string smt2_assertions(const std::vector<Term*>& roots) {
+    Smt2Writer w;
+    std::string asserts;
+    for (Term* r : roots) {
+        w.emit(r);
+        asserts += "(assert " + w.ref(r) + ")\n";
+    }
+    return w.decls.str() + w.defs.str() + asserts;
+}
+
 size_t dag_size(const std::vector<Term*>& roots) {
     TermMap<bool> seen;
     std::vector<Term*> stack(roots.begin(), roots.end());

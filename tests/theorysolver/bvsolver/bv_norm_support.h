@@ -94,6 +94,9 @@ bool equivalent(Term* a, Term* b, std::string* why = nullptr, unsigned max_bits 
 // Declarations and definitions of the nodes of `roots` (one define-fun per
 // node), then (assert (distinct r0 r1)) for the two roots.
 std::string smt2_distinct(Term* r0, Term* r1);
+// Declarations and definitions of the nodes of `roots`, then one assert per
+// root (Boolean terms).
+std::string smt2_assertions(const std::vector<Term*>& roots);
 
 // Number of distinct nodes reachable from the roots.
 size_t dag_size(const std::vector<Term*>& roots);
