@@ -1,6 +1,7 @@
 #include "engine/theory_solver_manager.h"
 
 #include "core/error_manager.h"
+#include "theorysolver/dlsolver/dl_solver_interface.h"
 
 namespace qorv {
 
@@ -12,7 +13,7 @@ TheorySolverManager::TheorySolverManager() : Singleton<TheorySolverManager>(this
     factories["bvb"] = nullptr;
     factories["la"] = nullptr;
     factories["euf"] = nullptr;
-    factories["dl"] = nullptr;
+    factories["dl"] = new DlSolverFactory;
     factories["lazold"] = nullptr;
     factories["laz"] = nullptr;
     factories["utvpi"] = nullptr;
