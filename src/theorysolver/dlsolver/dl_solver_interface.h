@@ -158,6 +158,7 @@ public:
     bool fully_incremental = false;
     mpq_class* safe_epsilon = nullptr;  // owned
     std::vector<Term*> neqs_to_split;   // in arrival order, no repeats
+    bool conflict_pending = false;      // the last check found a conflict
     TermMap<bool> split_neqs;
     bool proof_logging = false;
 

@@ -108,6 +108,7 @@ bool DlSolverInterface::check(bool approx) {
                  << EndLog;
     bool ok = true;
     if (dl_solver != nullptr) ok = approx ? dl_solver->is_maybe_satisfiable() : dl_solver->is_satisfiable();
+    conflict_pending = !ok;
     if (ok && !approx && unreadable_pushed > 0) throw ExceptionIncomplete();
     return ok;
 }
@@ -280,7 +281,9 @@ void DlSolverInterface::dump_wrong_conflict(int c, const std::vector<int>& reaso
 
 bool DlSolverInterface::get_new_clauses(std::vector<std::vector<Term*>>* clauses, NewClausesFlags& flags,
                                         std::vector<proof::InferenceRule*>* rules) {
-    if (neqs_to_split.empty()) return false;
+    // The engine drops the new clauses that come with some conflicts: the
+    // split waits for a call without one (the atoms stay listed).
+    if (neqs_to_split.empty() || conflict_pending) return false;
     flags = NEWCL_TELL_ALL | NEWCL_DECISION_ATOMS | NEWCL_PERMANENT;
     EqualitySplitter splitter(smt_solver.formula);
     bool split = false;
