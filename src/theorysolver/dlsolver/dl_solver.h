@@ -79,6 +79,20 @@ public:
     void set_proof_logging(bool on) override { proof_logging = on; }
     bool get_proof_logging() override { return proof_logging; }
 
+    // --- model support (dl_solver_model.cc) --------------------------------------------
+    // After a successful complete check: makes every pushed disequality hold
+    // in the potentials. The check tests each disequality alone, so a later
+    // one may have moved the potentials onto the value an earlier one
+    // excludes. Each violated one gets a strict side that fits the active
+    // edges (one always does over the reals: the feasible region is convex
+    // and contained in no disequality's hyperplane, and cutting it by an
+    // open half-space keeps its affine hull), taken in and kept active until
+    // release_settled_edges. Records no deduction.
+    void settle_disequalities();
+    // Takes the sides taken by settle_disequalities out of the graph again;
+    // the potentials stay feasible.
+    void release_settled_edges();
+
     // --- state ------------------------------------------------------------------------
     int verbose;
     Value epsilon{};  // strictness amount, written by the owner after construction
@@ -115,6 +129,7 @@ public:
     // check: that check must test every pushed disequality again.
     bool edges_taken_since_complete_check = false;
     DlSolverStats stats;
+    std::vector<Edge*> settled_edges;  // disequality sides held active for a model
 
 protected:
     // Builds the edge or edge pair of c.
@@ -161,6 +176,11 @@ private:
     Value scratch_rc_new{};  // reduced cost of the edge being propagated
     Value scratch_slack{};
 };
+
+// The largest rational, at most `upper`, that may stand for δ in the
+// potentials: every active edge and every pushed disequality stays true
+// when δ is replaced by it.
+mpq_class dl_safe_delta(DlSolver<DNumber>& s, const mpq_class& upper);
 
 // Every member is instantiated in the library's units for these types.
 #define QORV_DL_FOR_EACH_NUMBER(M) M(long) M(mpz_class) M(QNumber) M(DNumber)

@@ -1,0 +1,208 @@
+// DlSolverInterface: construction, the atoms it takes and their difference
+// forms, declarations on the graph solver, the factory.
+#include "theorysolver/dlsolver/dl_solver_interface.h"
+
+#include <cstdlib>
+
+#include "core/logger.h"
+#include "core/term.h"
+#include "engine/smt_solver.h"
+#include "proof/inference_rule.h"
+
+namespace qorv {
+
+namespace {
+
+bool is_comparison(const Term* t) {
+    const Term::nodetype_t k = t->get_kind();
+    return k >= Term::TERM_EQUAL && k <= Term::TERM_GEQ;
+}
+
+bool numeric(const Term* t) {
+    const SimpleDataType type = t->get_output_type();
+    return type.is_integer() || type.is_real();
+}
+
+// DlConstraintKind by LinearTerm relation code.
+const int kind_of_relation[] = {DL_LT, DL_LEQ, DL_EQ, DL_NEQ, DL_GEQ, DL_GT};
+
+}  // namespace
+
+DlSolverInterface::DlSolverInterface(SmtSolver& s)
+    : smt_solver(s), mapper(s), zero_var(mapper.next_var_id++) {}
+
+DlSolverInterface::~DlSolverInterface() {
+    delete dl_solver;
+    delete expl_solver;
+    delete safe_epsilon;
+    for (DlExpl& e : expls) release_proof(e);
+}
+
+TheorySolver* DlSolverFactory::operator()(SmtSolver& engine) { return new DlSolverInterface(engine); }
+
+// ---- atoms --------------------------------------------------------------------------
+
+void DlSolverInterface::tell_atoms(const std::vector<Term*>& atoms) { do_tell_atoms(atoms, false); }
+
+void DlSolverInterface::tell_interface_equalities(const std::vector<Term*>& eqs) {
+    do_tell_atoms(eqs, true);
+}
+
+bool DlSolverInterface::can_handle(const Term* t) const {
+    if (!is_comparison(t)) return false;
+    const Term* a = t->get_child(0);
+    const Term* b = t->get_child(1);
+    if (t->get_kind() == Term::TERM_EQUAL &&
+        (a->get_kind() == Term::TERM_UIF || b->get_kind() == Term::TERM_UIF))
+        return false;
+    if (a->is_word() || b->is_word()) return false;
+    return numeric(a) && numeric(b);
+}
+
+int DlSolverInterface::get_diff_pred(int id) {
+    const int r = mapper.linear_term(id).relation;
+    return r >= 0 && r <= 5 ? kind_of_relation[r] : -1;
+}
+
+DlSolverInterface::IdStatus DlSolverInterface::status_of(int id) const {
+    return size_t(id) < id_status.size() ? IdStatus(id_status[size_t(id)]) : ID_NONE;
+}
+
+void DlSolverInterface::do_tell_atoms(const std::vector<Term*>& atoms, bool from_interface) {
+    Logger& log = the_logger();
+    std::vector<int>& ids = scratch_new_ids;
+    ids.clear();
+    for (Term* t : atoms) {
+        const bool readable = from_interface ? is_comparison(t) && numeric(t->get_child(0))
+                                             : can_handle(t);
+        if (!readable) {
+            ignored_atoms[t] = true;
+            continue;
+        }
+        if (smt_solver.options.split_eq && t->get_kind() == Term::TERM_EQUAL) {
+            const AtomProperties* p = smt_solver.atom_table.find(t);
+            if (p != nullptr && p->splittedeqvar()) {
+                ignored_atoms[t] = true;
+                continue;
+            }
+        }
+        const int pos = mapper.map_term(t, false);
+        const int neg = mapper.map_term(t, true);
+        // A real variable makes the problem real for every later choice.
+        for (const auto& m : mapper.linear_term(pos).coeffs)
+            if (!mapper.term(m.first)->get_output_type().is_integer()) int_problem = false;
+        ids.push_back(pos);
+        ids.push_back(neg);
+    }
+    for (int id : ids) {
+        DiffTerm d;
+        if (!as_difference(id, d)) continue;
+        diff_terms.push_back(d);
+        if (fully_incremental) {
+            create_incremental_solver();
+            if (!dl_solver->has_constraint(id) && !declare(d))
+                log << loglevel(3) << "dl - not declared (number type): c" << id << EndLog;
+        } else if (dl_solver != nullptr && !dl_solver->has_constraint(id)) {
+            // Atoms told after the solver was made (split atoms, lemma atoms)
+            // join when its number type holds them exactly.
+            declare(d);
+        }
+    }
+    // New constants may change the safe value of the infinitesimal.
+    delete safe_epsilon;
+    safe_epsilon = nullptr;
+}
+
+bool DlSolverInterface::as_difference(int id, DiffTerm& d) {
+    LinearTerm& form = mapper.linear_term(id);
+    if (form.coeffs.empty() || form.coeffs.size() > 2) return false;
+    d.constant = &form.constant;
+    d.id = id;
+    bool integral = true;
+    for (const auto& m : form.coeffs) {
+        const int sign = sgn(m.second);
+        if (abs(m.second) != 1) return false;
+        int& side = sign > 0 ? d.x : d.y;
+        if (side != -1) return false;
+        side = m.first;
+        integral = integral && mapper.term(m.first)->get_output_type().is_integer();
+    }
+    if (d.x == -1)
+        d.x = zero_var;
+    else if (d.y == -1)
+        d.y = zero_var;
+    if (size_t(id) >= id_status.size()) id_status.resize(size_t(id) + 1, ID_NONE);
+    id_status[size_t(id)] = integral ? ID_INTEGER : ID_REAL;
+    if (integral) round_integral(form, d);
+    return true;
+}
+
+// Over the integers a bound means its rounding: x - y < 7/2 is x - y <= 3,
+// x - y >= 5/2 is x - y >= 3, and strict bounds become non-strict. An
+// equality with a non-integral constant is false: it becomes 0 - 0 = k on the
+// zero variable (a self-loop that fails when pushed); its negation, always
+// true, is marked so that it is never pushed nor split.
+void DlSolverInterface::round_integral(LinearTerm& form, DiffTerm& d) {
+    mpq_class& k = form.constant;
+    mpz_class r;
+    const bool whole = k.get_den() == 1;
+    switch (form.relation) {
+        case LinearTerm::OP_LT:
+            mpz_cdiv_q(r.get_mpz_t(), k.get_num_mpz_t(), k.get_den_mpz_t());
+            k = r - 1;
+            form.relation = LinearTerm::OP_LE;
+            break;
+        case LinearTerm::OP_GT:
+            mpz_fdiv_q(r.get_mpz_t(), k.get_num_mpz_t(), k.get_den_mpz_t());
+            k = r + 1;
+            form.relation = LinearTerm::OP_GE;
+            break;
+        case LinearTerm::OP_LE:
+            mpz_fdiv_q(r.get_mpz_t(), k.get_num_mpz_t(), k.get_den_mpz_t());
+            k = r;
+            break;
+        case LinearTerm::OP_GE:
+            mpz_cdiv_q(r.get_mpz_t(), k.get_num_mpz_t(), k.get_den_mpz_t());
+            k = r;
+            break;
+        case LinearTerm::OP_EQ:
+        case LinearTerm::OP_NE:
+            if (whole) break;
+            d.x = d.y = zero_var;
+            if (form.relation == LinearTerm::OP_NE) id_status[size_t(d.id)] = ID_TRUE;
+            break;
+    }
+}
+
+bool DlSolverInterface::fits_solver(const DiffTerm& d) const {
+    // An integer solver reads strictness as 1 and a real one as δ: each
+    // takes the atoms of its own kind only.
+    const IdStatus s = status_of(d.id);
+    if ((s == ID_REAL) == solver_int) return false;
+    if (scale_pow2 == 0) return true;
+    // Scaled machine integers: the constant times 10^digits must be whole
+    // and a simple cycle must stay shorter than 2^pow2 edges.
+    mpq_class c = *d.constant;
+    mpz_class ten;
+    mpz_ui_pow_ui(ten.get_mpz_t(), 10, (unsigned long)scale_digits);
+    c *= ten;
+    c.canonicalize();
+    if (c.get_den() != 1) return false;
+    mpz_class limit;
+    mpz_ui_pow_ui(limit.get_mpz_t(), 2, (unsigned long)scale_pow2);
+    return mapper.next_var_id - 1 < limit;
+}
+
+bool DlSolverInterface::declare(const DiffTerm& d) {
+    if (!fits_solver(d)) return false;
+    mpq_class k = -*d.constant * scale_factor;
+    const int kind = get_diff_pred(d.id);
+    dl_solver->add_constraint(d.id, solver_int, d.x, d.y, kind, k.get_mpq_t());
+    if (expl_solver != nullptr) {
+        mpq_class k2 = k;
+        expl_solver->add_constraint(d.id, solver_int, d.x, d.y, kind, k2.get_mpq_t());
+    }
+    return true;
+}
+
+}  // namespace qorv
