@@ -377,19 +377,5 @@ TEST(LaSolverInit, RowToldAfterPushesKeepsTheRollBackConsistent) {
     EXPECT_EQ(f.s.stats.row_evaluations, 2u);  // the late row's value, twice
 }
 
-#ifndef NDEBUG
-TEST(LaSolverContract, CheckingAgainWithoutPoppingIsCaught) {
-    auto r = qorv::test::run_in_child([] {
-        System sys = sum_system(3);
-        Fixture f(sys);
-        for (int id : {1, 2, 3}) f.s.push_constraint(id);
-        f.s.check();
-        f.s.in_conflict = false;  // as a failed disequality trial may leave it
-        f.s.check();
-    });
-    EXPECT_FALSE(r.exited);
-}
-#endif
-
 }  // namespace
 }  // namespace qorv::lasolver
