@@ -1,9 +1,11 @@
 // The constraint simplex under a search-like load: random inequalities added
 // one by one, with removals in stack order (a failed addition is popped at
-// once), against z3 on the same sequence (SMT-LIB 2 with a push, an assert and
-// a check-sat per addition and a pop per removal), in one run. Prints time
-// and pivots per operation (best of three runs each) and the ratio to z3;
-// z3's answers must agree.
+// once), against the linear-arithmetic simplex (lasolver::Solver, every
+// inequality told up front as a slack row and a bound atom, a push and a
+// check per addition, a pop per removal) and z3 on the same sequence (SMT-LIB
+// 2 with a push, an assert and a check-sat per addition and a pop per
+// removal), in one run. Prints time and pivots per operation (best of three
+// runs each) and the ratios to both; their answers must agree.
 //
 //   cl_simplex [variables [terms [sizes...]]]
 // Each inequality has 1 to `terms` terms. Defaults: 50 variables, up to 3
@@ -22,6 +24,7 @@
 
 #include "bench_util.h"
 #include "theorysolver/eulersolver/constraint_simplex/cl_simplex_solver.h"
+#include "theorysolver/lasolver/solver.h"
 
 namespace {
 
@@ -105,6 +108,59 @@ double RunSimplex(Workload& w, uint64_t seed, long& pivots) {
     return t;
 }
 
+// The recorded steps through lasolver::Solver: inequality k (e >= 0) is the
+// row s_k = terms of e with the atom s_k >= -constant (id k + 1), told before
+// the run as the adapter tells its atoms. An addition is a push and a check,
+// popped at once when refused. Answers seconds, or -1 when an answer differs
+// from the constraint simplex's.
+double RunLaSolver(const Workload& w, long& pivots) {
+    using qorv::DNumber;
+    using qorv::QNumber;
+    double t0 = now_sec();
+    qorv::lasolver::Solver solver(false, 0);
+    solver.fully_incremental = true;
+    const int num_vars = int(w.vars.size());
+    std::vector<bool> constant(w.inequalities.size());
+    for (size_t k = 0; k < w.inequalities.size(); k++) {
+        const ClLinearExpression e = w.inequalities[k]->Expression();
+        constant[k] = e.IsConstant();
+        if (constant[k]) continue;  // decided by its sign, never told
+        qorv::lasolver::Equation row;
+        const int slack = num_vars + 1 + int(k);
+        for (const auto& [v, c] : e.Terms()) {
+            const int var = 1 + int(std::find(w.vars.begin(), w.vars.end(), v) - w.vars.begin());
+            row.add_var(qorv::qnumber_from_number(c), var);
+        }
+        row.add_var(QNumber(-1), slack);
+        row.set_basic_var(slack);
+        solver.tell_equation(-1 - int(k), row);
+        solver.tell_lower_bound(int(k) + 1, slack, DNumber(qorv::qnumber_from_number(-e.Constant()), 0));
+    }
+    std::vector<bool> pushed;  // per held inequality: whether it was pushed
+    for (const Step& s : w.steps) {
+        if (!s.add) {
+            if (pushed.back()) solver.pop_constraint();
+            pushed.pop_back();
+            continue;
+        }
+        bool ok;
+        if (constant[size_t(s.index)]) {
+            ok = w.inequalities[size_t(s.index)]->Expression().Constant() >= 0;
+            if (ok) pushed.push_back(false);
+        } else {
+            ok = solver.push_constraint(s.index + 1) && solver.check();
+            if (ok)
+                pushed.push_back(true);
+            else
+                solver.pop_constraint();
+        }
+        if (ok != s.accepted) return -1;
+    }
+    double t = now_sec() - t0;
+    pivots = solver.num_pivots;
+    return t;
+}
+
 std::string Smt2Int(long v) { return v < 0 ? "(- " + std::to_string(-v) + ")" : std::to_string(v); }
 
 std::string Smt2Assert(const ClConstraint& cn) {
@@ -160,11 +216,12 @@ int main(int argc, char** argv) {
     }
 
     std::printf(
-        "constraint simplex vs z3: %d variables, 1 to %d terms per inequality, "
+        "constraint simplex vs lasolver and z3: %d variables, 1 to %d terms per inequality, "
         "removals in stack order\n",
         num_vars, terms);
-    std::printf("%6s %6s %8s | %10s %8s %9s | %10s %8s | %7s | %s\n", "adds", "ops", "refused",
-                "cl ms", "us/op", "pivots/op", "z3 ms", "us/op", "cl/z3", "lasolver");
+    std::printf("%6s %6s %8s | %10s %8s %9s | %10s %8s %9s | %10s %8s | %7s %7s\n", "adds", "ops",
+                "refused", "cl ms", "us/op", "pivots/op", "la ms", "us/op", "pivots/op", "z3 ms",
+                "us/op", "cl/la", "cl/z3");
     for (int size : sizes) {
         Rng rng{uint64_t(size) * 7919 + num_vars};
         Workload w;
@@ -174,6 +231,16 @@ int main(int argc, char** argv) {
         double cl_time = 1e30;
         const uint64_t seed = rng.next();
         for (int run = 0; run < 3; run++) cl_time = std::min(cl_time, RunSimplex(w, seed, pivots));
+        long la_pivots = 0;
+        double la_time = 1e30;
+        for (int run = 0; run < 3; run++) {
+            const double t = RunLaSolver(w, la_pivots);
+            if (t < 0) {
+                std::fprintf(stderr, "lasolver disagrees with the constraint simplex\n");
+                return 1;
+            }
+            la_time = std::min(la_time, t);
+        }
 
         // The same sequence for z3, ending with the pops of what is left and
         // repeated until it makes some 3000 steps, so that its start-up (timed
@@ -223,9 +290,11 @@ int main(int argc, char** argv) {
             disagreements += answers[i] != expected[i];
 
         double ops = double(w.steps.size());
-        std::printf("%6d %6zu %8ld | %10.1f %8.1f %9.2f | %10.1f %8.1f | %7.2f | pending\n", size,
-                    w.steps.size(), refused, cl_time * 1e3, cl_time * 1e6 / ops, pivots / ops,
-                    z3_time * 1e3, z3_time * 1e6 / ops, cl_time / z3_time);
+        std::printf(
+            "%6d %6zu %8ld | %10.1f %8.1f %9.2f | %10.1f %8.1f %9.2f | %10.1f %8.1f | %7.2f %7.2f\n",
+            size, w.steps.size(), refused, cl_time * 1e3, cl_time * 1e6 / ops, pivots / ops,
+            la_time * 1e3, la_time * 1e6 / ops, la_pivots / ops, z3_time * 1e3, z3_time * 1e6 / ops,
+            cl_time / la_time, cl_time / z3_time);
         if (disagreements != 0) {
             std::fprintf(stderr, "z3 disagrees on %ld answers\n", disagreements);
             return 1;

@@ -108,6 +108,9 @@ void Solver::tell_equation(int id, const Equation& row) {
     if (!equation_ids.insert(id).second) return;
     for (const Equation::VarCoeff& e : row.get_entries()) cover_var(e.var);
     tableau.add_equation(row, initialized);
+    // A new row is filed for implied equalities at the next check (else it
+    // would be seen only after a pop or a pivot).
+    offset_rows_stale = true;
     if (!initialized) return;
     // The basic variable takes the row's value. Its saved value is the row's
     // value at the last consistent assignment, and it is listed as changed,
@@ -227,7 +230,11 @@ bool Solver::push_bound(int id, const DNumber* bound, bool no_trail, bool upper)
     if (deduction_level == 0) return true;
     try_trivial_implications(id, atom, upper);
     if (moved && deduction_level >= 2) touch_rows_of(var);
-    if (deduction_level >= 3 && !important_vars.empty() && !opposite.is_infinite() && opposite == b) {
+    // A temporary trial bound of the disequality test is gone before the
+    // next pop, so it must not enter the index of fixed variables (the pop
+    // that would take it out never comes).
+    if (deduction_level >= 3 && !important_vars.empty() && !no_trail && !opposite.is_infinite() &&
+        opposite == b) {
         fixed_vars_by_value[b].insert(var);
         if (is_important(var)) check_fixed_eq(var, b);
     }
@@ -289,9 +296,7 @@ void Solver::pop_constraint() {
             constraint_stack.pop_back();
         }
     }
-    if (awaiting_pops && constraint_stack.size() <= sat_trail_height) awaiting_pops = false;
     if (constraint_stack.size() < failed_push_height) failed_push_height = 0;
-    sat_trail_height = std::min(sat_trail_height, constraint_stack.size());
     in_conflict = false;
     clear_implications();
 }

@@ -15,11 +15,20 @@
 // infeasible subset (with proof logging, `conflict_proof` proves it) and the
 // assignment is rolled back to the last consistent one.
 //
-// Caller contract: after a false check() pop every constraint pushed since
-// the last true check() before checking again (the roll-back restores values
-// only, so a bound pushed since would be left unmet); after a false push, pop
-// at least that push before checking (a pop clears the conflict state, and
-// the failed bound never reached its stack). Debug builds assert both.
+// Disequalities (x != c) are kept aside and tested after each successful
+// search: a violated one is refuted only when both x < c and x > c are
+// infeasible. With a deduction level above 0 the solver also finds told,
+// unasserted atoms implied by the asserted bounds (queued with explanations
+// and, with proof logging, proofs) and, at level 3 with important variables,
+// implied equalities between them. build_model turns the δ-values into
+// rationals with the largest δ every bound allows.
+//
+// Caller contract: after a false push, pop at least that push before
+// checking (a pop clears the conflict state, and the failed bound never
+// reached its stack); debug builds assert it. After a false check the caller
+// may pop as far as it likes, or not at all: values roll back to the last
+// true check, and the next check first puts every non-basic variable back
+// within the bounds still asserted.
 //
 // The public data members are the solver's state as the adapters and the
 // integer solver read and write it (deduction level, proof logging, the told
@@ -28,6 +37,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <iosfwd>
 #include <map>
 #include <string>
 #include <unordered_map>
@@ -118,6 +128,11 @@ public:
         uint64_t bound_move_rows = 0;    // rows updated by those moves
         uint64_t row_evaluations = 0;    // eval_equation calls
         uint64_t checks = 0;
+        uint64_t diseq_backups = 0;       // value backups of the disequality test
+        uint64_t diseq_trials = 0;        // violated disequalities tried
+        uint64_t implied_atoms = 0;       // atoms queued as implied
+        uint64_t implied_equalities = 0;  // important equalities recorded
+        uint64_t rollback_repairs = 0;    // non-basic variables put back on a bound
     };
 
     Solver(bool proof_logging, int verbosity);
@@ -166,15 +181,56 @@ public:
     bool is_important(int var) const { return important_vars.contains(var); }
     bool assert_valid(const VarMap<DNumber>&, bool, bool) const { return true; }
     void dump_debug_status(FILE* f);
+    // Both variables have values and they are equal.
+    bool are_equal(int x, int y) const;
+
+    // --- model -----------------------------------------------------------
+    // Replaces `model` by the current assignment with δ the largest value at
+    // which every bound still holds (1 when no bound limits it); eliminated
+    // variables follow from their rows. Disequalities are not considered.
+    void build_model();
+    // The model value of var; false (out untouched) when it has none.
+    bool get_value(int var, QNumber& out) const;
+    // The model value as text ("-3/4", "7"); empty when there is none.
+    void get_value(int var, std::string& out) const;
+    // The floor of the current (δ-)value of var; always true.
+    bool get_floor_value(int var, QNumber& out) const;
+    // False for an empty model, else whether every model value is an integer.
+    bool model_is_integral() const;
+    void print_stats(std::ostream& os) const;
+    // A hook of build_model for important variables; does nothing.
+    void do_model_mutation() {}
 
     // --- hypothesis proofs and implications --------------------------------
     // The cached hypothesis of atom id (for an equality or disequality, its
     // >= half when ge_half, else its <= half), with one new reference.
     proof::InferenceRule* get_or_create_hyp_proof(int id, bool ge_half);
+    // Forgets every implied atom and implied equality (each pop).
     void clear_implications();
+    // After a push of atom id that tightened a bound: queues the unasserted
+    // atoms on the same variable that the pushed atom alone implies.
     void try_trivial_implications(int id, const RangeConstraint& atom, bool from_upper);
+    // Queues the unasserted atoms on basic variable x implied by its row and
+    // the bounds of the row's variables; false on a conflict.
     bool try_range_implications(int x);
+    // The ids (ascending, unique) of the bounds that the row's side
+    // reason_kind (1 lower, 3 upper, 2 both) rests on, into *explanation;
+    // with proof logging and a side, *proof gets the weighted sum of their
+    // hypotheses (one reference; null for a row without entries).
+    void build_range_implication_reason(const Equation& row, int reason_kind, std::vector<int>* explanation,
+                                        proof::TheoryProofRule** proof);
+    // The next queued implied atom, 0 when the queue is drained.
+    int get_next_implied();
+    // The explanation of a queued atom (a negative id: the last one handed
+    // out) replaces *out; *out stays as it is for an id never queued.
+    void get_explanation(std::vector<int>* out, int id);
+    // The proof of a queued atom (negative id: the last handed out), without
+    // a new reference; null when there is none.
+    proof::InferenceRule* get_implication_proof(int id);
+    // Tests the pushed disequalities against the assignment of a successful
+    // search; values, bounds and changed_vars are as before on return.
     bool do_check_disequalities();
+    // Implied equalities between important variables (deduction level 3).
     bool check_fixed_eq(int x, const DNumber& v);
     bool check_eq_row(int x);
     bool check_eq_offset_rows();
@@ -207,7 +263,10 @@ public:
     VarMap<std::vector<int>, true, true> var_constraints;
     std::vector<std::pair<int, std::vector<int>>> implied_queue;
     unsigned implied_read_pos = 0;
-    VarSparseSet implied_set;
+    // A bit set rather than a sorted vector: a busy level holds thousands of
+    // implied atoms, and each insert into a sorted vector moves its tail.
+    // Atom ids are positive.
+    VarSet implied_set;
     VarSet touched_rows;
     std::unordered_map<int, QNumber> model;
     int num_pivots = 0;
@@ -247,15 +306,38 @@ private:
     void set_conflict_proof(proof::InferenceRule* proof);
     // Rows containing var join touched_rows.
     void touch_rows_of(int var);
+    // At the check after a false one: every rolled-back variable that its
+    // remaining bounds exclude becomes a candidate (basic) or is moved onto
+    // the bound (non-basic).
+    void repair_after_rollback();
+    // Queues e with its explanation and, with proof logging, the
+    // implication built on premise (whose reference it takes).
+    void queue_implied(int e, std::vector<int> explanation, proof::InferenceRule* premise);
+    // One trial of the disequality test: pushes the temporary bound g on x
+    // (an upper bound when upper) and searches; on failure restores the
+    // values changed since the test began. True when the branch is refuted.
+    bool refute_branch(int id, int x, const DNumber& g, bool upper);
+    // Whether the current row of basic x reads x = y + offset (has_y) or
+    // x = offset, every other entry fixed; offset is written when so.
+    bool reads_offset_row(int x, int y, QNumber& offset_x, QNumber& offset_k, bool& has_y) const;
+    bool is_fixed(int var) const;
+    // Appends the lower and then the upper bound id of each fixed entry of
+    // x's row other than x and skip.
+    void append_fixed_reasons(int x, int skip, std::vector<int>& reasons) const;
 
-    // Guard of the caller contract: the trail height of the last true check
-    // and whether a false check still waits for its pops.
     // Scratch numbers of the candidate scan.
     QNumber violation_x, violation_k, best_violation_x, best_violation_k;
+    // Scratch of the disequality test: the value backup, changed_vars as
+    // it was on entry, the first refutation of the current disequality.
+    VarMap<DNumber> diseq_backup;
+    std::vector<int> diseq_changed_on_entry;
+    std::vector<int> diseq_first_conflict;
+    // Variables the last false check restored, for repair_after_rollback.
+    std::vector<int> rolled_back;
+    // Premises of a range-implication proof, in row order.
+    std::vector<std::pair<QNumber*, proof::InferenceRule*>> premise_scratch;
 
-    size_t sat_trail_height = 0;
-    bool awaiting_pops = false;
-    // Trail height just after the oldest failed push still on the trail; 0
+    // Guard of the caller contract: trail height just after the oldest failed push still on the trail; 0
     // when there is none.
     size_t failed_push_height = 0;
     int max_var = 0;

@@ -55,11 +55,11 @@ bool Solver::initialize() {
 }
 
 bool Solver::check() {
-    // A false check leaves values rolled back: bounds pushed since the last
-    // true check would be unmet unless they were popped. A failed push put
-    // no bound on its stack: it must go before the conflict state clears.
-    assert(in_conflict || (!awaiting_pops && failed_push_height == 0));
+    // A failed push put no bound on its stack: it must go before the
+    // conflict state clears.
+    assert(in_conflict || failed_push_height == 0);
     ++stats.checks;
+    if (!rolled_back.empty()) repair_after_rollback();
     bool ok = do_check(values);
     if (ok && !pushed_diseqs.empty()) ok = do_check_disequalities();
     if (ok && deduction_level != 0) {
@@ -74,15 +74,38 @@ bool Solver::check() {
     }
     if (ok) {
         for (int v : changed_vars) saved_values[v] = values[v];
-        sat_trail_height = constraint_stack.size();
-        awaiting_pops = false;
+        changed_vars.clear();
     } else {
         for (int v : changed_vars) values[v] = saved_values[v];
-        awaiting_pops = constraint_stack.size() > sat_trail_height;
+        rolled_back.swap(changed_vars);
+        changed_vars.clear();
     }
-    changed_vars.clear();
     touched_rows.clear();
     return ok;
+}
+
+// The saved assignment met the bounds of the last true check. Bounds pushed
+// since then and not yet popped (the caller may pop less than everything
+// after a false check, or nothing) can exclude it; a non-basic variable
+// outside its bounds would never be seen again, since the search repairs
+// basic variables only. Every such bound was pushed after the last true
+// check, and its variable was moved or made a candidate then, so it is
+// among the variables the roll-back restored. The repair waits for the next
+// check, so that what the caller pops in between costs nothing.
+void Solver::repair_after_rollback() {
+    for (int v : rolled_back) {
+        const DNumber& x = values[v];
+        const VariableBounds& b = bounds[v];
+        const bool low = below_lower(x, b);
+        if (!low && !above_upper(x, b)) continue;
+        if (tableau.is_basic(v)) {
+            violated_basics.insert(v);
+            continue;
+        }
+        ++stats.rollback_repairs;
+        update(v, low ? b.lower() : b.upper(), values);  // lists v and its rows as changed
+    }
+    rolled_back.clear();
 }
 
 bool Solver::do_check(VarMap<DNumber>& vals) {

@@ -1,7 +1,9 @@
 // The simplex stays incremental at scale: on a 5000-row sparse tableau under
 // a long random push/check/pop run, the matrix is built once, every bound
 // push that moves a non-basic variable updates exactly the rows of its
-// column, and no check evaluates a row from scratch.
+// column, and no check evaluates a row from scratch. Propagation finds
+// implications at that scale, and pushed disequalities that the assignment
+// keeps cost nothing.
 #include <gtest/gtest.h>
 
 #include <random>
@@ -121,6 +123,69 @@ TEST(LaSolverScale, PushesTouchOneColumnAndChecksNeverReevaluateRows) {
     EXPECT_GT(checks - true_checks, checks / 50);
     std::printf("%d steps: %d checks (%d true), %d pivots, %d bound moves\n", steps, checks, true_checks,
                 s.num_pivots, moves);
+}
+
+// 2000 rows, every variable with 20 more told atoms (bounds, equalities and
+// disequalities around 0); the variable bounds are pushed at level 2, and
+// the checks must find implied atoms among the told ones.
+TEST(LaSolverScale, PropagationFindsImplicationsOnALargeTableau) {
+    std::mt19937 rng(11);
+    System sys = big_sparse_system(rng, 2000);
+    const int first_extra = int(sys.atoms.size()) + 1;
+    const int vars = sys.num_vars + int(sys.rows.size());
+    int id = first_extra;
+    for (int v = 1; v <= vars; v++) {
+        for (int k = 0; k < 20; k++) {
+            const int kind = 1 + int(rng() % 4);  // LOWER, EQUAL, UPPER, DISEQ
+            sys.atoms.push_back(Atom{id++, v, kind, int(rng() % 61) - 30});
+        }
+    }
+    Solver s(false, 0);
+    s.fully_incremental = true;
+    s.deduction_level = 2;
+    kit::tell(s, sys);
+    std::vector<int> pushed;
+    for (const Atom& a : sys.atoms) {
+        if (a.id >= first_extra || a.var > sys.num_vars) continue;
+        if (!s.push_constraint(a.id)) {
+            s.pop_constraint();
+            continue;
+        }
+        pushed.push_back(a.id);
+    }
+    ASSERT_TRUE(s.check());
+    int drained = 0;
+    while (s.get_next_implied()) drained++;
+    EXPECT_GT(drained, 0);
+    std::printf("%zu atoms told, %zu pushed: %d implied at level 2 (%d pivots)\n", sys.atoms.size(),
+                pushed.size(), drained, s.num_pivots);
+}
+
+// 1000 pushed disequalities that the assignment keeps: the check takes no
+// backup of the values and tries no branch.
+TEST(LaSolverScale, UnviolatedDisequalitiesCostNoTrial) {
+    std::mt19937 rng(12);
+    System sys = big_sparse_system(rng, 2000);
+    int id = int(sys.atoms.size()) + 1;
+    const int vars = sys.num_vars + int(sys.rows.size());
+    std::vector<int> diseqs;
+    for (int k = 0; k < 1000; k++) {
+        diseqs.push_back(id);
+        sys.atoms.push_back(Atom{id++, 1 + int(rng() % uint32_t(vars)), RangeConstraint::DISEQ, 1000 + k});
+    }
+    Solver s(false, 0);
+    s.fully_incremental = true;
+    kit::tell(s, sys);
+    for (const Atom& a : sys.atoms)  // the variable bounds move values
+        if (a.var <= sys.num_vars && a.kind != RangeConstraint::DISEQ && !s.push_constraint(a.id))
+            s.pop_constraint();
+    for (int d : diseqs) ASSERT_TRUE(s.push_constraint(d));
+    ASSERT_TRUE(s.check());
+    const int pivots = s.num_pivots;
+    EXPECT_EQ(s.pushed_diseqs.size(), 1000u);
+    std::printf("%d pivots, %llu disequality trials\n", pivots, (unsigned long long)s.stats.diseq_trials);
+    EXPECT_EQ(s.stats.diseq_backups, 0u);
+    EXPECT_EQ(s.stats.diseq_trials, 0u);
 }
 
 }  // namespace

@@ -12,19 +12,15 @@ namespace qorv::lasolver {
 namespace {
 
 using kit::Atom;
+using kit::d;
+using kit::Fixture;
+using kit::on_x;
 using kit::Row;
 using kit::System;
 using Trail = std::vector<std::pair<int, int>>;
 
 constexpr int LOWER = RangeConstraint::LOWER, EQUAL = RangeConstraint::EQUAL, UPPER = RangeConstraint::UPPER;
 
-// One variable x = 1 and the given atoms on it.
-System on_x(std::vector<Atom> atoms) {
-    System s;
-    s.num_vars = 1;
-    s.atoms = std::move(atoms);
-    return s;
-}
 
 // x3 = x1 + x2 with atoms 1: x1 <= 1, 2: x2 <= 1, 3: x3 >= c3 (+ δ3).
 System sum_system(int c3, int delta3 = 0) {
@@ -35,17 +31,6 @@ System sum_system(int c3, int delta3 = 0) {
     return s;
 }
 
-struct Fixture {
-    System sys;
-    Solver s;
-    Fixture(System sys, bool proofs = false, bool incremental = true) : sys(std::move(sys)), s(proofs, 0) {
-        s.fully_incremental = incremental;
-        kit::tell(s, this->sys);
-    }
-    kit::Delta value(int v) { return kit::value_of(s, v); }
-};
-
-kit::Delta d(mpq_class x, mpq_class k = 0) { return kit::Delta{x, k}; }
 
 TEST(LaSolverPush, BoundThatTightensNothingLeavesOnlyATrailEntry) {
     Fixture f(on_x({Atom{1, 1, LOWER, 5}, Atom{2, 1, LOWER, 3}}));
@@ -391,20 +376,6 @@ TEST(LaSolverInit, RowToldAfterPushesKeepsTheRollBackConsistent) {
     EXPECT_TRUE(kit::satisfies(f.s, f.sys, {}));
     EXPECT_EQ(f.s.stats.row_evaluations, 2u);  // the late row's value, twice
 }
-
-#ifndef NDEBUG
-TEST(LaSolverContract, CheckingAgainWithoutPoppingIsCaught) {
-    auto r = qorv::test::run_in_child([] {
-        System sys = sum_system(3);
-        Fixture f(sys);
-        for (int id : {1, 2, 3}) f.s.push_constraint(id);
-        f.s.check();
-        f.s.in_conflict = false;  // as a failed disequality trial may leave it
-        f.s.check();
-    });
-    EXPECT_FALSE(r.exited);
-}
-#endif
 
 }  // namespace
 }  // namespace qorv::lasolver

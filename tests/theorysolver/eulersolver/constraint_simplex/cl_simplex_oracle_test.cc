@@ -2,8 +2,9 @@
 // additions and removals: every accepted addition is confirmed by the values
 // the solver writes (they satisfy every held constraint), every refused one by
 // its explanation (held constraints and the new one only, infeasible by
-// itself under Fourier-Motzkin elimination), and a share of all additions by
-// z3. The tableau invariants are checked after every operation. Degenerate
+// itself under Fourier-Motzkin elimination), every addition by a fresh
+// linear-arithmetic simplex over the held set, and a share of all additions
+// by z3. The tableau invariants are checked after every operation. Degenerate
 // families must end; a large system is added and removed without rebuilding.
 #include <gtest/gtest.h>
 
@@ -15,14 +16,49 @@
 #include "cl_test_support.h"
 #include "support/smt2_oracle.h"
 #include "support/test_scale.h"
+#include "theorysolver/lasolver/solver.h"
 
 namespace {
 
 using cl_test::RandomSystem;
 
 struct Tally {
-    long additions = 0, refused = 0, removals = 0, explained = 0, pivots = 0;
+    long additions = 0, refused = 0, removals = 0, explained = 0, pivots = 0, la_checks = 0;
 };
+
+// Whether the constraints (each e >= 0) are feasible, by a fresh
+// lasolver::Solver: one slack row s_k = terms of e and the bound
+// s_k >= -constant of e per constraint, all pushed, one check.
+bool LaFeasible(const RandomSystem& sys, const std::vector<const ClConstraint*>& cns) {
+    using qorv::DNumber;
+    using qorv::qnumber_from_number;
+    qorv::lasolver::Solver la(false, 0);
+    la.fully_incremental = true;
+    auto var_id = [&](ClVariable v) {
+        auto it = std::find(sys.vars.begin(), sys.vars.end(), v);
+        return 1 + int(it - sys.vars.begin());
+    };
+    const int first_slack = int(sys.vars.size()) + 1;
+    int id = 0;
+    for (const ClConstraint* cn : cns) {
+        const ClLinearExpression e = cn->Expression();
+        if (e.IsConstant()) {
+            if (e.Constant() < 0) return false;
+            continue;
+        }
+        qorv::lasolver::Equation row;
+        const int slack = first_slack + id;
+        for (const auto& [v, c] : e.Terms()) row.add_var(qnumber_from_number(c), var_id(v));
+        row.add_var(qorv::QNumber(-1), slack);
+        row.set_basic_var(slack);
+        la.tell_equation(-1 - id, row);
+        la.tell_lower_bound(id + 1, slack, DNumber(qnumber_from_number(-e.Constant()), 0));
+        ++id;
+    }
+    for (int k = 1; k <= id; k++)
+        if (!la.push_constraint(k)) return false;
+    return la.check();
+}
 
 // Runs one random add/remove sequence over `sys`; each addition is also
 // written as an SMT-LIB 2 script with its expected answer when `scripts` is
@@ -42,19 +78,23 @@ void RunSequence(RandomSystem& sys, int num_ops, Tally& tally, std::vector<std::
             size_t k = pick(unheld.size());
             ClConstraint* cn = unheld[k];
             ++tally.additions;
-            if (scripts) {
-                std::vector<const ClConstraint*> all = held;
-                all.push_back(cn);
-                scripts->push_back(sys.Smt2(all));
-            }
+            std::vector<const ClConstraint*> all = held;
+            all.push_back(cn);
+            if (scripts) scripts->push_back(sys.Smt2(all));
+            const bool la_feasible = LaFeasible(sys, all);
+            ++tally.la_checks;
             try {
                 solver.AddConstraint(cn);
                 held.push_back(cn);
                 unheld.erase(unheld.begin() + k);
                 if (expected) expected->push_back("sat");
+                ASSERT_TRUE(la_feasible) << "accepted, but infeasible for the linear-arithmetic simplex:\n"
+                                         << sys.Smt2(all);
             } catch (const ExCLRequiredFailureWithExplanation& e) {
                 ++tally.refused;
                 if (expected) expected->push_back("unsat");
+                ASSERT_FALSE(la_feasible) << "refused, but feasible for the linear-arithmetic simplex:\n"
+                                          << sys.Smt2(all);
                 std::vector<cl_test::DenseInequality> why;
                 for (const ClConstraint* c : e.explanation()) {
                     bool known = c == cn || std::find(held.begin(), held.end(), c) != held.end();
@@ -112,7 +152,8 @@ TEST(ClSimplexOracle, RandomSequencesAgreeWithExactChecksAndZ3) {
     std::cout << "sequences " << sequences << ", additions " << tally.additions << " ("
               << tally.refused << " refused, mean explanation "
               << double(tally.explained) / std::max(1L, tally.refused) << "), removals "
-              << tally.removals << ", pivots " << tally.pivots << ", z3 checked " << answers.size()
+              << tally.removals << ", pivots " << tally.pivots << ", lasolver checked " << tally.la_checks
+              << ", z3 checked " << answers.size()
               << ", disagreements " << disagreements << "\n";
 }
 
