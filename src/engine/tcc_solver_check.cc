@@ -152,6 +152,9 @@ bool TccSolver::solve(Term** out) {
     if (sat || !use_backjumping) {
         reassume(SIZE_MAX);
         if (sat) return true;
+        // An assumption that contradicts what is known now is named before
+        // the last one: naming another would leave it standing, unnoticed.
+        if (to_undo != nullptr) return fail(to_undo, out, "solve");
         return fail(assumptions_stack.empty() ? nullptr : assumptions_stack.back().atom, out, "solve");
     }
 
@@ -170,7 +173,7 @@ bool TccSolver::solve(Term** out) {
         assumptions_stack.push_back(f);
         if (const int v = var_of(f.atom); v >= 0) assumed_sign[size_t(v)] = f.negated() ? -1 : 1;
     }
-    return fail(var_to_atom[chosen], out, "solve");
+    return fail(to_undo != nullptr ? to_undo : var_to_atom[chosen], out, "solve");
 }
 
 }  // namespace qorv
