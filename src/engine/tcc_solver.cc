@@ -66,7 +66,12 @@ bool TccSolver::add_clause(std::vector<Term*>& clause) {
         while (l->get_kind() == Term::TERM_NOT) l = l->get_child(0);
         if (!add_constraint(l)) return false;
     }
+    // Above level 0 the intake may backtrack (a unit, or a clause false
+    // under the assumptions): the assumptions are put back on the trail, or,
+    // when the clauses alone are unsatisfiable, the first one is to undo.
+    const int level = decisionLevel();
     SmtSolver::add_clause(clause, false, true);
+    if (decisionLevel() < level) restore_frames();
     return true;
 }
 
@@ -128,12 +133,7 @@ void TccSolver::assume(Term* t, bool negated) {
         do_store_implied();
         return;
     }
-    if (use_backjumping) {
-        learn(confl);
-        to_undo = compute_backjump_atom();
-    } else {
-        to_undo = atom_after_conflict(confl);
-    }
+    to_undo = atom_after_conflict(confl);
 }
 
 Clause* TccSolver::redo(size_t i) {
@@ -169,6 +169,10 @@ int TccSolver::learn(Clause* confl) {
 }
 
 Term* TccSolver::atom_after_conflict(Clause* confl) {
+    if (use_backjumping) {
+        learn(confl);
+        return compute_backjump_atom();
+    }
     int top = -1;
     for (int i = 0; i < confl->size(); i++) top = std::max(top, var_level[var((*confl)[i])]);
     if (confl->size() > 0 && top == 0) return first_atom();
@@ -207,40 +211,41 @@ void TccSolver::undo(Term* t) {
         if (const int v = var_of(f.atom); v >= 0) assumed_sign[size_t(v)] = 0;
         if (to_undo == f.atom) to_undo = nullptr;
     }
-    if (level == -1) return;
-    const int target = level > 0 ? level - 1 : level;
-    if (assumptions_stack.empty()) to_undo = nullptr;
-    if (target < decisionLevel()) {
-        cancelUntil(target);
-        // An assumption whose atom was already fixed carries the level that
-        // fixed it: going below that level may have taken earlier
-        // assumptions off the trail, which are put back.
-        restore_frames(target);
+    if (level != -1) {
+        const int target = level > 0 ? level - 1 : level;
+        if (assumptions_stack.empty()) to_undo = nullptr;
+        if (target < decisionLevel()) cancelUntil(target);
+        stored_implied.clear();
     }
-    stored_implied.clear();
+    // An assumption whose atom was already fixed carries the level that
+    // fixed it, and frames recorded after an inconsistency carry levels they
+    // never opened: going below such a level may have taken earlier
+    // assumptions off the trail, which are put back. An earlier frame that
+    // now contradicts (the same atom assumed the other way) is the next to
+    // undo.
+    restore_frames();
 }
 
-void TccSolver::restore_frames(int level) {
+void TccSolver::restore_frames() {
     if (to_undo != nullptr) return;
+    if (!consistent) {
+        // The clauses alone are unsatisfiable.
+        to_undo = first_atom();
+        return;
+    }
     for (size_t i = 0; i < assumptions_stack.size(); i++) {
         AssumpFrame& f = assumptions_stack[i];
-        if (f.level() <= level || is_constant(f.atom)) continue;
         if (contradicts(f)) {
             to_undo = f.atom;
             return;
         }
+        if (is_constant(f.atom)) continue;
         if (agrees(f)) {
             f.set_level(var_level[atom_to_var(f.atom)]);
             continue;
         }
-        Clause* confl = redo(i);
-        if (confl != nullptr) {
-            if (use_backjumping) {
-                learn(confl);
-                to_undo = compute_backjump_atom();
-            } else {
-                to_undo = atom_after_conflict(confl);
-            }
+        if (Clause* confl = redo(i)) {
+            to_undo = atom_after_conflict(confl);
             return;
         }
     }

@@ -58,6 +58,7 @@ public:
     bool add_constraint(Term* t);
     // Registers the atoms of a clause of literal terms and adds it as an
     // input clause; false (at the first refused literal) for a non-atom.
+    // Added while assumptions stand, it leaves them on the trail.
     bool add_clause(std::vector<Term*>& clause);
     // Pushes an assumption; after an inconsistency it is only recorded.
     void assume(Term* t, bool negated);
@@ -130,12 +131,15 @@ private:
     // Puts the assumption of frame i on the trail again at a new level;
     // false on a conflict (left to the caller).
     Clause* redo(size_t i);
-    // Redoes the frames whose level lies above `level` (after a backtrack
-    // to it), so the trail holds every assumption still on the stack.
-    void restore_frames(int level);
+    // Puts every frame off the trail on it again, so the trail holds every
+    // assumption still on the stack; names the first contradicted frame (or
+    // the first frame when the clauses alone are unsatisfiable) instead.
+    // Nothing while an atom to undo is named.
+    void restore_frames();
     // The first frame's atom, or null on an empty stack.
     Term* first_atom() const { return assumptions_stack.empty() ? nullptr : assumptions_stack[0].atom; }
-    // Names the atom to undo after a conflict of the current assignment.
+    // Names the atom to undo after a conflict of the current assignment
+    // (learnt first with backjumping).
     Term* atom_after_conflict(Clause* confl);
     bool fail(Term* atom, Term** out, const char* tag);
     void log_assumptions();

@@ -49,21 +49,18 @@ bool TccSolver::is_consistent(bool approximate, Term** out) {
     if (rc == TCALL_CONFLICT)
         return fail(use_backjumping ? compute_backjump_atom() : get_assumption_to_undo(), out, "2");
     Clause* confl = rc == TCALL_NEW_INFO ? do_propagation() : nullptr;
-    if (confl != nullptr) {
-        if (!use_backjumping) return fail(atom_after_conflict(confl), out, "tprop");
-        if (learn(confl) < 0) return fail(first_atom(), out, "tprop");
-        return fail(compute_backjump_atom(), out, "tprop");
-    }
+    if (confl != nullptr) return fail(atom_after_conflict(confl), out, "tprop");
     if (approximate) {
         log << loglevel(3) << "YES (approx)" << EndLog;
         return true;
     }
 
     // A search above the assumptions: it decides only decision variables
-    // (the halves of assumed split equalities and the like).
-    int base = decisionLevel();
-    if (!use_backjumping && !assumptions_stack.empty() && assumptions_stack.back().level() >= 0)
-        base = assumptions_stack.back().level();
+    // (the halves of assumed split equalities and the like). Its base is the
+    // level of the assumptions in both modes: the last frame's level lies
+    // below it when that atom was fixed earlier, and going back there would
+    // take assumptions off the trail.
+    const int base = decisionLevel();
     bool propagate = false;
     for (;;) {
         if (!propagate) {

@@ -18,27 +18,17 @@
 #include "engine/smt_solver.h"
 #include "preprocess/ackermanizer.h"
 #include "preprocess/cnfizer.h"
+#include "engine_kit.h"
 #include "support/random_uf.h"
 #include "support/test_scale.h"
 
 namespace qorv {
 namespace {
 
-struct ModelFixture : ::testing::Test {
-    Formula f;
-    SmtOptions options;
-    std::unique_ptr<SmtSolver> engine;
+struct ModelFixture : ::testing::Test, test::EngineKit {
     TermMap<Term*> definitions, ack_map;
     ModelStore::TermSetById excluded;
 
-    Term* declare(const std::string& name, SimpleDataType::type_t type) {
-        DataType t(type, 0);
-        f.declare_variable(name, t);
-        return f.make_variable(name);
-    }
-    Term* intv(const std::string& n) { return declare(n, SimpleDataType::TYPE_INTEGER); }
-    Term* realv(const std::string& n) { return declare(n, SimpleDataType::TYPE_REAL); }
-    Term* boolv(const std::string& n) { return declare(n, SimpleDataType::TYPE_BOOLEAN); }
     Term* fn(const std::string& name, std::vector<Term*> args, bool predicate = false) {
         DataType t;
         for (Term* a : args) t.add_type(a->get_output_type().is_real() ? SimpleDataType::TYPE_REAL

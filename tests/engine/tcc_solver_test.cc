@@ -12,6 +12,7 @@
 #include <memory>
 #include <random>
 
+#include "engine_kit.h"
 #include "engine_oracle.h"
 #include "support/mock_theory_solver.h"
 #include "support/test_scale.h"
@@ -24,9 +25,7 @@ using test::Nogood;
 using test::Problem;
 using test::ScopedMockFactory;
 
-struct TccFixture : ::testing::Test {
-    Formula f;
-    SmtOptions options;
+struct TccFixture : ::testing::Test, test::EngineKit {
     std::unique_ptr<TccSolver> tcc;
 
     TccSolver& make(bool backjumping = true) {
@@ -35,14 +34,6 @@ struct TccFixture : ::testing::Test {
         tcc = std::make_unique<TccSolver>(options, &f, backjumping);
         return *tcc;
     }
-    Term* declare(const std::string& name, SimpleDataType::type_t type) {
-        DataType t(type, 0);
-        f.declare_variable(name, t);
-        return f.make_variable(name);
-    }
-    Term* boolv(const std::string& n) { return declare(n, SimpleDataType::TYPE_BOOLEAN); }
-    Term* intv(const std::string& n) { return declare(n, SimpleDataType::TYPE_INTEGER); }
-    Term* neg(Term* t) { return f.make_not(t); }
     void clause(std::vector<Term*> c) { ASSERT_TRUE(tcc->add_clause(c)); }
     std::vector<Term*> implied() {
         std::vector<Term*> out;
@@ -128,11 +119,16 @@ TEST_F(TccFixture, AssumptionsImpliedLiteralsAndUndo) {
     t.undo(r);
     EXPECT_EQ(t.to_undo, nullptr);
     EXPECT_EQ(t.assumptions_stack.size(), 2u);
+    // r was fixed at level 1: undoing it went below that level, and p is
+    // back on the trail (q, implied by it, needs no level of its own).
+    frames_hold();
+    const int before = t.decisionLevel();
+    EXPECT_EQ(before, 1);
     t.assume(s, true);
-    EXPECT_EQ(t.decisionLevel(), 3);
+    EXPECT_EQ(t.decisionLevel(), before + 1);
     // Undoing the topmost goes below its own level; a middle one pops the rest.
     t.undo(s);
-    EXPECT_EQ(t.decisionLevel(), 2);
+    EXPECT_EQ(t.decisionLevel(), before);
     t.undo(p);
     EXPECT_TRUE(t.assumptions_stack.empty());
     EXPECT_EQ(t.decisionLevel(), 0);
@@ -162,8 +158,10 @@ TEST_F(TccFixture, ReasonIsTheLatestAssumptionItFollowsFrom) {
     t.assume(p, false);
     t.assume(u, false);
     t.assume(q, false);
-    EXPECT_EQ(t.get_reason(r), q);
+    // r is implied at q's level: on a tie r's own atom wins.
+    EXPECT_EQ(t.get_reason(r), r);
     EXPECT_EQ(t.get_reason(p), p);
+    EXPECT_EQ(t.get_reason(u), u);
     EXPECT_EQ(t.get_reason(boolv("free")), nullptr);
 }
 
@@ -274,13 +272,14 @@ TEST_F(EufTcc, UnsatisfiableSolveWithBackjumpingNamesTheDeepestAssumption) {
 }
 
 TEST_F(TccFixture, UnsatisfiableSolveWithoutBackjumpingNamesTheLastAssumption) {
-    // Unsatisfiable under p only through branching on r and s.
-    Term *p = boolv("p"), *r = boolv("r"), *s = boolv("s"), *e = boolv("e");
+    // Unsatisfiable under p and q together only through branching on r and s.
+    Term *p = boolv("p"), *q = boolv("q"), *r = boolv("r"), *s = boolv("s"), *e = boolv("e");
     TccSolver& t = make(false);
     for (bool rs : {false, true})
-        for (bool ss : {false, true}) clause({neg(p), rs ? r : neg(r), ss ? s : neg(s)});
+        for (bool ss : {false, true}) clause({neg(p), neg(q), rs ? r : neg(r), ss ? s : neg(s)});
     t.add_constraint(e);
     t.assume(p, false);
+    t.assume(q, false);
     t.assume(e, false);
     Term* out = nullptr;
     EXPECT_TRUE(t.is_consistent(true, &out));
@@ -289,6 +288,24 @@ TEST_F(TccFixture, UnsatisfiableSolveWithoutBackjumpingNamesTheLastAssumption) {
     EXPECT_TRUE(t.learnt_clauses.size() == 0);
     t.undo(e);
     EXPECT_FALSE(t.solve(&out));
+    EXPECT_EQ(out, q);
+    t.undo(q);
+    EXPECT_TRUE(t.solve(&out));
+    frames_hold();
+}
+
+// A solve that learns a fact contradicting an earlier assumption names that
+// one, not the last: naming the last would leave the contradiction unseen.
+TEST_F(TccFixture, UnsatisfiableSolveNamesAnAssumptionALearntFactContradicts) {
+    Term *p = boolv("p"), *r = boolv("r"), *s = boolv("s"), *e = boolv("e");
+    TccSolver& t = make(false);
+    for (bool rs : {false, true})
+        for (bool ss : {false, true}) clause({neg(p), rs ? r : neg(r), ss ? s : neg(s)});
+    t.add_constraint(e);
+    t.assume(p, false);
+    t.assume(e, false);
+    Term* out = nullptr;
+    ASSERT_FALSE(t.solve(&out));
     EXPECT_EQ(out, p);
     t.undo(p);
     EXPECT_TRUE(t.solve(&out));
@@ -409,6 +426,19 @@ TEST_P(TccRandom, SequencesAgreeWithBruteForce) {
             p.clauses.push_back(c);
         }
 
+        // The theory sees only registered atoms: a nogood over an atom not
+        // registered yet cannot fire.
+        auto satisfiable = [&](const std::vector<Term*>& assumptions) {
+            Problem q = p;
+            q.atoms = known;
+            q.nogoods.clear();
+            for (const Nogood& g : p.nogoods)
+                if (std::all_of(g.begin(), g.end(), [&](const auto& l) {
+                        return std::find(known.begin(), known.end(), l.first) != known.end();
+                    }))
+                    q.nogoods.push_back(g);
+            return test::brute_force(q, assumptions);
+        };
         auto assumed = [&] {
             std::vector<Term*> out;
             for (const auto& fr : t.assumptions_stack) out.push_back(fr.negated() ? f.make_not(fr.atom) : fr.atom);
@@ -440,7 +470,7 @@ TEST_P(TccRandom, SequencesAgreeWithBruteForce) {
                 const std::vector<Term*> now = assumed();
                 if (!t.is_consistent(op == 7, &out)) {
                     inconsistent++;
-                    EXPECT_FALSE(test::brute_force(p, now)) << "round " << round << " step " << step;
+                    EXPECT_FALSE(satisfiable(now)) << "round " << round << " step " << step;
                     EXPECT_TRUE(on_stack(out));
                     if (out != nullptr) t.undo(out);
                 } else {
@@ -449,14 +479,14 @@ TEST_P(TccRandom, SequencesAgreeWithBruteForce) {
                     for (Term* l : imp) {
                         std::vector<Term*> with = now;
                         with.push_back(f.make_not(l));
-                        EXPECT_FALSE(test::brute_force(p, with)) << "not implied: " << l;
+                        EXPECT_FALSE(satisfiable(with)) << "not implied: " << l;
                         implied_checked++;
                     }
                 }
             } else {
                 const std::vector<Term*> now = assumed();
                 const bool sat = t.solve(&out);
-                ASSERT_EQ(sat, test::brute_force(p, now)) << "round " << round << " step " << step;
+                ASSERT_EQ(sat, satisfiable(now)) << "round " << round << " step " << step;
                 if (!sat) {
                     solves_unsat++;
                     EXPECT_TRUE(on_stack(out));

@@ -23,6 +23,7 @@
 #include "preprocess/cnfizer.h"
 #include "proof/inference_rule.h"
 #include "proof/proof_check.h"
+#include "support/proof_leaves.h"
 #include "support/random_uf.h"
 #include "support/smt2_oracle.h"
 #include "support/test_scale.h"
@@ -153,16 +154,8 @@ private:
         ASSERT_TRUE(proof::check(e.unsat_proof, nullptr, &e));
         std::set<std::vector<int>> inputs;
         for (const auto& c : input) inputs.insert(codes(c));
-        std::vector<proof::InferenceRule*> stack{e.unsat_proof};
-        std::set<proof::InferenceRule*> seen;
-        while (!stack.empty()) {
-            proof::InferenceRule* r = stack.back();
-            stack.pop_back();
-            if (r == nullptr || !seen.insert(r).second) continue;
-            if (auto* res = dynamic_cast<proof::BaseResRule*>(r)) {
-                stack.push_back(res->first);
-                for (auto& step : res->chain) stack.push_back(step.second);
-            } else if (auto* hyp = dynamic_cast<proof::ClauseHypRule*>(r)) {
+        test::for_each_proof_leaf(e.unsat_proof, [&](proof::InferenceRule* r) {
+            if (auto* hyp = dynamic_cast<proof::ClauseHypRule*>(r)) {
                 std::vector<int> v;
                 for (int i = 0; i < hyp->clause->size(); i++) v.push_back(toInt((*hyp->clause)[i]));
                 std::sort(v.begin(), v.end());
@@ -180,7 +173,7 @@ private:
             } else {
                 ADD_FAILURE() << "unknown proof leaf";
             }
-        }
+        });
     }
 
     std::vector<int> codes(const std::vector<Term*>& clause) {
