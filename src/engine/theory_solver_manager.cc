@@ -3,6 +3,7 @@
 #include "core/error_manager.h"
 #include "theorysolver/bvsolver/basic/bv_solver_interface.h"
 #include "theorysolver/dlsolver/dl_solver_interface.h"
+#include "theorysolver/eqsolver/eq_solver_interface.h"
 
 namespace qorv {
 
@@ -13,7 +14,7 @@ TheorySolverManager::TheorySolverManager() : Singleton<TheorySolverManager>(this
     factories["bv"] = nullptr;
     factories["bvb"] = new bv::basic::BVSolverFactory();
     factories["la"] = nullptr;
-    factories["euf"] = nullptr;
+    factories["euf"] = new EqSolverFactory;
     factories["dl"] = new DlSolverFactory;
     factories["lazold"] = nullptr;
     factories["laz"] = nullptr;

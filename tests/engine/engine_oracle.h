@@ -16,6 +16,7 @@
 #include "proof/inference_rule.h"
 #include "proof/proof_check.h"
 #include "support/mock_theory_solver.h"
+#include "support/proof_leaves.h"
 
 namespace qorv::test {
 
@@ -106,21 +107,13 @@ inline void check_leaves(SmtSolver& e, proof::InferenceRule* root, const Problem
         }
         if (known) add(v);
     }
-    std::vector<proof::InferenceRule*> stack{root};
-    std::set<proof::InferenceRule*> seen;
-    while (!stack.empty()) {
-        proof::InferenceRule* r = stack.back();
-        stack.pop_back();
-        if (r == nullptr || !seen.insert(r).second) continue;
-        if (auto* res = dynamic_cast<proof::BaseResRule*>(r)) {
-            stack.push_back(res->first);
-            for (const auto& step : res->chain) stack.push_back(step.second);
-        } else if (auto* hyp = dynamic_cast<proof::ClauseHypRule*>(r)) {
+    for_each_proof_leaf(root, [&](proof::InferenceRule* r) {
+        if (auto* hyp = dynamic_cast<proof::ClauseHypRule*>(r)) {
             EXPECT_TRUE(allowed.count(codes_of(hyp->clause))) << "invented hypothesis " << hyp->clause;
         } else {
             EXPECT_NE(dynamic_cast<proof::ContraRule*>(r), nullptr) << "unknown leaf";
         }
-    }
+    });
 }
 
 // Solves and checks the answer against brute force and by itself.
