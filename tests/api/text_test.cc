@@ -105,6 +105,13 @@ TEST(Text, ReadersOfFilesAndFoci) {
     EXPECT_EQ(T(g), T(a.land(a.var("a"), a.lnot(a.var("b")))));
 }
 
+TEST(Text, ReadingRaisesTheFlagsAlsoWhenTheReaderGivesUp) {
+    ApiEnv a;
+    EXPECT_TRUE(QORV_ERROR_TERM(qorv_from_qorv_file(a.e, nullptr)));
+    EXPECT_TRUE(a.env().flags.ite_removal && a.env().flags.canonization && a.env().flags.purification);
+    EXPECT_TRUE(a.env().formula_flags->purification);
+}
+
 TEST(Text, VersionAndVerbosity) {
     char* v1 = qorv_get_version();
     char* v2 = qorv_get_version();
