@@ -2,11 +2,10 @@
 """Writes the generated benchmark families as DIMACS files into a directory:
 pigeonhole (unsat), uniform random 3-SAT at clause ratio 4.26 (mixed), random
 graph 3-colouring near the threshold (mixed) and parity chains (unsat).
-Deterministic: the same seed gives the same files.
-usage: gen_cnf.py OUT_DIR [--seed N]"""
+Deterministic: the same seed gives the same files."""
+import argparse
 import os
 import random
-import sys
 
 
 def write(path, nvars, clauses):
@@ -90,11 +89,15 @@ def parity(rng, n):
 
 
 def main():
-    if len(sys.argv) < 2:
-        print(__doc__)
-        sys.exit(1)
-    out = sys.argv[1]
-    seed = int(sys.argv[sys.argv.index("--seed") + 1]) if "--seed" in sys.argv else 1
+    # --help prints the usage; an unknown flag is refused (it must never be
+    # taken for the output directory).
+    parser = argparse.ArgumentParser(description=__doc__,
+                                     formatter_class=argparse.RawDescriptionHelpFormatter)
+    parser.add_argument("out_dir", metavar="OUT_DIR", help="directory to write the .cnf files into")
+    parser.add_argument("--seed", type=int, default=1, help="seed of the random families (default 1)")
+    args = parser.parse_args()
+    out = args.out_dir
+    seed = args.seed
     os.makedirs(out, exist_ok=True)
     # One generator per family, so that adding to one family leaves the
     # others unchanged.

@@ -13,32 +13,10 @@
 
 #include "core/dnumber.h"
 #include "core/qnumber.h"
+#include "heap_counter.h"
 
-namespace {
-
-// Heap allocations made through operator new or GMP while `counting` is set.
-bool counting = false;
-long heap_allocations = 0;
-
-void* gmp_alloc(size_t n) {
-    heap_allocations += counting;
-    return std::malloc(n);
-}
-void* gmp_realloc(void* p, size_t, size_t n) {
-    heap_allocations += counting;
-    return std::realloc(p, n);
-}
-void gmp_free(void* p, size_t) { std::free(p); }
-
-}  // namespace
-
-void* operator new(size_t n) {
-    heap_allocations += counting;
-    if (void* p = std::malloc(n ? n : 1)) return p;
-    throw std::bad_alloc();
-}
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete(void* p, size_t) noexcept { std::free(p); }
+using qorv::bench::counting;
+using qorv::bench::heap_allocations;
 
 namespace {
 
@@ -198,7 +176,7 @@ void simplex_pattern() {
 }  // namespace
 
 int main() {
-    mp_set_memory_functions(gmp_alloc, gmp_realloc, gmp_free);
+    qorv::bench::count_gmp_allocations();
     std::printf("QNumber vs mpq_class, values within 32 bits (same loop, same run)\n");
     compare_qnumber_with_mpq("fractions (a+b)*c-d, a<r", make_operands(4096, false, 1), 500);
     compare_qnumber_with_mpq("integers  (a+b)*c-d, a<r", make_operands(4096, true, 2), 500);

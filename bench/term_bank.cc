@@ -1,12 +1,21 @@
 // Term construction benchmark.
-//  1. Scale: 2 million distinct terms, then 10 million duplicate offers;
+//  1. Leaves: n variables (n from 10^5 to 8 * 10^6), each a new symbol and a
+//     new leaf, then duplicate offers of random leaves and name lookups of
+//     random symbols; the cost per offer and per lookup should not grow
+//     with n (each size runs in a child process of its own, since terms are
+//     never released).
+//  2. Scale: 2 million distinct terms, then 10 million duplicate offers;
 //     time per offer and memory per kept term.
-//  2. Baseline: one term DAG (Boolean, arithmetic and uninterpreted-function
+//  3. Baseline: one term DAG (Boolean, arithmetic and uninterpreted-function
 //     terms with heavy sharing, over a million distinct nodes) built through
 //     our Formula and through the z3 C API, which also hash-conses; prints
 //     the time ratio. Skipped when the build found no z3.
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <chrono>
 #include <cstdio>
+#include <cstring>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -218,7 +227,54 @@ struct Z3Builder {
 };
 #endif
 
-// ---- 1. scale ----
+// ---- 1. leaves ----
+
+// One size, in this process.
+void leaves_one(uint32_t n) {
+    Formula f;
+    SymbolTable& st = f.get_symbol_table();
+    const DataType boolean(SimpleDataType::TYPE_BOOLEAN, 0);
+    std::vector<Symbol*> symbols;
+    symbols.reserve(n);
+    const double t0 = now_sec();
+    for (uint32_t i = 0; i < n; ++i) {
+        Symbol* s = st.add_symbol("v" + std::to_string(i), boolean, nullptr);
+        symbols.push_back(s);
+        f.make_variable(s);
+    }
+    const double t1 = now_sec();
+    constexpr uint32_t OFFERS = 4000000;
+    Rng rng{n};
+    uint64_t sink = 0;
+    for (uint32_t i = 0; i < OFFERS; ++i) sink += f.make_variable(symbols[rng.below(n)])->get_id();
+    const double t2 = now_sec();
+    constexpr uint32_t LOOKUPS = 2000000;
+    std::vector<std::string> names;
+    names.reserve(LOOKUPS);
+    for (uint32_t i = 0; i < LOOKUPS; ++i) names.push_back("v" + std::to_string(rng.below(n)));
+    const double t3 = now_sec();
+    for (const std::string& name : names) sink += st.find_symbol(name.c_str())->get_id();
+    const double t4 = now_sec();
+    std::printf("leaves %8u: new leaf %6.1f ns; duplicate offer %6.1f ns; name lookup %6.1f ns [%llu]\n",
+                n, (t1 - t0) * 1e9 / n, (t2 - t1) * 1e9 / OFFERS, (t4 - t3) * 1e9 / LOOKUPS,
+                static_cast<unsigned long long>(sink % 10));
+    std::fflush(stdout);
+}
+
+void leaves(const std::vector<uint32_t>& sizes) {
+    for (uint32_t n : sizes) {
+        const pid_t pid = fork();
+        if (pid == 0) {
+            leaves_one(n);
+            std::_Exit(0);
+        }
+        int status = 0;
+        if (pid < 0 || waitpid(pid, &status, 0) < 0 || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
+            std::printf("leaves %8u: the run failed\n", n);
+    }
+}
+
+// ---- 2. scale ----
 
 void scale() {
     constexpr uint32_t DISTINCT = 2000000;
@@ -266,7 +322,7 @@ void scale() {
                 sizeof(Term) + 2 * sizeof(void*), double(rss1 - rss0) / double(kept));
 }
 
-// ---- 2. baseline ----
+// ---- 3. baseline ----
 
 void baseline() {
     const std::vector<Step> script = make_script(2400000, 5000, 7);
@@ -301,7 +357,17 @@ void baseline() {
 }  // namespace
 }  // namespace qorv
 
-int main() {
+// term_bank                 all three parts
+// term_bank leaves [n ...]  the leaf part only, for the given sizes
+int main(int argc, char** argv) {
+    std::vector<uint32_t> sizes = {100000, 1000000, 2000000, 4000000, 8000000};
+    if (argc > 1 && std::strcmp(argv[1], "leaves") == 0) {
+        if (argc > 2) sizes.clear();
+        for (int i = 2; i < argc; ++i) sizes.push_back(static_cast<uint32_t>(std::strtoul(argv[i], nullptr, 10)));
+        qorv::leaves(sizes);
+        return 0;
+    }
+    qorv::leaves(sizes);
     qorv::scale();
     qorv::baseline();
     return 0;

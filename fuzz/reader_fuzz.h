@@ -1,15 +1,14 @@
 // libFuzzer target body shared by the reader targets: one input is read in
 // one format into a fresh Formula. Fatal user errors are expected outcomes
-// (the fuzzing build turns the process exit into os::ProcessExit), and so is
-// the std::invalid_argument of a refused number text; crashes, sanitizer
-// reports and hangs are not.
+// (the fuzzing build turns the process exit into os::ProcessExit); any other
+// exception that leaves the library, crashes, sanitizer reports and hangs
+// are findings.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <memory>
-#include <stdexcept>
 #include <string>
 
 #include "core/formula.h"
@@ -28,7 +27,6 @@ inline int read_one(const uint8_t* data, size_t size, ParserManager::format_t fm
     try {
         the_parser_manager().parse_string(f.get(), text, fmt);
     } catch (const os::ProcessExit&) {
-    } catch (const std::invalid_argument&) {
     }
     return 0;
 }

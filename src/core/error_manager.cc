@@ -22,8 +22,9 @@ void ErrorManager::print_message(bool error, bool warning, const std::string& te
     else if (warning)
         line += "warning : ";
     line += text;
-    line += '.';
-    std::fprintf(stdout, "%s\n", line.c_str());
+    line += ".\n";
+    // All of the text, also past a NUL byte that came with the input.
+    std::fwrite(line.data(), 1, line.size(), stdout);
     std::fflush(stdout);
 }
 
@@ -44,6 +45,11 @@ void ErrorManager::post_log(int32_t lvl, agent_t, const std::string& text) {
     print_message(false, false, text);
 }
 
-ErrorManager ErrorManagerSingletonInstance;
+namespace detail {
+ErrorManager& make_error_manager() {
+    static ErrorManager* instance = new ErrorManager();
+    return *instance;
+}
+}  // namespace detail
 
 }  // namespace qorv

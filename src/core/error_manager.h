@@ -27,7 +27,17 @@ public:
     void post_log(int32_t lvl, agent_t agent, const std::string& text);
 };
 
-inline ErrorManager& the_error_manager() { return *Singleton<ErrorManager>::the_singleton; }
+namespace detail {
+// Builds the process-wide error manager (first use only).
+ErrorManager& make_error_manager();
+}  // namespace detail
+
+// The process-wide error manager, built on first use (a static initialiser
+// of any unit may report) and never destroyed.
+inline ErrorManager& the_error_manager() {
+    ErrorManager* m = Singleton<ErrorManager>::the_singleton;
+    return m ? *m : detail::make_error_manager();
+}
 
 // Shorthand for the common fatal user error.
 [[noreturn]] inline void post_error(agent_t agent, const std::string& text) {

@@ -94,7 +94,7 @@ void Formula::check_equality(Term* a, Term* b) {
         (a->get_output_type().get_class() == SimpleDataType::TYPE_BOOLEAN) !=
         (b->get_output_type().get_class() == SimpleDataType::TYPE_BOOLEAN);
     if (word_widths || boolean_other) {
-        std::cout << a << " === " << b << std::endl;
+        std::cout << bounded_term_text(a) << " === " << bounded_term_text(b) << std::endl;
         post_error(AGENT_INTERNAL, "internal type mismatch");
     }
 }

@@ -104,8 +104,9 @@ public:
     // a (and b unless null) has the class bit TYPE_INTEGER or TYPE_REAL.
     void check_numeric(Term* a, Term* b);
     // Two words have equal widths, and a Boolean term is not compared with
-    // a term of another sort. On a mismatch prints "a === b" on stdout, then
-    // the error "internal type mismatch".
+    // a term of another sort. On a mismatch prints "a === b" on stdout (each
+    // term cut after TERM_TEXT_LIMIT characters), then the error "internal
+    // type mismatch".
     void check_equality(Term* a, Term* b);
 
     // ---- Boolean constructors ----
@@ -129,8 +130,9 @@ public:
 
     // The number leaf of `s`, valued by reading the symbol's name.
     Term* make_number(Symbol* s);
-    // The number of the text (number syntax of the readers; malformed text
-    // throws std::invalid_argument).
+    // The number of the text (number syntax of number_text.h). A zero
+    // denominator is the error "division by zero", any other refused text
+    // the error "invalid number '<text>'".
     Term* make_number(const std::string& text);
     Term* make_number(const char* text) { return make_number(std::string(text)); }
     Term* make_number(const mpq_class& v);

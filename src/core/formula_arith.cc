@@ -25,9 +25,25 @@ const mpq_class& value(const Term* t) { return *t->to_number(); }
 
 }  // namespace
 
-Term* Formula::make_number(Symbol* s) { return make_number_leaf(s, number_from_string(s->get_name())); }
+namespace {
 
-Term* Formula::make_number(const std::string& text) { return make_number(number_from_string(text)); }
+// The value of a number text; a refused text is a user error.
+mpq_class number_value(const std::string& text) {
+    mpq_class v;
+    switch (read_number_text(text, v)) {
+        case NumberTextStatus::OK: return v;
+        case NumberTextStatus::ZERO_DENOMINATOR: post_error(AGENT_FORMULA, "division by zero");
+        default: break;
+    }
+    const bool cut = text.size() > TERM_TEXT_LIMIT;
+    post_error(AGENT_FORMULA, "invalid number '" + text.substr(0, TERM_TEXT_LIMIT) + (cut ? "...'" : "'"));
+}
+
+}  // namespace
+
+Term* Formula::make_number(Symbol* s) { return make_number_leaf(s, number_value(s->get_name())); }
+
+Term* Formula::make_number(const std::string& text) { return make_number(number_value(text)); }
 
 // The value read back from its canonical text is the canonical value itself,
 // so the leaf takes it directly.

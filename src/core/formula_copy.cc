@@ -175,7 +175,13 @@ Term* Formula::copy_node(Term* n, std::vector<Term*>& kids) {
         case Term::TERM_ARRAY_WRITE: return make_array_write(c[0], c[1], c[2]);
         case Term::TERM_ITE: return make_ite(c[0], c[1], c[2]);
         case Term::TERM_NUMBER:
-            if (n->is_word()) return make_word_constant(*n->to_number(), n->get_width());
+            // A word constant keeps its name and value as they are (0d8_300,
+            // 0d08_1): rebuilding it from value and width would reduce the
+            // value and rename it.
+            if (n->is_word())
+                return make_number_leaf(constant_symbol(n->get_symbol()->get_name(),
+                                                        *n->get_symbol()->get_type()),
+                                        *n->to_number());
             return make_number(*n->to_number());
         case Term::TERM_UNSIGNED: return make_unsigned(n->get_unsigned_val());
         case Term::TERM_UIF: {

@@ -161,11 +161,14 @@ Term* Formula::make_word_constant(const std::string& text) {
     const std::string width_text = us == std::string::npos || us < 2 ? "" : text.substr(2, us - 2);
     const std::string digits = us == std::string::npos ? "" : text.substr(us + 1);
     unsigned long width = 0;
-    bool ok = base != 0 && !width_text.empty() && width_text.size() <= 5 && !digits.empty() &&
+    bool ok = base != 0 && !width_text.empty() && !digits.empty() &&
               digits.find('/') == std::string::npos;
     for (char ch : width_text) {
         ok = ok && ch >= '0' && ch <= '9';
-        width = width * 10 + static_cast<unsigned long>(ch - '0');
+        // Leading zeros are allowed (0d08_1); past the largest width the
+        // value only needs to stay too large.
+        if (width <= static_cast<unsigned long>(SimpleDataType::MAX_WIDTH))
+            width = width * 10 + static_cast<unsigned long>(ch - '0');
     }
     mpq_class v;
     ok = ok && width <= static_cast<unsigned long>(SimpleDataType::MAX_WIDTH) &&

@@ -33,13 +33,34 @@ uint32_t next_size(uint64_t n);
 void** alloc_buckets(uint32_t n);
 }  // namespace hash_primes
 
-// The string hash of the symbol table: h = 5 h + c over the characters taken
-// as signed bytes, from 0.
+// Well-mixed hashing for keys that are not plain dense ids. The bucket of a
+// key is its hash modulo a prime, so every bit of the key must reach the low
+// bits of the hash: a hash that drops or shifts out key bits (a symbol id
+// shifted left by 16 in 32 bits, say) makes chains grow with the input once
+// there are more than 65,536 keys.
+namespace hashing {
+constexpr uint64_t START = 0xcbf29ce484222325ull;
+// Folds one value into an accumulator (a bijection of the accumulator for a
+// fixed value, and of the value for a fixed accumulator).
+inline uint64_t add(uint64_t acc, uint64_t v) { return (acc ^ v) * 0x9e3779b97f4a7c15ull; }
+// The avalanche step that ends a hash: high bits reach the low ones.
+inline uint32_t finish(uint64_t acc) {
+    acc ^= acc >> 33;
+    acc *= 0xff51afd7ed558ccdull;
+    acc ^= acc >> 33;
+    acc *= 0xc4ceb9fe1a85ec53ull;
+    acc ^= acc >> 33;
+    return static_cast<uint32_t>(acc);
+}
+}  // namespace hashing
+
+// The string hash of the symbol table: FNV-1a over the bytes, then the
+// avalanche step (names like v1 ... v2000000 spread over all buckets).
 struct StrHash {
     uint32_t operator()(const char* s) const {
-        uint32_t h = 0;
-        for (; *s; ++s) h = 5 * h + static_cast<uint32_t>(static_cast<int32_t>(static_cast<signed char>(*s)));
-        return h;
+        uint64_t h = hashing::START;
+        for (; *s; ++s) h = (h ^ static_cast<unsigned char>(*s)) * 0x100000001b3ull;
+        return hashing::finish(h);
     }
 };
 struct StrEqual {

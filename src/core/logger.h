@@ -11,6 +11,8 @@
 
 namespace qorv {
 
+class Term;
+
 struct loglevel {
     explicit loglevel(int32_t l) : level(l) {}
     int32_t level;
@@ -44,6 +46,9 @@ public:
         if (enabled()) *log_stream << value;
         return *this;
     }
+    // Terms are cut after TERM_TEXT_LIMIT characters (see term.h).
+    Logger& operator<<(const Term* t);
+    Logger& operator<<(Term* t) { return *this << static_cast<const Term*>(t); }
 
     std::ostream& stream() { return *log_stream; }
 
@@ -51,7 +56,17 @@ private:
     std::ostream* log_stream;
 };
 
-// The process-wide logger (never null while the library is loaded).
-inline Logger& the_logger() { return *Singleton<Logger>::the_singleton; }
+namespace detail {
+// Builds the process-wide logger on standard output (first use only).
+Logger& make_logger();
+}  // namespace detail
+
+// The process-wide logger. It is built on first use, so that static
+// initialisers of any unit may log, and never destroyed, so that static
+// destructors may too.
+inline Logger& the_logger() {
+    Logger* l = Singleton<Logger>::the_singleton;
+    return l ? *l : detail::make_logger();
+}
 
 }  // namespace qorv

@@ -29,4 +29,9 @@ std::string string_from_number(const mpq_class& v);
 // number, and with the whole text when it has a zero denominator ("1/0").
 mpq_class number_from_string(const std::string& text);
 
+// The same without exceptions: reads `text` into `value` and answers OK, or
+// why the text was refused (`value` is then unspecified).
+enum class NumberTextStatus { OK, MALFORMED, ZERO_DENOMINATOR };
+NumberTextStatus read_number_text(const std::string& text, mpq_class& value);
+
 }  // namespace qorv

@@ -5,6 +5,7 @@
 #include <cstdlib>
 
 #include "core/logger.h"
+#include "core/os.h"
 #include "core/smtlib_presets.h"
 #include "core/version.h"
 #include "engine/theory_solver_manager.h"
@@ -338,7 +339,7 @@ void option_error_handler(const char* name, const char* value) {
     std::fprintf(stderr, "Try %s -help for a list of valid options\n",
                  program_name ? program_name : "");
     std::fflush(stderr);
-    std::exit(1);
+    os::exit_process(1);
 }
 
 void set_options(OptionParser& parser, bool library) {
@@ -358,12 +359,12 @@ std::vector<std::string> parse_cmdline(OptionParser& parser, int argc, const cha
         header += " [options] input_file";
         parser.print_help(stdout, header, ORDER_NAME);
         std::fflush(stdout);
-        std::exit(0);
+        os::exit_process(0);
     }
     if (parser.get_flag_option("version")) {
         std::printf("%s\n", version_string().c_str());
         std::fflush(stdout);
-        std::exit(0);
+        os::exit_process(0);
     }
     read_general_options(parser, options, global);
     read_solver_options(parser, options, global);

@@ -1,9 +1,11 @@
 #include "core/term.h"
 
+#include <cstdint>
 #include <cstdlib>
 #include <new>
 #include <ostream>
 #include <sstream>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -299,7 +301,45 @@ const char* term_op_symbol(const Term* t) {
     return op_text(t);
 }
 
-std::ostream& operator<<(std::ostream& os, const Term* root) {
+namespace {
+
+// Collects the text of a term walk and hands it to a stream in pieces,
+// stopping for good once `limit` characters have been produced.
+class BoundedText {
+public:
+    BoundedText(std::ostream& os, size_t limit) : os(os), limit(limit) {}
+    ~BoundedText() { flush(); }
+
+    // The text to append to; check full() after each piece.
+    std::string& text() { return buf; }
+    // True once the limit is reached: the text is cut there and "..." follows.
+    bool full() {
+        if (written + buf.size() > limit) {
+            buf.resize(limit - written);
+            buf += "...";
+            return done = true;
+        }
+        if (buf.size() >= 4096) flush();
+        return false;
+    }
+
+private:
+    void flush() {
+        os << buf;
+        written += done ? 0 : buf.size();
+        buf.clear();
+    }
+
+    std::ostream& os;
+    const size_t limit;
+    size_t written = 0;
+    bool done = false;
+    std::string buf;
+};
+
+void write_term(std::ostream& out, const Term* root, size_t limit) {
+    BoundedText text(out, limit);
+    std::string& os = text.text();
     // Explicit stack: next = number of children already started.
     struct Frame {
         const Term* t;
@@ -308,6 +348,7 @@ std::ostream& operator<<(std::ostream& os, const Term* root) {
     std::vector<Frame> stack;
     stack.push_back({root, 0});
     while (!stack.empty()) {
+        if (text.full()) return;
         const Term* t = stack.back().t;
         const unsigned next = stack.back().next;
         const uint32_t k = t->get_kind();
@@ -318,39 +359,56 @@ std::ostream& operator<<(std::ostream& os, const Term* root) {
 
         if (next == 0) {
             if (call_form) {
-                os << op_text(t) << '(';
+                os += op_text(t);
+                os += '(';
             } else if (n == 0) {
-                os << op_text(t);
+                os += op_text(t);
             } else if (n == 1) {
-                os << op_text(t);
-                if (k == Term::TERM_WORD_SEXT) os << t->get_width();
-                os << '(';
+                os += op_text(t);
+                if (k == Term::TERM_WORD_SEXT) os += std::to_string(t->get_width());
+                os += '(';
             } else if (ite_form) {
-                os << (k == Term::TERM_ITE ? "ITE(" : "write(");
+                os += k == Term::TERM_ITE ? "ITE(" : "write(";
             } else {
-                os << '(';  // binary operators and selections
+                os += '(';  // binary operators and selections
             }
         }
         if (next < n) {
             if (next > 0) {
-                if (call_form || ite_form)
-                    os << ", ";
-                else if (select)
-                    os << (next == 1 ? ")[" : ":");
-                else
-                    os << ' ' << op_text(t) << ' ';
+                if (call_form || ite_form) {
+                    os += ", ";
+                } else if (select) {
+                    os += next == 1 ? ")[" : ":";
+                } else {
+                    os += ' ';
+                    os += op_text(t);
+                    os += ' ';
+                }
             }
             stack.back().next = next + 1;
             stack.push_back({t->get_child(next), 0});
             continue;
         }
         if (select)
-            os << ']';
+            os += ']';
         else if (call_form || n > 0)
-            os << ')';
+            os += ')';
         stack.pop_back();
     }
+    text.full();
+}
+
+}  // namespace
+
+std::ostream& operator<<(std::ostream& os, const Term* root) {
+    write_term(os, root, SIZE_MAX);
     return os;
+}
+
+std::string bounded_term_text(const Term* t, size_t limit) {
+    std::ostringstream s;
+    write_term(s, t, limit);
+    return s.str();
 }
 
 std::string Term::to_str() const {

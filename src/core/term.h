@@ -23,6 +23,7 @@
 
 #include <gmpxx.h>
 
+#include <cstddef>
 #include <cstdint>
 #include <iosfwd>
 #include <string>
@@ -229,8 +230,16 @@ const char* term_op_symbol(const Term* t);
 
 // Debug form of a term: (x + 1), !(p), (a <-> b), ITE(c, t, e), f(x, y),
 // read(a, i), write(a, i, v), (x)[7u:0u], sext16(x). Iterative; writes
-// nothing to the log.
+// nothing to the log. A shared subterm is written at every occurrence, so
+// the text can be exponentially longer than the DAG.
 std::ostream& operator<<(std::ostream& os, const Term* t);
+
+// The most characters of a term that a message prints.
+constexpr size_t TERM_TEXT_LIMIT = 4096;
+// The debug form of t, cut after `limit` characters and then ended by "...".
+// Every error, warning and log message prints terms this way, so that no
+// term makes a message endless; the walk stops at the cut.
+std::string bounded_term_text(const Term* t, size_t limit = TERM_TEXT_LIMIT);
 
 // Hash of a term by its id, for term-keyed containers.
 struct TermIdHash {

@@ -11,11 +11,11 @@
 namespace qorv {
 
 uint32_t TermBank::TBTermHash::operator()(const Term* t) const {
-    uint32_t h = t->get_kind();
-    if (const Symbol* s = t->get_symbol()) h += static_cast<uint32_t>(s->get_id()) << halfsz;
+    uint64_t h = hashing::add(hashing::START, t->get_kind());
+    if (const Symbol* s = t->get_symbol()) h = hashing::add(h, s->get_id());
     const unsigned n = t->get_arity();
-    for (unsigned i = 0; i < n; ++i) h ^= (h << 6) + (h >> 2) + t->get_child(i)->get_id();
-    return h;
+    for (unsigned i = 0; i < n; ++i) h = hashing::add(h, t->get_child(i)->get_id());
+    return hashing::finish(h);
 }
 
 bool TermBank::TBTermEq::operator()(const Term* kept, const Term* offer) const {

@@ -79,10 +79,9 @@ public:
     const_iterator begin() const { return const_iterator(this, 0); }
     const_iterator end() const { return const_iterator(); }
 
-    // Structural hash: the kind, the symbol id (shifted by halfsz) for
-    // leaves, then each child's id mixed in, in unsigned 32-bit arithmetic.
+    // Structural hash: the kind, the symbol id for leaves, then each
+    // child's id, mixed so that every bit of every id counts (hash_table.h).
     struct TBTermHash {
-        static constexpr unsigned halfsz = 16;
         uint32_t operator()(const Term* t) const;
     };
     // Structural equality of a kept node and an offer: kind, arity, class of

@@ -103,17 +103,23 @@ int read_error() {
 
 }  // namespace
 
-bool dimacs_scan(const char* text) {
+bool dimacs_scan(const char* text) { return dimacs_scan(text, std::strlen(text)); }
+
+bool dimacs_scan(const char* text, size_t length) {
     Formula* f = the_parser_manager().formula;
     if (!f) return false;
     VariableTable vars;
     const char* p = text;
+    const char* const end = text + length;
     for (;;) {
         p = skip_blanks(p);
-        if (*p == '\0') break;
+        if (p == end) break;
+        // A NUL before the end is a character of the input, not its end:
+        // reading on past it, or stopping there, would change the formula.
+        if (*p == '\0') unexpected_char(*p);
         if (*p == 'c' || *p == 'p') {  // comment and problem lines
-            while (*p != '\0' && *p != '\n') ++p;
-            if (*p == '\n') ++p;
+            while (p != end && *p != '\n') ++p;
+            if (p != end) ++p;
             continue;
         }
         Term* clause = read_clause(*f, vars, p);
@@ -138,13 +144,13 @@ int dimacs_parse(FILE* in) {
     }
     buffer.resize(used + 1);
     buffer[used] = '\0';
-    return dimacs_scan(buffer.data()) ? 0 : 1;
+    return dimacs_scan(buffer.data(), used) ? 0 : 1;
 }
 
 int dimacs_parse(std::istream& in) {
     std::string text(std::istreambuf_iterator<char>(in), {});
     if (in.bad()) return read_error();
-    return dimacs_scan(text.c_str()) ? 0 : 1;
+    return dimacs_scan(text.c_str(), text.size()) ? 0 : 1;
 }
 
 }  // namespace qorv

@@ -5,6 +5,10 @@
 %define api.prefix {foci}
 %define api.token.prefix {FTOK_}
 %expect 0
+/* Reductions never run on a token that cannot follow: a syntax error is
+   reported before the actions (and their sort checks) of the rules it cuts
+   short. */
+%define parse.lac full
 
 %code requires {
 #include <string>
@@ -29,6 +33,7 @@ int focilex();
 #include "parser/parse_values.h"
 #include "parser/parser_manager.h"
 #include "parser/scanner_buffers.h"
+#include "parser/sort_check.h"
 
 #define YYINITDEPTH 200
 #define YYMAXDEPTH 10000
@@ -36,8 +41,27 @@ int focilex();
 #define YYFREE qorv::parser_stack_free
 
 using qorv::Term;
+namespace sorts = qorv::sort_check;
+
+[[noreturn]] void focierror(const char* text);
 
 namespace {
+
+// An ill-sorted operand is a syntax error of the reader: labels let a
+// formula stand where a term must and the other way round.
+void check(const char* error) {
+    if (error) focierror(error);
+}
+
+Term* formula_term(Term* t) {
+    check(sorts::boolean(t));
+    return t;
+}
+
+Term* real_term(Term* t) {
+    check(sorts::numeric(t));
+    return t;
+}
 
 qorv::Formula& formula() { return *qorv::the_parser_manager().formula; }
 qorv::ParseValues& values() { return qorv::parse_values(); }
@@ -95,7 +119,7 @@ top_formulas:
 
 formula:
     DEFINITION core_formula       { $$ = qorv::foci_define(take($1), $2); }
-  | REFERENCE                     { $$ = qorv::foci_lookup(take($1)); }
+  | REFERENCE                     { $$ = formula_term(qorv::foci_lookup(take($1))); }
   | core_formula                  { $$ = $1; }
   ;
 
@@ -117,7 +141,7 @@ formula_list:
 
 term:
     DEFINITION core_term          { $$ = qorv::foci_define(take($1), $2); }
-  | REFERENCE                     { $$ = qorv::foci_lookup(take($1)); }
+  | REFERENCE                     { $$ = real_term(qorv::foci_lookup(take($1))); }
   | core_term                     { $$ = $1; }
   ;
 

@@ -23,17 +23,17 @@ LexerBinder::LexerBinder(ParserManager::format_t fmt, FILE* in, const std::strin
     }
 }
 
-LexerBinder::LexerBinder(ParserManager::format_t fmt, const char* text) : format(fmt) {
+LexerBinder::LexerBinder(ParserManager::format_t fmt, const std::string& text) : format(fmt) {
     the_lexer_manager().bind_file("<string>", nullptr);
     switch (format) {
     case ParserManager::FORMAT_NATIVE:
-        buffer = quorvex_set_buffer(text);
+        buffer = quorvex_set_buffer(text.data(), text.size());
         break;
     case ParserManager::FORMAT_SMTLIB:
-        buffer = smt_set_buffer(text);
+        buffer = smt_set_buffer(text.data(), text.size());
         break;
     case ParserManager::FORMAT_FOCI:
-        buffer = foci_set_buffer(text);
+        buffer = foci_set_buffer(text.data(), text.size());
         break;
     default:
         break;

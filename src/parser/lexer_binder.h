@@ -14,8 +14,9 @@ class LexerBinder {
 public:
     // Binds `in` under `name`; formats without a scanner get no buffer.
     LexerBinder(ParserManager::format_t fmt, FILE* in, const std::string& name);
-    // Binds a copy of `text` under the name "<string>".
-    LexerBinder(ParserManager::format_t fmt, const char* text);
+    // Binds a copy of all of `text` (NUL bytes included) under the name
+    // "<string>".
+    LexerBinder(ParserManager::format_t fmt, const std::string& text);
     ~LexerBinder();
     LexerBinder(const LexerBinder&) = delete;
     LexerBinder& operator=(const LexerBinder&) = delete;

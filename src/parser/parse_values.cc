@@ -2,12 +2,18 @@
 
 #include <climits>
 #include <cstdlib>
+#include <vector>
 
 namespace qorv {
 
 namespace {
-void* grown_stack = nullptr;
+// The grown parser stacks in use: the state and value stack, and the stack
+// of the lookahead check. Few, so a plain list serves.
+std::vector<void*>& grown_stacks() {
+    static auto* blocks = new std::vector<void*>();
+    return *blocks;
 }
+}  // namespace
 
 ParseValues& parse_values() {
     static ParseValues* values = new ParseValues();
@@ -19,20 +25,25 @@ void ParseValues::reclaim() {
     names.reclaim();
     terms.reclaim();
     types.reclaim();
-    if (grown_stack) {
-        std::free(grown_stack);
-        grown_stack = nullptr;
-    }
+    for (void* block : grown_stacks()) std::free(block);
+    grown_stacks().clear();
 }
 
 void* parser_stack_alloc(std::size_t size) {
     void* block = std::malloc(size);
-    if (block) grown_stack = block;
+    if (block) grown_stacks().push_back(block);
     return block;
 }
 
 void parser_stack_free(void* block) {
-    if (block == grown_stack) grown_stack = nullptr;
+    std::vector<void*>& blocks = grown_stacks();
+    for (size_t i = 0; i < blocks.size(); ++i) {
+        if (blocks[i] == block) {
+            blocks[i] = blocks.back();
+            blocks.pop_back();
+            break;
+        }
+    }
     std::free(block);
 }
 

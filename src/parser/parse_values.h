@@ -73,8 +73,8 @@ struct ParseValues {
 ParseValues& parse_values();
 
 // Allocator of the generated parsers' grown stacks (bison's YYMALLOC and
-// YYFREE): the last block handed out stays reachable until it is freed or
-// the next parse starts.
+// YYFREE, also behind the lookahead check's stack): every block handed out
+// stays reachable until it is freed or the next parse starts.
 void* parser_stack_alloc(std::size_t size);
 void parser_stack_free(void* block);
 

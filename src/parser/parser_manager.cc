@@ -92,7 +92,7 @@ bool ParserManager::parse_string(Formula* f, const std::string& text, format_t f
         std::istringstream in(text);
         return dimacs_parse(in) == 0;
     }
-    LexerBinder binder(fmt, text.c_str());
+    LexerBinder binder(fmt, text);
     return has_reader(fmt) && run_reader(fmt) == 0;
 }
 

@@ -4,6 +4,10 @@
 %define api.prefix {quorvex}
 %define api.token.prefix {NTOK_}
 %expect 0
+/* Reductions never run on a token that cannot follow: a syntax error is
+   reported before the actions (and their sort checks) of the rules it cuts
+   short. */
+%define parse.lac full
 
 %code requires {
 #include <string>
@@ -30,6 +34,7 @@ int quorvexlex();
 #include "parser/parse_values.h"
 #include "parser/parser_manager.h"
 #include "parser/scanner_buffers.h"
+#include "parser/sort_check.h"
 
 #define YYINITDEPTH 200
 #define YYMAXDEPTH 10000
@@ -37,10 +42,15 @@ int quorvexlex();
 #define YYFREE qorv::parser_stack_free
 
 using qorv::Term;
+using Make2 = Term* (qorv::Formula::*)(Term*, Term*);
+namespace sorts = qorv::sort_check;
+
+[[noreturn]] void quorvexerror(const char* text);
 
 namespace {
 
 qorv::Formula& formula() { return *qorv::the_parser_manager().formula; }
+
 qorv::ParseValues& values() { return qorv::parse_values(); }
 
 // Takes the text of a pooled string and gives the string back.
@@ -56,13 +66,50 @@ qorv::DataType* simple_type(qorv::SimpleDataType::type_t t, int width) {
     return d;
 }
 
+// An ill-sorted operand is a syntax error of the reader.
+void check(const char* error) {
+    if (error) quorvexerror(error);
+}
+
+Term* connective(Make2 make, Term* a, Term* b) {
+    check(sorts::boolean(a, b));
+    return (formula().*make)(a, b);
+}
+
+Term* equality(Make2 make, Term* a, Term* b) {
+    check(sorts::equal(a, b));
+    return (formula().*make)(a, b);
+}
+
+// A bit-vector operator on operands of one width.
+Term* word_op(Make2 make, Term* a, Term* b) {
+    check(sorts::words(a, b));
+    return (formula().*make)(a, b);
+}
+
+// The operators whose meaning follows the left operand: the bit-vector
+// form when it is a bit-vector, else the arithmetic form.
+Term* overloaded(Make2 on_words, Make2 on_numbers, Term* a, Term* b) {
+    if (a->is_word()) return word_op(on_words, a, b);
+    check(sorts::numeric(a, b));
+    return (formula().*on_numbers)(a, b);
+}
+
+Term* extension(Term* a, std::string* width, bool sign) {
+    const unsigned long long n = qorv::read_decimal(take(width));
+    check(sorts::extension(a, n));
+    return sign ? formula().make_word_sext(a, unsigned(n)) : formula().make_word_zext(a, unsigned(n));
+}
+
 int word_width(std::string* digits) {
     const unsigned long long w = qorv::read_decimal(take(digits));
-    return w > 0x7fffffffULL ? 0x7fffffff : static_cast<int>(w);
+    check(sorts::word_width(w));
+    return static_cast<int>(w);
 }
 
 // A FORMULA section: the first becomes the root, later ones are conjoined.
 void add_formula(Term* t) {
+    check(sorts::boolean(t));
     qorv::Formula& f = formula();
     f.set_root_term(f.get_root_term() ? f.make_and(f.get_root_term(), t) : t);
 }
@@ -158,96 +205,102 @@ simple_type:
   ;
 
 expr:
-    e2 IFF expr                   { $$ = formula().make_iff($1, $3); }
+    e2 IFF expr                   { $$ = connective(&qorv::Formula::make_iff, $1, $3); }
   | e2
   ;
 
 e2:
-    e3 IMPLIES e2                 { $$ = formula().make_implies($1, $3); }
+    e3 IMPLIES e2                 { $$ = connective(&qorv::Formula::make_implies, $1, $3); }
   | e3
   ;
 
 e3:
-    e3 OR e4                      { $$ = formula().make_or($1, $3); }
-  | e3 XOR e4                     { $$ = formula().make_xor($1, $3); }
+    e3 OR e4                      { $$ = connective(&qorv::Formula::make_or, $1, $3); }
+  | e3 XOR e4                     { $$ = connective(&qorv::Formula::make_xor, $1, $3); }
   | e4
   ;
 
 e4:
-    e4 AND e5                     { $$ = formula().make_and($1, $3); }
-  | e4 NAND e5                    { $$ = formula().make_nand($1, $3); }
+    e4 AND e5                     { $$ = connective(&qorv::Formula::make_and, $1, $3); }
+  | e4 NAND e5                    { $$ = connective(&qorv::Formula::make_nand, $1, $3); }
   | e5
   ;
 
 e5:
-    NOT e5                        { $$ = formula().make_not($2); }
+    NOT e5                        { check(sorts::boolean($2)); $$ = formula().make_not($2); }
   | e6
   ;
 
 e6:
-    e6 '=' e7                     { $$ = formula().make_equal($1, $3); }
-  | e6 NE e7                      { $$ = formula().make_not_equal($1, $3); }
+    e6 '=' e7                     { $$ = equality(&qorv::Formula::make_equal, $1, $3); }
+  | e6 NE e7                      { $$ = equality(&qorv::Formula::make_not_equal, $1, $3); }
   | e7
   ;
 
 e7:
-    e7 LE e8  { $$ = $1->is_word() ? formula().make_word_ule($1, $3) : formula().make_leq($1, $3); }
-  | e7 '<' e8 { $$ = $1->is_word() ? formula().make_word_ult($1, $3) : formula().make_lt($1, $3); }
-  | e7 GE e8  { $$ = $1->is_word() ? formula().make_word_uge($1, $3) : formula().make_geq($1, $3); }
-  | e7 '>' e8 { $$ = $1->is_word() ? formula().make_word_ugt($1, $3) : formula().make_gt($1, $3); }
-  | e7 SLE e8                     { $$ = formula().make_word_sle($1, $3); }
-  | e7 SLT e8                     { $$ = formula().make_word_slt($1, $3); }
-  | e7 SGE e8                     { $$ = formula().make_word_sge($1, $3); }
-  | e7 SGT e8                     { $$ = formula().make_word_sgt($1, $3); }
+    e7 LE e8  { $$ = overloaded(&qorv::Formula::make_word_ule, &qorv::Formula::make_leq, $1, $3); }
+  | e7 '<' e8 { $$ = overloaded(&qorv::Formula::make_word_ult, &qorv::Formula::make_lt, $1, $3); }
+  | e7 GE e8  { $$ = overloaded(&qorv::Formula::make_word_uge, &qorv::Formula::make_geq, $1, $3); }
+  | e7 '>' e8 { $$ = overloaded(&qorv::Formula::make_word_ugt, &qorv::Formula::make_gt, $1, $3); }
+  | e7 SLE e8                     { $$ = word_op(&qorv::Formula::make_word_sle, $1, $3); }
+  | e7 SLT e8                     { $$ = word_op(&qorv::Formula::make_word_slt, $1, $3); }
+  | e7 SGE e8                     { $$ = word_op(&qorv::Formula::make_word_sge, $1, $3); }
+  | e7 SGT e8                     { $$ = word_op(&qorv::Formula::make_word_sgt, $1, $3); }
   | e8
   ;
 
 /* "~~" takes the whole level-8 expression to its right. */
 e8:
-    BVNOT e8                      { $$ = formula().make_word_not($2); }
+    BVNOT e8                      { check(sorts::word($2)); $$ = formula().make_word_not($2); }
   | e8b
   ;
 
 e8b:
-    e8b BVAND e9                  { $$ = formula().make_word_and($1, $3); }
-  | e8b BVOR e9                   { $$ = formula().make_word_or($1, $3); }
-  | e8b BVXOR e9                  { $$ = formula().make_word_xor($1, $3); }
-  | e8b LSR e9                    { $$ = formula().make_word_lsr($1, $3); }
-  | e8b ASR e9                    { $$ = formula().make_word_asr($1, $3); }
-  | e8b LSL e9                    { $$ = formula().make_word_lsl($1, $3); }
+    e8b BVAND e9                  { $$ = word_op(&qorv::Formula::make_word_and, $1, $3); }
+  | e8b BVOR e9                   { $$ = word_op(&qorv::Formula::make_word_or, $1, $3); }
+  | e8b BVXOR e9                  { $$ = word_op(&qorv::Formula::make_word_xor, $1, $3); }
+  | e8b LSR e9                    { $$ = word_op(&qorv::Formula::make_word_lsr, $1, $3); }
+  | e8b ASR e9                    { $$ = word_op(&qorv::Formula::make_word_asr, $1, $3); }
+  | e8b LSL e9                    { $$ = word_op(&qorv::Formula::make_word_lsl, $1, $3); }
   | e9
   ;
 
 e9:
-    e9 '+' e10 { $$ = $1->is_word() ? formula().make_word_add($1, $3) : formula().make_plus($1, $3); }
-  | e9 '-' e10 { $$ = $1->is_word() ? formula().make_word_sub($1, $3) : formula().make_minus($1, $3); }
+    e9 '+' e10 { $$ = overloaded(&qorv::Formula::make_word_add, &qorv::Formula::make_plus, $1, $3); }
+  | e9 '-' e10 { $$ = overloaded(&qorv::Formula::make_word_sub, &qorv::Formula::make_minus, $1, $3); }
   | e10
   ;
 
 e10:
-    e10 '*' e11 { $$ = $1->is_word() ? formula().make_word_mul($1, $3) : formula().make_times($1, $3); }
-  | e10 '/' e11 { $$ = $1->is_word() ? formula().make_word_udiv($1, $3) : formula().make_divide($1, $3); }
-  | e10 SDIV e11                  { $$ = formula().make_word_sdiv($1, $3); }
-  | e10 SREM e11                  { $$ = formula().make_word_srem($1, $3); }
-  | e10 UREM e11                  { $$ = formula().make_word_urem($1, $3); }
-  | e10 SMOD e11                  { $$ = formula().make_word_smod($1, $3); }
+    e10 '*' e11 { $$ = overloaded(&qorv::Formula::make_word_mul, &qorv::Formula::make_times, $1, $3); }
+  | e10 '/' e11 { $$ = overloaded(&qorv::Formula::make_word_udiv, &qorv::Formula::make_divide, $1, $3); }
+  | e10 SDIV e11                  { $$ = word_op(&qorv::Formula::make_word_sdiv, $1, $3); }
+  | e10 SREM e11                  { $$ = word_op(&qorv::Formula::make_word_srem, $1, $3); }
+  | e10 UREM e11                  { $$ = word_op(&qorv::Formula::make_word_urem, $1, $3); }
+  | e10 SMOD e11                  { $$ = word_op(&qorv::Formula::make_word_smod, $1, $3); }
   | e11
   ;
 
 e11:
-    WORD '[' INTLIT ']' '(' e8 ')'     { $$ = formula().make_word_zext($6, qorv::read_unsigned(take($3))); }
-  | '~' WORD '[' INTLIT ']' '(' e8 ')' { $$ = formula().make_word_sext($7, qorv::read_unsigned(take($4))); }
+    WORD '[' INTLIT ']' '(' e8 ')'     { $$ = extension($6, $3, false); }
+  | '~' WORD '[' INTLIT ']' '(' e8 ')' { $$ = extension($7, $4, true); }
   | e12
   ;
 
 e12:
-    '-' e11 { $$ = $2->is_word() ? formula().make_word_neg($2) : formula().make_negate($2); }
+    '-' e11 {
+        if (!$2->is_word()) check(sorts::numeric($2));
+        $$ = $2->is_word() ? formula().make_word_neg($2) : formula().make_negate($2);
+    }
   | e13
   ;
 
 e13:
-    atom '^' INTLIT               { $$ = formula().make_exp($1, formula().make_number(take($3))); }
-  | e13 CONCAT atom               { $$ = formula().make_word_concat($1, $3); }
+    atom '^' INTLIT {
+        check(sorts::numeric($1));
+        $$ = formula().make_exp($1, formula().make_number(take($3)));
+    }
+  | e13 CONCAT atom               { check(sorts::concat($1, $3)); $$ = formula().make_word_concat($1, $3); }
   | atom
   ;
 
@@ -261,16 +314,22 @@ atom:
         text += take($5);
         $$ = formula().make_number(text);
     }
-  | BVLIT                         { $$ = formula().make_word_constant(take($1)); }
+  | BVLIT {
+        const std::string text = take($1);
+        check(sorts::word_constant(text));
+        $$ = formula().make_word_constant(text);
+    }
   | TRUE                          { $$ = formula().make_true(); }
   | FALSE                         { $$ = formula().make_false(); }
   | NAME '(' arguments ')'        { $$ = formula().make_UIF(take($1), *$3); values().terms.put($3); }
   | '(' expr ')'                  { $$ = $2; }
   | atom '[' INTLIT ':' INTLIT ']' {
-        const unsigned hi = qorv::read_unsigned(take($3));
-        $$ = formula().make_word_select($1, hi, qorv::read_unsigned(take($5)));
+        const unsigned long long hi = qorv::read_decimal(take($3));
+        const unsigned long long lo = qorv::read_decimal(take($5));
+        check(sorts::select($1, hi, lo));
+        $$ = formula().make_word_select($1, unsigned(hi), unsigned(lo));
     }
-  | ITE '(' expr ',' expr ',' expr ')' { $$ = formula().make_ite($3, $5, $7); }
+  | ITE '(' expr ',' expr ',' expr ')' { check(sorts::ite($3, $5, $7)); $$ = formula().make_ite($3, $5, $7); }
   ;
 
 arguments:

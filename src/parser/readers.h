@@ -3,6 +3,7 @@
 // answers 0 when the input was accepted; errors end the process.
 #pragma once
 
+#include <cstddef>
 #include <cstdio>
 #include <istream>
 
@@ -22,5 +23,8 @@ int dimacs_parse(std::istream& in);
 // Scans a NUL-terminated DIMACS text into the ParserManager's formula;
 // true when there is a formula to fill.
 bool dimacs_scan(const char* text);
+// The same for the `length` bytes of `text` (text[length] must be NUL): a
+// NUL byte before the end is an unexpected character.
+bool dimacs_scan(const char* text, size_t length);
 
 }  // namespace qorv

@@ -4,6 +4,7 @@
 // over a file or over a copy of a text, and delete such a buffer.
 #pragma once
 
+#include <cstddef>
 #include <cstdio>
 
 extern FILE* quorvexin;
@@ -19,17 +20,18 @@ namespace qorv {
 
 // Each set_buffer makes the new buffer its scanner's current one, puts the
 // scanner in its initial state and answers the buffer. A file buffer reads
-// `in` in blocks of 16,384 bytes; a text buffer holds a copy of `text`.
+// `in` in blocks of 16,384 bytes; a text buffer holds a copy of the
+// `length` bytes of `text` (NUL bytes included, as a file would give them).
 void* quorvex_set_buffer(FILE* in);
-void* quorvex_set_buffer(const char* text);
+void* quorvex_set_buffer(const char* text, size_t length);
 void quorvex_del_buffer(void* buffer);
 
 void* smt_set_buffer(FILE* in);
-void* smt_set_buffer(const char* text);
+void* smt_set_buffer(const char* text, size_t length);
 void smt_del_buffer(void* buffer);
 
 void* foci_set_buffer(FILE* in);
-void* foci_set_buffer(const char* text);
+void* foci_set_buffer(const char* text, size_t length);
 void foci_del_buffer(void* buffer);
 
 }  // namespace qorv

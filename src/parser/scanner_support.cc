@@ -18,4 +18,14 @@ std::string* token_text(const char* text, int len) {
     return s;
 }
 
+std::string* quoted_name_text(const char* text, int len) {
+    std::string* s = parse_values().strings.get();
+    s->clear();
+    for (int i = 1; i + 1 < len; ++i) {
+        if (text[i] == '\\') ++i;
+        *s += text[i];
+    }
+    return s;
+}
+
 }  // namespace qorv

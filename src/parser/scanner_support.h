@@ -13,4 +13,10 @@ namespace qorv {
 // A pooled copy of a token text (see parse_values.h).
 std::string* token_text(const char* text, int len);
 
+// The name in a quoted-name token: a single quote, characters where a
+// backslash stands before a single quote or a backslash, a single quote.
+// The printers write any name the plain name token cannot carry this way;
+// the name is the text between the quotes with the backslashes removed.
+std::string* quoted_name_text(const char* text, int len);
+
 }  // namespace qorv

@@ -5,6 +5,10 @@
 %define api.prefix {smt}
 %define api.token.prefix {STOK_}
 %expect 0
+/* Reductions never run on a token that cannot follow: a syntax error is
+   reported before the actions (and their sort checks) of the rules it cuts
+   short. */
+%define parse.lac full
 
 %code requires {
 #include <string>
@@ -30,6 +34,7 @@ int smtlex();
 #include "parser/parser_manager.h"
 #include "parser/readers.h"
 #include "parser/scanner_buffers.h"
+#include "parser/sort_check.h"
 
 #define YYINITDEPTH 200
 /* The stacks grow as long as memory lasts. */
@@ -42,8 +47,17 @@ int benchmark_status = -1;
 }
 
 using qorv::Term;
+using Make2 = Term* (qorv::Formula::*)(Term*, Term*);
+namespace sorts = qorv::sort_check;
+
+[[noreturn]] void smterror(const char* text);
 
 namespace {
+
+// An ill-sorted operand is a syntax error of the reader.
+void check(const char* error) {
+    if (error) smterror(error);
+}
 
 // Counter of the name prefixes #a<n>#: process-wide, never reset.
 int prefix_counter = 0;
@@ -87,7 +101,8 @@ qorv::DataType* sort(qorv::SimpleDataType::type_t t, int width) {
 
 int width_of(std::string* digits) {
     const unsigned long long w = qorv::read_decimal(take(digits));
-    return w > 0x7fffffffULL ? 0x7fffffff : static_cast<int>(w);
+    check(sorts::word_width(w));
+    return static_cast<int>(w);
 }
 
 void declare(std::string* name, qorv::DataType* type) {
@@ -98,16 +113,40 @@ void declare(std::string* name, qorv::DataType* type) {
 // Word constant from digits in base 2 or 16 (width: bits per digit times digits).
 Term* word_constant(std::string* text, size_t skip, int base, unsigned bits_per_digit) {
     const std::string digits = take(text).substr(skip);
-    const mpz_class value(digits, base);
     const unsigned long long width = static_cast<unsigned long long>(digits.size()) * bits_per_digit;
-    return formula().make_word_constant(mpq_class(value),
-                                        width > 0xffffffffULL ? 0xffffffffu : static_cast<unsigned>(width));
+    check(sorts::word_width(width));
+    const mpz_class value(digits, base);
+    return formula().make_word_constant(mpq_class(value), static_cast<unsigned>(width));
+}
+
+// The reader form 0d<width>_<digits> of "bv" digits and a width.
+Term* decimal_word_constant(const std::string& bv_token, const std::string& width) {
+    const std::string text = "0d" + width + "_" + bv_token.substr(2);
+    check(sorts::word_constant(text));
+    return formula().make_word_constant(text);
+}
+
+// A formula: a Boolean term.
+Term* formula_term(Term* t) {
+    check(sorts::boolean(t));
+    return t;
+}
+
+Term* numeric_op(Make2 make, Term* a, Term* b) {
+    check(sorts::numeric(a, b));
+    return (formula().*make)(a, b);
+}
+
+Term* word_op(Make2 make, Term* a, Term* b) {
+    check(sorts::words(a, b));
+    return (formula().*make)(a, b);
 }
 
 // "+" and "*": the last operand is the accumulator, combined with the
 // operands before it from right to left, t1 op (t2 op (... op tn)).
 template <class Op>
 Term* fold_right(std::vector<Term*>* v, Op op) {
+    for (Term* t : *v) check(sorts::numeric(t));
     Term* acc = v->back();
     for (size_t i = v->size() - 1; i-- > 0;) acc = op((*v)[i], acc);
     values().terms.put(v);
@@ -115,6 +154,7 @@ Term* fold_right(std::vector<Term*>* v, Op op) {
 }
 
 Term* minus(std::vector<Term*>* v) {
+    for (Term* t : *v) check(sorts::numeric(t));
     qorv::Formula& f = formula();
     Term* acc = v->front();
     if (v->size() == 1)
@@ -126,18 +166,23 @@ Term* minus(std::vector<Term*>* v) {
 }
 
 Term* distinct(std::vector<Term*>* v) {
+    for (Term* t : *v) check(sorts::equal(v->front(), t));
     Term* t = v->size() < 2 ? formula().make_true() : formula().make_distinct(*v);
     values().terms.put(v);
     return t;
 }
 
 Term* extension(Term* t, std::string* added, bool sign) {
-    const unsigned long long w = t->get_width() + qorv::read_decimal(take(added));
-    const unsigned n = w > 0xffffffffULL ? 0xffffffffu : static_cast<unsigned>(w);
+    check(sorts::word(t));
+    const unsigned long long bits = qorv::read_decimal(take(added));
+    const unsigned long long w = bits > 0xffffffffULL ? bits : t->get_width() + bits;
+    check(sorts::extension(t, w));
+    const unsigned n = static_cast<unsigned>(w);
     return sign ? formula().make_word_sext(t, n) : formula().make_word_zext(t, n);
 }
 
 Term* application(std::string* name, std::vector<Term*>* args) {
+    check(sorts::arguments(*args));
     Term* t = formula().make_UIF(take(name), *args);
     values().terms.put(args);
     return t;
@@ -293,28 +338,28 @@ sort:
 annotated_atom:
     TRUE                          { $$ = formula().make_true(); }
   | FALSE                         { $$ = formula().make_false(); }
-  | FORMULA_VARIABLE              { $$ = formula().make_variable(take($1)); }
-  | SYMBOL                        { $$ = formula().make_variable(take($1)); }
+  | FORMULA_VARIABLE              { $$ = formula_term(formula().make_variable(take($1))); }
+  | SYMBOL                        { $$ = formula_term(formula().make_variable(take($1))); }
   ;
 
 formula:
     annotated_atom                { $$ = $1; }
-  | '(' SYMBOL terms ')'          { $$ = application($2, $3); }
+  | '(' SYMBOL terms ')'          { $$ = formula_term(application($2, $3)); }
   | '(' SYMBOL terms annotations ')' { smterror("pred_symbol"); }
   | '(' annotated_atom annotations ')' { std::fputs("Annotation ignored\n", stdout); $$ = $2; }
-  | '(' '=' term term ')'         { $$ = formula().make_equal($3, $4); }
-  | '(' '<' term term ')'         { $$ = formula().make_lt($3, $4); }
-  | '(' LE term term ')'          { $$ = formula().make_leq($3, $4); }
-  | '(' '>' term term ')'         { $$ = formula().make_gt($3, $4); }
-  | '(' GE term term ')'          { $$ = formula().make_geq($3, $4); }
-  | '(' BVULE term term ')'       { $$ = formula().make_word_ule($3, $4); }
-  | '(' BVULT term term ')'       { $$ = formula().make_word_ult($3, $4); }
-  | '(' BVUGT term term ')'       { $$ = formula().make_word_ugt($3, $4); }
-  | '(' BVUGE term term ')'       { $$ = formula().make_word_uge($3, $4); }
-  | '(' BVSLE term term ')'       { $$ = formula().make_word_sle($3, $4); }
-  | '(' BVSLT term term ')'       { $$ = formula().make_word_slt($3, $4); }
-  | '(' BVSGE term term ')'       { $$ = formula().make_word_sge($3, $4); }
-  | '(' BVSGT term term ')'       { $$ = formula().make_word_sgt($3, $4); }
+  | '(' '=' term term ')'         { check(sorts::equal($3, $4)); $$ = formula().make_equal($3, $4); }
+  | '(' '<' term term ')'         { $$ = numeric_op(&qorv::Formula::make_lt, $3, $4); }
+  | '(' LE term term ')'          { $$ = numeric_op(&qorv::Formula::make_leq, $3, $4); }
+  | '(' '>' term term ')'         { $$ = numeric_op(&qorv::Formula::make_gt, $3, $4); }
+  | '(' GE term term ')'          { $$ = numeric_op(&qorv::Formula::make_geq, $3, $4); }
+  | '(' BVULE term term ')'       { $$ = word_op(&qorv::Formula::make_word_ule, $3, $4); }
+  | '(' BVULT term term ')'       { $$ = word_op(&qorv::Formula::make_word_ult, $3, $4); }
+  | '(' BVUGT term term ')'       { $$ = word_op(&qorv::Formula::make_word_ugt, $3, $4); }
+  | '(' BVUGE term term ')'       { $$ = word_op(&qorv::Formula::make_word_uge, $3, $4); }
+  | '(' BVSLE term term ')'       { $$ = word_op(&qorv::Formula::make_word_sle, $3, $4); }
+  | '(' BVSLT term term ')'       { $$ = word_op(&qorv::Formula::make_word_slt, $3, $4); }
+  | '(' BVSGE term term ')'       { $$ = word_op(&qorv::Formula::make_word_sge, $3, $4); }
+  | '(' BVSGT term term ')'       { $$ = word_op(&qorv::Formula::make_word_sgt, $3, $4); }
   | '(' DISTINCT terms ')'        { $$ = distinct($3); }
   | '(' AND formulas ')'          { $$ = formula().make_and(*$3); values().terms.put($3); }
   | '(' OR formulas ')'           { $$ = formula().make_or(*$3); values().terms.put($3); }
@@ -340,8 +385,8 @@ formulas:
 
 term:
     NUMERAL                       { $$ = formula().make_number(take($1)); }
-  | BV_NUMERAL '[' NUMERAL ']'    { $$ = formula().make_word_constant("0d" + take($3) + "_" + take($1).substr(2)); }
-  | BV_NUMERAL                    { $$ = formula().make_word_constant("0d32_" + take($1).substr(2)); }
+  | BV_NUMERAL '[' NUMERAL ']'    { const std::string bv = take($1); $$ = decimal_word_constant(bv, take($3)); }
+  | BV_NUMERAL                    { $$ = decimal_word_constant(take($1), "32"); }
   | BV_BINARY                     { $$ = word_constant($1, 5, 2, 1); }
   | BV_HEX                        { $$ = word_constant($1, 5, 16, 4); }
   | BIT0                          { $$ = formula().make_word_constant(0u, 1u); }
@@ -349,37 +394,42 @@ term:
   | TERM_VARIABLE                 { $$ = formula().make_variable(take($1)); }
   | SYMBOL                        { $$ = formula().make_variable(take($1)); }
   | '(' SYMBOL terms ')'          { $$ = application($2, $3); }
-  | '(' ITE formula term term ')' { $$ = formula().make_ite($3, $4, $5); }
+  | '(' ITE formula term term ')' { check(sorts::ite($3, $4, $5)); $$ = formula().make_ite($3, $4, $5); }
   | '(' ITE formula term term annotations ')' { smterror("Error - annotation!!"); }
   | '(' '+' terms ')'             { $$ = fold_right($3, [](Term* a, Term* b) { return formula().make_plus(a, b); }); }
   | '(' '*' terms ')'             { $$ = fold_right($3, [](Term* a, Term* b) { return formula().make_times(a, b); }); }
   | '(' '-' terms ')'             { $$ = minus($3); }
-  | '(' '~' term ')'              { $$ = formula().make_negate($3); }
-  | '(' '/' term term ')'         { $$ = formula().make_divide($3, $4); }
-  | '(' CONCAT term term ')'      { $$ = formula().make_word_concat($3, $4); }
+  | '(' '~' term ')'              { check(sorts::numeric($3)); $$ = formula().make_negate($3); }
+  | '(' '/' term term ')'         { $$ = numeric_op(&qorv::Formula::make_divide, $3, $4); }
+  | '(' CONCAT term term ')'      { check(sorts::concat($3, $4)); $$ = formula().make_word_concat($3, $4); }
   | '(' EXTRACT '[' NUMERAL ':' NUMERAL ']' term ')' {
-        const unsigned hi = qorv::read_unsigned(take($4));
-        $$ = formula().make_word_select($8, hi, qorv::read_unsigned(take($6)));
+        const unsigned long long hi = qorv::read_decimal(take($4));
+        const unsigned long long lo = qorv::read_decimal(take($6));
+        check(sorts::select($8, hi, lo));
+        $$ = formula().make_word_select($8, unsigned(hi), unsigned(lo));
     }
   | '(' ZERO_EXTEND '[' NUMERAL ']' term ')' { $$ = extension($6, $4, false); }
   | '(' SIGN_EXTEND '[' NUMERAL ']' term ')' { $$ = extension($6, $4, true); }
-  | '(' BVADD term term ')'       { $$ = formula().make_word_add($3, $4); }
-  | '(' BVSUB term term ')'       { $$ = formula().make_word_sub($3, $4); }
-  | '(' BVMUL term term ')'       { $$ = formula().make_word_mul($3, $4); }
-  | '(' BVUDIV term term ')'      { $$ = formula().make_word_udiv($3, $4); }
-  | '(' BVUREM term term ')'      { $$ = formula().make_word_urem($3, $4); }
-  | '(' BVSDIV term term ')'      { $$ = formula().make_word_sdiv($3, $4); }
-  | '(' BVSREM term term ')'      { $$ = formula().make_word_srem($3, $4); }
-  | '(' BVLSHR term term ')'      { $$ = formula().make_word_lsr($3, $4); }
-  | '(' BVASHR term term ')'      { $$ = formula().make_word_asr($3, $4); }
-  | '(' BVSHL term term ')'       { $$ = formula().make_word_lsl($3, $4); }
-  | '(' BVAND term term ')'       { $$ = formula().make_word_and($3, $4); }
-  | '(' BVOR term term ')'        { $$ = formula().make_word_or($3, $4); }
-  | '(' BVXOR term term ')'       { $$ = formula().make_word_xor($3, $4); }
-  | '(' BVNOT term ')'            { $$ = formula().make_word_not($3); }
-  | '(' BVNEG term ')'            { $$ = formula().make_word_neg($3); }
-  | '(' SELECT term term ')'      { $$ = formula().make_array_read($3, $4); }
-  | '(' STORE term term term ')'  { $$ = formula().make_array_write($3, $4, $5); }
+  | '(' BVADD term term ')'       { $$ = word_op(&qorv::Formula::make_word_add, $3, $4); }
+  | '(' BVSUB term term ')'       { $$ = word_op(&qorv::Formula::make_word_sub, $3, $4); }
+  | '(' BVMUL term term ')'       { $$ = word_op(&qorv::Formula::make_word_mul, $3, $4); }
+  | '(' BVUDIV term term ')'      { $$ = word_op(&qorv::Formula::make_word_udiv, $3, $4); }
+  | '(' BVUREM term term ')'      { $$ = word_op(&qorv::Formula::make_word_urem, $3, $4); }
+  | '(' BVSDIV term term ')'      { $$ = word_op(&qorv::Formula::make_word_sdiv, $3, $4); }
+  | '(' BVSREM term term ')'      { $$ = word_op(&qorv::Formula::make_word_srem, $3, $4); }
+  | '(' BVLSHR term term ')'      { $$ = word_op(&qorv::Formula::make_word_lsr, $3, $4); }
+  | '(' BVASHR term term ')'      { $$ = word_op(&qorv::Formula::make_word_asr, $3, $4); }
+  | '(' BVSHL term term ')'       { $$ = word_op(&qorv::Formula::make_word_lsl, $3, $4); }
+  | '(' BVAND term term ')'       { $$ = word_op(&qorv::Formula::make_word_and, $3, $4); }
+  | '(' BVOR term term ')'        { $$ = word_op(&qorv::Formula::make_word_or, $3, $4); }
+  | '(' BVXOR term term ')'       { $$ = word_op(&qorv::Formula::make_word_xor, $3, $4); }
+  | '(' BVNOT term ')'            { check(sorts::word($3)); $$ = formula().make_word_not($3); }
+  | '(' BVNEG term ')'            { check(sorts::word($3)); $$ = formula().make_word_neg($3); }
+  | '(' SELECT term term ')'      { check(sorts::array_read($3, $4)); $$ = formula().make_array_read($3, $4); }
+  | '(' STORE term term term ')'  {
+        check(sorts::array_write($3, $4, $5));
+        $$ = formula().make_array_write($3, $4, $5);
+    }
   | '(' SHIFT_RIGHT0 term NUMERAL ')' { smterror("BitVec shift right not implemented"); }
   | '(' SHIFT_LEFT0 term NUMERAL ')'  { smterror("BitVec shift left not implemented"); }
   | '#'                           { smterror("Symbol # is not allowed!"); }

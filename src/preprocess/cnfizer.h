@@ -66,15 +66,17 @@ public:
     // ---- formula-level conversion ----
 
     // Replaces the Formula's clause list and flags by the clauses of its
-    // root term, records them all as original clauses and answers the
-    // Formula. Use a new CNFizer for every formula-level conversion.
+    // root term (none without a root), records them all as original clauses
+    // and answers the Formula. Use a new CNFizer for every formula-level
+    // conversion.
     Formula* cnfize();
     // Fills the Formula's clause lists from root (the root's parent counts
-    // come from the Formula's root term). Logs at level 1.
+    // come from the Formula's root term); a null root leaves them empty.
+    // Logs at level 1.
     void make_cnf_toplevel(Term* root);
 
     // Whether the Formula's root is a conjunction of clauses and
-    // if-then-else clauses.
+    // if-then-else clauses; true without a root (no clause at all).
     bool is_cnf();
     // Shape tests; `memo` remembers is_clause answers of non-literals.
     bool is_cnf(Term* t, TermMap<bool>& memo);

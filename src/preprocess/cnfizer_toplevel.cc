@@ -55,8 +55,10 @@ bool CNFizer::is_ite_clause(Term* t, TermMap<bool>& memo) {
 }
 
 bool CNFizer::is_cnf() {
+    Term* root = formula->get_root_term();
+    if (!root) return true;  // no formula: the empty conjunction
     TermMap<bool> memo;
-    return is_cnf(formula->get_root_term(), memo);
+    return is_cnf(root, memo);
 }
 
 bool CNFizer::is_cnf(Term* t, TermMap<bool>& memo) {
@@ -111,7 +113,8 @@ void CNFizer::get_ite_clauses(Term* t, Clause& c1, Clause& c2) {
 
 void CNFizer::find_parents() {
     TermMap<bool> visited;
-    std::vector<Term*> stack{formula->get_root_term()};
+    std::vector<Term*> stack;
+    if (Term* root = formula->get_root_term()) stack.push_back(root);
     while (!stack.empty()) {
         Term* w = stack.back();
         stack.pop_back();
@@ -132,6 +135,7 @@ void CNFizer::make_cnf_toplevel(Term* root) {
     std::vector<bool>& out_flags = formula->get_clause_flags();
     ClauseList().swap(out);
     std::vector<bool>().swap(out_flags);
+    if (!root) return;  // no formula: no clauses
     Logger& log = the_logger();
     TermMap<bool> memo;
     std::vector<Term*> stack{root};

@@ -37,7 +37,7 @@ void FormulaInfo::note_atom(Term* t) {
         }
     }
     ++num_atoms;
-    const uint32_t k = count_vars(t);
+    const uint64_t k = count_vars(t);
     if (k > 0) {
         if (vars_per_atom.size() < k) vars_per_atom.resize(k, 0);
         ++vars_per_atom[k - 1];
@@ -49,8 +49,13 @@ void FormulaInfo::build_info() {
     is_cnf = false;
     euf_only = true;
 
+    Term* root = formula->get_root_term();
+    if (!root) {
+        is_cnf = true;  // the empty formula: no clause at all
+        return;
+    }
     std::vector<uint8_t> visited;  // by term id
-    std::vector<Term*> stack{formula->get_root_term()};
+    std::vector<Term*> stack{root};
     while (!stack.empty()) {
         Term* t = stack.back();
         stack.pop_back();
@@ -76,40 +81,69 @@ void FormulaInfo::build_info() {
     num_uninterp_symbols = static_cast<uint32_t>(uif_counts.size());
 }
 
-uint32_t FormulaInfo::count_vars(Term* term) {
-    // Walks the argument tree (not the DAG) like the obvious recursion, with
-    // an explicit stack of (term, next argument, sum so far) frames.
+uint64_t FormulaInfo::known_count(const Term* t) const {
+    const uint32_t id = t->get_id();
+    return id < counts.size() ? counts[id] : UNKNOWN;
+}
+
+void FormulaInfo::remember_count(const Term* t, uint64_t count) {
+    const uint32_t id = t->get_id();
+    if (id >= counts.size()) counts.resize(std::max<size_t>(id + 1, counts.size() * 2), UNKNOWN);
+    counts[id] = count;
+}
+
+bool FormulaInfo::opens_sum(Term* t, uint64_t& value) {
+    value = 0;
+    const Term::nodetype_t kind = t->get_kind();
+    if (kind == Term::TERM_VARIABLE) {
+        value = t->get_output_type().is_boolean() ? 0 : 1;
+        return false;
+    }
+    if (kind == Term::TERM_UIF) {
+        ++uif_counts[t->get_symbol()->get_id()];
+        return t->get_arity() > 0;
+    }
+    return !t->is_boolean_constant() && !t->is_term_ite() && t->get_arity() > 0;
+}
+
+uint64_t FormulaInfo::count_vars(Term* term) {
+    if (const uint64_t known = known_count(term); known != UNKNOWN) return known;
+    // Post-order over the arguments with an explicit stack of (term, next
+    // argument, sum so far) frames; an argument counted before (here or for
+    // another atom) is added without being walked again.
     std::vector<CountFrame>& frames = count_stack;
     frames.clear();
     Term* t = term;
     for (;;) {
-        uint32_t value = 0;
-        bool done = true;  // `value` is t's count
-        const Term::nodetype_t kind = t->get_kind();
-        if (kind == Term::TERM_VARIABLE) {
-            value = t->get_output_type().is_boolean() ? 0 : 1;
-        } else if (kind == Term::TERM_UIF) {
-            ++uif_counts[t->get_symbol()->get_id()];
-            done = t->get_arity() == 0;
-        } else if (!t->is_boolean_constant() && !t->is_term_ite() && t->get_arity() > 0) {
-            done = false;
-        }
-        if (!done) {
+        uint64_t value;
+        if (opens_sum(t, value)) {
             frames.push_back({t, 0, 0});
+            value = UNKNOWN;
         } else {
-            // Hand finished counts up until a frame has an argument left.
-            for (;;) {
-                if (frames.empty()) return value;
-                CountFrame& f = frames.back();
+            remember_count(t, value);
+        }
+        // Add finished counts to their frames; close full frames; go down
+        // at the first argument whose count is not known yet.
+        for (;;) {
+            if (frames.empty()) return value;
+            CountFrame& f = frames.back();
+            if (value != UNKNOWN) {
                 f.sum += value;
                 ++f.next;
-                if (f.sum <= kCutOff && f.next < f.term->get_arity()) break;
+            }
+            if (f.sum > kCutOff || f.next == f.term->get_arity()) {
                 value = f.sum;
+                remember_count(f.term, value);
                 frames.pop_back();
+                continue;
+            }
+            Term* arg = f.term->get_child(f.next);
+            value = known_count(arg);
+            if (value == UNKNOWN) {
+                t = arg;
+                break;
             }
         }
-        const CountFrame& f = frames.back();
-        t = f.term->get_child(f.next);
     }
 }
 

@@ -22,15 +22,18 @@ public:
         size_t operator()(unsigned id) const { return id; }
     };
 
-    // Measures the root of `formula` (which must be set).
+    // Measures the root of `formula`. A formula without a root measures as
+    // empty: every count 0, in CNF (no clause at all).
     FormulaInfo(Formula* formula, const std::string& logic);
 
     // The variable-occurrence count of `term`: variables count 1 (Boolean
     // ones 0), term-level if-then-else terms and non-variable leaves 0, other
-    // terms the sum over their arguments, the walk stopping once the sum
-    // exceeds 100. Counts every function application it walks into in
-    // uif_counts (per occurrence, not per distinct term).
-    uint32_t count_vars(Term* term);
+    // terms the sum over their arguments in order, stopping once the sum
+    // exceeds 100 (a shared argument counts at each occurrence). Each
+    // distinct term is counted once per FormulaInfo and remembered, so the
+    // work is linear in the DAG; a function application counts in
+    // uif_counts when it is counted, once per distinct application.
+    uint64_t count_vars(Term* term);
 
     std::string logic;
     uint32_t dag_size = 0;
@@ -46,21 +49,30 @@ public:
     // Distinct terms per node kind code 0..54.
     std::vector<uint32_t> kind_counts;
     Formula* formula;
-    // Applications per function-symbol id.
-    std::unordered_map<unsigned, int32_t, hasher> uif_counts;
+    // Applications per function-symbol id (atoms, and the distinct
+    // applications count_vars walks into).
+    std::unordered_map<unsigned, int64_t, hasher> uif_counts;
 
 private:
     // A term of count_vars' walk: the next argument and the sum so far.
     struct CountFrame {
         Term* term;
         unsigned next;
-        uint32_t sum;
+        uint64_t sum;
     };
+    static constexpr uint64_t UNKNOWN = ~uint64_t(0);
 
     void build_info();
     void note_atom(Term* atom);
+    // The remembered count of t, or UNKNOWN.
+    uint64_t known_count(const Term* t) const;
+    void remember_count(const Term* t, uint64_t count);
+    // Starts the count of t: true when its arguments must be summed,
+    // otherwise its count is in `value`.
+    bool opens_sum(Term* t, uint64_t& value);
 
     std::vector<CountFrame> count_stack;
+    std::vector<uint64_t> counts;  // by term id; UNKNOWN when not counted
 };
 
 // One "name = value" line per statistic, ending with the histogram line.

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "core/formula.h"
+#include "core/hash_table.h"
 #include "core/term_cacher.h"
 #include "core/term_map.h"
 
@@ -27,7 +28,9 @@ public:
     };
     struct hash_eq {
         size_t operator()(const SimpleConvKey& k) const {
-            return static_cast<uint32_t>(k.kind) + (k.lhs->get_id() << 16) + k.rhs->get_id();
+            uint64_t h = hashing::add(hashing::START, static_cast<uint32_t>(k.kind));
+            h = hashing::add(h, k.lhs->get_id());
+            return hashing::finish(hashing::add(h, k.rhs->get_id()));
         }
         bool operator()(const SimpleConvKey& a, const SimpleConvKey& b) const {
             return a.kind == b.kind && a.lhs == b.lhs && a.rhs == b.rhs;

@@ -8,7 +8,9 @@ namespace qorv {
 
 void PolarityChecker::check_polarity(PolarityMap* map) {
     work_stack.clear();
-    work_stack.emplace_back(formula->get_root_term(), POS);
+    Term* root = formula->get_root_term();
+    if (!root) return;  // no formula: nothing to mark
+    work_stack.emplace_back(root, POS);
     while (!work_stack.empty()) {
         const std::pair<Term*, Polarity> top = work_stack.back();
         work_stack.pop_back();

@@ -30,7 +30,7 @@ public:
     // NEG/POS -> BOTH), so a second run with the same map changes nothing.
     // Afterwards every node reachable from the root through the Boolean
     // connectives, down to and including the atoms, has NEG, POS or BOTH.
-    // The root must be set. Iterative.
+    // Without a root the map stays as it is. Iterative.
     void check_polarity(PolarityMap* map);
 
     // Merges (t, p) into *map; when the entry of t changed and t is a

@@ -121,6 +121,9 @@ bool FociWriter::begin(const Term* t) {
         write_label(t, zeros);
         os << ' ';
     }
+    // FOCI terms are reals: no bit-vector variable, constant or operator
+    // (a compound one fails after its label, like every kind without a form).
+    if (t->is_word()) return false;
     switch (t->get_kind()) {
         case Term::TERM_FALSE: os << "false"; return true;
         case Term::TERM_TRUE: os << "true"; return true;
@@ -182,22 +185,10 @@ bool FociWriter::write(const Term* root) {
 }  // namespace
 
 std::string quote_foci_name(const std::string& name) {
-    if (name.empty() || name.front() == '\'' || name.back() == '\'') return name;
-    bool plain = true;
-    for (char c : name) {
-        if (!((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_')) {
-            plain = false;
-            break;
-        }
-    }
-    if (plain) return name;
-    std::string out = "'";
-    for (char c : name) {
-        if (c == '\'') out += '\\';
-        out += c;
-    }
-    out += '\'';
-    return out;
+    if (name.empty()) return name;
+    bool bare = is_ascii_letter(name[0]) || name[0] == '_';
+    for (char c : name) bare = bare && is_word_char(c);
+    return bare && name != "true" && name != "false" ? name : quoted_name(name);
 }
 
 bool write_foci(Formula& f, std::ostream& os) {

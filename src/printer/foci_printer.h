@@ -11,15 +11,16 @@
 
 namespace qorv::printer {
 
-// The name as written in FOCI: unchanged when empty, when it starts or ends
-// with a single quote, or when it holds only ASCII letters, digits and "_";
-// otherwise between single quotes, inner single quotes escaped by a
-// backslash.
+// The name as written in FOCI: unchanged when empty or when the reader's
+// symbol token reads it back (a letter or "_", then letters, digits and "_";
+// not true or false); otherwise as a quoted name (quoted_name: between
+// single quotes, a backslash before inner single quotes and backslashes),
+// which the reader takes back as the name itself.
 std::string quote_foci_name(const std::string& name);
 
 // Writes the clause list (when not empty, it becomes the root) or the root.
 // False when there is no root (nothing written) or a term has no FOCI form
-// (the text so far stays). Iterative.
+// (the text so far stays): every term of a bit-vector sort is one. Iterative.
 bool write_foci(Formula& f, std::ostream& os);
 
 }  // namespace qorv::printer

@@ -33,6 +33,16 @@ std::string unused_name(Formula& f, std::string base) {
     return base;
 }
 
+std::string quoted_name(const std::string& name) {
+    std::string out = "'";
+    for (char c : name) {
+        if (c == '\'' || c == '\\') out += '\\';
+        out += c;
+    }
+    out += '\'';
+    return out;
+}
+
 namespace {
 
 // The symbols of the variables and applications reachable from root, by id.

@@ -30,6 +30,18 @@ void root_from_clauses(Formula& f);
 // `base`, with "_" appended as long as the symbol table holds that name.
 std::string unused_name(Formula& f, std::string base);
 
+// The quoted-name form every reader takes back as exactly `name`: a single
+// quote, the name with a backslash before each single quote and backslash,
+// and a single quote. The printers use it for names that their language's
+// plain name token cannot carry (reserved words, names such as x' or 1x).
+std::string quoted_name(const std::string& name);
+
+// The letters, digits and "_" of ASCII.
+inline bool is_word_char(char c) {
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_';
+}
+inline bool is_ascii_letter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
+
 // The operations a format supplies. Every operation answers false to stop
 // the printing. The driver calls them in this order: print_header,
 // print_declaration per symbol, begin_formula, then per term

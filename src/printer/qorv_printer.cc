@@ -76,18 +76,36 @@ void write_number(std::ostream& os, const Term* t) {
 
 }  // namespace
 
+namespace {
+
+// A keyword of the reader, which takes each in upper or in lower case.
+bool is_keyword(const std::string& name) {
+    static const char* const words[] = {
+        "VAR",     "DEFINE", "CONST", "FORMULA", "INTEGER", "WORD", "BOOLEAN", "REAL",
+        "OBJECT",  "IMPLIES", "IFF",  "AND",     "OR",      "NOT",  "XOR",     "NAND",
+        "TRUE",    "FALSE",  "ITE",   "FRAC"};
+    for (const char* w : words) {
+        std::string lower(w);
+        for (char& c : lower) c = static_cast<char>(c - 'A' + 'a');
+        if (name == w || name == lower) return true;
+    }
+    return name == "write" || name == "read";
+}
+
+}  // namespace
+
 std::string quote_native_name(const std::string& name) {
     if (name.empty() || name.front() == '"' || name.back() == '"') return name;
-    bool plain = true;
+    bool plain = true;  // the plain characters of the Part's rule, and "'"
+    bool quote = false;
     for (char c : name) {
-        const bool ok = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
-                        c == '_' || c == '.';
-        if (!ok) {
-            plain = false;
-            break;
-        }
+        plain = plain && (is_word_char(c) || c == '.' || c == '\'');
+        quote = quote || c == '\'';
     }
-    if (plain) return name;
+    if (plain) {
+        const bool bare = !quote && (is_ascii_letter(name[0]) || name[0] == '_') && !is_keyword(name);
+        return bare ? name : quoted_name(name);
+    }
     std::string out = "\"";
     for (char c : name) {
         if (c == '"') out += '\\';

@@ -9,10 +9,13 @@
 
 namespace qorv::printer {
 
-// The name as written in the native language: unchanged when empty, when it
-// starts or ends with a double quote, or when it holds only ASCII letters,
-// digits, "_" and "."; otherwise between double quotes, with inner double
-// quotes escaped by a backslash.
+// The name as written in the native language: unchanged when empty or when
+// it starts or ends with a double quote (a quoted name of the reader). A
+// name of ASCII letters, digits, "_", "." and "'" is written as it is when
+// the reader's name token reads it back (it starts with a letter or "_",
+// has no "'" and is no keyword), else as a quoted name (quoted_name), so
+// ITE, write, 1x or x' read back as themselves. Any other name goes between
+// double quotes, with inner double quotes escaped by a backslash.
 std::string quote_native_name(const std::string& name);
 
 class QorvPrinter : public FormulaPrinter {

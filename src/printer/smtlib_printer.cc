@@ -6,8 +6,44 @@ namespace qorv::printer {
 
 namespace {
 
-bool is_ascii_letter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
 bool is_ascii_digit(char c) { return c >= '0' && c <= '9'; }
+
+// Read by the reader's symbol token: a letter or "_", then letters, digits,
+// ".", "_" and "'".
+bool is_symbol_text(const std::string& name) {
+    if (name.empty() || !(is_ascii_letter(name[0]) || name[0] == '_')) return false;
+    for (char c : name)
+        if (!(is_word_char(c) || c == '.' || c == '\'')) return false;
+    return true;
+}
+
+bool all_of_from(const std::string& s, size_t from, bool (*pred)(char)) {
+    if (from >= s.size()) return false;
+    for (size_t i = from; i < s.size(); ++i)
+        if (!pred(s[i])) return false;
+    return true;
+}
+
+// A symbol-shaped text that the reader's lexicon takes for a keyword, a
+// sort or a bit-vector constant.
+bool is_reserved(const std::string& name) {
+    static const char* const words[] = {
+        "concat", "extract", "bvadd", "bvsub", "bvule", "bvleq", "bvult", "bvlt", "bvsle",
+        "bvugt", "bvgt", "bvuge", "bvgeq", "bvslt", "bvsgt", "bvsge", "bvnot", "bvmul",
+        "bvudiv", "bvurem", "bvsdiv", "bvsrem", "shift_right0", "shift_left0", "bvand", "bvor",
+        "bvxor", "bvlshr", "bvashr", "bvshl", "zero_extend", "sign_extend", "bvneg", "store",
+        "select", "and", "benchmark", "distinct", "exists", "false", "flet", "forall",
+        "if_then_else", "iff", "implies", "ite", "let", "logic", "not", "or", "sat", "theory",
+        "true", "unknown", "unsat", "xor", "Int", "Real", "BitVec", "U", "Array", "bit0", "bit1"};
+    for (const char* w : words)
+        if (name == w) return true;
+    if (name.compare(0, 5, "bvbin") == 0 && all_of_from(name, 5, [](char c) { return c == '0' || c == '1'; }))
+        return true;
+    if (name.compare(0, 5, "bvhex") == 0 &&
+        all_of_from(name, 5, [](char c) { return is_ascii_digit(c) || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'); }))
+        return true;
+    return name.compare(0, 2, "bv") == 0 && all_of_from(name, 2, is_ascii_digit);
+}
 
 bool is_boolean(const Term* t) { return t->get_output_type().is_boolean(); }
 
@@ -94,6 +130,7 @@ bool smtlib_operator_name(const Term* t, std::string& name) {
 }
 
 std::string quote_smtlib_name(const std::string& name) {
+    if (is_symbol_text(name)) return is_reserved(name) ? quoted_name(name) : name;
     std::string out;
     out.reserve(name.size() + 1);
     if (name.empty() || !is_ascii_letter(name[0])) out += 'A';

@@ -16,9 +16,13 @@ namespace qorv::printer {
 // population count and the array kinds.
 bool smtlib_operator_name(const Term* t, std::string& name);
 
-// An SMT-LIB 1 symbol for `name`: "A" in front unless it starts with an
-// ASCII letter; letters, digits, "_" and "." kept; any other byte b written
-// as "_h" + (signed char)b + "_". "1st" -> "A1st", "a b" -> "a_h32_b".
+// The SMT-LIB 1 text of `name`. A name the reader's symbol token reads
+// back (a letter or "_", then letters, digits, ".", "_" and "'") is written
+// as it is, or as a quoted name when it is a reserved word of the reader
+// ("let", "Int", "bv5", ...), so that it reads back as itself. Any other
+// name is made a symbol: "A" in front unless it starts with an ASCII letter;
+// letters, digits, "_" and "." kept; any other byte b written as "_h" +
+// (signed char)b + "_". "1st" -> "A1st", "a b" -> "a_h32_b".
 std::string quote_smtlib_name(const std::string& name);
 
 class SmtlibPrinter : public FormulaPrinter {

@@ -1,6 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <stdexcept>
 #include <string>
 
 #include "core/formula.h"
@@ -106,8 +105,6 @@ TEST(ArithmeticConstructors, Rules) {
     EXPECT_EQ(f.simplify_difference(a.n("0"), diff, T::TERM_NOT_EQUAL), f.make_not_equal(x, y));
     EXPECT_EQ(f.simplify_difference(diff, a.n("1"), T::TERM_EQUAL), nullptr);
     EXPECT_EQ(f.simplify_difference(diff, a.n("0"), T::TERM_LT), nullptr);
-    EXPECT_THROW(f.make_number("abc"), std::invalid_argument);
-    EXPECT_THROW(f.make_number(""), std::invalid_argument);
 }
 
 TEST(ArithmeticConstructors, Errors) {
@@ -132,6 +129,13 @@ TEST(ArithmeticConstructors, Errors) {
          "error : division by zero.\n"},
         {"nonlinear product", [](Arith& a) { a.f.make_times(a.x, a.y); },
          "error : Nonlinear multiplication not supported.\n"},
+        // Number texts: a zero denominator is a division by zero, other
+        // refused texts a user error too (never an exception).
+        {"zero denominator", [](Arith& a) { a.n("1/0"); }, "error : division by zero.\n"},
+        {"zero denominator, exponent", [](Arith& a) { a.n("-3/00e2"); }, "error : division by zero.\n"},
+        {"letters", [](Arith& a) { a.n("abc"); }, "error : invalid number 'abc'.\n"},
+        {"empty", [](Arith& a) { a.n(""); }, "error : invalid number ''.\n"},
+        {"bad exponent", [](Arith& a) { a.n("1e5e5"); }, "error : invalid number '1e5e5'.\n"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -143,6 +147,9 @@ TEST(ArithmeticConstructors, Errors) {
         EXPECT_EQ(r.status, 255);
         EXPECT_EQ(r.out, c.out);
     }
+    auto r = test::run_in_child([] { Arith().f.make_number(std::string("12\0" "3", 4)); });
+    EXPECT_EQ(r.status, 255);
+    EXPECT_EQ(r.out, std::string("error : invalid number '12\0" "3'.\n", 31));
 }
 
 }  // namespace

@@ -180,6 +180,22 @@ TEST(CopyFrom, EveryKindFollowsTheTargetsConstructors) {
     EXPECT_EQ(smod, plain.make_word_smod(plain.make_variable("v"), plain.make_variable("u")));
 }
 
+// Word constants that the text form leaves unreduced or writes with a
+// leading zero keep their text and value in the copy.
+TEST(CopyFrom, WordConstantsKeepTheirText) {
+    Formula src;
+    Formula dst;
+    for (const char* text : {"0d8_300", "0d08_1", "0h8_ff", "0b4_0101"}) {
+        SCOPED_TRACE(text);
+        Term* c = src.make_word_constant(text);
+        Term* copy = dst.make_copy_from(&src, c);
+        EXPECT_EQ(copy->to_str(), c->to_str());
+        EXPECT_EQ(*copy->to_number(), *c->to_number());
+        EXPECT_EQ(copy->get_output_type(), c->get_output_type());
+        EXPECT_EQ(copy, dst.make_word_constant(text));
+    }
+}
+
 TEST(CopyFrom, CreationOrderOfTheWalk) {
     Formula src;
     Term* a = declared(src, "a", DataType(INT, 0));

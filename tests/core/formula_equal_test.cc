@@ -217,6 +217,22 @@ TEST(EqualityAndIte, Errors) {
     run_fatal(cases, sizeof(cases) / sizeof(cases[0]));
 }
 
+// A term shared 60 levels deep prints as a tree of 2^60 leaves; the
+// mismatch message cuts each side after TERM_TEXT_LIMIT characters.
+TEST(EqualityAndIte, MismatchMessageIsBoundedOnSharedTerms) {
+    auto r = test::run_in_child([] {
+        Decls d;
+        Term* t = d.x;
+        for (int i = 0; i < 60; ++i) t = d.f.make_plus(t, t);
+        d.f.make_equal(t, d.p);
+    });
+    EXPECT_EQ(r.status, 255);
+    const std::string tail = "... === p\nerror : internal type mismatch.\n";
+    ASSERT_GE(r.out.size(), tail.size());
+    EXPECT_EQ(r.out.substr(r.out.size() - tail.size()), tail);
+    EXPECT_EQ(r.out.size(), TERM_TEXT_LIMIT + tail.size());
+}
+
 TEST(FunctionsVariablesArrays, Errors) {
     const Fatal cases[] = {
         {"argument type",

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "core/error_manager.h"
+#include "core/formula.h"
 #include "parser/lexer_manager.h"
 #include "support/child_process.h"
 
@@ -24,6 +25,25 @@ TEST(Logger, WritesOnlyAtOrUnderTheVerbosity) {
     });
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(r.out, "level0 42\nno level 1.5\nConverting... done\n");
+}
+
+// A term written to the log is cut like every message term, however much
+// it shares.
+TEST(Logger, TermsAreCutAtTheTextLimit) {
+    auto r = test::run_in_child([] {
+        Formula f;
+        DataType b(SimpleDataType::TYPE_BOOLEAN, 0);
+        f.declare_variable("p", b);
+        f.declare_variable("q", b);
+        Term* t = f.make_variable("p");
+        for (int i = 0; i < 50; ++i) t = f.make_and(t, f.make_or(t, f.make_variable("q")));
+        Term* small = f.make_not(f.make_variable("p"));
+        the_logger() << small << " / " << t << EndLog;
+    });
+    EXPECT_EQ(r.status, 0);
+    ASSERT_EQ(r.out.size(), std::string("!(p) / ").size() + TERM_TEXT_LIMIT + 4);
+    EXPECT_EQ(r.out.substr(0, 7), "!(p) / ");
+    EXPECT_EQ(r.out.substr(r.out.size() - 4), "...\n");
 }
 
 TEST(ErrorManager, ErrorLineWithoutPositionExitsMinusOne) {

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 #include <string>
 #include <vector>
@@ -147,8 +148,18 @@ TEST(ChainedHashMap, MatchesAMapUnderRandomOperations) {
     }
     EXPECT_EQ(m.size(), oracle.size());
     EXPECT_GE(m.bucket_count(), m.size());
-    EXPECT_EQ(StrHash()(""), 0u);
-    EXPECT_EQ(StrHash()("ab"), 5u * 'a' + 'b');
+}
+
+// Names that differ in a few trailing digits get distinct hashes: a million
+// names v0 ... v999999 collide about as often as random values would.
+TEST(StrHash, ManyNumberedNamesHashApart) {
+    std::vector<uint32_t> hashes;
+    const int n = 1000000;
+    hashes.reserve(n);
+    for (int i = 0; i < n; ++i) hashes.push_back(StrHash()(("v" + std::to_string(i)).c_str()));
+    std::sort(hashes.begin(), hashes.end());
+    const size_t distinct = size_t(std::unique(hashes.begin(), hashes.end()) - hashes.begin());
+    EXPECT_GT(distinct, size_t(n) - 1000);
 }
 
 }  // namespace

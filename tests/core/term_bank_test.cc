@@ -16,6 +16,16 @@ namespace qorv {
 // building 2^26 terms.
 struct TermBankTestAccess {
     static void set_id_counter(TermBank& b, uint32_t v) { b.id_counter = v; }
+    // Mean number of entries a lookup of a kept term walks (1 is ideal).
+    static double mean_probes(const TermBank& b) {
+        double walked = 0;
+        for (uint32_t i = 0; i < b.nbuckets; ++i) {
+            size_t len = 0;
+            for (const TermBank::Node* n = &b.buckets[i]; n && n->term; n = n->next) ++len;
+            walked += double(len) * double(len + 1) / 2;
+        }
+        return walked / double(b.size());
+    }
 };
 
 namespace {
@@ -165,6 +175,16 @@ TEST(TermBank, ManyFormulasComeAndGo) {
         test::num(f, "7");
         app(f, "h", int_type(), {});
     }
+}
+
+// Past 65,536 symbols the leaves must still spread over the buckets (a hash
+// that kept only 16 bits of the symbol id gave chains of n / 65,536).
+TEST(TermBank, LeavesOfManySymbolsSpreadOverTheBuckets) {
+    Formula f;
+    const DataType boolean(BOOL, 0);
+    for (int i = 0; i < 600000; ++i)
+        f.make_variable(f.get_symbol_table().add_symbol("v" + std::to_string(i), boolean, nullptr));
+    EXPECT_LT(TermBankTestAccess::mean_probes(f.get_term_bank()), 2.0);
 }
 
 TEST(TermBank, IdLimitIsAFatalError) {

@@ -256,11 +256,10 @@ TEST(NativeReader, FatalInputsPrintTheirMessageAndExit) {
         {"FORMULA\nu", 255, "<string>(1,2) : error : variable/constant 'u' undeclared.\n"},
         {"VAR a : BOOLEAN\nFORMULA a &\n  u", 255,
          "<string>(2,4) : error : variable/constant 'u' undeclared.\n"},
-        {"VAR a : INTEGER\nFORMULA a < a < a\n", 255,
-         "<string>(2,1) : error : numeric arguments required.\n"},
+        // (a < a) < a: the reader refuses the Boolean operand of "<".
+        {"VAR a : INTEGER\nFORMULA a < a < a\n", 1, "3: integer or real operand required\n"},
         {"VAR a : BOOLEAN a : INTEGER FORMULA a", 255, "error : variable 'a' already declared.\n"},
-        {"VAR w : WORD[70000] FORMULA TRUE", 255,
-         "error : invalid word width 70000 (the largest is 65535).\n"},
+        {"VAR w : WORD[70000] FORMULA TRUE", 1, "1: bit-vector width out of range\n"},
     };
     for (const FatalCase& c : table) {
         auto r = run_in_child([&] {

@@ -114,6 +114,45 @@ TEST(ParserManager, YyerrorPostsAnError) {
     EXPECT_EQ(r.out, "error : bad input.\n");
 }
 
+// The same bytes read as a text and as a file give the same outcome: an
+// embedded NUL byte is a character of the input (refused by every reader),
+// never the silent end of a text.
+TEST(ParserManager, NulBytesAreRefusedOnBothRoads) {
+    const struct {
+        Format fmt;
+        std::string text;
+        std::string out;  // standard output, or standard error for DIMACS
+    } cases[] = {
+        {ParserManager::FORMAT_NATIVE, std::string("VAR p : BOOLEAN FORMULA p\0 & !p", 31),
+         "1: unknown character\n"},
+        {ParserManager::FORMAT_SMTLIB,
+         std::string("(benchmark b :extrapreds ((p)) :formula p)\0 junk", 48),
+         "syntax error on line 1 : []\n"},
+        {ParserManager::FORMAT_FOCI, std::string("p\0 ; ~ p", 8), "FOCI ERROR: 1: Unknown character\n"},
+        {ParserManager::FORMAT_DIMACS, std::string("1 0\0 -1 0\n", 10),
+         std::string("PARSE ERROR! Unexpected char: \0\n", 32)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.fmt);
+        test::TempFile file(c.text);
+        for (bool from_file : {false, true}) {
+            auto r = run_in_child([&] {
+                test::fresh_line_counts();
+                Formula f;
+                if (from_file) {
+                    FILE* in = std::fopen(file.path().c_str(), "r");
+                    the_parser_manager().parse_file(&f, in, "", c.fmt);
+                } else {
+                    the_parser_manager().parse_string(&f, c.text, c.fmt);
+                }
+            });
+            EXPECT_TRUE(r.exited);
+            EXPECT_EQ(r.status, 1) << from_file;
+            EXPECT_EQ(c.fmt == ParserManager::FORMAT_DIMACS ? r.err : r.out, c.out) << from_file;
+        }
+    }
+}
+
 TEST(ParserManager, ScannerReadFailureExitsWithStatusTwo) {
     for (Format fmt : {ParserManager::FORMAT_NATIVE, ParserManager::FORMAT_SMTLIB, ParserManager::FORMAT_FOCI}) {
         auto r = run_in_child([&] {

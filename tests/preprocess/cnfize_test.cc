@@ -177,6 +177,19 @@ TEST(Cnfize, ASecondConversionReplacesTheClauseList) {
     EXPECT_EQ(f.num_orig_clauses(), 1);
 }
 
+// A formula without a root has no clauses: the conversion leaves an empty
+// clause list (dropping an earlier one) and the shape test answers true.
+TEST(Cnfize, FormulaWithoutRootGivesNoClauses) {
+    Formula f;
+    f.get_clauses().push_back({var(f, "a")});
+    f.get_clause_flags().push_back(true);
+    EXPECT_TRUE(CNFizer(&f).is_cnf());
+    CNFizer(&f).cnfize();
+    EXPECT_TRUE(f.get_clauses().empty());
+    EXPECT_TRUE(f.get_clause_flags().empty());
+    EXPECT_EQ(f.num_orig_clauses(), 0);
+}
+
 // A conjunction shared inside an already-CNF root is walked once: its
 // clauses come once per conjunction that holds it, not once per path.
 TEST(Cnfize, SharedConjunctionsInACnfRootStayLinear) {

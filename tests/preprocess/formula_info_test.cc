@@ -168,6 +168,8 @@ TEST(FormulaInfo, OccurrenceCountStopsAboveOneHundred) {
     EXPECT_EQ(info.count_vars(k.number("7")), 0u);
 }
 
+// Occurrences count at every place, but a shared subterm is walked (and its
+// applications counted) once.
 TEST(FormulaInfo, SharedSubtermsCountAtEveryOccurrence) {
     test::FormulaKit k;
     Term* x = k.intv("x");
@@ -177,7 +179,36 @@ TEST(FormulaInfo, SharedSubtermsCountAtEveryOccurrence) {
     FormulaInfo info(k.root(atom), "");
     EXPECT_EQ(info.dag_size, 5u);  // atom, s, s + s, g(x), x
     EXPECT_EQ(info.vars_per_atom.size(), 6u);
-    EXPECT_EQ(info.uif_counts.at(k.f.get_symbol_table().find_symbol("g")->get_id()), 3);
+    EXPECT_EQ(info.uif_counts.at(k.f.get_symbol_table().find_symbol("g")->get_id()), 1);
+    // A second atom over s adds s's count without walking it again.
+    FormulaInfo both(k.root(k.conj({atom, k.lt(s, x)})), "");
+    EXPECT_EQ(both.vars_per_atom, (Counts{0, 0, 1, 0, 0, 1}));
+    EXPECT_EQ(both.uif_counts.at(k.f.get_symbol_table().find_symbol("g")->get_id()), 1);
+}
+
+// A DAG of two nodes per level whose tree has 2^depth leaves, all counting
+// 0, so the cut-off never ends the walk: the count must follow the DAG.
+TEST(FormulaInfo, DeepSharedDagIsCountedInLinearTime) {
+    test::FormulaKit k;
+    Term* t = k.number("1");
+    for (int i = 0; i < 64; ++i) t = k.apply("g", {t, t}, S::TYPE_INTEGER);
+    Term* atom = k.lt(t, k.intv("x"));
+    FormulaInfo info(k.root(atom), "");
+    EXPECT_EQ(info.dag_size, 67u);  // atom, 64 applications, 1, x
+    EXPECT_EQ(info.vars_per_atom, Counts{1});
+    EXPECT_EQ(info.uif_counts.at(k.f.get_symbol_table().find_symbol("g")->get_id()), 64);
+    EXPECT_EQ(info.count_vars(t), 0u);
+}
+
+// No root: an empty measurement, not a crash.
+TEST(FormulaInfo, FormulaWithoutRootMeasuresEmpty) {
+    Formula f;
+    FormulaInfo info(&f, "QF_UF");
+    EXPECT_EQ(info.dag_size, 0u);
+    EXPECT_EQ(info.num_atoms, 0u);
+    EXPECT_TRUE(info.is_cnf);
+    EXPECT_TRUE(info.euf_only);
+    EXPECT_TRUE(info.vars_per_atom.empty());
 }
 
 TEST(FormulaInfo, CnfShape) {

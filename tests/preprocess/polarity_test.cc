@@ -19,6 +19,13 @@ std::string text(Polarity p) {
     return os.str();
 }
 
+TEST(PolarityChecker, FormulaWithoutRootLeavesTheMapAlone) {
+    Formula f;
+    PolarityMap map;
+    PolarityChecker(&f).check_polarity(&map);
+    EXPECT_TRUE(map.empty());
+}
+
 TEST(Polarity, PrintsAndNegates) {
     EXPECT_EQ(text(NEG), "NEG");
     EXPECT_EQ(text(POS), "POS");

@@ -191,8 +191,12 @@ TEST(Declarations, SortsOfFunctionsAndPredicates) {
 TEST(Quoting, SmtlibNames) {
     const std::pair<std::string, std::string> rows[] = {
         {"x", "x"},           {"1st", "A1st"},   {"a b", "a_h32_b"}, {"$k", "A_h36_k"},
-        {"x.y_1", "x.y_1"},   {"", "A"},         {"_t", "A_t"},      {"a\xe9", "a_h-23_"},
-        {"?v", "A_h63_v"},
+        {"x.y_1", "x.y_1"},   {"", "A"},         {"a\xe9", "a_h-23_"},  {"?v", "A_h63_v"},
+        // Symbols the reader takes as they are; reserved words quoted.
+        {"_t", "_t"},         {"x'", "x'"},      {"let", "'let'"},   {"Int", "'Int'"},
+        {"U", "'U'"},         {"bv5", "'bv5'"},  {"bvbin01", "'bvbin01'"}, {"bvhexfF", "'bvhexfF'"},
+        {"bit1", "'bit1'"},   {"bv", "bv"},      {"bv5x", "bv5x"},   {"bvbin2", "bvbin2"},
+        {"ITE", "ITE"},
     };
     for (const auto& [name, quoted] : rows) EXPECT_EQ(printer::quote_smtlib_name(name), quoted) << name;
 }
@@ -202,13 +206,18 @@ TEST(Quoting, NativeNames) {
         {"x.y", "x.y"},          {"_tmp1", "_tmp1"},       {"a b", "\"a b\""},
         {"$k", "\"$k\""},        {"\"a b\"", "\"a b\""},   {"\"half", "\"half"},
         {"say\"hi", "\"say\\\"hi\""}, {"", ""},
+        // Names the name token cannot carry as they are: quoted names.
+        {"ITE", "'ITE'"},        {"write", "'write'"},     {"var", "'var'"},
+        {"1x", "'1x'"},          {"x'", "'x\\''"},       {".x", "'.x'"},
+        {"Var", "Var"},          {"let", "let"},
     };
     for (const auto& [name, quoted] : rows) EXPECT_EQ(printer::quote_native_name(name), quoted) << name;
 }
 
 TEST(Quoting, FociNames) {
     const std::pair<std::string, std::string> rows[] = {
-        {"x_1", "x_1"}, {"a.b", "'a.b'"}, {"a b", "'a b'"}, {"it's", "'it\\'s'"}, {"'q'", "'q'"}, {"", ""},
+        {"x_1", "x_1"}, {"a.b", "'a.b'"}, {"a b", "'a b'"}, {"it's", "'it\\'s'"}, {"'q'", "'\\'q\\''"},
+        {"", ""},       {"true", "'true'"}, {"1x", "'1x'"}, {"a\\b", "'a\\\\b'"}, {"False", "False"},
     };
     for (const auto& [name, quoted] : rows) EXPECT_EQ(printer::quote_foci_name(name), quoted) << name;
 }

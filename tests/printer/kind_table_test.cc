@@ -297,7 +297,7 @@ struct LeafRow {
     std::function<Term*(Formula&)> build;
     const char* smt;
     const char* native;
-    const char* foci;
+    const char* foci;  // null: FOCI has no form (nothing is written)
 };
 
 const LeafRow LEAVES[] = {
@@ -307,7 +307,8 @@ const LeafRow LEAVES[] = {
     {"negative fraction", [](Formula& f) { return test::num(f, "-3/4", test::real_type()); },
      "(~ (/ 3 4))", "(-3/4)", "-3/4"},
     {"word constant", [](Formula& f) { return test::num(f, "0d8_5", test::word_type(8)); }, "bv5[8]",
-     "(0d8_5)", "5"},
+     "(0d8_5)", nullptr},
+    {"word variable", [](Formula& f) { return var(f, "w", test::word_type(8)); }, "w", "w", nullptr},
     {"unsigned", [](Formula& f) { return test::unsigned_leaf(f, 7); }, "7", "(7)", "7"},
     {"true", [](Formula& f) { return f.make_true(); }, "true", "true", "true"},
     {"false", [](Formula& f) { return f.make_false(); }, "false", "false", "false"},
@@ -342,8 +343,8 @@ TEST_P(LeafTable, LeafRootIsWrittenInline) {
         Formula f;
         f.set_root_term(row.build(f));
         const test::Printed out = test::print_foci(f);
-        EXPECT_TRUE(out.ok);
-        EXPECT_EQ(out.text, row.foci);
+        EXPECT_EQ(out.ok, row.foci != nullptr);
+        EXPECT_EQ(out.text, row.foci ? row.foci : "");
     }
     {
         Formula f;

@@ -12,23 +12,48 @@
 
 namespace qorv::test {
 
+// The names of the generator's symbols, by role.
+struct RandomNames {
+    std::vector<std::string> bools{"p0", "p1", "p2"};
+    std::vector<std::string> ints{"i0", "i1", "i2"};
+    std::vector<std::string> reals{"r0", "r1"};
+    std::vector<std::string> words{"w4x0", "w4x1", "w8x0", "w8x1", "w16x0", "w16x1"};
+    std::string fi = "fi", gr = "gr", P = "P", h8 = "h8";
+
+    // Reserved words of the SMT-LIB 1 and native languages and symbols only
+    // the SMT-LIB reader takes as they are: every printer must write them so
+    // that they read back as themselves.
+    static RandomNames awkward() {
+        RandomNames n;
+        n.bools = {"let", "ITE", "x'"};
+        n.ints = {"Int", "_u", "write"};
+        n.reals = {"bit1", "VAR"};
+        n.words = {"U", "bvbin01", "bv5", "FRAC", "true", "a.b'"};
+        n.fi = "store";
+        n.gr = "read";
+        n.P = "and";
+        n.h8 = "bvhexff";
+        return n;
+    }
+};
+
 class RandomFormula {
 public:
     // `with_nand`: also build nand nodes (SMT-LIB 1 writes them as
     // (not (and ...)), which reads back as another node).
-    RandomFormula(Formula& f, uint32_t seed, bool with_nand) : f(f), rng(seed), nand(with_nand) {
+    RandomFormula(Formula& f, uint32_t seed, bool with_nand, const RandomNames& names = RandomNames())
+        : f(f), rng(seed), nand(with_nand), names(names) {
         using T = SimpleDataType;
-        for (int i = 0; i < 3; ++i) bools.push_back(declare("p" + std::to_string(i), {{T::TYPE_BOOLEAN, 0}}));
-        for (int i = 0; i < 3; ++i) ints.push_back(declare("i" + std::to_string(i), {{T::TYPE_INTEGER, 0}}));
-        for (int i = 0; i < 2; ++i) reals.push_back(declare("r" + std::to_string(i), {{T::TYPE_REAL, 0}}));
+        for (const std::string& n : names.bools) bools.push_back(declare(n, {{T::TYPE_BOOLEAN, 0}}));
+        for (const std::string& n : names.ints) ints.push_back(declare(n, {{T::TYPE_INTEGER, 0}}));
+        for (const std::string& n : names.reals) reals.push_back(declare(n, {{T::TYPE_REAL, 0}}));
         for (int w : {4, 8, 16})
             for (int i = 0; i < 2; ++i)
-                words[index(w)].push_back(declare("w" + std::to_string(w) + "x" + std::to_string(i),
-                                                  {{T::TYPE_WORD, w}}));
-        declare_function("fi", {{T::TYPE_INTEGER, 0}, {T::TYPE_INTEGER, 0}});
-        declare_function("gr", {{T::TYPE_REAL, 0}, {T::TYPE_REAL, 0}, {T::TYPE_REAL, 0}});
-        declare_function("P", {{T::TYPE_INTEGER, 0}, {T::TYPE_BOOLEAN, 0}});
-        declare_function("h8", {{T::TYPE_WORD, 8}, {T::TYPE_WORD, 8}});
+                words[index(w)].push_back(declare(names.words[size_t(2 * index(w) + i)], {{T::TYPE_WORD, w}}));
+        declare_function(names.fi, {{T::TYPE_INTEGER, 0}, {T::TYPE_INTEGER, 0}});
+        declare_function(names.gr, {{T::TYPE_REAL, 0}, {T::TYPE_REAL, 0}, {T::TYPE_REAL, 0}});
+        declare_function(names.P, {{T::TYPE_INTEGER, 0}, {T::TYPE_BOOLEAN, 0}});
+        declare_function(names.h8, {{T::TYPE_WORD, 8}, {T::TYPE_WORD, 8}});
     }
 
     Term* boolean(int depth) {
@@ -48,7 +73,7 @@ public:
             case 9: return word_compare(depth - 1);
             case 10: {
                 std::vector<Term*> args{integer(depth - 1)};
-                return f.make_UIF("P", args);
+                return f.make_UIF(names.P, args);
             }
             case 11: {
                 std::vector<Term*> v{integer(depth - 1), integer(depth - 1), integer(depth - 1)};
@@ -73,7 +98,7 @@ public:
             case 4: return f.make_ite(boolean(depth - 1), integer(depth - 1), integer(depth - 1));
             case 5: {
                 std::vector<Term*> args{integer(depth - 1)};
-                return f.make_UIF("fi", args);
+                return f.make_UIF(names.fi, args);
             }
             default: return integer(0);
         }
@@ -90,7 +115,7 @@ public:
             case 5: return f.make_ite(boolean(depth - 1), real(depth - 1), real(depth - 1));
             case 6: {
                 std::vector<Term*> args{real(depth - 1), real(depth - 1)};
-                return f.make_UIF("gr", args);
+                return f.make_UIF(names.gr, args);
             }
             default: return real(0);
         }
@@ -134,7 +159,7 @@ public:
             default:
                 if (width != 8) return a;
                 std::vector<Term*> args{a};
-                return f.make_UIF("h8", args);
+                return f.make_UIF(names.h8, args);
         }
     }
 
@@ -185,6 +210,7 @@ private:
     Formula& f;
     std::mt19937 rng;
     bool nand;
+    RandomNames names;
     std::vector<Term*> bools, ints, reals, words[3];
 };
 

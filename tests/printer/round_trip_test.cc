@@ -56,7 +56,9 @@ TEST_P(RandomRoundTrip, ReadsBackTheSameFormula) {
     const Format format = GetParam();
     for (uint32_t seed = 1; seed <= 150; ++seed) {
         Formula f;
-        test::RandomFormula gen(f, seed, format == ParserManager::FORMAT_NATIVE);
+        // Every other formula names its symbols with reserved words.
+        const test::RandomNames names = seed % 2 ? test::RandomNames() : test::RandomNames::awkward();
+        test::RandomFormula gen(f, seed, format == ParserManager::FORMAT_NATIVE, names);
         std::vector<Term*> parts;
         for (int i = 0; i < 3; ++i) parts.push_back(gen.boolean(int(seed % 5) + 1));
         f.set_root_term(f.make_and(parts));
@@ -225,6 +227,55 @@ TEST(SmtlibRoundTrip, GeneratedCorpus) {
         if (!f->get_root_term()) continue;
         round_trip(*f, ParserManager::FORMAT_SMTLIB);
         if (HasFatalFailure()) return;
+    }
+}
+
+// Names that are reserved words of one of the languages (SMT-LIB 1: let,
+// Int, U, bv5, bit1 ...; native: ITE, write, VAR ...; FOCI: true), begin with
+// a digit, or hold characters only some readers take in a name (x', _u),
+// through every printer and back as the same symbols.
+TEST(NameRoundTrip, AwkwardNamesReadBackAsThemselves) {
+    const std::vector<std::string> common = {
+        "let", "Int", "U", "bv5", "bit1", "bvbin01", "bvhexA0", "and", "true", "False", "ITE",
+        "write", "VAR", "var", "FRAC", "frac", "x'", "_u", "a.b", "x'y'", "extract", "sat", "A1st"};
+    for (Format format : {ParserManager::FORMAT_NATIVE, ParserManager::FORMAT_SMTLIB,
+                          ParserManager::FORMAT_FOCI}) {
+        SCOPED_TRACE(format);
+        std::vector<std::string> names = common;
+        if (format != ParserManager::FORMAT_SMTLIB) {
+            // SMT-LIB 1 has no symbol for these; its printer keeps the
+            // mangled forms A1x, A.x.
+            names.push_back("1x");
+            names.push_back(".x");
+        }
+        Formula f;
+        std::vector<Term*> parts;
+        DataType boolean(SimpleDataType::TYPE_BOOLEAN, 0);
+        DataType real(SimpleDataType::TYPE_REAL, 0);
+        DataType function(SimpleDataType::TYPE_REAL, 0);
+        function.add_type(SimpleDataType::TYPE_REAL, 0);
+        for (size_t i = 0; i < names.size(); ++i) {
+            // Names take turns as Boolean variables, real variables and
+            // real functions (FOCI declares terms real).
+            const std::string& n = names[i];
+            if (i % 3 == 0) {
+                f.declare_variable(n, boolean);
+                parts.push_back(f.make_variable(n));
+            } else if (i % 3 == 1) {
+                f.declare_variable(n, real);
+                parts.push_back(f.make_leq(f.make_variable(n), f.make_number("1")));
+            } else {
+                f.declare_variable(n, function);
+                std::vector<Term*> args{f.make_number("2")};
+                parts.push_back(f.make_equal(f.make_UIF(n, args), f.make_number("0")));
+            }
+        }
+        f.set_root_term(f.make_and(parts));
+        const std::string text = print(f, format);
+        std::unique_ptr<Formula> g = read(text, format);
+        ASSERT_NE(g->get_root_term(), nullptr) << text;
+        for (const std::string& n : names) EXPECT_NE(g->get_symbol_table().find_symbol(n), nullptr) << n;
+        EXPECT_EQ(f.make_copy_from(g.get(), g->get_root_term()), f.get_root_term()) << text;
     }
 }
 

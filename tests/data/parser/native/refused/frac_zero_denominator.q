@@ -1,0 +1,2 @@
+VAR x : REAL
+FORMULA x = FRAC(1, 0)

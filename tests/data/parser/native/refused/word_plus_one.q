@@ -1,0 +1,2 @@
+VAR w : WORD[8]
+FORMULA w + 1 = w
