@@ -1,6 +1,7 @@
 #include "engine/theory_solver_manager.h"
 
 #include "core/error_manager.h"
+#include "theorysolver/eqsolver/eq_solver_interface.h"
 
 namespace qorv {
 
@@ -11,7 +12,7 @@ TheorySolverManager::TheorySolverManager() : Singleton<TheorySolverManager>(this
     factories["bv"] = nullptr;
     factories["bvb"] = nullptr;
     factories["la"] = nullptr;
-    factories["euf"] = nullptr;
+    factories["euf"] = new EqSolverFactory;
     factories["dl"] = nullptr;
     factories["lazold"] = nullptr;
     factories["laz"] = nullptr;

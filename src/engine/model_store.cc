@@ -1,0 +1,465 @@
+// ModelStore: construction, collection of the engine's values, the
+// completion in a congruence closure with its root selector, final values
+// and function tables, evaluation under the model, and the self-check. The
+// repair is in model_store_repair.cc.
+#include "engine/model_store.h"
+
+#include <set>
+
+#include "core/formula.h"
+#include "core/logger.h"
+#include "core/symbol.h"
+#include "core/symbol_table.h"
+#include "engine/smt_solver.h"
+#include "theorysolver/bvsolver/bv_normaliser.h"
+#include "theorysolver/eqsolver/eq_solver.h"
+
+namespace qorv {
+
+namespace {
+
+bool is_boolean(const Term* t) { return t->get_output_type().is_boolean(); }
+bool is_application(const Term* t) { return t->get_kind() == Term::TERM_UIF; }
+bool is_variable(const Term* t) { return t->get_kind() == Term::TERM_VARIABLE; }
+// An interpreted compound term, such as x + 1.
+bool is_interpreted(const Term* t) { return t->get_arity() > 0 && !is_application(t); }
+
+Term* lookup(const TermMap<Term*>& map, const Term* t) {
+    Term* const* v = map.find(t);
+    return v != nullptr ? *v : nullptr;
+}
+
+// Class representatives: a number first, then the true constant, then an
+// interpreted compound term, else the root of the larger class.
+class ModelRootSelector : public eqsolver::EqRootSelector {
+public:
+    void choose_root(eqsolver::EqNode*& a, eqsolver::EqNode*& b) override {
+        Logger& log = the_logger();
+        const bool logged = log.verbosity >= 2;
+        if (logged) log << loglevel(2) << "ModelRootSelector(" << a << ", " << b << "): " << FlushLogInstance;
+        if (a->class_size < b->class_size) std::swap(a, b);
+        if (a->kind() == eqsolver::EqNode::TERM) {
+            Term* ta = a->term;
+            Term* tb = b->term;
+            if (tb != nullptr && tb->is_number() && !ta->is_number())
+                std::swap(a, b);
+            else if (tb != nullptr && !ta->is_number() && is_interpreted(tb))
+                std::swap(a, b);
+            if (b->term != nullptr && b->term->get_kind() == Term::TERM_TRUE) std::swap(a, b);
+        }
+        if (logged) log << loglevel(2) << a << EndLog;
+    }
+};
+
+}  // namespace
+
+ModelStore::ModelStore(Formula* f, SmtSolver& s, TermMap<Term*>& defs, TermMap<Term*>& acks,
+                       const TermSetById& excluded_terms)
+    : formula(f), solver(s), definitions(defs), ack_map(acks) {
+    std::vector<Term*> bool_model;
+    solver.get_bool_model(bool_model);
+    get_model_values(solver);
+    extend_to_full_model(bool_model);
+    if (!check_model_on_disequalities(bool_model)) split_disequalities_and_fix_model(bool_model);
+    if (valid && (!excluded.empty() || !excluded_terms.empty())) rebuild_without_excluded(excluded_terms);
+    partial_map.clear();
+}
+
+ModelStore::~ModelStore() = default;
+
+Term* ModelStore::get_model_value(Term* t) const { return lookup(model_map, t); }
+
+bool ModelStore::good_model_value(const Term* t) {
+    return t->get_kind() == Term::TERM_TRUE || t->get_kind() == Term::TERM_FALSE || t->is_number();
+}
+
+void ModelStore::give_up(const char* why) {
+    the_logger() << loglevel(2) << "MODEL: no model (" << why << ")" << EndLog;
+    valid = false;
+    model_map.clear();
+    partial_map.clear();
+}
+
+void ModelStore::rebuild_without_excluded(const TermSetById& excluded_terms) {
+    TermMap<Term*> kept;
+    model_map.for_each([&](const Term* k, Term* v) {
+        if (excluded.find(k) == nullptr && excluded_terms.count(const_cast<Term*>(k)) == 0) kept.assign(k, v);
+    });
+    std::swap(model_map, kept);
+}
+
+// ---- rebuilding over values -----------------------------------------------------------
+
+Term* ModelStore::rebuild(Term* t, std::vector<Term*>& values) {
+    if (is_application(t)) {
+        // Values of another sort than the function's argument (a fresh
+        // integer standing for an object, say) make no table entry.
+        const DataType& type = *t->get_symbol()->get_type();
+        for (size_t i = 0; i < values.size(); i++) {
+            const SimpleDataType have = values[i]->get_output_type(), want = type[i];
+            if (have != want && !(have.is_integer() && want.is_real())) return nullptr;
+        }
+    }
+    return formula->simplify_term_with_arguments(t, values);
+}
+
+// ---- B: the engine's values ------------------------------------------------------------
+
+void ModelStore::get_model_values(SmtSolver& s) {
+    cache.clear();
+    model_map.clear();
+    Logger& log = the_logger();
+    Term* root = formula->get_root_term();
+    if (root == nullptr) return;
+    std::vector<Term*> stack{root};
+    while (!stack.empty()) {
+        Term* t = stack.back();
+        if (find_in_cache(t) != nullptr) {
+            stack.pop_back();
+            continue;
+        }
+        if (push_uncached_children(t, stack)) continue;
+        stack.pop_back();
+        store_in_cache(t, t);
+        if (!is_variable(t) && !is_application(t)) continue;
+        log << loglevel(3) << "GETTING MODEL VALUE FOR " << t << EndLog;
+        Term* v = s.get_model_value(t);
+        if (is_variable(t) && is_boolean(t)) {
+            if (v != nullptr && v != t) {
+                model_map.assign(t, v);
+                log << loglevel(3) << "GOT MODEL VALUE FOR " << t << ": " << v << EndLog;
+            }
+        } else if (v != nullptr && v != t && partial_map.find(t) == nullptr) {
+            partial_map.assign(t, v);
+            log << loglevel(3) << "GOT PARTIAL MODEL VALUE FOR " << t << ": " << v << EndLog;
+        } else if (!is_boolean(t)) {
+            unvalued_terms.push_back(t);
+        }
+        if (is_application(t)) {
+            // The Ackermann variable is valued like a variable of the formula
+            // and kept out of the model.
+            if (Term* av = lookup(ack_map, t)) {
+                excluded[av] = 1;
+                stack.push_back(av);
+            }
+        }
+    }
+}
+
+// ---- C: the completion ------------------------------------------------------------------
+
+Symbol* ModelStore::sort_symbol(const SimpleDataType& sort) {
+    const uint32_t word = sort.get_word();
+    const uint32_t key = (word & 0xFFFF0000u) + (sort.is_word() ? (word & 0xFFFFu) : 0);
+    for (const auto& [k, s] : sort_symbols)
+        if (k == key) return s;
+    DataType type(sort);
+    type.add_type(SimpleDataType::TYPE_BOOLEAN, 0);
+    Symbol* s = formula->get_symbol_table().add_new_symbol("#", type, nullptr);
+    sort_symbols.emplace_back(key, s);
+    return s;
+}
+
+bool ModelStore::assert_in(eqsolver::EqSolver& es, Term* eq, const char* what, const char* tail) {
+    if (eq->get_kind() == Term::TERM_TRUE) return true;
+    if (eq->get_kind() != Term::TERM_EQUAL) return false;  // two different numbers
+    the_logger() << loglevel(3) << "extend_to_full_model: " << what << eq << tail << EndLog;
+    es.tell_atom(eq, 1);
+    es.push_constraint(eq, true);
+    return true;
+}
+
+void ModelStore::extend_to_full_model(const std::vector<Term*>& bool_model) {
+    eqsolver::EqSolver es(formula, 0);
+    ModelRootSelector selector;
+    es.root_selector = &selector;
+    Logger& log = the_logger();
+    bool ok = true;
+
+    // Definitions and Ackermann pairs give partial values.
+    definitions.for_each([&](const Term* k, Term* d) {
+        if (model_map.find(k) != nullptr) return;
+        Term* val = apply_cur_model(d);
+        if (good_model_value(val) && is_variable(k)) {
+            model_map.assign(k, val);
+        } else if (!is_boolean(k)) {
+            Term* p = lookup(partial_map, val);
+            partial_map.assign(k, p != nullptr ? p : val);
+        }
+    });
+    ack_map.for_each([&](const Term* app, Term* av) {
+        if (model_map.find(app) != nullptr || is_boolean(app)) return;
+        Term* p = lookup(partial_map, av);
+        partial_map.assign(app, p != nullptr ? p : av);
+    });
+
+    // The known values, the positive equalities of the Boolean model and the
+    // terms without value go into the closure.
+    partial_map.for_each([&](const Term* k, Term* v) {
+        if (model_map.find(k) != nullptr) return;
+        Term* key = const_cast<Term*>(k);
+        if (is_boolean(key))
+            es.tell_atom(key, 0);
+        else
+            ok = assert_in(es, formula->make_equal(key, v), "asserting partial model: ", "") && ok;
+    });
+    model_map.for_each([&](const Term* k, Term* v) {
+        if (!is_boolean(k)) ok = assert_in(es, formula->make_equal(const_cast<Term*>(k), v), "asserting ", "") && ok;
+    });
+    for (Term* l : bool_model)
+        if (l->get_kind() == Term::TERM_EQUAL) ok = assert_in(es, l, "asserting ", " from bool_model") && ok;
+    for (Term* u : unvalued_terms) {
+        std::vector<Term*> arg{u};
+        es.tell_atom(formula->make_UIF(sort_symbol(u->get_output_type()), arg), 1);
+    }
+
+    if (!ok || !es.check()) {
+        inconsistent = true;
+        if (log.verbosity >= 2 && !es.check()) {
+            std::vector<Term*> conflict;
+            bool negated = false;
+            es.get_conflict(conflict, negated);
+            log << loglevel(2) << "MODEL inconsistent!: ";
+            for (size_t i = 0; i < conflict.size(); i++)
+                log << (i == 0 && negated ? formula->make_not(conflict[i]) : conflict[i]) << " ";
+            log << EndLog;
+        }
+        return;
+    }
+
+    // Numbers in use, then a fresh integer for every class without one.
+    std::set<mpq_class> used;
+    std::vector<Term*> reps;
+    es.get_all_representatives(&reps);
+    for (Term* r : reps) {
+        if (r->is_number()) {
+            used.insert(*r->to_number());
+        } else if (is_interpreted(r)) {
+            Term* v = apply_cur_model(r);
+            if (v->is_number()) used.insert(*v->to_number());
+        }
+    }
+    mpq_class cur = -1;
+    for (Term* r : reps) {
+        Term* r2 = es.get_representative(r);
+        if (is_boolean(r2)) continue;
+        Term* value = nullptr;
+        if (is_interpreted(r2)) {
+            Term* w = apply_cur_model(r2);
+            if (w->is_number()) value = w;
+        }
+        if (value == nullptr) {
+            if (r2->is_number() || r2->get_kind() == Term::TERM_TRUE) continue;
+            do {
+                cur += 1;
+            } while (used.count(cur) != 0);
+            used.insert(cur);
+            value = formula->make_number(cur);
+            if (is_variable(r2)) model_map.assign(r2, value);
+            log << loglevel(2) << "REPR: " << r2 << " --> " << cur.get_str() << EndLog;
+        }
+        assert_in(es, formula->make_equal(r2, value), "asserting ", "");
+    }
+
+    // Final values and function tables.
+    cache.clear();
+    std::vector<std::pair<Term*, Term*>> partial;
+    partial_map.for_each([&](const Term* k, Term* v) { partial.emplace_back(const_cast<Term*>(k), v); });
+    for (const auto& [k, v] : partial) {
+        if (is_boolean(k)) continue;
+        do_compute_model_value(es, k);
+        do_compute_model_value(es, v);
+    }
+    for (Term* u : unvalued_terms) do_compute_model_value(es, u);
+    for (const auto& [k, v] : partial) {
+        if (!is_boolean(k) || k->get_arity() == 0) continue;
+        std::vector<Term*> values;
+        for (unsigned i = 0; i < k->get_arity(); i++) {
+            Term* a = k->get_child(i);
+            do_compute_model_value(es, a);
+            // The argument's final value (the cache), so the entry is over
+            // numbers: p(2) rather than p(f(x)).
+            Term* c = find_in_cache(a);
+            Term* m = lookup(model_map, a);
+            values.push_back(c != nullptr && good_model_value(c) ? c : m != nullptr ? m : a);
+        }
+        if (Term* k2 = rebuild(k, values)) model_map.assign(k2, v);
+    }
+}
+
+// ---- D: final values ----------------------------------------------------------------------
+
+void ModelStore::do_compute_model_value(eqsolver::EqSolver& es, Term* t) {
+    Logger& log = the_logger();
+    const bool logged = log.verbosity >= 2;
+    if (logged) log << loglevel(2) << "TERM IS: " << t << EndLog;
+    if (find_in_cache(t) != nullptr) return;
+    std::vector<Term*> stack{t};
+    std::vector<Term*> values;
+    while (!stack.empty()) {
+        Term* s = stack.back();
+        if (logged) log << loglevel(2) << "  ==>" << s << EndLog;
+        if (find_in_cache(s) != nullptr) {
+            stack.pop_back();
+            continue;
+        }
+        if (Term* v = lookup(model_map, s)) {
+            store_in_cache(s, v);
+            stack.pop_back();
+            continue;
+        }
+        if (s->is_number() || s->get_arity() == 0) {
+            Term* r = is_variable(s) ? es.get_representative(s) : nullptr;
+            if (r != nullptr) {
+                if (logged) log << loglevel(2) << "SETTING: " << s << " --> " << r << EndLog;
+                model_map.assign(s, r);
+                store_in_cache(s, r);
+            } else {
+                store_in_cache(s, s);
+            }
+            stack.pop_back();
+            continue;
+        }
+        if (push_uncached_children(s, stack)) continue;
+        stack.pop_back();
+        cached_children(s, values);
+        Term* s2 = rebuild(s, values);
+        if (is_application(s)) {
+            Term* r = es.get_representative(s);
+            if (r != nullptr && good_model_value(r)) {
+                store_in_cache(s, r);
+                if (logged) log << loglevel(2) << " GOT: t: " << s << ", tt: " << s2 << ", r: " << r << EndLog;
+                bool entry = s2 != nullptr && !is_variable(s2) &&
+                             (good_model_value(s2) || is_application(s2));
+                for (unsigned i = 0; entry && is_application(s2) && i < s2->get_arity(); i++)
+                    entry = s2->get_child(i)->is_number();
+                if (entry) {
+                    if (logged) log << loglevel(2) << "SETTING 2: " << s2 << " --> " << r << EndLog;
+                    model_map.assign(s2, r);
+                }
+                continue;
+            }
+        }
+        store_in_cache(s, s2 != nullptr ? s2 : s);
+    }
+}
+
+// ---- F: the current model --------------------------------------------------------------------
+
+Term* ModelStore::apply_cur_model(Term* t) {
+    // The end of the chain of entries from s: a term that is no key, or the
+    // first term met twice (a cycle of entries answers that term).
+    TermMap<char> chain;
+    auto chain_end = [&](Term* s) {
+        chain.clear();
+        for (;;) {
+            Term* v = lookup(model_map, s);
+            if (v == nullptr || v == s || chain.find(s) != nullptr) return s;
+            chain[s] = 1;
+            s = v;
+        }
+    };
+    TermMap<Term*> done;
+    std::vector<Term*> stack{t};
+    std::vector<Term*> values;
+    while (!stack.empty()) {
+        Term* s = stack.back();
+        if (done.find(s) != nullptr) {
+            stack.pop_back();
+            continue;
+        }
+        Term* e = chain_end(s);
+        if (e != s) {
+            if (Term* const* d = done.find(e)) {
+                done.assign(s, *d);
+                stack.pop_back();
+            } else {
+                stack.push_back(e);
+            }
+            continue;
+        }
+        if (good_model_value(s) || s->get_arity() == 0 || model_map.find(s) != nullptr) {
+            done.assign(s, s);
+            stack.pop_back();
+            continue;
+        }
+        bool ready = true;
+        for (unsigned i = 0; i < s->get_arity(); i++) {
+            if (done.find(s->get_child(i)) == nullptr) {
+                stack.push_back(s->get_child(i));
+                ready = false;
+            }
+        }
+        if (!ready) continue;
+        stack.pop_back();
+        values.clear();
+        for (unsigned i = 0; i < s->get_arity(); i++) values.push_back(*done.find(s->get_child(i)));
+        Term* r = rebuild(s, values);
+        if (r == nullptr) r = s;
+        // A rebuilt application may be an entry of its function's table.
+        if (Term* v = lookup(model_map, r)) r = v;
+        done.assign(s, r);
+    }
+    return *done.find(t);
+}
+
+// ---- G: disequalities ------------------------------------------------------------------------
+
+bool ModelStore::check_model_on_disequalities(const std::vector<Term*>& bool_model) {
+    if (inconsistent) return false;
+    Logger& log = the_logger();
+    for (Term* l : bool_model) {
+        if (l->get_kind() != Term::TERM_NOT) continue;
+        Term* a = l->get_child(0);
+        if (a->get_kind() != Term::TERM_EQUAL || a->get_child(0)->is_word()) continue;
+        if (apply_cur_model(l)->get_kind() == Term::TERM_FALSE) {
+            log << loglevel(2) << "Model NOT consistent, " << "disequality violated: " << l << EndLog;
+            return false;
+        }
+    }
+    log << loglevel(2) << "OK, Model consistent on disequalities" << EndLog;
+    return true;
+}
+
+// ---- H: self-check -----------------------------------------------------------------------------
+
+Term* ModelStore::evaluate_formula() {
+    cache.clear();
+    Term* root = formula->get_root_term();
+    if (root == nullptr) return formula->make_true();
+    Logger& log = the_logger();
+    std::vector<Term*> stack{root};
+    std::vector<Term*> values;
+    while (!stack.empty()) {
+        Term* t = stack.back();
+        if (find_in_cache(t) != nullptr) {
+            stack.pop_back();
+            continue;
+        }
+        if (Term* v = lookup(model_map, t)) {
+            store_in_cache(t, v);
+            stack.pop_back();
+            continue;
+        }
+        if (push_uncached_children(t, stack)) continue;
+        stack.pop_back();
+        cached_children(t, values);
+        Term* r = t->get_arity() == 0 ? t : rebuild(t, values);
+        if (r == nullptr) r = t;
+        if (Term* v = lookup(model_map, r)) r = v;
+        if (is_variable(r) || is_application(r))
+            log << loglevel(3) << "WARNING - NO MODEL FOR: " << r << " [" << t << "]" << EndLog;
+        store_in_cache(t, r);
+    }
+    return find_in_cache(root);
+}
+
+bool ModelStore::check_model() {
+    if (!normaliser) normaliser = std::make_unique<bv_normaliser>(formula, bv_normaliser::EVAL_ONLY, false);
+    Term* value = (*normaliser)(evaluate_formula());
+    if (value->get_kind() == Term::TERM_TRUE) return true;
+    the_logger() << loglevel(1) << "ERROR, the formula does not evaluate to true!\n" << EndLog;
+    return false;
+}
+
+}  // namespace qorv

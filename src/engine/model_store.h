@@ -1,0 +1,133 @@
+// ModelStore: the complete model of one satisfiable search, built by the
+// environment on demand after a satisfiable answer of its SmtSolver and
+// dropped at the next solve. The constructor does all the work; afterwards
+// the store answers lookups and lets the environment walk its map.
+//
+// Values (the constants true and false for Boolean terms, number terms for
+// the others) come from, in order:
+//  1. the engine's Boolean model and its theory solvers' values;
+//  2. a completion in a fresh congruence closure that holds the known
+//     values, the positive equalities of the Boolean model and the terms
+//     without value: every class without a number gets a fresh integer not
+//     in use, and applications get function-table entries over the values
+//     of their arguments (f(1, 2) = 5, p(2) = true);
+//  3. a repair when a disequality of the Boolean model is violated by the
+//     completion: a second engine solves the Boolean model again with
+//     numeric disequalities split into two strict inequalities, and the
+//     completion is redone from its values. A repair that cannot give a
+//     model (an incomplete check, an unsatisfiable or violated result) leaves
+//     the store without a model (has_model() false, no values).
+//
+// The walks over terms are iterative.
+#pragma once
+
+#include <gmpxx.h>
+
+#include <memory>
+#include <unordered_set>
+#include <vector>
+
+#include "core/term.h"
+#include "core/term_cacher.h"
+#include "core/term_map.h"
+
+namespace qorv {
+
+class Formula;
+class SmtSolver;
+class Symbol;
+class bv_normaliser;
+
+namespace eqsolver {
+class EqSolver;
+}
+
+class ModelStore : public GenericTermCacher<Term, Term> {
+public:
+    using TermSetById = std::unordered_set<Term*, TermIdHash>;
+
+    // Computes the model. The formula's root must be the conjunction of
+    // everything asserted (it is walked during construction only).
+    // `definitions`: terms whose value is another term's value; `ack_map`:
+    // application to the Ackermann variable that replaced it; `excluded`:
+    // terms kept out of the model (the purification interface terms). The
+    // references are used during construction only.
+    ModelStore(Formula* formula, SmtSolver& solver, TermMap<Term*>& definitions, TermMap<Term*>& ack_map,
+               const TermSetById& excluded);
+    ~ModelStore() override;
+
+    // False when no model could be built (a failed repair): then no term has
+    // a value.
+    bool has_model() const { return valid; }
+    // The value of t, or null (compound terms, applications whose arguments
+    // are not numbers, excluded terms, unassigned Boolean variables).
+    Term* get_model_value(Term* t) const;
+    // t is TERM_TRUE, TERM_FALSE or a number.
+    static bool good_model_value(const Term* t);
+    // The value of t under the current map: numbers and Boolean constants as
+    // they are, keys of the map by their (transitively followed) value,
+    // other leaves as they are, anything else rebuilt over its arguments'
+    // values (so arithmetic over known values folds to a number) and then
+    // replaced by its entry when it has one (f(x) with x = 1 is f(1)'s value).
+    Term* apply_cur_model(Term* t);
+
+    // ---- the steps of the construction ----
+
+    // Collects the engine's values of the variables and applications under
+    // the formula's root into model_map (Boolean variables) and partial_map.
+    void get_model_values(SmtSolver& s);
+    // The completion in a fresh congruence closure (see above).
+    void extend_to_full_model(const std::vector<Term*>& bool_model);
+    // The final value of t in the term cache; variables and function-table
+    // entries go to model_map.
+    void do_compute_model_value(eqsolver::EqSolver& es, Term* t);
+    // False when the completion was inconsistent or a disequality of the
+    // Boolean model (other than between words) evaluates to false.
+    bool check_model_on_disequalities(const std::vector<Term*>& bool_model);
+    // The repair (see above); clears `valid` when it cannot give a model.
+    void split_disequalities_and_fix_model(const std::vector<Term*>& bool_model);
+
+    // ---- self-check ----
+
+    // The value of the formula's root under the model.
+    Term* evaluate_formula();
+    // The root evaluates to true (after bit-vector evaluation).
+    bool check_model();
+
+    // The finished model: term to value. The environment walks it.
+    TermMap<Term*> model_map;
+    // Values that still go through the congruence closure (during
+    // construction only).
+    TermMap<Term*> partial_map;
+    Formula* formula;
+    SmtSolver& solver;
+    TermMap<Term*>& definitions;
+    TermMap<Term*>& ack_map;
+    // Ackermann variables met while collecting values.
+    TermMap<char> excluded;
+    bool inconsistent = false;
+    // Non-Boolean variables and applications no theory solver gave a value.
+    std::vector<Term*> unvalued_terms;
+
+private:
+    // The application t over the values `args`, or null when a value does
+    // not fit the function's argument sort; other kinds rebuilt through
+    // their constructors.
+    Term* rebuild(Term* t, std::vector<Term*>& args);
+    // Asserts `eq` (an equality made by the completion) in es; false when it
+    // folded to false.
+    bool assert_in(eqsolver::EqSolver& es, Term* eq, const char* what, const char* tail);
+    Symbol* sort_symbol(const SimpleDataType& sort);
+    void rebuild_without_excluded(const TermSetById& excluded_terms);
+    // Drops every value: the store has no model.
+    void give_up(const char* why);
+
+    bool valid = true;
+    // The fresh "#" predicate of each sort, under the sort's word with the
+    // width kept only for bit-vectors (one symbol per sort and per width).
+    std::vector<std::pair<uint32_t, Symbol*>> sort_symbols;
+    // Built by check_model on first use (evaluation rules only).
+    std::unique_ptr<bv_normaliser> normaliser;
+};
+
+}  // namespace qorv

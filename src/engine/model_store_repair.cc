@@ -1,0 +1,137 @@
+// ModelStore: the repair of a model that violates a disequality of the
+// Boolean model. A second engine solves the Boolean model again in a fresh
+// Formula, with every numeric disequality a != b written as a < b or a > b,
+// and the completion is redone from its values. The repaired model is
+// checked again: a repair that cannot give a model leaves the store without
+// one, never with a model that violates the formula.
+#include <memory>
+
+#include "core/formula.h"
+#include "core/logger.h"
+#include "engine/model_store.h"
+#include "engine/smt_solver.h"
+#include "preprocess/cnfizer.h"
+#include "preprocess/equality_splitter.h"
+
+namespace qorv {
+
+namespace {
+
+// While the repair runs, a logger at verbosity 1 is silenced.
+class QuietLogger {
+public:
+    QuietLogger() : log(the_logger()), saved(log.verbosity) {
+        if (saved == 1) log.verbosity = 0;
+    }
+    ~QuietLogger() { log.verbosity = saved; }
+
+private:
+    Logger& log;
+    int32_t saved;
+};
+
+bool numeric(const Term* t) {
+    const SimpleDataType type = t->get_output_type();
+    return type.is_real() || type.is_integer();
+}
+
+}  // namespace
+
+void ModelStore::split_disequalities_and_fix_model(const std::vector<Term*>& bool_model) {
+    QuietLogger quiet;
+    auto f2 = std::make_unique<Formula>();
+    EqualitySplitter splitter(f2.get());
+    inconsistent = false;
+
+    // The Boolean model (without CNF variables) in the fresh formula.
+    Term* conjunction = f2->make_true();
+    for (Term* l : bool_model) {
+        Term* atom = l->get_kind() == Term::TERM_NOT ? l->get_child(0) : l;
+        if (const AtomProperties* p = solver.atom_table.find(atom); p != nullptr && p->cnfvar()) continue;
+        Term* copy = f2->make_copy_from(formula, l);
+        if (copy->get_kind() == Term::TERM_NOT && copy->get_child(0)->get_kind() == Term::TERM_EQUAL) {
+            Term* eq = copy->get_child(0);
+            Term* a = eq->get_child(0);
+            Term* b = eq->get_child(1);
+            Term* side = a->is_number() ? b : a;
+            // Integer disequalities too: left unsplit, the second engine may
+            // give the same violated values again.
+            if (numeric(side) && a->get_kind() != Term::TERM_UIF && b->get_kind() != Term::TERM_UIF) {
+                Term *le1 = nullptr, *le2 = nullptr;
+                splitter.split_equality(eq, le1, le2, nullptr, false);
+                copy = f2->make_or(f2->make_not(le1), f2->make_not(le2));
+            }
+        }
+        conjunction = f2->make_and(conjunction, copy);
+    }
+    f2->set_root_term(conjunction);
+
+    // The second engine, on a copy of the options: it must not write back
+    // into the environment's record, and it must report values.
+    SmtOptions options = solver.options;
+    options.print_model = true;
+    bool sat = false;
+    bool complete = true;
+    {
+        auto s2 = std::make_unique<SmtSolver>(options, f2.get());
+        if (conjunction->get_kind() != Term::TERM_FALSE) {
+            CNFizer(f2.get()).cnfize();
+            s2->add_formula_clauses();
+            try {
+                sat = s2->solve();
+            } catch (const TheorySolver::ExceptionIncomplete&) {
+                complete = false;
+            }
+        }
+        if (sat) {
+            model_map.clear();
+            partial_map.clear();
+            unvalued_terms.clear();
+            Formula* own = formula;
+            formula = f2.get();
+            get_model_values(*s2);
+            formula = own;
+        }
+    }
+    if (!complete) return give_up("incomplete check in the repair");
+    if (!sat) return give_up("the repair found no model");
+
+    // Back into the environment's formula.
+    auto back = [&](Term* t) { return formula->make_copy_from(f2.get(), t); };
+    TermMap<Term*> copied;
+    model_map.for_each([&](const Term* k, Term* v) { copied.assign(back(const_cast<Term*>(k)), back(v)); });
+    std::swap(model_map, copied);
+    copied.clear();
+    partial_map.for_each([&](const Term* k, Term* v) { copied.assign(back(const_cast<Term*>(k)), back(v)); });
+    std::swap(partial_map, copied);
+    for (Term*& u : unvalued_terms) u = back(u);
+
+    extend_to_full_model(bool_model);
+
+    // Only variables of the asserted formula keep their values.
+    cache.clear();
+    TermMap<char> variables;
+    if (Term* root = formula->get_root_term()) {
+        std::vector<Term*> stack{root};
+        while (!stack.empty()) {
+            Term* t = stack.back();
+            stack.pop_back();
+            if (find_in_cache(t) != nullptr) continue;
+            store_in_cache(t, t);
+            if (t->get_kind() == Term::TERM_VARIABLE) variables[t] = 1;
+            for (unsigned i = 0; i < t->get_arity(); i++) stack.push_back(t->get_child(i));
+        }
+    }
+    TermMap<Term*> kept;
+    model_map.for_each([&](const Term* k, Term* v) {
+        if (k->get_kind() != Term::TERM_VARIABLE || variables.find(k) != nullptr) kept.assign(k, v);
+    });
+    std::swap(model_map, kept);
+
+    // The repaired model must hold: its completion consistent, every
+    // disequality kept and the formula not false under it.
+    if (!check_model_on_disequalities(bool_model)) return give_up("the repaired model violates a disequality");
+    if (evaluate_formula()->get_kind() == Term::TERM_FALSE) return give_up("the repaired model violates the formula");
+}
+
+}  // namespace qorv

@@ -1,0 +1,176 @@
+// TccSolver: the consistency check of the assumptions (approximate, or
+// complete with a search above them) and the full solve under them.
+#include "core/formula.h"
+#include "core/logger.h"
+#include "engine/tcc_solver.h"
+
+namespace qorv {
+
+bool TccSolver::fail(Term* atom, Term** out, const char* tag) {
+    to_undo = atom;
+    *out = atom;
+    the_logger() << loglevel(3) << "NO (" << tag << "), to_undo: " << atom << EndLog;
+    return false;
+}
+
+void TccSolver::log_assumptions() {
+    Logger& log = the_logger();
+    log << "  Assumptions:\n";
+    for (const AssumpFrame& f : assumptions_stack) {
+        const int v = var_of(f.atom);
+        log << "  " << (f.negated() ? "~" : "") << v << ": " << f.atom << " @ "
+            << (v >= 0 ? var_level[v] : -1) << "\n";
+    }
+}
+
+bool TccSolver::is_consistent(bool approximate, Term** out) {
+    Logger& log = the_logger();
+    log << loglevel(3) << "TCC is_consistent: " << FlushLogInstance;
+    if (log.verbosity > 2) log_assumptions();
+    log << EndLog;
+    if (to_undo != nullptr) return fail(to_undo, out, "1");
+    // Atoms registered since the last assumption reach the theories first.
+    if (init_pending) {
+        init_theory_solvers();
+        init_pending = false;
+    }
+    // The clauses alone are unsatisfiable: the first assumption goes.
+    if (!consistent) return fail(first_atom(), out, "0");
+
+    const int entry_level = decisionLevel();
+    int rc;
+    try {
+        rc = call_theory_solvers(approximate, true);
+    } catch (const TheorySolver::ExceptionIncomplete&) {
+        cancelUntil(entry_level);
+        throw;
+    }
+    if (rc == TCALL_UNSAT) return fail(first_atom(), out, "2");
+    if (rc == TCALL_CONFLICT)
+        return fail(use_backjumping ? compute_backjump_atom() : get_assumption_to_undo(), out, "2");
+    Clause* confl = rc == TCALL_NEW_INFO ? do_propagation() : nullptr;
+    if (confl != nullptr) {
+        if (!use_backjumping) return fail(atom_after_conflict(confl), out, "tprop");
+        if (learn(confl) < 0) return fail(first_atom(), out, "tprop");
+        return fail(compute_backjump_atom(), out, "tprop");
+    }
+    if (approximate) {
+        log << loglevel(3) << "YES (approx)" << EndLog;
+        return true;
+    }
+
+    // A search above the assumptions: it decides only decision variables
+    // (the halves of assumed split equalities and the like).
+    int base = decisionLevel();
+    if (!use_backjumping && !assumptions_stack.empty() && assumptions_stack.back().level() >= 0)
+        base = assumptions_stack.back().level();
+    bool propagate = false;
+    for (;;) {
+        if (!propagate) {
+            const Lit p = pickBranchLit(1, 0.0);
+            if (p == lit_Undef) {
+                log << loglevel(3) << "YES" << EndLog;
+                cancelUntil(base);
+                return true;
+            }
+            newDecisionLevel();
+            log << loglevel(3) << "TCC - branching on " << p << " (" << var_to_atom[var(p)] << ")" << EndLog;
+            SmtSolver::assume(p);
+        }
+        propagate = false;
+        if (Clause* c = do_propagation()) {
+            const int bt = learn(c);
+            varDecayActivity();
+            claDecayActivity();
+            if (bt < 0) return fail(first_atom(), out, "3");
+            // The learnt literal is propagated before the next decision.
+            if (bt >= base) {
+                propagate = true;
+                continue;
+            }
+            return fail(get_assumption_to_undo(), out, "3");
+        }
+        try {
+            rc = call_theory_solvers(false, true);
+        } catch (const TheorySolver::ExceptionIncomplete&) {
+            cancelUntil(base);
+            throw;
+        }
+        if (rc == TCALL_UNSAT) return fail(first_atom(), out, "4");
+        if (rc == TCALL_NEW_INFO) {
+            // The implications and clauses are propagated before anything
+            // else is decided: a conflict among them must not be missed.
+            propagate = true;
+        } else if (rc == TCALL_CONFLICT) {
+            if (decisionLevel() < base) return fail(compute_backjump_atom(), out, "5");
+            propagate = true;
+        }
+    }
+}
+
+bool TccSolver::solve(Term** out) {
+    if (to_undo != nullptr) {
+        *out = to_undo;
+        return false;
+    }
+    std::vector<Term*> terms;
+    for (const AssumpFrame& f : assumptions_stack)
+        if (!is_constant(f.atom)) terms.push_back(f.negated() ? formula->make_not(f.atom) : f.atom);
+    for (int v = 0; v < nVars(); v++) {
+        is_decision[v] = 1;
+        if (!decision_heap.inHeap(v)) decision_heap.insert(v);
+    }
+    cancelUntil(0);
+
+    // The assumptions as frames again, on the trail in order.
+    std::vector<AssumpFrame> frames;
+    auto reassume = [&](size_t upto) {
+        frames.swap(assumptions_stack);
+        assumptions_stack.clear();
+        for (size_t i = 0; i < frames.size() && i < upto; i++) assume(frames[i].atom, frames[i].negated());
+    };
+    auto clear_decisions = [&] {
+        for (int v = 0; v < nVars(); v++) is_decision[v] = 0;
+    };
+
+    bool sat;
+    try {
+        sat = SmtSolver::solve(terms);
+    } catch (const TheorySolver::ExceptionIncomplete&) {
+        clear_decisions();
+        reassume(SIZE_MAX);
+        throw;
+    }
+    clear_decisions();
+    to_undo = nullptr;
+
+    if (!use_backjumping && !assumptions_stack.empty()) {
+        for (int i = 0; i < learnt_clauses.size(); i++)
+            if (!locked(*learnt_clauses[i])) removeClause(*learnt_clauses[i]);
+        learnt_clauses.clear();
+    }
+    if (sat || !use_backjumping) {
+        reassume(SIZE_MAX);
+        if (sat) return true;
+        return fail(assumptions_stack.empty() ? nullptr : assumptions_stack.back().atom, out, "solve");
+    }
+
+    // Unsatisfiable with backjumping: the deepest assumption of the final
+    // conflict goes; the frames above it stay, with nothing to undo.
+    int chosen = -1;
+    for (int i = 0; i < conflict.size(); i++)
+        if (chosen < 0 || var_level[var(conflict[i])] > var_level[chosen]) chosen = var(conflict[i]);
+    if (chosen < 0) return fail(first_atom(), out, "solve");
+    size_t upto = 0;
+    while (upto < assumptions_stack.size() && var_of(assumptions_stack[upto].atom) != chosen) upto++;
+    reassume(upto + 1);
+    for (size_t i = upto + 1; i < frames.size(); i++) {
+        AssumpFrame f = frames[i];
+        f.set_level(-1);
+        assumptions_stack.push_back(f);
+        if (const int v = var_of(f.atom); v >= 0) assumed_sign[size_t(v)] = f.negated() ? -1 : 1;
+    }
+    return fail(var_to_atom[chosen], out, "solve");
+}
+
+}  // namespace qorv
