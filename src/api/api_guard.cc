@@ -5,10 +5,40 @@
 #include <exception>
 #include <new>
 #include <string>
+#include <unordered_set>
 
 #include "core/error_manager.h"
 
 namespace qorv::api {
+
+namespace {
+
+std::unordered_set<const void*>& live_envs() {
+    static std::unordered_set<const void*> envs;
+    return envs;
+}
+
+}  // namespace
+
+bool is_live_env(const void* e) { return e != nullptr && live_envs().count(e) != 0; }
+
+void register_env(const void* e, bool live) {
+    if (live)
+        live_envs().insert(e);
+    else
+        live_envs().erase(e);
+}
+
+Term* term_in(const Env* env, qorv_term t) {
+    Term* x = term_of(t);
+    return x != nullptr && env->formula->get_term_bank().contains(x) ? x : nullptr;
+}
+
+Symbol* symbol_in(const Env* env, qorv_decl d) {
+    Symbol* s = symbol_of(d);
+    if (s == nullptr) return nullptr;
+    return env->formula->get_symbol_table().find_symbol(s->get_name()) == s ? s : nullptr;
+}
 
 char* copy_string(const std::string& text) {
     char* out = static_cast<char*>(std::malloc(text.size() + 1));

@@ -2,6 +2,7 @@
 // literals, clauses into the engine) and the backtrack levels.
 #include <unordered_set>
 
+#include "api/api_guard.h"
 #include "api/env.h"
 #include "core/logger.h"
 #include "preprocess/cnfizer.h"
@@ -36,7 +37,7 @@ Polarity merged(Polarity stored, Polarity fresh) {
 }  // namespace
 
 int Env::assert_formula(Term* t) {
-    if (parent != nullptr) {
+    if (parent != nullptr && is_live_env(parent)) {
         flags.merge(parent->flags);
         if (flags.ite_removal) flags.canonization = true;
     }

@@ -10,7 +10,7 @@ using qorv::api::api_call;
 using qorv::api::Env;
 using qorv::api::env_of;
 using qorv::api::handle;
-using qorv::api::term_of;
+using qorv::api::term_in;
 
 extern "C" {
 
@@ -25,8 +25,9 @@ qorv_env qorv_create_env(void) {
 
 qorv_env qorv_create_shared_env(qorv_env e) {
     return api_call(__func__, [&] {
-        Env* shared = new Env(env_of(e));
-        shared->parent = env_of(e);
+        Env* owner = env_of(e);
+        Env* shared = new Env(owner);
+        shared->parent = owner;
         return handle(shared);
     });
 }
@@ -44,7 +45,7 @@ void qorv_destroy_tcc_env(qorv_env e) { qorv_destroy_env(e); }
 // ---- configuration ------------------------------------------------------------------------------
 
 int qorv_add_theory(qorv_env e, qorv_theory t) {
-    return api_call(__func__, [&] { return env_of(e)->add_theory(t); });
+    return api_call(__func__, [&] { return env_of(e)->solver ? env_of(e)->add_theory(t) : -1; });
 }
 
 int qorv_set_theory_combination(qorv_env e, int c) {
@@ -66,7 +67,7 @@ int qorv_set_option(qorv_env e, const char* name, const char* value) {
 int qorv_assert_formula(qorv_env e, qorv_term t) {
     return api_call(__func__, [&] {
         Env* env = env_of(e);
-        Term* f = term_of(t);
+        Term* f = term_in(env, t);
         // Only a Boolean term of this environment's kind can be asserted.
         if (f == nullptr || !env->solver || !f->get_output_type().is_boolean()) return -1;
         return env->assert_formula(f);
@@ -97,13 +98,12 @@ qorv_term* qorv_get_asserted_formulas(qorv_env e, int* n) {
 
 int qorv_add_preferred_for_branching(qorv_env e, qorv_term t) {
     return api_call(__func__, [&] {
-        Term* a = term_of(t);
-        if (a == nullptr) return -1;
+        Env* env = env_of(e);
+        Term* a = term_in(env, t);
+        if (a == nullptr || !env->solver) return -1;
         if (!a->is_boolean_constant() &&
             !(a->get_kind() == Term::TERM_VARIABLE && a->get_output_type().is_boolean()))
             return -1;
-        Env* env = env_of(e);
-        if (!env->solver) return -1;
         env->solver->add_preferred_for_branching(a);
         return 0;
     });
@@ -133,8 +133,8 @@ int qorv_all_sat(qorv_env e, qorv_term* important, int n, qorv_all_sat_model_cal
         if (n < 0) return -1;
         std::vector<Term*> atoms(static_cast<size_t>(n));
         for (int i = 0; i < n; i++) {
-            atoms[i] = term_of(important[i]);
-            if (atoms[i] == nullptr) return -1;
+            atoms[i] = term_in(env, important[i]);
+            if (atoms[i] == nullptr || !atoms[i]->get_output_type().is_boolean()) return -1;
         }
         return env->all_sat(&atoms, cb, user_data);
     });

@@ -23,7 +23,8 @@ using qorv::api::Env;
 using qorv::api::env_of;
 using qorv::api::handle;
 using qorv::api::PreprocessFlags;
-using qorv::api::symbol_of;
+using qorv::api::symbol_in;
+using qorv::api::term_in;
 using qorv::api::term_of;
 
 namespace {
@@ -43,14 +44,15 @@ void purify_argument(Env* env, const Term* arg) {
         env->mark(&PreprocessFlags::purification);
 }
 
-// Forwards (env, Formula, operands...) to `build` unless an operand is null.
+// Forwards (env, Formula, operands...) to `build` unless an operand is null
+// or a term of another Formula.
 template <class Build, class... Ts>
 qorv_term construct(const char* fn, qorv_env e, Build build, Ts... operands) {
     return api_call(fn, [&] {
-        Term* args[] = {term_of(operands)...};
+        Env* env = env_of(e);
+        Term* args[] = {term_in(env, operands)...};
         for (Term* a : args)
             if (a == nullptr) return qorv_null_term;
-        Env* env = env_of(e);
         Term* r = build(env, *env->formula, term_of(operands)...);
         return r == nullptr ? qorv_null_term : handle(r);
     });
@@ -106,6 +108,7 @@ bool declared_type(int result, int n, const qorv_type* args, DataType* out) {
 
 qorv_decl declare(qorv_env e, const char* name, const DataType& type) {
     qorv::SymbolTable& table = env_of(e)->formula->get_symbol_table();
+    if (*name == '\0') return qorv_error_decl;
     if (Symbol* s = table.find_symbol(name)) return *s->get_type() == type ? handle(s) : qorv_error_decl;
     return handle(table.add_symbol(name, type, nullptr));
 }
@@ -157,9 +160,10 @@ qorv_term qorv_make_false(qorv_env e) {
 
 qorv_term qorv_make_variable(qorv_env e, qorv_decl d) {
     return api_call(__func__, [&] {
-        Symbol* s = symbol_of(d);
+        Env* env = env_of(e);
+        Symbol* s = symbol_in(env, d);
         if (s == nullptr || s->get_type()->size() != 1) return qorv_null_term;
-        return handle(env_of(e)->formula->make_variable(s));
+        return handle(env->formula->make_variable(s));
     });
 }
 
@@ -172,16 +176,16 @@ qorv_term qorv_make_number(qorv_env e, const char* text) {
 
 qorv_term qorv_make_uif(qorv_env e, qorv_decl d, qorv_term* args) {
     return api_call(__func__, [&] {
-        Symbol* s = symbol_of(d);
-        if (s == nullptr || s->get_type()->size() == 0) return qorv_null_term;
         Env* env = env_of(e);
+        Symbol* s = symbol_in(env, d);
+        if (s == nullptr || s->get_type()->size() == 0) return qorv_null_term;
         const size_t n = s->get_type()->size() - 1;
         // A declaration without arguments is a variable: one term for it.
         if (n == 0) return handle(env->formula->make_variable(s));
         if (args == nullptr) return qorv_null_term;
         std::vector<Term*> list(n);
         for (size_t i = 0; i < n; i++) {
-            list[i] = term_of(args[i]);
+            list[i] = term_in(env, args[i]);
             if (list[i] == nullptr) return qorv_null_term;
         }
         for (Term* a : list) purify_argument(env, a);
@@ -341,7 +345,7 @@ qorv_term qorv_make_copy_from(qorv_env e, qorv_term t, qorv_env src) {
     return api_call(__func__, [&] {
         Env* env = env_of(e);
         Env* from = env_of(src);
-        if (env == nullptr || from == nullptr || term_of(t) == nullptr) return qorv_null_term;
+        if (term_in(from, t) == nullptr) return qorv_null_term;
         PreprocessFlags merged = env->flags;
         merged.merge(from->flags);
         merged.merge(*from->formula_flags);
@@ -356,11 +360,11 @@ qorv_term qorv_replace_args(qorv_env e, qorv_term t, qorv_term* args) {
     return api_call(__func__, [&] {
         Env* env = env_of(e);
         Term* old = term_of(t);
-        if (env == nullptr || old == nullptr || args == nullptr) return qorv_null_term;
+        if (term_in(env, t) == nullptr || args == nullptr) return qorv_null_term;
         const unsigned n = old->get_arity();
         std::vector<Term*> list(n);
         for (unsigned i = 0; i < n; i++) {
-            list[i] = term_of(args[i]);
+            list[i] = term_in(env, args[i]);
             if (list[i] == nullptr) return qorv_null_term;
         }
         if (!qorv::api::arguments_fit(old, list)) return qorv_null_term;

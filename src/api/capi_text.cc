@@ -49,6 +49,7 @@ qorv_term read_text(qorv_env e, const char* text, ParserManager::format_t format
 
 qorv_term read_file(qorv_env e, FILE* in, ParserManager::format_t format) {
     Formula& f = prepare_parse(env_of(e));
+    if (in == nullptr) return qorv_null_term;
     const bool ok = qorv::the_parser_manager().parse_file(&f, in, "", format);
     Term* t = take_root(f, ok);
     return t == nullptr ? qorv_null_term : handle(t);
@@ -69,6 +70,7 @@ Term* read_formula(Env* env, const char* text) {
 template <class Print>
 void print_root(qorv_env e, qorv_term t, Print print) {
     Formula& f = *env_of(e)->formula;
+    if (!f.get_term_bank().contains(term_of(t))) throw qorv::api::BadHandle{};
     Term* saved = f.get_root_term();
     f.set_root_term(term_of(t));
     print(f);

@@ -3,6 +3,8 @@
 
 #include <cstring>
 
+#include "api/api_guard.h"
+
 #include "core/options.h"
 #include "core/smtlib_presets.h"
 
@@ -40,6 +42,7 @@ Env::Env(Env* creator, NoEngine) {
         formula = owned_formula.get();
         formula_flags = std::make_shared<PreprocessFlags>();
     } else {
+        owned_formula = creator->owned_formula;
         formula = creator->formula;
         formula_flags = creator->formula_flags;
     }
@@ -49,12 +52,16 @@ Env::Env(Env* creator, NoEngine) {
     level_formulas.emplace_back();
     register_options();
     ackermanizer = Ackermanizer(formula);
+    register_env(this, true);
 }
 
 Env::Env(Env* creator) : Env(creator, NoEngine{}) { make_engine(); }
 
 Env::~Env() {
-    // The engine reads the Formula while it shuts down: it goes first.
+    register_env(this, false);
+    // The model and the engine read the Formula while they shut down: they
+    // go first.
+    model_store.reset();
     solver.reset();
 }
 
@@ -78,6 +85,7 @@ Term* Env::fresh_bool_var(const char* prefix) {
 
 void Env::reset() {
     options.reset();
+    model_store.reset();
     if (solver) {
         solver.reset();
         options.tsolver.clear();

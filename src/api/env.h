@@ -21,7 +21,9 @@
 #include "core/option_parser.h"
 #include "core/smt_options.h"
 #include "core/term_map.h"
+#include "engine/model_store.h"
 #include "engine/smt_solver.h"
+#include "engine/tcc_solver.h"
 #include "preprocess/ackermanizer.h"
 #include "preprocess/canonizer.h"
 
@@ -99,13 +101,26 @@ public:
     // A fresh Boolean variable "_" + prefix + number.
     Term* fresh_bool_var(const char* prefix);
 
+    // ---- models (model.cc) ----
+    // The model of the last satisfiable answer, built on first use.
+    ModelStore& model();
+    // The value of t; null when the model has none or the value is an
+    // arithmetic term that is not a number.
+    Term* model_value(Term* t);
+    // Every (term, value) pair of the model.
+    std::vector<std::pair<Term*, Term*>> model_pairs();
+
     // ---- state ----
     Env* parent = nullptr;
-    std::unique_ptr<Formula> owned_formula;
+    // The Formula, shared with every environment made over it: it lives
+    // until the last of them is destroyed, in whatever order.
+    std::shared_ptr<Formula> owned_formula;
     Formula* formula;
     SmtOptions options;
     PolarityMap atom_polarities;
     std::unique_ptr<SmtSolver> solver;  // null in a tcc environment
+    std::unique_ptr<ModelStore> model_store;  // dropped by solve, all-sat, reset
+    TermMap<Term*> model_term_map;             // never filled
     std::vector<int> theories;
     int theory_combination = 0;
     bool setup_done = false;
@@ -151,6 +166,24 @@ private:
     void merge_polarities(const PolarityMap& local);
     void add_split_equalities();
     Term* activation_literal();
+};
+
+// An incremental theory-check environment: a TccSolver over the Formula of
+// the environment it was made from, fed by a shorter assertion road. Its
+// atoms are not canonized.
+class TccEnv : public Env {
+public:
+    TccEnv(Env* creator, bool flag);
+    ~TccEnv() override;
+
+    Term* canonize_atom(Term* atom) override { return atom; }
+
+    int tcc_add_theory(int code);
+    // 0; 1 when the TccSolver refuses an atom of a clause.
+    int tcc_assert_formula(Term* t);
+    int tcc_all_sat(const std::vector<Term*>* important, qorv_all_sat_model_callback cb, void* user_data);
+
+    std::unique_ptr<TccSolver> tcc_solver;
 };
 
 }  // namespace qorv::api

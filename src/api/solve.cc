@@ -84,6 +84,7 @@ std::vector<Term*> Env::level_assumption_terms() const {
 }
 
 int Env::solve() {
+    model_store.reset();
     Term* conjunction = level_conjunction();
     if (conjunction->get_kind() == Term::TERM_TRUE) return QORV_SAT;
     if (conjunction->get_kind() == Term::TERM_FALSE) return QORV_UNSAT;
@@ -98,6 +99,7 @@ int Env::solve() {
 int Env::all_sat(const std::vector<Term*>* important, qorv_all_sat_model_callback cb,
                  void* user_data) {
     if (interpolation) return -1;
+    model_store.reset();
     Term* conjunction = level_conjunction();
     if (conjunction->get_kind() == Term::TERM_TRUE) return -2;
     if (conjunction->get_kind() == Term::TERM_FALSE) return 0;
@@ -132,6 +134,20 @@ int Env::all_sat(const std::vector<Term*>* important, qorv_all_sat_model_callbac
     if (allsat_selector != nullptr) assumptions.push_back(allsat_selector);
     try {
         return solver->solve(assumptions) ? -1 : hook.models();
+    } catch (const TheorySolver::ExceptionIncomplete&) {
+        return -1;
+    }
+}
+
+int TccEnv::tcc_all_sat(const std::vector<Term*>* important, qorv_all_sat_model_callback cb,
+                        void* user_data) {
+    // No selector guards the blocking clauses: they stay for good.
+    if (important != nullptr) tcc_solver->set_all_sat_important_symbols(*important);
+    AllSatModelCallback hook(nullptr, cb, user_data);
+    AllSatScope scope(*tcc_solver, options, &hook);
+    try {
+        Term* conflict = nullptr;
+        return tcc_solver->solve(&conflict) ? -1 : hook.models();
     } catch (const TheorySolver::ExceptionIncomplete&) {
         return -1;
     }
