@@ -62,10 +62,11 @@ char* qorv_term_repr(qorv_term t) {
 
 char* qorv_term_get_name(qorv_env e, qorv_term t) {
     return api_call(__func__, [&]() -> char* {
-        const Term* x = term_of(t);
+        const qorv::api::Env* env = env_of(e);
+        const Term* x = qorv::api::term_in(env, t);
         if (x == nullptr) return nullptr;
         if (x->get_kind() == Term::TERM_VARIABLE) return qorv_term_repr(t);
-        const Symbol* s = env_of(e)->formula->get_symbol_table().find_define_symbol(x);
+        const Symbol* s = env->formula->get_symbol_table().find_define_symbol(x);
         return s == nullptr ? nullptr : copy_string(s->get_name());
     });
 }

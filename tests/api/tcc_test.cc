@@ -47,6 +47,10 @@ TEST(Tcc, ConflictNamesAnAssumptionAndUndoingItRestoresConsistency) {
 
 TEST(Tcc, ImpliedAtomsAndTheirReasons) {
     Tcc t;
+    // Background: x = y and y = z imply x = z through a clause.
+    ASSERT_EQ(qorv_tcc_assert_formula(
+                  t.e, qorv_make_or(t.e, qorv_make_not(t.e, qorv_make_and(t.e, t.xy, t.yz)), t.xz)),
+              0);
     qorv_tcc_assume(t.e, t.xy, 1);
     qorv_tcc_assume(t.e, t.yz, 1);
     qorv_term conflict;
