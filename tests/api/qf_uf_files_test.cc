@@ -26,6 +26,8 @@ std::vector<std::pair<size_t, std::string>> smt_files(const std::string& dir) {
     while (const dirent* entry = readdir(d)) {
         const std::string name = entry->d_name;
         if (name.size() < 4 || name.compare(name.size() - 4, 4, ".smt") != 0) continue;
+        // The larger diamonds take seconds each: kept for the benchmark.
+        if (name.rfind("eq_diamond", 0) == 0 && std::atoi(name.c_str() + 10) > 12) continue;
         std::ifstream in(dir + "/" + name, std::ios::ate);
         files.emplace_back(static_cast<size_t>(in.tellg()), name);
     }
