@@ -41,6 +41,9 @@ public:
     // is a fatal error.
     Term* insert(Term* t);
 
+    // `t` is a node kept by this bank (t must be a live term of some bank).
+    bool contains(const Term* t) const;
+
     size_t size() const { return count; }
     uint32_t bucket_count() const { return nbuckets; }
     // The id of the last kept term; 0 for an empty bank.

@@ -1,0 +1,122 @@
+// smt_solve: solves one SMT-LIB 1 (.smt) or native file through the C API.
+// The theories come from the file's logic (":logic" of an SMT-LIB 1
+// benchmark; UF when the file names none); options given as name=value are
+// queued with qorv_set_option before the assertion.
+//
+// usage: smt_solve FILE [--model] [name=value ...]
+// Prints sat, unsat or unknown on the first line and exits 10, 20 or 0; with
+// --model, then every variable of the model with its value. A file that
+// cannot be opened: a message and status 1; reader errors end the process
+// with the reader's message and status.
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <iostream>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "quorvex"
+
+namespace {
+
+// The logic named by ":logic NAME" in the text; empty when none.
+std::string logic_of(const std::string& text) {
+    const size_t at = text.find(":logic");
+    if (at == std::string::npos) return "";
+    std::istringstream rest(text.substr(at + 6));
+    std::string name;
+    rest >> name;
+    while (!name.empty() && (name.back() == ')' || name.back() == ';')) name.pop_back();
+    return name;
+}
+
+// The theories of a logic; UF for a logic this driver does not know.
+std::vector<qorv_theory> theories_of(const std::string& logic) {
+    static const std::map<std::string, std::vector<qorv_theory>> table = {
+        {"QF_UF", {QORV_UF}},
+        {"QF_IDL", {QORV_IDL}},
+        {"QF_RDL", {QORV_RDL}},
+        {"QF_LIA", {QORV_LIA}},
+        {"QF_LRA", {QORV_LRA}},
+        {"QF_UFIDL", {QORV_UF, QORV_IDL}},
+        {"QF_UFRDL", {QORV_UF, QORV_RDL}},
+        {"QF_UFLIA", {QORV_UF, QORV_LIA}},
+        {"QF_UFLRA", {QORV_UF, QORV_LRA}},
+        {"QF_BV", {QORV_WORD}},
+        {"QF_UFBV", {QORV_UF, QORV_WORD}},
+    };
+    auto it = table.find(logic);
+    return it == table.end() ? std::vector<qorv_theory>{QORV_UF} : it->second;
+}
+
+bool ends_with(const std::string& s, const std::string& tail) {
+    return s.size() >= tail.size() && s.compare(s.size() - tail.size(), tail.size(), tail) == 0;
+}
+
+std::string text_of(qorv_term t) {
+    char* s = qorv_term_repr(t);
+    std::string r = s != nullptr ? s : "?";
+    std::free(s);
+    return r;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc < 2) {
+        std::cerr << "usage: smt_solve FILE [--model] [name=value ...]\n";
+        return 1;
+    }
+    const std::string path = argv[1];
+    std::ifstream in(path);
+    if (!in) {
+        std::cerr << "cannot open " << path << "\n";
+        return 1;
+    }
+    std::stringstream content;
+    content << in.rdbuf();
+    const std::string text = content.str();
+
+    qorv_env e = qorv_create_env();
+    for (qorv_theory t : theories_of(logic_of(text))) qorv_add_theory(e, t);
+    bool print_model = false;
+    for (int i = 2; i < argc; i++) {
+        const std::string arg = argv[i];
+        if (arg == "--model") {
+            print_model = true;
+            continue;
+        }
+        const size_t eq = arg.find('=');
+        const std::string name = arg.substr(0, eq);
+        const std::string value = eq == std::string::npos ? "true" : arg.substr(eq + 1);
+        if (qorv_set_option(e, name.c_str(), value.c_str()) != 0) {
+            std::cerr << "unknown option " << name << "\n";
+            return 1;
+        }
+    }
+
+    const qorv_term f = ends_with(path, ".smt") ? qorv_from_smt(e, text.c_str()) : qorv_from_qorv(e, text.c_str());
+    if (QORV_ERROR_TERM(f)) {
+        std::cerr << "no formula read from " << path << "\n";
+        return 1;
+    }
+    qorv_assert_formula(e, f);
+    const int r = qorv_solve(e);
+    std::cout << (r == QORV_SAT ? "sat" : r == QORV_UNSAT ? "unsat" : "unknown") << "\n";
+    if (r == QORV_SAT && print_model) {
+        std::vector<std::string> lines;
+        qorv_model_iterator it = qorv_create_model_iterator(e);
+        qorv_term t, v;
+        while (qorv_model_iterator_next(it, &t, &v) == 0)
+            if (qorv_term_is_variable(t)) lines.push_back(text_of(t) + " = " + text_of(v));
+        qorv_destroy_model_iterator(it);
+        std::sort(lines.begin(), lines.end());
+        for (const std::string& l : lines) std::cout << l << "\n";
+    }
+    qorv_destroy_env(e);
+    return r == QORV_SAT ? 10 : r == QORV_UNSAT ? 20 : 0;
+}

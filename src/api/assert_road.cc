@@ -1,0 +1,182 @@
+// Env: the assertion road (preprocessing passes, CNF conversion, activation
+// literals, clauses into the engine) and the backtrack levels.
+#include <unordered_set>
+
+#include "api/api_guard.h"
+#include "api/env.h"
+#include "core/logger.h"
+#include "preprocess/cnfizer.h"
+#include "preprocess/equality_splitter.h"
+#include "preprocess/ite_remover.h"
+#include "preprocess/polarity.h"
+#include "preprocess/purifier.h"
+#include "preprocess/static_learner.h"
+
+namespace qorv::api {
+
+namespace {
+
+bool is_numeric(const Term* t) {
+    const uint32_t c = t->get_output_type().get_class();
+    return c == SimpleDataType::TYPE_INTEGER || c == SimpleDataType::TYPE_REAL;
+}
+
+Term* strip_not(Term* t) {
+    while (t->get_kind() == Term::TERM_NOT) t = t->get_child(0);
+    return t;
+}
+
+// The merge of a new polarity into a stored one: BOTH stays, opposite
+// polarities give BOTH, UNKNOWN adds nothing, anything else replaces.
+Polarity merged(Polarity stored, Polarity fresh) {
+    if (stored == BOTH || fresh == UNKNOWN) return stored;
+    if ((stored == NEG && fresh == POS) || (stored == POS && fresh == NEG)) return BOTH;
+    return fresh;
+}
+
+}  // namespace
+
+int Env::assert_formula(Term* t) {
+    if (parent != nullptr && is_live_env(parent)) {
+        flags.merge(parent->flags);
+        if (flags.ite_removal) flags.canonization = true;
+    }
+    // Terms built through another environment on this Formula need the
+    // passes their constructors asked for there.
+    flags.merge(*formula_flags);
+    formula->set_root_term(t);
+    Logger& log = the_logger();
+    log << loglevel(5) << "ASSERTING FORMULA: " << t << EndLog;
+    setup_options();
+
+    // Ackermann expansion cannot give interpolants; a refused formula is not
+    // recorded, so it never changes a later answer.
+    if (options.ack && interpolation) return -1;
+    level_formulas.back().push_back(t);
+    if (t->is_boolean_constant()) return 0;
+
+    if (flags.ite_removal) IteRemover(formula).remove_term_ite();
+    if (options.ack) {
+        formula->set_root_term(asserted_conjunction());
+        std::vector<Term*> constraints;
+        Term* t2 = ackermanizer.ackermanize_incr(t, &constraints);
+        if (t2 == nullptr) t2 = t;
+        if (log.verbosity > 1) {
+            log << loglevel(2) << "Incremental ACK constraints after adding: " << t << "\n";
+            for (Term* c : constraints) log << "\t" << c << "\n";
+            log << EndLog;
+        }
+        constraints.push_back(t2);
+        formula->set_root_term(formula->make_and(constraints));
+    } else if (options.dtc && flags.purification) {
+        Purifier purifier(formula);
+        purifier.purify();
+        for (Term* v : purifier.get_interface_terms()) purification_terms.insert(v);
+    }
+    if (flags.canonization) Canonizer(formula, false).canonize();
+
+    PolarityMap local;
+    PolarityChecker(formula).check_polarity(&local);
+    CNFizer(formula).cnfize();
+    formula->end_orig_clauses();
+    merge_polarities(local);
+    if (options.split_eq) add_split_equalities();
+    if (options.sl != 0) StaticLearner(formula, options.sl > 1, options.sl > 2, options.sl > 3).add_lemmas();
+
+    std::vector<Formula::Clause>& clauses = formula->get_clauses();
+    std::vector<bool>& clause_flags = formula->get_clause_flags();
+    bool units_only = !interpolation && !level_assumptions.empty();
+    for (size_t i = 0; units_only && i < clauses.size(); i++) units_only = clauses[i].size() == 1;
+    if (units_only) {
+        for (const Formula::Clause& c : clauses) level_assumptions.back().units.push_back(c[0]);
+    } else {
+        Term* act = activation_literal();
+        if (formula->get_root_term()->get_kind() == Term::TERM_FALSE)
+            level_formulas.back().push_back(formula->make_false());
+        const size_t orig = static_cast<size_t>(formula->num_orig_clauses());
+        for (size_t i = 0; i < clauses.size(); i++) {
+            const bool lemma = i >= orig;
+            if (act != nullptr && !lemma) clauses[i].push_back(act);
+            solver->add_clause(clauses[i], lemma, i < clause_flags.size() ? clause_flags[i] : true);
+        }
+    }
+    clauses.clear();
+    clause_flags.clear();
+    return 0;
+}
+
+void Env::merge_polarities(const PolarityMap& local) {
+    local.for_each([this](const Term* t, Polarity p) {
+        if (Polarity* stored = atom_polarities.find(t))
+            *stored = merged(*stored, p);
+        else
+            atom_polarities.assign(t, p);
+    });
+}
+
+// Splits the arithmetic equalities of the clause list (in order of first
+// occurrence); the splitting clauses go after the input clauses with their
+// flag set. Equalities of other sorts have no inequalities to split into.
+void Env::add_split_equalities() {
+    std::vector<Formula::Clause>& clauses = formula->get_clauses();
+    std::vector<bool>& clause_flags = formula->get_clause_flags();
+    std::vector<Term*> equalities;
+    std::unordered_set<Term*> seen;
+    for (const Formula::Clause& c : clauses)
+        for (Term* lit : c) {
+            Term* a = strip_not(lit);
+            if (a->get_kind() == Term::TERM_EQUAL && is_numeric(a->get_child(0)) && seen.insert(a).second)
+                equalities.push_back(a);
+        }
+    EqualitySplitter splitter(formula);
+    std::vector<Formula::Clause> extra;
+    for (Term* eq : equalities) {
+        Term* le1;
+        Term* le2;
+        extra.clear();
+        splitter.split_equality(eq, le1, le2, &extra, true);
+        for (Formula::Clause& c : extra) {
+            clauses.push_back(std::move(c));
+            clause_flags.push_back(true);
+        }
+    }
+}
+
+// The negated activation variable of the top level (made on first use), or
+// null on the base level.
+Term* Env::activation_literal() {
+    if (level_assumptions.empty()) return nullptr;
+    Level& top = level_assumptions.back();
+    if (top.activation == nullptr) top.activation = fresh_bool_var("bt_point");
+    return formula->make_not(top.activation);
+}
+
+int Env::push_backtrack_point() {
+    level_assumptions.emplace_back();
+    level_formulas.emplace_back();
+    return 0;
+}
+
+int Env::pop_backtrack_point() {
+    if (level_assumptions.empty()) return -1;
+    Term* act = level_assumptions.back().activation;
+    level_assumptions.pop_back();
+    if (act != nullptr) solver->add_clause({formula->make_not(act)}, false, true);
+    level_formulas.pop_back();
+    return 0;
+}
+
+std::vector<Term*> Env::asserted_formulas() const {
+    std::vector<Term*> all;
+    for (const std::vector<Term*>& level : level_formulas) all.insert(all.end(), level.begin(), level.end());
+    return all;
+}
+
+Term* Env::asserted_conjunction() {
+    Term* acc = formula->make_true();
+    for (const std::vector<Term*>& level : level_formulas)
+        for (Term* f : level) acc = formula->make_and(acc, f);
+    return acc;
+}
+
+}  // namespace qorv::api

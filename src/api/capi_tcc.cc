@@ -1,0 +1,170 @@
+// C API: incremental theory checks on a tcc environment. Every function
+// refuses (-1, or nothing for qorv_tcc_assume) an environment of another
+// kind and terms of another Formula.
+#include <vector>
+
+#include "api/api_guard.h"
+
+using qorv::lbool;
+using qorv::Term;
+using qorv::TheorySolver;
+using qorv::api::api_call;
+using qorv::api::BadHandle;
+using qorv::api::Env;
+using qorv::api::env_of;
+using qorv::api::handle;
+using qorv::api::TccEnv;
+using qorv::api::term_in;
+
+namespace {
+
+TccEnv* tcc_of(qorv_env e) {
+    auto* tcc = dynamic_cast<TccEnv*>(env_of(e));
+    if (tcc == nullptr) throw BadHandle{};
+    return tcc;
+}
+
+// The outcome of a check or solve: 1, or 0 with the atom to undo written.
+int check_result(bool consistent, Term* to_undo, qorv_term* conflict) {
+    if (consistent) return 1;
+    if (conflict != nullptr) *conflict = handle(to_undo);
+    return 0;
+}
+
+}  // namespace
+
+extern "C" {
+
+qorv_env qorv_create_tcc_env(qorv_env e, int flag) {
+    return api_call(__func__, [&] { return handle(static_cast<Env*>(new TccEnv(env_of(e), flag != 0))); });
+}
+
+int qorv_tcc_add_theory(qorv_env e, qorv_theory t) {
+    return api_call(__func__, [&] { return tcc_of(e)->tcc_add_theory(t); });
+}
+
+int qorv_tcc_assert_formula(qorv_env e, qorv_term f) {
+    return api_call(__func__, [&] {
+        TccEnv* tcc = tcc_of(e);
+        Term* x = term_in(tcc, f);
+        if (x == nullptr || !x->get_output_type().is_boolean()) return -1;
+        return tcc->tcc_assert_formula(x);
+    });
+}
+
+int qorv_tcc_add_constraint(qorv_env e, qorv_term atom) {
+    return api_call(__func__, [&] {
+        TccEnv* tcc = tcc_of(e);
+        Term* x = term_in(tcc, atom);
+        return x != nullptr && tcc->tcc_solver->add_constraint(x) ? 0 : -1;
+    });
+}
+
+void qorv_tcc_assume(qorv_env e, qorv_term atom, int value) {
+    api_call(__func__, [&] {
+        TccEnv* tcc = tcc_of(e);
+        Term* x = term_in(tcc, atom);
+        // An atom is registered on its first assumption; a non-atom is not
+        // assumed.
+        if (x == nullptr || !tcc->tcc_solver->add_constraint(x)) return;
+        tcc->tcc_solver->assume(x, value == 0);
+    });
+}
+
+int qorv_tcc_undo(qorv_env e, qorv_term atom) {
+    return api_call(__func__, [&] {
+        TccEnv* tcc = tcc_of(e);
+        Term* x = term_in(tcc, atom);
+        if (x == nullptr) return -1;
+        tcc->tcc_solver->undo(x);
+        return 0;
+    });
+}
+
+int qorv_tcc_undo_all(qorv_env e) {
+    return api_call(__func__, [&] {
+        tcc_of(e)->tcc_solver->undo_all();
+        return 0;
+    });
+}
+
+int qorv_tcc_check(qorv_env e, int complete, qorv_term* conflict) {
+    return api_call(__func__, [&] {
+        qorv::TccSolver& s = *tcc_of(e)->tcc_solver;
+        try {
+            Term* c = nullptr;
+            const bool ok = s.is_consistent(complete == 0, &c);
+            return check_result(ok, c, conflict);
+        } catch (const TheorySolver::ExceptionIncomplete&) {
+            return -1;
+        }
+    });
+}
+
+int qorv_tcc_solve(qorv_env e, qorv_term* conflict) {
+    return api_call(__func__, [&] {
+        qorv::TccSolver& s = *tcc_of(e)->tcc_solver;
+        try {
+            Term* c = nullptr;
+            const bool ok = s.solve(&c);
+            return check_result(ok, c, conflict);
+        } catch (const TheorySolver::ExceptionIncomplete&) {
+            return -1;
+        }
+    });
+}
+
+int qorv_tcc_get_value(qorv_env e, qorv_term atom) {
+    return api_call(__func__, [&] {
+        TccEnv* tcc = tcc_of(e);
+        Term* x = term_in(tcc, atom);
+        if (x == nullptr) return -1;
+        // An atom the solver does not know has no value.
+        if (!x->is_boolean_constant() && tcc->tcc_solver->find_atom_var(x) < 0) return -1;
+        const lbool v = tcc->tcc_solver->get_value(x);
+        return v == qorv::l_True ? 1 : v == qorv::l_False ? 0 : -1;
+    });
+}
+
+int qorv_tcc_has_implied(qorv_env e) {
+    return api_call(__func__, [&] { return tcc_of(e)->tcc_solver->has_implied(); });
+}
+
+int qorv_tcc_get_implied(qorv_env e, qorv_term* out) {
+    return api_call(__func__, [&] {
+        TccEnv* tcc = tcc_of(e);
+        if (out == nullptr) return -1;
+        std::vector<Term*> implied;
+        const int n = tcc->tcc_solver->get_implied(&implied);
+        for (int i = 0; i < n; i++) out[i] = handle(implied[static_cast<size_t>(i)]);
+        return n;
+    });
+}
+
+int qorv_tcc_get_reason(qorv_env e, qorv_term atom, qorv_term* reason) {
+    return api_call(__func__, [&] {
+        TccEnv* tcc = tcc_of(e);
+        Term* x = term_in(tcc, atom);
+        if (reason == nullptr) return -1;
+        Term* r = x == nullptr ? nullptr : tcc->tcc_solver->get_reason(x);
+        *reason = r == nullptr ? qorv_null_term : handle(r);
+        return r == nullptr ? 0 : 1;
+    });
+}
+
+int qorv_tcc_all_sat(qorv_env e, qorv_term* important, int n, qorv_all_sat_model_callback cb,
+                     void* user_data) {
+    return api_call(__func__, [&] {
+        TccEnv* tcc = tcc_of(e);
+        if (important == nullptr) return tcc->tcc_all_sat(nullptr, cb, user_data);
+        if (n < 0) return -1;
+        std::vector<Term*> atoms(static_cast<size_t>(n));
+        for (int i = 0; i < n; i++) {
+            atoms[static_cast<size_t>(i)] = term_in(tcc, important[i]);
+            if (atoms[static_cast<size_t>(i)] == nullptr) return -1;
+        }
+        return tcc->tcc_all_sat(&atoms, cb, user_data);
+    });
+}
+
+}  // extern "C"

@@ -1,0 +1,189 @@
+// Env: the state behind one C API environment handle. It owns (or shares)
+// the term manager, the configuration record, the DPLL(T) engine and the
+// bookkeeping of backtrack levels, all-sat enumeration and models; the qorv_*
+// functions in capi_*.cc are thin layers over its operations.
+//
+// Three kinds share this class: an ordinary environment (owns its Formula),
+// a shared environment (uses the Formula of the environment it was made
+// from, recorded as `parent`), and a tcc environment (TccEnv, over another
+// environment's Formula, with an incremental theory-check solver instead of
+// the engine).
+#pragma once
+
+#include <memory>
+#include <string>
+#include <unordered_set>
+#include <vector>
+
+#include "quorvex"
+
+#include "core/formula.h"
+#include "core/option_parser.h"
+#include "core/smt_options.h"
+#include "core/term_map.h"
+#include "engine/model_store.h"
+#include "engine/smt_solver.h"
+#include "engine/tcc_solver.h"
+#include "preprocess/ackermanizer.h"
+#include "preprocess/canonizer.h"
+
+namespace qorv::api {
+
+// Which passes the assertion road must run for the terms built so far. The
+// constructors, the readers and term copying set them; nothing clears them.
+struct PreprocessFlags {
+    bool ite_removal = false;
+    bool canonization = false;
+    bool purification = false;
+
+    void merge(const PreprocessFlags& o) {
+        ite_removal |= o.ite_removal;
+        canonization |= o.canonization;
+        purification |= o.purification;
+    }
+    void set_all() { ite_removal = canonization = purification = true; }
+};
+
+class Env {
+public:
+    // Theory codes of the C API and the solver name each one adds.
+    static constexpr int NUM_THEORIES = 7;
+    static const char* theory_solver_name(int code);
+
+    // An ordinary environment (creator null: a new Formula of its own) or
+    // one over the Formula of `creator`. Shared environments set `parent`
+    // afterwards.
+    explicit Env(Env* creator);
+    virtual ~Env();
+    Env(const Env&) = delete;
+    Env& operator=(const Env&) = delete;
+
+    // The canonical form of an atom built by an equality or comparison
+    // constructor.
+    virtual Term* canonize_atom(Term* atom);
+
+    // The flags to set when a constructor builds a term that needs a pass:
+    // the environment's own and those of every environment on its Formula.
+    void mark(bool PreprocessFlags::*flag) {
+        flags.*flag = true;
+        formula_flags.get()->*flag = true;
+    }
+    void mark_all() {
+        flags.set_all();
+        formula_flags->set_all();
+    }
+
+    // Back to the unconfigured state (keeps terms, declarations, the
+    // combination mode and the preprocessing flags).
+    void reset();
+
+    // ---- configuration ----
+    int add_theory(int code);
+    int set_option(const char* name, const char* value);
+    // The one-time set-up at the first assertion (no effect afterwards).
+    void setup_options();
+
+    // ---- assertions and backtrack levels (assert_road.cc) ----
+    int assert_formula(Term* t);
+    int push_backtrack_point();
+    int pop_backtrack_point();
+    // Every recorded formula, base level first.
+    std::vector<Term*> asserted_formulas() const;
+    // The conjunction of every recorded formula, folded formula by formula.
+    Term* asserted_conjunction();
+
+    // ---- solving (solve.cc) ----
+    int solve();
+    // `important` null: the atoms of the previous enumeration.
+    int all_sat(const std::vector<Term*>* important, qorv_all_sat_model_callback cb,
+                void* user_data);
+
+    // A fresh Boolean variable "_" + prefix + number.
+    Term* fresh_bool_var(const char* prefix);
+
+    // ---- models (model.cc) ----
+    // The model of the last satisfiable answer, built on first use.
+    ModelStore& model();
+    // The value of t; null when the model has none or the value is an
+    // arithmetic term that is not a number.
+    Term* model_value(Term* t);
+    // Every (term, value) pair of the model.
+    std::vector<std::pair<Term*, Term*>> model_pairs();
+
+    // ---- state ----
+    Env* parent = nullptr;
+    // The Formula, shared with every environment made over it: it lives
+    // until the last of them is destroyed, in whatever order.
+    std::shared_ptr<Formula> owned_formula;
+    Formula* formula;
+    SmtOptions options;
+    PolarityMap atom_polarities;
+    std::unique_ptr<SmtSolver> solver;  // null in a tcc environment
+    std::unique_ptr<ModelStore> model_store;  // dropped by solve, all-sat, reset
+    TermMap<Term*> model_term_map;             // never filled
+    std::vector<int> theories;
+    int theory_combination = 0;
+    bool setup_done = false;
+    std::vector<std::string> queued_options;
+    OptionParser option_parser;
+    bool model_wanted = true;
+    PreprocessFlags flags;
+    // Shared by every environment on one Formula.
+    std::shared_ptr<PreprocessFlags> formula_flags;
+    bool interpolation = false;
+    // The fresh interface terms of purification.
+    std::unordered_set<Term*, TermIdHash> purification_terms;
+
+    // One record per open backtrack point.
+    struct Level {
+        Term* activation = nullptr;    // made by the first clause that needs it
+        std::vector<Term*> units;      // literals of unit-only assertions
+    };
+    std::vector<Level> level_assumptions;
+    std::vector<std::vector<Term*>> level_formulas;  // base level first
+
+    Term* allsat_selector = nullptr;
+    // The atoms of the last enumeration that was given a list.
+    std::vector<Term*> allsat_atoms;
+    bool allsat_atoms_given = false;
+
+    std::unique_ptr<Canonizer> canonizer;
+    Ackermanizer ackermanizer;
+
+protected:
+    struct NoEngine {};
+    // The Env part of a tcc environment: no SmtSolver.
+    Env(Env* creator, NoEngine);
+
+private:
+    void make_engine();
+    void register_options();
+    // The conjunction of the levels (each level's formulas conjoined).
+    Term* level_conjunction();
+    // The assumptions of a solve: activation variables and unit literals.
+    std::vector<Term*> level_assumption_terms() const;
+    // Steps of the assertion road after the passes.
+    void merge_polarities(const PolarityMap& local);
+    void add_split_equalities();
+    Term* activation_literal();
+};
+
+// An incremental theory-check environment: a TccSolver over the Formula of
+// the environment it was made from, fed by a shorter assertion road. Its
+// atoms are not canonized.
+class TccEnv : public Env {
+public:
+    TccEnv(Env* creator, bool flag);
+    ~TccEnv() override;
+
+    Term* canonize_atom(Term* atom) override { return atom; }
+
+    int tcc_add_theory(int code);
+    // 0; 1 when the TccSolver refuses an atom of a clause.
+    int tcc_assert_formula(Term* t);
+    int tcc_all_sat(const std::vector<Term*>* important, qorv_all_sat_model_callback cb, void* user_data);
+
+    std::unique_ptr<TccSolver> tcc_solver;
+};
+
+}  // namespace qorv::api

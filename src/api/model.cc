@@ -1,0 +1,31 @@
+// Env: the model of the last satisfiable answer.
+#include "api/env.h"
+
+namespace qorv::api {
+
+ModelStore& Env::model() {
+    if (!model_store) {
+        // The store walks the conjunction of everything asserted.
+        Term* saved = formula->get_root_term();
+        formula->set_root_term(asserted_conjunction());
+        model_store.reset(new ModelStore(formula, *solver, model_term_map, ackermanizer.get_ack_map(),
+                                         purification_terms));
+        formula->set_root_term(saved);
+    }
+    return *model_store;
+}
+
+Term* Env::model_value(Term* t) {
+    Term* v = model().get_model_value(t);
+    if (v != nullptr && v->is_arithmetic() && !v->is_number()) return nullptr;
+    return v;
+}
+
+std::vector<std::pair<Term*, Term*>> Env::model_pairs() {
+    std::vector<std::pair<Term*, Term*>> pairs;
+    model().model_map.for_each(
+        [&](const Term* t, Term* v) { pairs.emplace_back(const_cast<Term*>(t), v); });
+    return pairs;
+}
+
+}  // namespace qorv::api

@@ -1,0 +1,156 @@
+// Env: solving and all-sat enumeration.
+#include <algorithm>
+
+#include "api/env.h"
+#include "engine/allsat_hook.h"
+
+namespace qorv::api {
+
+namespace {
+
+// Hands each model of an enumeration to the caller's callback, without the
+// selector variable that guards the enumeration's blocking clauses.
+class AllSatModelCallback : public AllSatModelFoundHook {
+public:
+    AllSatModelCallback(Term* selector, qorv_all_sat_model_callback callback, void* user_data)
+        : selector(selector), callback(callback), user_data(user_data) {}
+
+    // The selector is an important atom assumed true, so it stands
+    // unnegated in every model; it moves to the front and the caller gets
+    // the rest (the former first atom takes the selector's place).
+    void operator()(const std::vector<Term*>& model) override {
+        if (callback != nullptr) {
+            handles.resize(model.size());
+            for (size_t i = 0; i < model.size(); i++) handles[i].repr = model[i];
+            size_t first = 0;
+            if (selector != nullptr) {
+                auto it = std::find(model.begin(), model.end(), selector);
+                if (it != model.end()) {
+                    std::swap(handles[0], handles[static_cast<size_t>(it - model.begin())]);
+                    first = 1;
+                }
+            }
+            callback(handles.data() + first, static_cast<int>(handles.size() - first), user_data);
+        }
+        count++;
+    }
+
+    int models() const { return count; }
+
+private:
+    Term* selector;
+    qorv_all_sat_model_callback callback;
+    void* user_data;
+    int count = 0;
+    std::vector<qorv_term> handles;  // the model as handles, reused
+};
+
+// Installs a hook and the all-sat switch for one enumeration; both are
+// taken back however the enumeration ends.
+class AllSatScope {
+public:
+    AllSatScope(SmtSolver& engine, SmtOptions& options, AllSatModelFoundHook* hook)
+        : engine(engine), options(options) {
+        options.allsat = true;
+        engine.allsat_hook = hook;
+    }
+    ~AllSatScope() {
+        options.allsat = false;
+        engine.allsat_hook = nullptr;
+    }
+
+private:
+    SmtSolver& engine;
+    SmtOptions& options;
+};
+
+}  // namespace
+
+Term* Env::level_conjunction() {
+    Term* acc = formula->make_true();
+    for (const std::vector<Term*>& level : level_formulas)
+        if (!level.empty()) acc = formula->make_and(acc, formula->make_and(level));
+    formula->set_root_term(acc);
+    return acc;
+}
+
+std::vector<Term*> Env::level_assumption_terms() const {
+    std::vector<Term*> assumptions;
+    for (const Level& level : level_assumptions) {
+        if (level.activation != nullptr) assumptions.push_back(level.activation);
+        assumptions.insert(assumptions.end(), level.units.begin(), level.units.end());
+    }
+    return assumptions;
+}
+
+int Env::solve() {
+    model_store.reset();
+    Term* conjunction = level_conjunction();
+    if (conjunction->get_kind() == Term::TERM_TRUE) return QORV_SAT;
+    if (conjunction->get_kind() == Term::TERM_FALSE) return QORV_UNSAT;
+    if (allsat_selector != nullptr) solver->add_clause({formula->make_not(allsat_selector)}, false, true);
+    try {
+        return solver->solve(level_assumption_terms()) ? QORV_SAT : QORV_UNSAT;
+    } catch (const TheorySolver::ExceptionIncomplete&) {
+        return QORV_UNKNOWN;
+    }
+}
+
+int Env::all_sat(const std::vector<Term*>* important, qorv_all_sat_model_callback cb,
+                 void* user_data) {
+    if (interpolation) return -1;
+    model_store.reset();
+    Term* conjunction = level_conjunction();
+    if (conjunction->get_kind() == Term::TERM_TRUE) return -2;
+    if (conjunction->get_kind() == Term::TERM_FALSE) return 0;
+    if (allsat_selector != nullptr) solver->add_clause({formula->make_not(allsat_selector)}, false, true);
+
+    if (options.dual_rail != 0) {
+        // Without a selector the blocking clauses stay for good: only an
+        // enumeration on the base level that nothing follows may use them.
+        if (!level_assumptions.empty() || allsat_selector != nullptr) return -1;
+        if (important != nullptr) solver->set_all_sat_important_symbols(*important);
+    } else {
+        if (important != nullptr) {
+            allsat_atoms = *important;
+            allsat_atoms_given = true;
+        }
+        // Every enumeration gets a fresh selector, so a later one (with the
+        // previous atoms too) never meets this one's blocking clauses.
+        allsat_selector = fresh_bool_var("allsat_selector");
+        if (allsat_atoms_given) {
+            std::vector<Term*> atoms = allsat_atoms;
+            atoms.push_back(allsat_selector);
+            solver->set_all_sat_important_symbols(atoms);
+        } else {
+            // No list yet: every atom is important, the selector among them.
+            solver->set_all_sat_important_symbols({});
+        }
+    }
+
+    AllSatModelCallback hook(allsat_selector, cb, user_data);
+    AllSatScope scope(*solver, options, &hook);
+    std::vector<Term*> assumptions = level_assumption_terms();
+    if (allsat_selector != nullptr) assumptions.push_back(allsat_selector);
+    try {
+        return solver->solve(assumptions) ? -1 : hook.models();
+    } catch (const TheorySolver::ExceptionIncomplete&) {
+        return -1;
+    }
+}
+
+int TccEnv::tcc_all_sat(const std::vector<Term*>* important, qorv_all_sat_model_callback cb,
+                        void* user_data) {
+    // No selector guards the blocking clauses: they stay for good.
+    if (important != nullptr) tcc_solver->set_all_sat_important_symbols(*important);
+    AllSatModelCallback hook(nullptr, cb, user_data);
+    AllSatScope scope(*tcc_solver, options, &hook);
+    try {
+        Term* conflict = nullptr;
+        return tcc_solver->solve(&conflict) ? -1 : hook.models();
+    } catch (const TheorySolver::ExceptionIncomplete&) {
+        return -1;
+    }
+}
+
+}  // namespace qorv::api

@@ -1,0 +1,40 @@
+// Sort checks of the C API: the term core builds whatever it is given (its
+// word constructors check nothing), so operands entering through the API are
+// checked here, and the sort codes of the API are converted to sorts and
+// back.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "core/data_type.h"
+#include "core/term.h"
+
+namespace qorv::api {
+
+// The sort of an API type code (QORV_BOOL, QORV_OTHER, QORV_INT, QORV_REAL,
+// QORV_BV + width); false for a negative code or a width above 65535.
+bool sort_of_code(int code, SimpleDataType* out);
+// The API code of a sort: QORV_OTHER for sorts without a code of their own.
+int code_of_sort(const SimpleDataType& s);
+
+bool is_word(const Term* t);
+bool is_numeric(const Term* t);
+// Both bit-vectors of one width.
+bool same_width_words(const Term* a, const Term* b);
+// Two terms an equality may join: one sort, or an integer and a real.
+bool equality_sorts_fit(const Term* a, const Term* b);
+// An argument of sort `have` may stand for a parameter of sort `want`.
+bool argument_fits(const SimpleDataType& have, const SimpleDataType& want);
+
+// Whether `args` (as many as t's arity) may replace the arguments of t:
+// the checks of the API constructor of t's kind, and those the term core
+// leaves out (word operands, function arguments, selection bounds).
+bool arguments_fit(const Term* t, const std::vector<Term*>& args);
+
+// A bit-vector literal the term core reads to the value it shows:
+// character, base letter (b, o, d, h), width (at most 65535), "_", and the
+// digits of a value below 2^width in that base.
+bool word_literal_ok(const std::string& text);
+
+}  // namespace qorv::api

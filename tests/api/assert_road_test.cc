@@ -1,0 +1,159 @@
+// The assertion road and backtrack levels: what reaches the engine on the
+// base level and inside a level (activation literals, unit assumptions, the
+// unit clause of a pop), the recorded formulas, refusals, preferred atoms.
+#include "api_kit.h"
+
+namespace qorv::test {
+namespace {
+
+using Clauses = std::multiset<std::string>;
+
+TEST(AssertRoad, BaseLevelClausesArePermanent) {
+    ApiEnv a;
+    qorv_term x = a.var("x"), y = a.var("y");
+    EXPECT_EQ(a.assert_(a.lor(x, y)), 0);
+    EXPECT_EQ(engine_clauses(a.env()), (Clauses{"{x y}"}));
+    EXPECT_EQ(qorv_pop_backtrack_point(a.e), -1);
+    EXPECT_EQ(engine_clauses(a.env()), (Clauses{"{x y}"}));
+}
+
+TEST(AssertRoad, LevelClausesCarryTheActivationLiteralAndPopSwitchesThemOff) {
+    ApiEnv a;
+    qorv_term x = a.var("x"), y = a.var("y");
+    EXPECT_EQ(qorv_push_backtrack_point(a.e), 0);
+    a.assert_(a.lor(x, y));
+    Term* act = a.env().level_assumptions.back().activation;
+    ASSERT_NE(act, nullptr);
+    EXPECT_EQ(act->to_str().rfind("_bt_point", 0), 0u) << act->to_str();
+    const std::string b = act->to_str();
+    EXPECT_EQ(engine_clauses(a.env()), (Clauses{"{!" + b + " x y}"}));
+    EXPECT_EQ(qorv_pop_backtrack_point(a.e), 0);
+    EXPECT_EQ(engine_clauses(a.env()), (Clauses{"{!" + b + " x y}", "{!" + b + "}"}));
+    EXPECT_TRUE(a.env().level_assumptions.empty());
+}
+
+TEST(AssertRoad, UnitOnlyAssertionsInALevelBecomeAssumptions) {
+    ApiEnv a;
+    qorv_term x = a.var("x"), y = a.var("y");
+    qorv_push_backtrack_point(a.e);
+    a.assert_(x);
+    a.assert_(a.land(a.lnot(y), x));
+    const api::Env::Level& top = a.env().level_assumptions.back();
+    EXPECT_EQ(top.activation, nullptr);
+    EXPECT_EQ(top.units.size(), 3u);
+    EXPECT_TRUE(engine_clauses(a.env()).empty());
+    EXPECT_EQ(a.solve(), QORV_SAT);
+    a.assert_(y);
+    EXPECT_EQ(a.solve(), QORV_UNSAT);
+    // Popping drops the assumptions without a clause.
+    qorv_pop_backtrack_point(a.e);
+    EXPECT_TRUE(engine_clauses(a.env()).empty());
+    EXPECT_EQ(a.solve(), QORV_SAT);
+}
+
+TEST(AssertRoad, RecordedFormulasIncludeConstantsAndPreprocessedFalse) {
+    ApiEnv a;
+    int n = -1;
+    qorv_term* none = qorv_get_asserted_formulas(a.e, &n);
+    ASSERT_NE(none, nullptr);
+    EXPECT_EQ(n, 0);
+    EXPECT_TRUE(QORV_ERROR_TERM(none[0]));
+    std::free(none);
+    EXPECT_EQ(qorv_get_asserted_formulas(a.e, nullptr), nullptr);
+
+    qorv_term x = a.var("x", QORV_INT);
+    qorv_term lt = qorv_make_lt(a.e, x, x);  // folds to false
+    qorv_term p = a.var("p");
+    a.assert_(a.t());
+    a.assert_(p);
+    qorv_push_backtrack_point(a.e);
+    a.assert_(lt);
+    qorv_term* all = qorv_get_asserted_formulas(a.e, &n);
+    ASSERT_EQ(n, 3);
+    EXPECT_EQ(T(all[0]), T(a.t()));
+    EXPECT_EQ(T(all[1]), T(p));
+    EXPECT_EQ(T(all[2]), T(lt));
+    std::free(all);
+    EXPECT_EQ(a.solve(), QORV_UNSAT);
+    qorv_pop_backtrack_point(a.e);
+    EXPECT_EQ(a.solve(), QORV_SAT);
+}
+
+TEST(AssertRoad, FormulaThatPreprocessingMakesFalseIsListedTwice) {
+    ApiEnv a;
+    a.var("x", QORV_INT);
+    // Parsed atoms are canonized on the road, where this one folds to false.
+    qorv_term f = qorv_from_string(a.e, "x + 1 < x");
+    ASSERT_FALSE(QORV_ERROR_TERM(f));
+    ASSERT_FALSE(qorv_term_is_false(f));
+    a.assert_(f);
+    int n = 0;
+    qorv_term* all = qorv_get_asserted_formulas(a.e, &n);
+    ASSERT_EQ(n, 2);
+    EXPECT_EQ(T(all[0]), T(f));
+    EXPECT_TRUE(qorv_term_is_false(all[1]));
+    std::free(all);
+    EXPECT_EQ(a.solve(), QORV_UNSAT);
+}
+
+TEST(AssertRoad, RefusesWhatIsNotABooleanTerm) {
+    ApiEnv a;
+    EXPECT_EQ(a.assert_(qorv_null_term), -1);
+    EXPECT_EQ(a.assert_(a.var("i", QORV_INT)), -1);
+    int n = -1;
+    std::free(qorv_get_asserted_formulas(a.e, &n));
+    EXPECT_EQ(n, 0);  // nothing recorded
+}
+
+TEST(AssertRoad, PreferredBranchingTakesBooleanVariablesAndConstantsOnly) {
+    ApiEnv a;
+    qorv_term i = a.var("i", QORV_INT);
+    EXPECT_EQ(qorv_add_preferred_for_branching(a.e, a.t()), 0);
+    EXPECT_EQ(qorv_add_preferred_for_branching(a.e, a.var("p")), 0);
+    EXPECT_EQ(qorv_add_preferred_for_branching(a.e, i), -1);
+    EXPECT_EQ(qorv_add_preferred_for_branching(a.e, qorv_make_lt(a.e, i, a.num("1"))), -1);
+    EXPECT_EQ(qorv_add_preferred_for_branching(a.e, qorv_null_term), -1);
+    EXPECT_EQ(qorv_clear_preferred_for_branching(a.e), 0);
+}
+
+TEST(AssertRoad, PolaritiesMergeAcrossAssertions) {
+    ApiEnv a;
+    qorv_term x = a.var("x"), y = a.var("y"), z = a.var("z");
+    a.assert_(a.lor(x, a.lnot(y)));
+    a.assert_(a.lor(y, z));
+    a.assert_(a.lor(z, a.lnot(z)));
+    const PolarityMap& pol = a.env().atom_polarities;
+    EXPECT_EQ(*pol.find(T(x)), POS);
+    EXPECT_EQ(*pol.find(T(y)), BOTH);
+    EXPECT_EQ(*pol.find(T(z)), BOTH);
+}
+
+TEST(AssertRoad, SplitEqualityClausesSurviveThePop) {
+    ApiEnv a;
+    qorv_set_option(a.e, "split_eq", "true");
+    qorv_term x = a.var("x", QORV_INT), y = a.var("y", QORV_INT);
+    qorv_term p = a.var("p");
+    qorv_push_backtrack_point(a.e);
+    a.assert_(a.lor(p, a.eq(x, y)));
+    Term* act = a.env().level_assumptions.back().activation;
+    ASSERT_NE(act, nullptr);
+    std::vector<Term*> lemmas;
+    EXPECT_EQ(a.env().solver->get_theory_lemmas(&lemmas), 4);
+    qorv_pop_backtrack_point(a.e);
+    EXPECT_EQ(a.env().solver->get_theory_lemmas(&lemmas), 4);
+    for (Term* l : lemmas) EXPECT_EQ(l->to_str().find("bt_point"), std::string::npos) << l;
+}
+
+TEST(AssertRoad, AckermannModeRewritesApplicationsAway) {
+    ApiEnv a;
+    qorv_set_theory_combination(a.e, QORV_COMB_ACK);
+    qorv_type arg = QORV_OTHER;
+    qorv_decl f = qorv_declare_uif(a.e, "f", QORV_BOOL, 1, &arg);
+    qorv_term x = a.var("x", QORV_OTHER), y = a.var("y", QORV_OTHER);
+    qorv_term fx = qorv_make_uif(a.e, f, &x), fy = qorv_make_uif(a.e, f, &y);
+    a.assert_(a.land(fx, a.lnot(fy)));
+    for (const std::string& c : engine_clauses(a.env())) EXPECT_EQ(c.find("f("), std::string::npos) << c;
+}
+
+}  // namespace
+}  // namespace qorv::test

@@ -1,0 +1,131 @@
+// Configuration before the first assertion: theories, option queueing, the
+// one-time set-up (preset or fallback, combination mode, queued options
+// last), refusals after set-up and re-acceptance after reset.
+#include "api_kit.h"
+#include "support/child_process.h"
+
+namespace qorv::test {
+namespace {
+
+// Runs the set-up of a fresh environment with the given theories and
+// answers the resulting record.
+SmtOptions setup_with(std::initializer_list<int> theories, int comb = QORV_COMB_NONE,
+                      std::initializer_list<std::pair<const char*, const char*>> opts = {}) {
+    ApiEnv a;
+    for (int t : theories) EXPECT_EQ(qorv_add_theory(a.e, static_cast<qorv_theory>(t)), 0);
+    qorv_set_theory_combination(a.e, comb);
+    for (const auto& o : opts) EXPECT_EQ(qorv_set_option(a.e, o.first, o.second), 0) << o.first;
+    EXPECT_EQ(a.assert_(a.t()), 0);
+    return a.env().options;
+}
+
+TEST(Config, TheoriesReachTheEngineOnceEach) {
+    ApiEnv a;
+    EXPECT_EQ(qorv_add_theory(a.e, QORV_UF), 0);
+    EXPECT_EQ(qorv_add_theory(a.e, QORV_IDL), 0);
+    EXPECT_EQ(qorv_add_theory(a.e, QORV_RDL), 0);
+    EXPECT_EQ(qorv_add_theory(a.e, QORV_UF), -1);
+    EXPECT_EQ(qorv_add_theory(a.e, static_cast<qorv_theory>(7)), -1);
+    EXPECT_EQ(qorv_add_theory(a.e, static_cast<qorv_theory>(-1)), -1);
+    const std::vector<std::string> names{"euf", "dl", "dl"};
+    EXPECT_EQ(a.env().solver->tsolver_names, names);
+    EXPECT_EQ(a.env().options.tsolver, names);
+    // Still accepted after the set-up (the engine reads its list later).
+    a.assert_(a.t());
+    EXPECT_EQ(qorv_add_theory(a.e, QORV_LRA), 0);
+    EXPECT_EQ(a.env().solver->tsolver_names.back(), "la");
+}
+
+TEST(Config, OptionsAreQueuedAsCommandLineStrings) {
+    ApiEnv a;
+    EXPECT_EQ(qorv_set_option(a.e, "split_eq", "true"), 0);
+    EXPECT_EQ(qorv_set_option(a.e, "dyn_ack", "false"), 0);
+    EXPECT_EQ(qorv_set_option(a.e, "ghost_filter", "yes"), 0);  // neither: no effect
+    EXPECT_EQ(qorv_set_option(a.e, "sl", "0"), 0);
+    EXPECT_EQ(qorv_set_option(a.e, "deduction", "1"), 0);
+    EXPECT_EQ(qorv_set_option(a.e, "verbosity", "1"), -1);  // not a library option
+    EXPECT_EQ(qorv_set_option(a.e, "no_such_option", "1"), -1);
+    EXPECT_EQ(qorv_set_option(a.e, nullptr, "1"), -1);
+    const std::vector<std::string> queued{"-split_eq", "-no_dyn_ack", "", "-sl=0", "-deduction=1"};
+    EXPECT_EQ(a.env().queued_options, queued);
+}
+
+TEST(Config, RefusedAfterSetupAcceptedAgainAfterReset) {
+    ApiEnv a;
+    qorv_add_theory(a.e, QORV_UF);
+    qorv_set_theory_combination(a.e, QORV_COMB_ACK);
+    EXPECT_EQ(a.assert_(a.var("p")), 0);
+    EXPECT_TRUE(a.env().setup_done);
+    EXPECT_EQ(qorv_set_option(a.e, "split_eq", "true"), -1);
+    qorv_reset_env(a.e);
+    EXPECT_FALSE(a.env().setup_done);
+    EXPECT_TRUE(a.env().theories.empty());
+    EXPECT_TRUE(a.env().queued_options.empty());
+    EXPECT_TRUE(a.env().options.tsolver.empty());
+    EXPECT_TRUE(a.env().solver->tsolver_names.empty());
+    EXPECT_EQ(qorv_set_option(a.e, "split_eq", "true"), 0);
+    EXPECT_EQ(qorv_add_theory(a.e, QORV_UF), 0);  // no longer a duplicate
+    // The combination mode survives the reset and applies at the next set-up.
+    a.assert_(a.t());
+    EXPECT_TRUE(a.env().options.ack);
+    EXPECT_TRUE(a.env().options.split_eq);
+}
+
+TEST(Config, PresetOrFallbackByTheoriesInOrder) {
+    const SmtOptions uflra = setup_with({QORV_UF, QORV_LRA});
+    EXPECT_TRUE(uflra.pure_literal_filter);  // the QF_UFLRA preset
+    EXPECT_FALSE(uflra.random_decisions);
+    EXPECT_FALSE(uflra.dtc);  // the preset's dtc, cleared by combination mode 0
+    EXPECT_EQ(uflra.sl, 2);
+
+    const SmtOptions lra_uf = setup_with({QORV_LRA, QORV_UF});
+    EXPECT_TRUE(lra_uf.random_decisions);  // order matters: the fallback
+    EXPECT_TRUE(lra_uf.ibliwi);
+    EXPECT_EQ(lra_uf.deduction, 2);
+    EXPECT_FALSE(lra_uf.pure_literal_filter);
+
+    const SmtOptions word = setup_with({QORV_WORD});
+    EXPECT_TRUE(word.random_decisions);  // never the QF_BV preset
+    EXPECT_FALSE(word.ibliwi);
+
+    const SmtOptions none = setup_with({});
+    EXPECT_TRUE(none.random_decisions);
+    EXPECT_FALSE(none.ibliwi);
+    EXPECT_EQ(none.restarts, 0);
+    EXPECT_EQ(setup_with({QORV_UF, QORV_RDL, QORV_LRA}).restarts, 1);
+
+    const SmtOptions uflia = setup_with({QORV_UF, QORV_LIA}, QORV_COMB_DTC);
+    EXPECT_TRUE(uflia.dtc);
+    EXPECT_FALSE(uflia.ack);
+    EXPECT_TRUE(uflia.incr_tsolvers);
+    EXPECT_TRUE(uflia.print_model);
+    // The solver list is the added theories', never the preset's.
+    EXPECT_EQ(uflia.tsolver, (std::vector<std::string>{"euf", "laz"}));
+}
+
+TEST(Config, QueuedOptionsWinOverThePreset) {
+    const SmtOptions o = setup_with({QORV_IDL}, QORV_COMB_NONE,
+                                    {{"sl", "0"}, {"split_eq", "false"}, {"restarts", "quick"}});
+    EXPECT_EQ(o.sl, 0);
+    EXPECT_FALSE(o.split_eq);
+    EXPECT_EQ(o.restarts, 1);
+    EXPECT_TRUE(o.incr_tsolvers);
+}
+
+TEST(Config, BadOptionValueEndsTheProcessAtTheFirstAssertion) {
+    ChildResult r = run_in_child([] {
+        qorv_env e = qorv_create_env();
+        if (qorv_set_option(e, "restarts", "sometimes") != 0) std::exit(3);
+        std::printf("queued\n");
+        std::fflush(stdout);
+        qorv_assert_formula(e, qorv_make_true(e));
+        std::exit(4);
+    });
+    EXPECT_TRUE(r.exited);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.out, "queued\n");
+    EXPECT_NE(r.err.find("`sometimes' for option `restarts'"), std::string::npos) << r.err;
+}
+
+}  // namespace
+}  // namespace qorv::test

@@ -1,0 +1,136 @@
+// Incremental theory checks through the C API, over EUF atoms: conflicts and
+// undo, implied atoms and their reasons, truth values across undo-all,
+// registration, background clauses and all-sat on a tcc environment.
+#include "api_kit.h"
+
+namespace qorv::test {
+namespace {
+
+// A tcc environment over an ordinary one, with x, y, z and the atoms of
+// their equalities.
+struct Tcc {
+    ApiEnv owner;
+    qorv_env e;
+    qorv_term x, y, z, xy, yz, xz;
+    explicit Tcc(int flag = 1) {
+        e = qorv_create_tcc_env(owner.e, flag);
+        EXPECT_EQ(qorv_tcc_add_theory(e, QORV_UF), 0);
+        x = owner.var("x", QORV_INT);
+        y = owner.var("y", QORV_INT);
+        z = owner.var("z", QORV_INT);
+        xy = qorv_make_equal(e, x, y);
+        yz = qorv_make_equal(e, y, z);
+        xz = qorv_make_equal(e, x, z);
+        for (qorv_term a : {xy, yz, xz}) EXPECT_EQ(qorv_tcc_add_constraint(e, a), 0);
+    }
+    ~Tcc() { qorv_destroy_tcc_env(e); }
+};
+
+bool same(qorv_term a, qorv_term b) { return a.repr == b.repr; }
+
+TEST(Tcc, ConflictNamesAnAssumptionAndUndoingItRestoresConsistency) {
+    for (int flag : {0, 1}) {
+        Tcc t(flag);
+        qorv_tcc_assume(t.e, t.xy, 1);
+        qorv_tcc_assume(t.e, t.yz, 1);
+        qorv_tcc_assume(t.e, t.xz, 0);
+        qorv_term conflict = qorv_null_term;
+        for (int complete : {0, 1}) {
+            ASSERT_EQ(qorv_tcc_check(t.e, complete, &conflict), 0) << "flag " << flag;
+            EXPECT_TRUE(same(conflict, t.xy) || same(conflict, t.yz) || same(conflict, t.xz)) << repr(conflict);
+        }
+        qorv_tcc_undo(t.e, conflict);
+        EXPECT_EQ(qorv_tcc_check(t.e, 1, &conflict), 1);
+        EXPECT_EQ(qorv_tcc_solve(t.e, &conflict), 1);
+    }
+}
+
+TEST(Tcc, ImpliedAtomsAndTheirReasons) {
+    Tcc t;
+    // Background: x = y and y = z imply x = z through a clause.
+    ASSERT_EQ(qorv_tcc_assert_formula(
+                  t.e, qorv_make_or(t.e, qorv_make_not(t.e, qorv_make_and(t.e, t.xy, t.yz)), t.xz)),
+              0);
+    qorv_tcc_assume(t.e, t.xy, 1);
+    qorv_tcc_assume(t.e, t.yz, 1);
+    qorv_term conflict;
+    ASSERT_EQ(qorv_tcc_check(t.e, 0, &conflict), 1);
+    const int n = qorv_tcc_has_implied(t.e);
+    ASSERT_GE(n, 1);
+    std::vector<qorv_term> implied(static_cast<size_t>(n));
+    ASSERT_EQ(qorv_tcc_get_implied(t.e, implied.data()), n);
+    EXPECT_NE(std::find_if(implied.begin(), implied.end(), [&](qorv_term a) { return same(a, t.xz); }),
+              implied.end());
+    EXPECT_EQ(qorv_tcc_get_value(t.e, t.xz), 1);
+    qorv_term reason = qorv_null_term;
+    ASSERT_EQ(qorv_tcc_get_reason(t.e, t.xz, &reason), 1);
+    // The engine names the atom decided last among the atom and what it
+    // follows from; for an implied atom that is the atom itself here.
+    EXPECT_TRUE(same(reason, t.xy) || same(reason, t.yz) || same(reason, t.xz)) << repr(reason);
+    // Constants have no reason; the out-argument holds the null term.
+    EXPECT_EQ(qorv_tcc_get_reason(t.e, qorv_make_true(t.e), &reason), 0);
+    EXPECT_TRUE(QORV_ERROR_TERM(reason));
+
+    qorv_tcc_undo_all(t.e);
+    EXPECT_EQ(qorv_tcc_has_implied(t.e), 0);
+    EXPECT_EQ(qorv_tcc_get_value(t.e, t.xz), -1);
+    EXPECT_EQ(qorv_tcc_get_reason(t.e, t.xz, &reason), 0);
+}
+
+TEST(Tcc, ValuesAcrossAssumeUndoAndUndoAll) {
+    Tcc t;
+    EXPECT_EQ(qorv_tcc_get_value(t.e, t.xy), -1);
+    qorv_tcc_assume(t.e, t.xy, 1);
+    EXPECT_EQ(qorv_tcc_get_value(t.e, t.xy), 1);
+    qorv_tcc_assume(t.e, t.yz, 0);
+    EXPECT_EQ(qorv_tcc_get_value(t.e, t.yz), 0);
+    qorv_tcc_undo(t.e, t.yz);
+    EXPECT_EQ(qorv_tcc_get_value(t.e, t.yz), -1);
+    EXPECT_EQ(qorv_tcc_get_value(t.e, t.xy), 1);
+    EXPECT_EQ(qorv_tcc_undo_all(t.e), 0);
+    EXPECT_EQ(qorv_tcc_get_value(t.e, t.xy), -1);
+    EXPECT_EQ(qorv_tcc_get_value(t.e, qorv_make_true(t.e)), 1);
+    EXPECT_EQ(qorv_tcc_get_value(t.e, qorv_make_false(t.e)), 0);
+}
+
+TEST(Tcc, RegistrationTheoriesAndBackgroundClauses) {
+    Tcc t;
+    EXPECT_EQ(qorv_tcc_add_theory(t.e, QORV_UF), -1);
+    EXPECT_EQ(qorv_tcc_add_constraint(t.e, qorv_make_true(t.e)), 0);
+    EXPECT_EQ(qorv_tcc_add_constraint(t.e, qorv_make_and(t.e, t.xy, t.yz)), -1);
+
+    // Background: x = y or y = z. Assuming both false is inconsistent.
+    ASSERT_EQ(qorv_tcc_assert_formula(t.e, qorv_make_or(t.e, t.xy, t.yz)), 0);
+    qorv_tcc_assume(t.e, t.xy, 0);
+    qorv_term conflict;
+    ASSERT_EQ(qorv_tcc_check(t.e, 0, &conflict), 1);
+    EXPECT_EQ(qorv_tcc_get_value(t.e, t.yz), 1);
+    qorv_tcc_assume(t.e, t.yz, 0);
+    EXPECT_EQ(qorv_tcc_check(t.e, 1, &conflict), 0);
+    qorv_tcc_undo(t.e, conflict);
+    EXPECT_EQ(qorv_tcc_check(t.e, 1, &conflict), 1);
+}
+
+struct Count {
+    int models = 0;
+    int atoms = 0;
+    static void callback(qorv_term*, int size, void* user) {
+        auto* c = static_cast<Count*>(user);
+        c->models++;
+        c->atoms += size;
+    }
+};
+
+TEST(Tcc, AllSatReportsEveryModelItCounts) {
+    Tcc t;
+    ASSERT_EQ(qorv_tcc_assert_formula(t.e, qorv_make_or(t.e, t.xy, t.yz)), 0);
+    qorv_term atoms[] = {t.xy, t.yz, t.xz};
+    Count c;
+    const int n = qorv_tcc_all_sat(t.e, atoms, 3, Count::callback, &c);
+    EXPECT_GE(n, 1);
+    EXPECT_EQ(c.models, n);
+    EXPECT_LE(c.atoms, 3 * n);
+}
+
+}  // namespace
+}  // namespace qorv::test
