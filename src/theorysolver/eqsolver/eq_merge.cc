@@ -147,19 +147,25 @@ void EqSolver::add_link(EqNode* b, EqNode* c, EqNode* B, EqNode* C) {
     trail.push_back(UndoCell{UNDO_LINK, b, c, nullptr});
 }
 
+// Records a conflict between the numbers of x's and y's classes, with the
+// atom that compared them (none for a merge).
+void EqSolver::number_clash(EqNode* x, EqNode* y, Term* atom, EqNode* num_x, EqNode* num_y) {
+    conflict_first = x;
+    conflict_second = y;
+    conflict_atom = atom;
+    conflict_numeric = true;
+    conflict_root_first = num_x;
+    conflict_root_second = num_y;
+    conflict_number_first = num_x->term;
+    conflict_number_second = num_y->term;
+    consistent = false;
+}
+
 void EqSolver::merge_classes(EqNode* b, EqNode* c) {
     EqNode* B = b->root;
     EqNode* C = c->root;
     if (B->number != nullptr && C->number != nullptr && value_of(B->number) != value_of(C->number)) {
-        conflict_first = b;
-        conflict_second = c;
-        conflict_atom = nullptr;
-        conflict_numeric = true;
-        conflict_root_first = B->number;
-        conflict_root_second = C->number;
-        conflict_number_first = B->number->term;
-        conflict_number_second = C->number->term;
-        consistent = false;
+        number_clash(b, c, nullptr, B->number, C->number);
     } else if (B->diseqs != nullptr && C->diseqs != nullptr) {
         diseq_clash(b, c, B, C);
     }
@@ -287,15 +293,7 @@ bool EqSolver::assert_neq(EqNode* x, EqNode* y, Term* atom) {
                             (k >= Term::TERM_WORD_ULT && k <= Term::TERM_WORD_SLE);
     if (comparison && X->number != nullptr && Y->number != nullptr &&
         !relation_holds(atom, X->number, Y->number)) {
-        conflict_first = x;
-        conflict_second = y;
-        conflict_atom = atom;
-        conflict_numeric = true;
-        conflict_root_first = X->number;
-        conflict_root_second = Y->number;
-        conflict_number_first = X->number->term;
-        conflict_number_second = Y->number->term;
-        consistent = false;
+        number_clash(x, y, atom, X->number, Y->number);
         return false;
     }
     DiseqCell* p = new_cell(X, atom);

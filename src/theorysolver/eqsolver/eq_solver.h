@@ -277,6 +277,7 @@ private:
     void merge_pending();
     void merge_classes(EqNode* b, EqNode* c);
     bool diseq_clash(EqNode* b, EqNode* c, EqNode* B, EqNode* C);
+    void number_clash(EqNode* x, EqNode* y, Term* atom, EqNode* num_x, EqNode* num_y);
     void add_link(EqNode* b, EqNode* c, EqNode* B, EqNode* C);
     bool relation_holds(Term* atom, EqNode* num_x, EqNode* num_y) const;
     void undo_node(EqNode* n);
