@@ -52,7 +52,9 @@ int Env::assert_formula(Term* t) {
     // Ackermann expansion cannot give interpolants; a refused formula is not
     // recorded, so it never changes a later answer.
     if (options.ack && interpolation) return -1;
+    unsat_basis = UnsatBasis::NONE;
     level_formulas.back().push_back(t);
+    if (interpolation) level_groups.back().push_back(classifier->current_group);
     if (t->is_boolean_constant()) return 0;
 
     if (flags.ite_removal) IteRemover(formula).remove_term_ite();
@@ -91,8 +93,10 @@ int Env::assert_formula(Term* t) {
         for (const Formula::Clause& c : clauses) level_assumptions.back().units.push_back(c[0]);
     } else {
         Term* act = activation_literal();
-        if (formula->get_root_term()->get_kind() == Term::TERM_FALSE)
+        if (formula->get_root_term()->get_kind() == Term::TERM_FALSE) {
             level_formulas.back().push_back(formula->make_false());
+            if (interpolation) level_groups.back().push_back(classifier->current_group);
+        }
         const size_t orig = static_cast<size_t>(formula->num_orig_clauses());
         for (size_t i = 0; i < clauses.size(); i++) {
             const bool lemma = i >= orig;
@@ -145,6 +149,16 @@ void Env::add_split_equalities() {
 // The negated activation variable of the top level (made on first use), or
 // null on the base level.
 Term* Env::activation_literal() {
+    if (interpolation) {
+        // One variable per (level, group) pair.
+        if (level_group_vars.empty()) return nullptr;
+        Term*& var = level_group_vars.back()[classifier->current_group];
+        if (var == nullptr) {
+            var = fresh_bool_var("bt_point");
+            group_activations.push_back(var);
+        }
+        return formula->make_not(var);
+    }
     if (level_assumptions.empty()) return nullptr;
     Level& top = level_assumptions.back();
     if (top.activation == nullptr) top.activation = fresh_bool_var("bt_point");
@@ -152,12 +166,29 @@ Term* Env::activation_literal() {
 }
 
 int Env::push_backtrack_point() {
-    level_assumptions.emplace_back();
+    if (interpolation) {
+        level_group_vars.emplace_back();
+        level_groups.emplace_back();
+    } else {
+        level_assumptions.emplace_back();
+    }
     level_formulas.emplace_back();
     return 0;
 }
 
 int Env::pop_backtrack_point() {
+    if (interpolation) {
+        if (level_group_vars.empty()) return -1;
+        unsat_basis = UnsatBasis::NONE;
+        for (const auto& [group, var] : level_group_vars.back()) {
+            solver->add_clause({formula->make_not(var)}, false, true);
+            classifier->excluded_groups.insert(group);
+        }
+        level_group_vars.pop_back();
+        level_formulas.pop_back();
+        level_groups.pop_back();
+        return 0;
+    }
     if (level_assumptions.empty()) return -1;
     Term* act = level_assumptions.back().activation;
     level_assumptions.pop_back();

@@ -50,6 +50,7 @@ Env::Env(Env* creator, NoEngine) {
     // the normal form with <= only.
     canonizer.reset(new Canonizer(formula, creator == nullptr));
     level_formulas.emplace_back();
+    level_groups.emplace_back();
     register_options();
     ackermanizer = Ackermanizer(formula);
     register_env(this, true);
@@ -62,6 +63,7 @@ Env::~Env() {
     // The model and the engine read the Formula while they shut down: they
     // go first.
     model_store.reset();
+    classifier.reset();
     solver.reset();
 }
 
@@ -92,6 +94,11 @@ void Env::reset() {
         make_engine();
     }
     interpolation = false;
+    classifier.reset();
+    level_group_vars.clear();
+    level_groups.assign(1, std::vector<int>());
+    group_activations.clear();
+    unsat_basis = UnsatBasis::NONE;
     atom_polarities.clear();
     level_formulas.assign(1, std::vector<Term*>());
     level_assumptions.clear();

@@ -10,6 +10,7 @@
 // the engine).
 #pragma once
 
+#include <map>
 #include <memory>
 #include <string>
 #include <unordered_set>
@@ -24,6 +25,7 @@
 #include "engine/model_store.h"
 #include "engine/smt_solver.h"
 #include "engine/tcc_solver.h"
+#include "interp/atom_classifier.h"
 #include "preprocess/ackermanizer.h"
 #include "preprocess/canonizer.h"
 
@@ -101,6 +103,21 @@ public:
     // A fresh Boolean variable "_" + prefix + number.
     Term* fresh_bool_var(const char* prefix);
 
+    // ---- interpolation, unsat cores and theory lemmas (interpolation.cc) ----
+    // Switches interpolation and proof logging on; -1 when already on or
+    // when something was asserted or pushed.
+    int init_interpolation();
+    int create_itp_group();
+    int set_itp_group(int group);
+    // An interpolant of the groups `a_groups` against the others; null when
+    // interpolation is off, when it cannot be built, or when the last
+    // unsatisfiable search is no longer current.
+    Term* get_interpolant(const std::vector<int>& a_groups);
+    // The core of the last unsatisfiable search (without activation
+    // variables); null without a current refutation proof.
+    Term* get_unsat_core();
+    int get_theory_lemmas(std::vector<Term*>* out) const;
+
     // ---- models (model.cc) ----
     // The model of the last satisfiable answer, built on first use.
     ModelStore& model();
@@ -131,6 +148,21 @@ public:
     // Shared by every environment on one Formula.
     std::shared_ptr<PreprocessFlags> formula_flags;
     bool interpolation = false;
+    std::unique_ptr<interp::AtomClassifier> classifier;
+    int next_itp_group = 0;
+    // Per open backtrack point while interpolation is on: group id to the
+    // activation variable of that group on that level.
+    std::vector<std::map<int, Term*>> level_group_vars;
+    // The group of each recorded formula, parallel to level_formulas while
+    // interpolation is on.
+    std::vector<std::vector<int>> level_groups;
+    // Every activation variable made while interpolation was on (left out
+    // of unsat cores, also after their level was popped).
+    std::vector<Term*> group_activations;
+    // What the last answer rests on: interpolants and cores describe only a
+    // current unsatisfiable answer.
+    enum class UnsatBasis { NONE, SEARCH, CONSTANT };
+    UnsatBasis unsat_basis = UnsatBasis::NONE;
     // The fresh interface terms of purification.
     std::unordered_set<Term*, TermIdHash> purification_terms;
 

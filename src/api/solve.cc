@@ -76,6 +76,8 @@ Term* Env::level_conjunction() {
 
 std::vector<Term*> Env::level_assumption_terms() const {
     std::vector<Term*> assumptions;
+    for (const std::map<int, Term*>& level : level_group_vars)
+        for (const auto& entry : level) assumptions.push_back(entry.second);
     for (const Level& level : level_assumptions) {
         if (level.activation != nullptr) assumptions.push_back(level.activation);
         assumptions.insert(assumptions.end(), level.units.begin(), level.units.end());
@@ -85,12 +87,18 @@ std::vector<Term*> Env::level_assumption_terms() const {
 
 int Env::solve() {
     model_store.reset();
+    unsat_basis = UnsatBasis::NONE;
     Term* conjunction = level_conjunction();
     if (conjunction->get_kind() == Term::TERM_TRUE) return QORV_SAT;
-    if (conjunction->get_kind() == Term::TERM_FALSE) return QORV_UNSAT;
+    if (conjunction->get_kind() == Term::TERM_FALSE) {
+        unsat_basis = UnsatBasis::CONSTANT;
+        return QORV_UNSAT;
+    }
     if (allsat_selector != nullptr) solver->add_clause({formula->make_not(allsat_selector)}, false, true);
     try {
-        return solver->solve(level_assumption_terms()) ? QORV_SAT : QORV_UNSAT;
+        if (solver->solve(level_assumption_terms())) return QORV_SAT;
+        unsat_basis = UnsatBasis::SEARCH;
+        return QORV_UNSAT;
     } catch (const TheorySolver::ExceptionIncomplete&) {
         return QORV_UNKNOWN;
     }

@@ -16,6 +16,7 @@
 #include <deque>
 #include <ostream>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "core/polarity.h"
@@ -208,6 +209,13 @@ public:
     void store_theory_proof(Clause* c, proof::TheoryProofRule* rule, TheorySolver* ts);
     // The theory interpolant of one theory leaf of the refutation.
     Term* get_theory_interpolant(proof::ContraRule* r);
+    // Under delayed theory combination, for one conflict of a chain over
+    // interface equalities: with `out`, enters the partial interpolant of
+    // the conflict's interface equality (split first when it mixes A and
+    // B) unless `known` holds it, and answers null; without `out`, or when
+    // the conflict has no interface literal, its theory interpolant.
+    Term* get_partial_theory_interpolant(proof::ContraRule* r, const std::unordered_map<Term*, Term*>& known,
+                                         std::unordered_map<Term*, Term*>* out);
 
     // ---- state ----------------------------------------------------------------
 

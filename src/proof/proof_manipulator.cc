@@ -6,6 +6,7 @@
 #include "core/error_manager.h"
 #include "core/logger.h"
 #include "engine/clause.h"
+#include "interp/atom_classifier.h"
 #include "proof/inference_rule.h"
 
 namespace qorv::proof {
@@ -46,6 +47,9 @@ std::ostream& operator<<(std::ostream& out, const LitSet& s) {
 
 ProofManipulator::ProofManipulator(LocalityTest test, ResRule* r)
     : is_a_local(std::move(test)), root(r), usage(100), raised(100), clauses(100) {}
+
+ProofManipulator::ProofManipulator(interp::AtomClassifier* classifier, ResRule* r)
+    : ProofManipulator([classifier](int v) { return classifier->atom_is_A_local(v); }, r) {}
 
 ProofManipulator::~ProofManipulator() {
     for (LitSet* s : litsets) delete s;

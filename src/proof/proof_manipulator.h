@@ -15,6 +15,10 @@
 
 #include "engine/sat_types.h"
 
+namespace qorv::interp {
+class AtomClassifier;
+}
+
 namespace qorv::proof {
 
 class BaseResRule;
@@ -47,6 +51,8 @@ public:
     using LocalityTest = std::function<bool(int var)>;
 
     ProofManipulator(LocalityTest is_a_local, ResRule* root);
+    // The locality test of the interpolation classifier (A groups named).
+    ProofManipulator(interp::AtomClassifier* classifier, ResRule* root);
     ~ProofManipulator();
     ProofManipulator(const ProofManipulator&) = delete;
     ProofManipulator& operator=(const ProofManipulator&) = delete;

@@ -277,6 +277,13 @@ proof::TheoryProofRule* EqSolverInterface::get_implication_proof(const Lit& lit)
     return static_cast<proof::TheoryProofRule*>(e->proof->ref());
 }
 
+Term* EqSolverInterface::get_theory_interpolant(interp::AtomClassifier* classifier, proof::InferenceRule* proof,
+                                               std::vector<Lit>& conflict) {
+    if (classifier == nullptr || proof == nullptr) return nullptr;
+    if (!interpolator) interpolator.reset(new eqsolver::Interpolator(&eqsolver, &owner, classifier));
+    return interpolator->get_interpolant(proof, conflict);
+}
+
 // ---- new clauses --------------------------------------------------------------------------
 
 bool EqSolverInterface::get_new_clauses(std::vector<std::vector<Term*>>* clauses,

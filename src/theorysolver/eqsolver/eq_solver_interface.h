@@ -18,6 +18,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -25,6 +26,7 @@
 #include "core/term_map.h"
 #include "engine/theory_solver.h"
 #include "engine/theory_solver_manager.h"
+#include "theorysolver/eqsolver/eq_interpolator.h"
 #include "theorysolver/eqsolver/eq_solver.h"
 
 namespace qorv {
@@ -80,6 +82,10 @@ public:
     bool get_proof_logging() const override { return proof_logging; }
     proof::TheoryProofRule* get_conflict_proof() override;
     proof::TheoryProofRule* get_implication_proof(const Lit& lit) override;
+    // The EUF interpolant of one conflict, by the interpolator made on the
+    // first request and kept.
+    Term* get_theory_interpolant(interp::AtomClassifier* classifier, proof::InferenceRule* proof,
+                                 std::vector<Lit>& conflict) override;
 
     // Undoes one backtrack point (the closure's last checkpoint, unless its
     // trail was already cut below it).
@@ -114,6 +120,7 @@ public:
     bool proof_logging = false;
     // Proof of the last conflict until the engine takes it (one reference).
     proof::TheoryProofRule* conflict_proof = nullptr;
+    std::unique_ptr<eqsolver::Interpolator> interpolator;
     TermMap<Term*> model;
     int lazy_threshold = 0;
     double expl_time = 0.0;

@@ -1,0 +1,80 @@
+// Env: interpolation groups, interpolants, unsat cores and theory lemmas.
+#include "api/env.h"
+#include "core/logger.h"
+#include "interp/interpolator.h"
+#include "interp/solver_itp_interface.h"
+#include "proof/inference_rule.h"
+#include "proof/proof_manipulator.h"
+#include "proof/unsat_core_extractor.h"
+
+namespace qorv::api {
+
+int Env::init_interpolation() {
+    if (interpolation || !solver) return -1;
+    if (level_formulas.size() > 1 || !level_formulas[0].empty()) return -1;
+    interpolation = true;
+    options.use_proof_logging = 1;
+    solver->set_proof_logging(1);
+    classifier.reset(new interp::AtomClassifier());
+    classifier->current_group = 0;
+    classifier->solver = solver.get();
+    solver->itp_classifier = classifier.get();
+    return 0;
+}
+
+int Env::create_itp_group() { return interpolation ? next_itp_group++ : -1; }
+
+int Env::set_itp_group(int group) {
+    if (!interpolation || group < 0) return -1;
+    classifier->current_group = group;
+    return 0;
+}
+
+Term* Env::get_interpolant(const std::vector<int>& a_groups) {
+    if (!interpolation) return nullptr;
+    proof::InferenceRule* root = solver->unsat_proof;
+    if (unsat_basis == UnsatBasis::SEARCH && root != nullptr) {
+        classifier->set_A_groups(a_groups.begin(), a_groups.end());
+        interp::GenSolverItpInterface<SmtSolver> itf(solver.get(), false);
+        interp::Interpolator interpolator(&itf, classifier.get());
+        proof::InferenceRule* walked;
+        Logger& log = the_logger();
+        if (options.itp_proof_manip) {
+            log << loglevel(1) << "Raising proof..." << FlushLogInstance;
+            proof::ProofManipulator manip(classifier.get(), static_cast<proof::ResRule*>(root));
+            walked = manip.raise_locals();
+            log << loglevel(1) << "done" << EndLog;
+        } else {
+            walked = root->ref();
+        }
+        Term* itp = nullptr;
+        if (auto* r = dynamic_cast<proof::ResRule*>(walked)) itp = interpolator.get_interpolant(r);
+        walked->unref();
+        return itp;
+    }
+    // No current search proof: a recorded false formula decides.
+    for (size_t level = 0; level < level_formulas.size(); level++)
+        for (size_t i = 0; i < level_formulas[level].size(); i++) {
+            if (level_formulas[level][i]->get_kind() != Term::TERM_FALSE) continue;
+            const int g = level_groups[level][i];
+            for (int a : a_groups)
+                if (a == g) return formula->make_false();
+            return formula->make_true();
+        }
+    return nullptr;
+}
+
+Term* Env::get_unsat_core() {
+    if (!solver || solver->unsat_proof == nullptr || solver->proof_mode == 0 ||
+        unsat_basis != UnsatBasis::SEARCH)
+        return nullptr;
+    UnsatCoreExtractor extractor(solver.get());
+    extractor.ignored_terms = &group_activations;
+    return extractor.get_unsat_core();
+}
+
+int Env::get_theory_lemmas(std::vector<Term*>* out) const {
+    return solver ? solver->get_theory_lemmas(out) : 0;
+}
+
+}  // namespace qorv::api

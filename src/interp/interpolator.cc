@@ -1,0 +1,206 @@
+// Interpolator: the walk over the refutation and the rules of each node kind.
+#include "interp/interpolator.h"
+
+#include <vector>
+
+#include "core/logger.h"
+#include "interp/atom_classifier.h"
+#include "interp/mixed_term_splitter.h"
+#include "proof/inference_rule.h"
+
+namespace qorv::interp {
+
+Interpolator::Interpolator(SolverItpInterface* solver_itf, AtomClassifier* classifier)
+    : solver_itf(solver_itf), classifier(classifier) {}
+
+Term* Interpolator::find_in_cache(proof::InferenceRule* n) const {
+    auto it = cache.find(n);
+    return it == cache.end() ? nullptr : it->second;
+}
+
+Term* Interpolator::store_in_cache(proof::InferenceRule* n, Term* t) {
+    cache[n] = t;
+    return t;
+}
+
+Term* Interpolator::lit_term(Formula* f, Lit l) {
+    Term* atom = solver_itf->var_to_atom(var(l));
+    return sign(l) ? f->make_not(atom) : atom;
+}
+
+template <typename Keep>
+Term* Interpolator::clause_disjunction(Formula* f, const Clause* c, Keep keep) {
+    Term* d = nullptr;
+    for (int i = 0; i < c->size(); i++) {
+        const Lit l = (*c)[i];
+        if (!keep(l)) continue;
+        Term* t = lit_term(f, l);
+        d = d == nullptr ? t : f->make_or(d, t);
+    }
+    return d == nullptr ? f->make_false() : d;
+}
+
+Term* Interpolator::make_term(Formula* f, const Clause* c) {
+    return clause_disjunction(f, c, [](Lit) { return true; });
+}
+
+Term* Interpolator::make_global(Formula* f, proof::ClauseHypRule* n) {
+    return clause_disjunction(f, n->clause, [this](Lit l) { return classifier->lit_is_of_B(l); });
+}
+
+Term* Interpolator::make_local(Formula* f, const Clause* c) {
+    return clause_disjunction(f, c, [this](Lit l) { return classifier->lit_is_A_local(l); });
+}
+
+template <typename Keep>
+Term* Interpolator::filter_disjunction(Formula* f, Term* d, Keep keep) {
+    Term* acc = nullptr;
+    std::vector<Term*> stack{d};
+    while (!stack.empty()) {
+        Term* t = stack.back();
+        stack.pop_back();
+        if (t->get_kind() == Term::TERM_OR) {
+            // The last argument is met first.
+            for (unsigned i = 0; i < t->get_arity(); i++) stack.push_back(t->get_child(i));
+            continue;
+        }
+        if (!keep(t)) continue;
+        acc = acc == nullptr ? t : f->make_or(acc, t);
+    }
+    return acc == nullptr ? f->make_false() : acc;
+}
+
+Term* Interpolator::make_global(Formula* f, Term* disjunction) {
+    return filter_disjunction(f, disjunction, [this](Term* t) {
+        Term* atom = t->get_kind() == Term::TERM_NOT ? t->get_child(0) : t;
+        return classifier->atom_is_of_B(solver_itf->atom_to_var(atom));
+    });
+}
+
+Term* Interpolator::remove_var(int v, Term* disjunction) {
+    Formula* f = solver_itf->get_formula();
+    Term* atom = solver_itf->var_to_atom(v);
+    Term* neg = f->make_not(atom);
+    return filter_disjunction(f, disjunction, [&](Term* t) { return t != atom && t != neg; });
+}
+
+void Interpolator::build_A_and_B() {
+    Formula* f = solver_itf->get_formula();
+    Term* sides[2] = {nullptr, nullptr};
+    for (int g = 0; g < 2; g++)
+        for (const Clause* c : classifier->group_clauses[static_cast<size_t>(g)]) {
+            Term* t = make_term(f, c);
+            sides[g] = sides[g] == nullptr ? t : f->make_and(sides[g], t);
+        }
+    a_formula = sides[0];
+    b_formula = sides[1];
+}
+
+Term* Interpolator::input_clause_interpolant(Formula* f, proof::ClauseHypRule* n) {
+    const Clause* c = n->clause;
+    if (classifier->is_of_A(c)) return make_global(f, n);
+    if (classifier->is_of_B(c)) return f->make_true();
+    // A clause of no group (an engine-made clause): it goes with the side
+    // whose vocabulary it uses.
+    const int s = classifier->get_term_status(make_term(f, c));
+    if (s == 1) return f->make_true();
+    if (s == 0) return make_global(f, n);
+    the_logger() << loglevel(1) << "interpolation failed: mixed clause of neither side: " << c << EndLog;
+    return nullptr;
+}
+
+Term* Interpolator::subst_of(const TermSubst& m, Term* key) {
+    auto it = m.find(key);
+    if (it != m.end() && it->second != nullptr) return it->second;
+    the_logger() << loglevel(1) << "interpolation failed: no partial interpolant of " << key << EndLog;
+    return nullptr;
+}
+
+Term* Interpolator::dtc_chain_interpolant(Formula* f, proof::ResDTCRule* d) {
+    TermSubst m;
+    const size_t k = d->chain.size();
+    for (size_t i = k; i-- > 0;) {
+        auto* ri = static_cast<proof::ContraRule*>(d->chain[i].second);
+        TermSubst& v = contra_substs[ri];
+        v.clear();
+        solver_itf->get_partial_theory_interpolant(ri, m, &v);
+        for (const auto& kv : v) m[kv.first] = kv.second;
+    }
+    Term* itp = solver_itf->get_partial_theory_interpolant(static_cast<proof::ContraRule*>(d->first), m, nullptr);
+    for (size_t i = 0; i < k && itp != nullptr; i++) {
+        Term* a = solver_itf->var_to_atom(d->chain[i].first);
+        Term *x, *y, *t;
+        MixedTermSplitter* sp = classifier->splitter;
+        if (sp != nullptr && sp->is_splitted(a, &x, &y, nullptr, &t)) {
+            Term* mx = subst_of(m, f->make_equal(x, t));
+            Term* my = subst_of(m, f->make_equal(y, t));
+            itp = mx == nullptr || my == nullptr ? nullptr : f->make_and(f->make_or(itp, mx), my);
+        } else {
+            Term* ma = subst_of(m, a);
+            if (ma == nullptr)
+                itp = nullptr;
+            else
+                itp = classifier->term_is_B_pure(a) ? f->make_and(itp, ma) : f->make_or(itp, ma);
+        }
+    }
+    return itp;
+}
+
+Term* Interpolator::get_interpolant(proof::ResRule* root) {
+    Formula* f = solver_itf->get_formula();
+    if (solver_itf->use_dtc()) {
+        if (classifier->splitter != nullptr)
+            classifier->splitter->reset();
+        else
+            classifier->splitter = new MixedTermSplitter(f, classifier);
+    }
+    bool failed = false;
+    std::vector<proof::InferenceRule*> stack{root};
+    while (!stack.empty() && !failed) {
+        proof::InferenceRule* n = stack.back();
+        if (cache.count(n) != 0) {
+            stack.pop_back();
+            continue;
+        }
+        Term* itp = nullptr;
+        if (auto* h = dynamic_cast<proof::ClauseHypRule*>(n)) {
+            itp = input_clause_interpolant(f, h);
+        } else if (auto* d = dynamic_cast<proof::ResDTCRule*>(n)) {
+            itp = dtc_chain_interpolant(f, d);
+        } else if (auto* r = dynamic_cast<proof::ResRule*>(n)) {
+            const size_t before = stack.size();
+            if (cache.count(r->first) == 0) stack.push_back(r->first);
+            for (const auto& step : r->chain)
+                if (cache.count(step.second) == 0) stack.push_back(step.second);
+            if (stack.size() != before) continue;
+            itp = cache[r->first];
+            for (const auto& step : r->chain) {
+                Term* ii = cache[step.second];
+                itp = classifier->atom_is_A_local(step.first) ? f->make_or(itp, ii) : f->make_and(itp, ii);
+            }
+        } else if (auto* c = dynamic_cast<proof::ContraRule*>(n)) {
+            itp = solver_itf->get_theory_interpolant(c);
+            if (itp == nullptr) the_logger() << loglevel(1) << "interpolation failed: no theory interpolant" << EndLog;
+        } else {
+            the_logger() << loglevel(1) << "interpolation failed: unknown proof node" << EndLog;
+        }
+        stack.pop_back();
+        if (itp == nullptr) failed = true;
+        else store_in_cache(n, itp);
+    }
+    Term* result = failed ? nullptr : cache[root];
+    if (result != nullptr && solver_itf->use_dtc()) {
+        Logger& log = the_logger();
+        if (log.verbosity > 1) {
+            log << loglevel(2) << "PERFORMING SUBSTITUTION OF FAKE VARIABLES:\n";
+            classifier->splitter->print_fakes(log.stream());
+            log << EndLog;
+        }
+        result = classifier->splitter->substitute(result);
+    }
+    cache.clear();
+    contra_substs.clear();
+    return result;
+}
+
+}  // namespace qorv::interp

@@ -1,0 +1,82 @@
+// Interpolator: a Craig interpolant of the A groups against the B groups
+// from the engine's resolution refutation, by McMillan's system: an A input
+// clause gives its literals over B atoms, a B input clause true, a theory
+// leaf its theory solver's interpolant, and a resolution step joins its
+// antecedents' partial interpolants with or (A-local pivot) or and (any
+// other pivot). Chains of theory conflicts over interface equalities
+// (delayed theory combination) are combined through substitution maps, with
+// mixed equalities split through the fake variables of the classifier's
+// MixedTermSplitter, which are replaced at the end.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <unordered_map>
+
+#include "engine/clause.h"
+#include "interp/solver_itp_interface.h"
+
+namespace qorv {
+
+namespace proof {
+class ClauseHypRule;
+class ContraRule;
+class InferenceRule;
+class ResDTCRule;
+class ResRule;
+}  // namespace proof
+
+namespace interp {
+
+class AtomClassifier;
+
+struct ptr_hash {
+    size_t operator()(const void* p) const {
+        return static_cast<size_t>(reinterpret_cast<uintptr_t>(p) >> 3) * 0x9E3779B97F4A7C15ull;
+    }
+};
+
+class Interpolator {
+public:
+    Interpolator(SolverItpInterface* solver_itf, AtomClassifier* classifier);
+    Interpolator(const Interpolator&) = delete;
+    Interpolator& operator=(const Interpolator&) = delete;
+
+    // The interpolant of the refutation rooted at `root` for the
+    // classifier's A groups; null (with a log line) when a node has no sound
+    // rule: an input clause of neither side over a mixed vocabulary, a
+    // theory leaf without interpolant, a missing substitution.
+    Term* get_interpolant(proof::ResRule* root);
+
+    Term* find_in_cache(proof::InferenceRule* n) const;
+    Term* store_in_cache(proof::InferenceRule* n, Term* t);
+    Term* make_term(Formula* f, const Clause* c);
+    Term* make_global(Formula* f, proof::ClauseHypRule* n);
+    Term* make_local(Formula* f, const Clause* c);
+    Term* make_global(Formula* f, Term* disjunction);
+    Term* remove_var(int var, Term* disjunction);
+    void build_A_and_B();
+
+    SolverItpInterface* solver_itf;
+    std::unordered_map<proof::InferenceRule*, Term*, ptr_hash> cache;
+    std::unordered_map<proof::ContraRule*, TermSubst, ptr_hash> contra_substs;
+    AtomClassifier* classifier;
+    Term* a_formula = nullptr;
+    Term* b_formula = nullptr;
+
+private:
+    Term* lit_term(Formula* f, Lit l);
+    // The disjunction of the clause's literals that pass `keep`.
+    template <typename Keep>
+    Term* clause_disjunction(Formula* f, const Clause* c, Keep keep);
+    // Walks the or-tree of a disjunction, keeping the disjuncts that pass.
+    template <typename Keep>
+    Term* filter_disjunction(Formula* f, Term* d, Keep keep);
+    Term* input_clause_interpolant(Formula* f, proof::ClauseHypRule* n);
+    Term* dtc_chain_interpolant(Formula* f, proof::ResDTCRule* d);
+    // An entry of the substitution map of a chain; null (logged) when absent.
+    Term* subst_of(const TermSubst& m, Term* key);
+};
+
+}  // namespace interp
+}  // namespace qorv

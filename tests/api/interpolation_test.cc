@@ -1,0 +1,213 @@
+// Interpolation groups, interpolants, unsat cores and theory lemmas through
+// the C API: the documented examples, refusals, staleness, and cores
+// re-solved.
+#include <cstdlib>
+#include <set>
+
+#include "api_kit.h"
+#include "itp_kit.h"
+
+namespace qorv::test {
+namespace {
+
+struct ItpEnv : ApiEnv {
+    ItpEnv() { EXPECT_EQ(qorv_init_interpolation(e), 0); }
+    qorv_term itp(std::vector<int> groups) {
+        return qorv_get_interpolant(e, groups.data(), static_cast<int>(groups.size()));
+    }
+    void in_group(int g) { ASSERT_EQ(qorv_set_itp_group(e, g), 0); }
+};
+
+// Unsatisfiability of a conjunction of terms of `src`, by a fresh shared
+// environment on the same terms.
+bool unsat_alone(qorv_env src, const std::vector<qorv_term>& parts, bool euf, bool lra = false) {
+    ApiEnv check(qorv_create_shared_env(src));
+    if (euf) qorv_add_theory(check.e, QORV_UF);
+    if (lra) qorv_add_theory(check.e, QORV_LRA);
+    for (qorv_term p : parts) check.assert_(p);
+    return check.solve() == QORV_UNSAT;
+}
+
+TEST(Interpolation, RefusedWithoutSetUp) {
+    ApiEnv a;
+    EXPECT_EQ(qorv_create_itp_group(a.e), -1);
+    EXPECT_EQ(qorv_set_itp_group(a.e, 0), -1);
+    a.assert_(a.var("p"));
+    a.assert_(a.lnot(a.var("p")));
+    ASSERT_EQ(a.solve(), QORV_UNSAT);
+    int g = 0;
+    EXPECT_EQ(qorv_get_interpolant(a.e, &g, 1).repr, nullptr);
+    EXPECT_EQ(qorv_get_unsat_core(a.e).repr, nullptr);
+    // Too late after an assertion; too late inside a backtrack point.
+    EXPECT_EQ(qorv_init_interpolation(a.e), -1);
+    ApiEnv b;
+    qorv_push_backtrack_point(b.e);
+    EXPECT_EQ(qorv_init_interpolation(b.e), -1);
+    ItpEnv c;
+    EXPECT_EQ(qorv_init_interpolation(c.e), -1);
+    EXPECT_EQ(qorv_set_itp_group(c.e, -1), -1);
+}
+
+TEST(Interpolation, GroupIdsCountOnAcrossReset) {
+    ItpEnv a;
+    EXPECT_EQ(qorv_create_itp_group(a.e), 0);
+    EXPECT_EQ(qorv_create_itp_group(a.e), 1);
+    qorv_reset_env(a.e);
+    EXPECT_EQ(qorv_create_itp_group(a.e), -1);
+    ASSERT_EQ(qorv_init_interpolation(a.e), 0);
+    EXPECT_EQ(qorv_create_itp_group(a.e), 2);
+}
+
+TEST(Interpolation, BooleanPartitions) {
+    ItpEnv a;
+    qorv_term p = a.var("p"), q = a.var("q"), r = a.var("r");
+    a.in_group(0);
+    a.assert_(p);
+    a.assert_(a.lor(a.lnot(p), q));
+    a.in_group(1);
+    a.assert_(a.lor(a.lnot(q), r));
+    a.assert_(a.lnot(r));
+    ASSERT_EQ(a.solve(), QORV_UNSAT);
+    qorv_term i = a.itp({0});
+    ASSERT_NE(i.repr, nullptr);
+    // The only common symbol is q, and A implies it while B refutes it.
+    std::set<const Symbol*> syms;
+    symbols_of(T(i), syms);
+    for (const Symbol* s : syms) EXPECT_STREQ(s->get_name(), "q");
+    EXPECT_TRUE(unsat_alone(a.e, {p, a.lor(a.lnot(p), q), a.lnot(i)}, false));
+    EXPECT_TRUE(unsat_alone(a.e, {i, a.lor(a.lnot(q), r), a.lnot(r)}, false));
+    EXPECT_TRUE(qorv_term_is_false(a.itp({0, 1})));
+    EXPECT_TRUE(qorv_term_is_true(a.itp({})));
+    // Naming a group that holds nothing changes nothing.
+    EXPECT_TRUE(qorv_term_is_true(a.itp({7})));
+}
+
+TEST(Interpolation, SingleAtomSplit) {
+    ItpEnv a;
+    qorv_term p = a.var("p");
+    a.assert_(p);
+    a.in_group(1);
+    a.assert_(a.lnot(p));
+    ASSERT_EQ(a.solve(), QORV_UNSAT);
+    EXPECT_EQ(a.itp({0}).repr, p.repr);
+    EXPECT_EQ(a.itp({1}).repr, a.lnot(p).repr);
+}
+
+TEST(Interpolation, EufChainThroughLocalTerm) {
+    // A = {x = a, a = y}, B = {f(x) != f(y)}: the interpolant is x = y.
+    ItpEnv a;
+    qorv_add_theory(a.e, QORV_UF);
+    qorv_term x = a.var("x", QORV_INT), y = a.var("y", QORV_INT), c = a.var("a", QORV_INT);
+    qorv_type arg = QORV_INT;
+    qorv_decl f = qorv_declare_uif(a.e, "f", QORV_INT, 1, &arg);
+    a.assert_(a.eq(x, c));
+    a.assert_(a.eq(c, y));
+    a.in_group(1);
+    a.assert_(a.lnot(a.eq(qorv_make_uif(a.e, f, &x), qorv_make_uif(a.e, f, &y))));
+    ASSERT_EQ(a.solve(), QORV_UNSAT);
+    qorv_term i = a.itp({0});
+    EXPECT_EQ(i.repr, a.eq(x, y).repr) << repr(i);
+    // The other direction: B's disequality projected on x and y.
+    qorv_term j = a.itp({1});
+    ASSERT_NE(j.repr, nullptr);
+    EXPECT_TRUE(unsat_alone(a.e, {a.eq(x, c), a.eq(c, y), j}, true)) << repr(j);
+}
+
+TEST(Interpolation, RecordedFalseDecidesWithoutSearch) {
+    ItpEnv a;
+    a.in_group(3);
+    a.assert_(a.f());
+    ASSERT_EQ(a.solve(), QORV_UNSAT);
+    EXPECT_TRUE(qorv_term_is_false(a.itp({3})));
+    EXPECT_TRUE(qorv_term_is_true(a.itp({1})));
+    // No search ran: there is no core.
+    EXPECT_EQ(qorv_get_unsat_core(a.e).repr, nullptr);
+}
+
+TEST(Interpolation, StaleAfterSatisfiableAnswer) {
+    ItpEnv a;
+    qorv_term p = a.var("p");
+    qorv_push_backtrack_point(a.e);
+    a.assert_(p);
+    a.in_group(1);
+    a.assert_(a.lnot(p));
+    ASSERT_EQ(a.solve(), QORV_UNSAT);
+    EXPECT_NE(a.itp({0}).repr, nullptr);
+    EXPECT_NE(qorv_get_unsat_core(a.e).repr, nullptr);
+    ASSERT_EQ(qorv_pop_backtrack_point(a.e), 0);
+    EXPECT_EQ(a.itp({0}).repr, nullptr);
+    a.assert_(a.var("q"));
+    ASSERT_EQ(a.solve(), QORV_SAT);
+    EXPECT_EQ(a.itp({0}).repr, nullptr);
+    EXPECT_EQ(qorv_get_unsat_core(a.e).repr, nullptr);
+}
+
+TEST(Interpolation, PoppedGroupsCountAsNeitherSide) {
+    ItpEnv a;
+    qorv_term p = a.var("p"), q = a.var("q");
+    a.in_group(0);
+    a.assert_(a.lor(p, q));
+    qorv_push_backtrack_point(a.e);
+    a.in_group(1);
+    a.assert_(a.lnot(q));  // popped below: no side
+    qorv_pop_backtrack_point(a.e);
+    qorv_push_backtrack_point(a.e);
+    a.in_group(2);
+    a.assert_(a.lnot(p));
+    a.assert_(a.lnot(q));
+    ASSERT_EQ(a.solve(), QORV_UNSAT);
+    qorv_term i = a.itp({0, 1});
+    ASSERT_NE(i.repr, nullptr);
+    EXPECT_TRUE(unsat_alone(a.e, {a.lor(p, q), a.lnot(i)}, false)) << repr(i);
+    EXPECT_TRUE(unsat_alone(a.e, {i, a.lnot(p), a.lnot(q)}, false)) << repr(i);
+    EXPECT_TRUE(qorv_term_is_true(a.itp({1})));
+}
+
+TEST(UnsatCore, ReSolvesUnsatWithoutActivationVariables) {
+    ItpEnv a;
+    qorv_add_theory(a.e, QORV_UF);
+    qorv_term x = a.var("x", QORV_INT), y = a.var("y", QORV_INT), z = a.var("z", QORV_INT);
+    a.assert_(a.var("b"));  // not needed
+    qorv_push_backtrack_point(a.e);
+    a.assert_(a.eq(x, y));
+    a.in_group(1);
+    a.assert_(a.eq(y, z));
+    a.assert_(a.lor(a.lnot(a.eq(x, z)), a.var("c")));
+    a.assert_(a.lnot(a.var("c")));
+    ASSERT_EQ(a.solve(), QORV_UNSAT);
+    qorv_term core = qorv_get_unsat_core(a.e);
+    ASSERT_NE(core.repr, nullptr);
+    std::set<const Symbol*> syms;
+    symbols_of(T(core), syms);
+    for (const Symbol* s : syms) EXPECT_EQ(std::string(s->get_name()).find("bt_point"), std::string::npos);
+    EXPECT_EQ(syms.count(T(a.var("b"))->get_symbol()), 0u);
+    EXPECT_TRUE(unsat_alone(a.e, {core}, true)) << repr(core);
+}
+
+TEST(TheoryLemmas, NoneLeavesThePointerAlone) {
+    ItpEnv a;
+    a.assert_(a.var("p"));
+    ASSERT_EQ(a.solve(), QORV_SAT);
+    qorv_term sentinel;
+    qorv_term* out = &sentinel;
+    EXPECT_EQ(qorv_get_theory_lemmas(a.e, &out), 0);
+    EXPECT_EQ(out, &sentinel);
+}
+
+TEST(TheoryLemmas, SplittingClausesAreLemmas) {
+    ApiEnv a;
+    qorv_add_theory(a.e, QORV_UF);
+    qorv_add_theory(a.e, QORV_LRA);
+    ASSERT_EQ(qorv_set_option(a.e, "split_eq", "true"), 0);
+    qorv_term x = a.var("x", QORV_REAL), y = a.var("y", QORV_REAL);
+    a.assert_(a.eq(x, y));
+    qorv_term* out = nullptr;
+    const int k = qorv_get_theory_lemmas(a.e, &out);
+    ASSERT_GT(k, 0);
+    // Every lemma is valid: its negation is unsatisfiable.
+    for (int i = 0; i < k; i++) EXPECT_TRUE(unsat_alone(a.e, {a.lnot(out[i])}, true, true)) << repr(out[i]);
+    std::free(out);
+}
+
+}  // namespace
+}  // namespace qorv::test
