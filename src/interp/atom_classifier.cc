@@ -64,9 +64,31 @@ bool AtomClassifier::atom_is_of_A(int atom) const {
 }
 
 bool AtomClassifier::atom_is_of_B(int atom) const {
-    for (size_t g = 0; g < group_atoms.size(); g++)
-        if (is_b_group(g) && group_atoms[g].count(atom) != 0) return true;
-    return false;
+    bool in_a_group = false;
+    for (size_t g = 0; g < group_atoms.size(); g++) {
+        if (is_excluded(static_cast<int>(g)) || group_atoms[g].count(atom) == 0) continue;
+        if (is_b_group(g)) return true;
+        in_a_group = true;
+    }
+    // An atom of no live group (made by the engine, or of popped groups
+    // only) takes the side of its vocabulary, as the theory interpolators
+    // place its literals: B when it is B-pure.
+    if (in_a_group || solver == nullptr || static_cast<size_t>(atom) >= solver->var_to_atom.size()) return false;
+    Term* t = solver->var_to_atom[static_cast<size_t>(atom)];
+    return t != nullptr && is_pure(t, b_symbols);
+}
+
+bool AtomClassifier::is_pure(Term* t, const SymbolSet& symbols) const {
+    std::vector<Term*> stack{t};
+    while (!stack.empty()) {
+        Term* u = stack.back();
+        stack.pop_back();
+        const Term::nodetype_t k = u->get_kind();
+        if (k == Term::TERM_VARIABLE && splitter != nullptr && splitter->is_fake_var(u)) continue;
+        if ((k == Term::TERM_VARIABLE || k == Term::TERM_UIF) && symbols.count(u->get_symbol()) == 0) return false;
+        for (unsigned i = 0, n = u->get_arity(); i < n; i++) stack.push_back(u->get_child(i));
+    }
+    return true;
 }
 
 bool AtomClassifier::is_of_A(const Clause* c) const {
@@ -112,22 +134,7 @@ void AtomClassifier::build_symbols_sets() {
     }
 }
 
-bool AtomClassifier::term_is_pure(Term* t, const SymbolSet& symbols) {
-    work.clear();
-    work.push_back(t);
-    while (!work.empty()) {
-        Term* u = work.back();
-        work.pop_back();
-        const Term::nodetype_t k = u->get_kind();
-        if (k == Term::TERM_VARIABLE && splitter != nullptr && splitter->is_fake_var(u)) continue;
-        if ((k == Term::TERM_VARIABLE || k == Term::TERM_UIF) && symbols.count(u->get_symbol()) == 0) {
-            work.clear();
-            return false;
-        }
-        for (unsigned i = 0, n = u->get_arity(); i < n; i++) work.push_back(u->get_child(i));
-    }
-    return true;
-}
+bool AtomClassifier::term_is_pure(Term* t, const SymbolSet& symbols) { return is_pure(t, symbols); }
 
 int AtomClassifier::get_term_status(Term* t) {
     const bool a_pure = term_is_A_pure(t);

@@ -62,6 +62,7 @@ public:
 
     // ---- side queries ----
     bool atom_is_of_A(int atom) const;
+    // Also true for an atom of no live group whose term is B-pure.
     bool atom_is_of_B(int atom) const;
     bool atom_is_A_local(int atom) const { return !atom_is_of_B(atom); }
     bool lit_is_of_A(Lit l) const { return atom_is_of_A(var(l)); }
@@ -94,7 +95,7 @@ public:
     int current_group;
     SymbolSet a_symbols;
     SymbolSet b_symbols;
-    std::vector<Term*> work;
+    std::vector<Term*> work;  // scratch of the symbol walks
     SmtSolver* solver;             // not owned
     MixedTermSplitter* splitter;   // owned
     std::set<int> excluded_groups;
@@ -106,6 +107,7 @@ private:
     bool is_b_group(size_t g) const {
         return a_groups.count(static_cast<unsigned>(g)) == 0 && !is_excluded(static_cast<int>(g));
     }
+    bool is_pure(Term* t, const SymbolSet& symbols) const;
     // Adds the symbols of the atoms of the chosen groups.
     void collect_symbols(bool side_a, SymbolSet& out);
 

@@ -20,10 +20,10 @@ struct ItpEnv : ApiEnv {
 
 // Unsatisfiability of a conjunction of terms of `src`, by a fresh shared
 // environment on the same terms.
-bool unsat_alone(qorv_env src, const std::vector<qorv_term>& parts, bool euf, bool lra = false) {
+bool unsat_alone(qorv_env src, const std::vector<qorv_term>& parts, bool euf, bool idl = false) {
     ApiEnv check(qorv_create_shared_env(src));
     if (euf) qorv_add_theory(check.e, QORV_UF);
-    if (lra) qorv_add_theory(check.e, QORV_LRA);
+    if (idl) qorv_add_theory(check.e, QORV_IDL);
     for (qorv_term p : parts) check.assert_(p);
     return check.solve() == QORV_UNSAT;
 }
@@ -197,9 +197,9 @@ TEST(TheoryLemmas, NoneLeavesThePointerAlone) {
 TEST(TheoryLemmas, SplittingClausesAreLemmas) {
     ApiEnv a;
     qorv_add_theory(a.e, QORV_UF);
-    qorv_add_theory(a.e, QORV_LRA);
+    qorv_add_theory(a.e, QORV_IDL);
     ASSERT_EQ(qorv_set_option(a.e, "split_eq", "true"), 0);
-    qorv_term x = a.var("x", QORV_REAL), y = a.var("y", QORV_REAL);
+    qorv_term x = a.var("x", QORV_INT), y = a.var("y", QORV_INT);
     a.assert_(a.eq(x, y));
     qorv_term* out = nullptr;
     const int k = qorv_get_theory_lemmas(a.e, &out);
