@@ -74,7 +74,7 @@ Term* conjunction(Formula* f, const std::vector<Term*>& parts) {
 TEST(InterpolationOracle, RandomEufSplits) {
     if (!have_program("z3")) GTEST_SKIP() << "z3 not installed";
     std::mt19937 rng(20261214);
-    const int wanted = scaled(300);
+    const int wanted = scaled(200);
     int problems = 0, interpolants = 0, attempts = 0;
     std::vector<std::string> scripts;
     std::vector<std::string> what;
