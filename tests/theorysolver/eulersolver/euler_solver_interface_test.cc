@@ -16,6 +16,7 @@
 #include "engine/linear_term_mapper.h"
 #include "engine/theory_solver_manager.h"
 #include "preprocess/equality_splitter.h"
+#include "scratch_dir.h"
 #include "support/smt2_oracle.h"
 #include "support/test_scale.h"
 
@@ -23,6 +24,7 @@ namespace qorv::test {
 namespace {
 
 struct Adapter : ::testing::Test {
+    ih_test::ScratchDir scratch;  // the base core writes a model file at each undecided check
     EngineKit kit;
     Term *x = kit.intv("x"), *y = kit.intv("y");
     std::unique_ptr<EulerSolverInterface> euler;
@@ -181,6 +183,7 @@ private:
 // business, so the adapter alone is sound for UNSAT only: every UNSAT
 // must be z3's, and a conjunction of units is decided exactly.
 TEST(AdapterInEngine, RandomEqualityProblemsAgainstZ3) {
+    ih_test::ScratchDir scratch;
     ScopedEulerFactory factory;
     std::mt19937 rng(4242);
     std::vector<std::string> scripts, expected;
