@@ -9,12 +9,14 @@
 #include "engine/engine_kit.h"
 #include "engine/linear_term_mapper.h"
 #include "ih_kit.h"
+#include "scratch_dir.h"
 #include "support/child_process.h"
 
 namespace qorv::test {
 namespace {
 
 struct FrontEnd : ::testing::Test {
+    ih_test::ScratchDir scratch;  // the base core writes a model file at each undecided check
     EngineKit kit;
     std::unique_ptr<LinearTermMapper> mapper;
     Term *x = kit.intv("x"), *y = kit.intv("y"), *z = kit.intv("z");

@@ -16,6 +16,7 @@
 #include "engine/linear_term_mapper.h"
 #include "engine/theory_solver_manager.h"
 #include "preprocess/equality_splitter.h"
+#include "scratch_dir.h"
 #include "support/smt2_oracle.h"
 #include "support/test_scale.h"
 
@@ -23,6 +24,7 @@ namespace qorv::test {
 namespace {
 
 struct Adapter : ::testing::Test {
+    ih_test::ScratchDir scratch;  // the base core writes a model file at each undecided check
     EngineKit kit;
     Term *x = kit.intv("x"), *y = kit.intv("y");
     std::unique_ptr<EulerSolverInterface> euler;
@@ -159,30 +161,35 @@ TEST_F(Adapter, ValueOfAnUnseenTermIsNullWithoutALogLine) {
 
 // ---- inside a running engine ---------------------------------------------------
 
-// Builds the adapter (base core: equalities decided, inequalities
-// undecided) for the engine under the name "laz" while it lives.
+// Builds the adapter with a core of the given kind for the engine under
+// the name "laz" while it lives.
 class ScopedEulerFactory {
 public:
-    ScopedEulerFactory() { previous = the_theory_solver_manager().replace_factory("laz", new Factory()); }
+    explicit ScopedEulerFactory(Euler_Class::SolverType type) {
+        previous = the_theory_solver_manager().replace_factory("laz", new Factory(type));
+    }
     ~ScopedEulerFactory() { delete the_theory_solver_manager().replace_factory("laz", previous); }
 
 private:
     struct Factory : TheorySolverFactory {
-        TheorySolver* operator()(SmtSolver& e) override {
-            return new EulerSolverInterface(e, Euler_Class::IH_BASIC, nullptr);
-        }
+        explicit Factory(Euler_Class::SolverType t) : type(t) {}
+        TheorySolver* operator()(SmtSolver& e) override { return new EulerSolverInterface(e, type, nullptr); }
+        Euler_Class::SolverType type;
     };
     TheorySolverFactory* previous;
 };
 
 // Random problems over integer equalities (coefficients up to 12, 3 to 6
-// variables): conjunctions of unit equalities, and clauses of one to three
-// equalities. Negated equalities are the linear-arithmetic part's
-// business, so the adapter alone is sound for UNSAT only: every UNSAT
-// must be z3's, and a conjunction of units is decided exactly.
-TEST(AdapterInEngine, RandomEqualityProblemsAgainstZ3) {
-    ScopedEulerFactory factory;
-    std::mt19937 rng(4242);
+// variables), with inequalities too when `inequalities`: conjunctions of
+// unit atoms, and clauses of one to three atoms. Negated equalities are the
+// linear-arithmetic part's business, and the inequality handler may find
+// no conflict where there is one, so the adapter alone is sound for UNSAT
+// only: every UNSAT must be z3's, and a conjunction of unit equalities is
+// decided exactly.
+void random_problems_against_z3(Euler_Class::SolverType type, bool inequalities, unsigned seed) {
+    ih_test::ScratchDir scratch;
+    ScopedEulerFactory factory(type);
+    std::mt19937 rng(seed);
     std::vector<std::string> scripts, expected;
     int unsat = 0;
     const int problems = scaled(300);
@@ -218,6 +225,10 @@ TEST(AdapterInEngine, RandomEqualityProblemsAgainstZ3) {
             const int k = rng() % 4 != 0 ? at_planted : (int)(rng() % 21) - 10;
             smt << ") " << (k < 0 ? "(- " + std::to_string(-k) + ")" : std::to_string(k)) << ")";
             text = smt.str();
+            if (inequalities && rng() % 2 == 0) {
+                text = "(<=" + text.substr(2);
+                return kit.f.make_leq(sum, kit.num(std::to_string(k)));
+            }
             return kit.f.make_equal(sum, kit.num(std::to_string(k)));
         };
         const bool units_only = n % 2 == 0;
@@ -239,7 +250,7 @@ TEST(AdapterInEngine, RandomEqualityProblemsAgainstZ3) {
             unsat++;
             scripts.push_back(script.str());
             expected.push_back("unsat");
-        } else if (units_only) {
+        } else if (units_only && !inequalities) {
             scripts.push_back(script.str());
             expected.push_back("sat");
         }
@@ -254,6 +265,14 @@ TEST(AdapterInEngine, RandomEqualityProblemsAgainstZ3) {
     EXPECT_EQ(disagreements, 0);
     EXPECT_GT(unsat, problems / 10);
     std::cout << problems << " problems, " << unsat << " unsatisfiable, " << scripts.size() << " checked by z3" << std::endl;
+}
+
+TEST(AdapterInEngine, RandomEqualityProblemsAgainstZ3) { random_problems_against_z3(Euler_Class::IH_BASIC, false, 4242); }
+
+// The handler over the arithmetic simplex decides inequalities as well:
+// its conflicts, learnt by the engine across backtracking, stay sound.
+TEST(AdapterInEngine, RandomProblemsWithInequalitiesAgainstZ3) {
+    random_problems_against_z3(Euler_Class::IH_LA, true, 4343);
 }
 
 }  // namespace

@@ -6,47 +6,14 @@
 #include <gtest/gtest.h>
 
 #include "ih_kit.h"
+#include "ih_store.h"
 
 namespace ih_test {
 namespace {
 
 mpq_class q(const char* text) { return mpq_class(text); }
 
-// A store over kit variables; constraints belong to the fixture, as they
-// belong to the front end.
-struct Store : ::testing::Test {
-    IhKit k;
-    IhSolver s{0};
-    std::vector<std::unique_ptr<IhConstraint>> owned;
-
-    void SetUp() override {
-        for (unsigned i = 1; i <= 12; i++) {
-            s.std_vars.resize(i + 1, nullptr);
-            s.std_vars[i] = k.x(i);
-        }
-    }
-    // Destroys the store before the constraints it points to.
-    void TearDown() override {
-        while (!s.eq_stack.empty()) s.remove_equality((int)s.eq_stack.back());
-        while (!s.ineq_stack.empty()) s.remove_inequality((int)s.ineq_stack.back());
-    }
-    IhConstraint* make(const Terms& t, const mpq_class& c, IhRelation rel, unsigned id) {
-        owned.emplace_back(IhKit::constraint(t, c, rel, id));
-        return owned.back().get();
-    }
-    IhConstraint* eq(const Terms& t, const mpq_class& c, unsigned id) {
-        IhConstraint* e = make(t, c, IH_REL_EQ, id);
-        EXPECT_EQ(s.add_constraint(e), 0);
-        return e;
-    }
-    IhConstraint* le(const Terms& t, const mpq_class& c, unsigned id) {
-        IhConstraint* e = make(t, c, IH_REL_LEQ, id);
-        EXPECT_EQ(s.add_constraint(e), 0);
-        return e;
-    }
-    std::string subst(unsigned var) { return full_text(*s.std_substitutions.at(var)); }
-    std::string copy(unsigned id) { return full_text(*s.substituted_inequalities.at(id)->poly); }
-};
+using Store = StoreOf<IhSolver>;
 
 TEST_F(Store, EqualitySevenAndInequalityNine) {
     IhConstraint* e7 = eq({{2, k.x(1)}, {3, k.x(2)}}, 1, 7);

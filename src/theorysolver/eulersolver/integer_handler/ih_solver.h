@@ -75,6 +75,29 @@ public:
     // Gives every eliminated variable the value of its substitution under
     // the current values of the free ones.
     void _store_solution();
+    // Whether the unfiltered substituted inequalities are feasible over the
+    // rationals.
+    bool _check_feasible_relaxation();
+
+    // ---- filters of the handlers (filtered_out sized by the caller) ------------------
+
+    // Marks the inequalities left without integer variables (they passed
+    // the substitution stage, so they hold); answers how many it marked.
+    int _Trivial_Inequalities_Filtering();
+    // Marks an inequality implied by an earlier unmarked one with the same
+    // integer part and a constant at least as large; answers how many.
+    int _Subsumption_Filtering();
+
+    // ---- debug output on standard output ---------------------------------------------
+
+    void print_equalities();
+    void print_inequalities();
+    void print_variables();
+    void print_substitutions();
+    void print_current_state();
+    // Writes the current problem to "model-<dump_counter>-cluster-<instance>.qorv"
+    // in the working directory.
+    void print_formula_and_model();
 
     // ---- the inequality handler (subclasses) ------------------------------------
 
@@ -111,6 +134,12 @@ public:
     uint64_t reductions_made = 0;  // equalities reduced (copies made)
 
     static int32_t instances_made;
+
+protected:
+    // Whether id's mark in filtered_out is set (an id beyond it is unmarked).
+    bool is_filtered(uint32_t id) const { return id < filtered_out.size() && filtered_out[id]; }
+    // Removes repeated ids from both conflict lists (first occurrence stays).
+    void dedupe_conflict();
 
 private:
     // The substitution at position pos of subst_order.

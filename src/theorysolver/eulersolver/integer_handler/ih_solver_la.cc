@@ -1,0 +1,156 @@
+#include "theorysolver/eulersolver/integer_handler/ih_solver_la.h"
+
+#include <iostream>
+
+#include "core/dnumber.h"
+#include "theorysolver/lasolver/solver.h"
+
+using qorv::DNumber;
+using qorv::QNumber;
+using qorv::lasolver::Equation;
+
+IhSolverLA::IhSolverLA(unsigned verbose_flag) : IhSolver(verbose_flag) {}
+
+IhSolverLA::~IhSolverLA() { delete relaxation; }
+
+bool IhSolverLA::EquationLess::operator()(const Equation& a, const Equation& b) const {
+    if (a.size() != b.size()) return a.size() < b.size();
+    const auto& ea = a.get_entries();
+    const auto& eb = b.get_entries();
+    for (size_t i = 0; i < ea.size(); i++) {
+        if (ea[i].var != eb[i].var) return ea[i].var < eb[i].var;
+        if (ea[i].coeff != eb[i].coeff) return ea[i].coeff < eb[i].coeff;
+    }
+    return false;
+}
+
+// ---- translation ------------------------------------------------------------------------
+
+int IhSolverLA::get_la_var(IhVariable* v) {
+    std::vector<int>& table = v->type == IH_VAR_AUXILIARY ? aux_la_vars : std_la_vars;
+    if (table.size() <= v->id) table.resize((size_t)v->id + 1, 0);
+    if (table[v->id] == 0) table[v->id] = next_la_var++;
+    return table[v->id];
+}
+
+int IhSolverLA::translate_constraint(IhPolynome* p, Equation& row, int& var) {
+    if (verbose) std::cout << "EU: Translating: " << *p << std::endl;
+    p->for_each_integer([&](const IhMonome& m) {
+        if (sgn(m.coeff) != 0) row.add_var(qorv::qnumber_from_number(m.coeff), get_la_var(m.var));
+    });
+    if (row.is_simple()) {
+        const Equation::VarCoeff& e = row.get_entries().front();
+        var = e.coeff.sign() > 0 ? e.var : -e.var;
+        return 0;
+    }
+    const auto it = row_map.find(row);
+    if (it != row_map.end()) {
+        var = it->second.first;
+        return it->second.second;
+    }
+    var = next_la_var++;
+    const int code = next_row_code--;
+    row_map.emplace(row, std::make_pair(var, code));
+    return code;
+}
+
+void IhSolverLA::tell_inequality(IhPolynome* p, int id) {
+    Equation row;
+    int var = 0;
+    const int code = translate_constraint(p, row, var);
+    if (code != 0) {
+        row.add_var(QNumber(-1), var);
+        row.set_basic_var(var);
+        relaxation->tell_equation(code, row);
+    }
+    const QNumber k = qorv::qnumber_from_number(p->constant);
+    if (var > 0)
+        relaxation->tell_upper_bound(id, var, DNumber(-k, 0));
+    else
+        relaxation->tell_lower_bound(id, -var, DNumber(k, 0));
+}
+
+int IhSolverLA::translate_constraints() {
+    max_told_id = 0;
+    for (size_t i = ineq_stack.size(); i-- > 0;) {
+        const int id = (int)ineq_stack[i];
+        if (is_filtered((uint32_t)id)) continue;
+        if (relaxation->constraints.count(id) != 0 || relaxation->equation_ids.contains(id)) continue;
+        tell_inequality(substituted_inequalities[id]->poly, id);
+        if (verbose) std::cout << "EU: corresponding constraint: " << id << std::endl;
+        told_ids.push_back(id);
+        if (id > max_told_id) max_told_id = id;
+    }
+    for (int id : told_ids) relaxation->push_constraint(id);
+    if (relaxation->check()) {
+        if (verbose) std::cout << "EU: LA satisfiable" << std::endl;
+        return 1;
+    }
+    ineq_conflict.clear();
+    std::vector<int> ids;
+    relaxation->get_conflict_set(&ids);
+    ineq_conflict.assign(ids.begin(), ids.end());
+    if (verbose) std::cout << "EU: LA conflict" << std::endl;
+    dedupe_conflict();
+    _build_minimal_conflict(true, false);
+    stats.relaxation_conflicts++;
+    return 0;
+}
+
+bool IhSolverLA::translate_and_add_for_FME(IhPolynome* p, int id) {
+    tell_inequality(p, id);
+    relaxation->push_constraint(id);
+    stats.derived_asserted++;
+    return !relaxation->check();
+}
+
+bool IhSolverLA::la_check_all_integers() {
+    relaxation->build_model();
+    return relaxation->model_is_integral();
+}
+
+// ---- the handler ------------------------------------------------------------------------
+
+int IhSolverLA::_Inequalities_Handler(int& level) {
+    max_told_id = 0;
+    filtered_out.assign(substituted_inequalities.size(), false);
+    const int removed = _Trivial_Inequalities_Filtering();
+    if (handler_verbose)
+        std::cout << std::endl
+                  << "EU: Trivial Inequalities Filtering...........: Removed = " << removed << " of "
+                  << ineq_stack.size() << std::endl;
+    if ((size_t)removed == ineq_stack.size()) return 1;
+    if (relaxation == nullptr) {
+        relaxation = new qorv::lasolver::Solver(false, (int)verbose);
+        relaxation->deduction_level = 0;
+        relaxation->fully_incremental = true;
+    }
+    stats.runs++;
+    if (translate_constraints() == 0) {
+        if (handler_verbose) std::cout << "EU: ";
+        level = 1;
+        return 0;
+    }
+    if (la_check_all_integers()) {
+        stats.integral_models++;
+        return 1;
+    }
+    if (level <= 1) return 1;
+    stats.eliminations++;
+    if (_FME()) return 1;
+    stats.elimination_conflicts++;
+    level = 2;
+    return 0;
+}
+
+void IhSolverLA::_Clear_Inequalities_Handler() {
+    if (relaxation == nullptr) return;
+    next_la_var = 1;
+    next_row_code = -1;
+    told_ids.clear();
+    std_la_vars.clear();
+    aux_la_vars.clear();
+    row_map.clear();
+    delete relaxation;
+    relaxation = nullptr;
+}

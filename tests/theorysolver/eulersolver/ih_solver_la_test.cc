@@ -1,0 +1,166 @@
+// The inequality handler over the linear-arithmetic simplex: how the
+// substituted inequalities become bounds and rows of the relaxation, what
+// each level decides, and the bounded elimination with its derived
+// inequalities and conflicts.
+#include <gtest/gtest.h>
+
+#include "ih_probe.h"
+#include "ih_store.h"
+
+namespace ih_test {
+namespace {
+
+using Handler = StoreOf<ProbeLA>;
+
+TEST_F(Handler, NothingToDecideMakesNoRelaxation) {
+    int level = 2;
+    EXPECT_EQ(s.solve(level, 0, 0), 1);
+    le({}, -2, 1);  // -2 <= 0
+    EXPECT_EQ(s.solve(level, 0, 0), 1);
+    EXPECT_EQ(level, 2);
+    EXPECT_EQ(s.runs_seen, 0);
+}
+
+TEST_F(Handler, SingleVariableInequalitiesAreBounds) {
+    le({{1, k.x(1)}}, -5, 1);  // x1 <= 5
+    le({{-1, k.x(1)}}, 2, 2);  // x1 >= 2
+    int level = 1;
+    ASSERT_EQ(s.solve(level, 0, 0), 1);
+    ASSERT_EQ(s.runs_seen, 1);
+    EXPECT_TRUE(s.rows.empty());
+    const int x1 = s.std_vars_seen.at(1);
+    ASSERT_EQ(s.told.size(), 2u);
+    EXPECT_EQ(s.told[1].var, x1);
+    EXPECT_TRUE(s.told[1].upper);
+    EXPECT_EQ(s.told[1].bound, "<5,0>");
+    EXPECT_EQ(s.told[2].var, x1);
+    EXPECT_FALSE(s.told[2].upper);
+    EXPECT_EQ(s.told[2].bound, "<2,0>");
+    EXPECT_EQ(s.last_max_told_id, 2);
+}
+
+TEST_F(Handler, EqualLinearPartsShareOneRow) {
+    le({{1, k.x(1)}, {1, k.x(2)}}, -3, 1);  // x1 + x2 <= 3
+    le({{1, k.x(1)}, {1, k.x(2)}}, 1, 2);   // x1 + x2 <= -1
+    int level = 1;
+    ASSERT_EQ(s.solve(level, 0, 0), 1);
+    ASSERT_EQ(s.rows.size(), 1u);
+    const auto [row_var, code] = s.rows.begin()->second;
+    EXPECT_EQ(code, -1);
+    EXPECT_EQ(s.told[1].var, row_var);
+    EXPECT_EQ(s.told[2].var, row_var);
+    EXPECT_EQ(s.told[1].bound, "<3,0>");
+    EXPECT_EQ(s.told[2].bound, "<-1,0>");
+    EXPECT_TRUE(s.told[1].upper && s.told[2].upper);
+}
+
+TEST_F(Handler, RelaxationConflictAtLevelOne) {
+    le({{1, k.x(1)}, {1, k.x(2)}}, 0, 1);     // x1 + x2 <= 0
+    le({{-1, k.x(1)}, {-1, k.x(2)}}, 1, 2);   // x1 + x2 >= 1
+    le({{1, k.x(3)}}, 0, 3);
+    int level = 1;
+    ASSERT_EQ(s.solve(level, 0, 0), 0);
+    EXPECT_EQ(level, 1);
+    std::vector<int> eqs, ineqs;
+    s.get_conflict(eqs, ineqs);
+    std::sort(ineqs.begin(), ineqs.end());
+    EXPECT_EQ(ineqs, (std::vector<int>{1, 2}));
+    EXPECT_TRUE(eqs.empty());
+    EXPECT_EQ(s.stats.eliminations, 0u);
+}
+
+// 2 x1 + 3 x2 + 1 = 0 leaves x2 = 2 a1 - 1 without tracking monome; the
+// bounds x2 <= 4 and x2 >= 4 become a1 <= 2 and a1 >= 3, a conflict of the
+// relaxation that rests on the equality all the same.
+TEST_F(Handler, RelaxationConflictCarriesTheEqualitiesItRestsOn) {
+    eq({{2, k.x(1)}, {3, k.x(2)}}, 1, 7);
+    le({{1, k.x(2)}}, -4, 3);
+    le({{-1, k.x(2)}}, 4, 5);
+    int level = 2;
+    ASSERT_EQ(s.solve(level, 0, 0), 0);
+    EXPECT_EQ(level, 1);
+    std::vector<int> eqs, ineqs;
+    s.get_conflict(eqs, ineqs);
+    EXPECT_EQ(eqs, (std::vector<int>{7}));
+    std::sort(ineqs.begin(), ineqs.end());
+    EXPECT_EQ(ineqs, (std::vector<int>{3, 5}));
+}
+
+TEST_F(Handler, LevelsAndIntegralModels) {
+    // x1 = 1/2 over the rationals; the coefficients 2 and -2 offer no
+    // elimination with a unit coefficient.
+    le({{2, k.x(1)}}, -1, 1);
+    le({{-2, k.x(1)}}, 1, 2);
+    int level = 1;
+    EXPECT_EQ(s.solve(level, 0, 0), 1);
+    EXPECT_EQ(s.stats.eliminations, 0u);
+    level = 2;
+    EXPECT_EQ(s.solve(level, 0, 0), 1);
+    EXPECT_EQ(level, 2);
+    EXPECT_EQ(s.stats.eliminations, 1u);
+    EXPECT_EQ(s.stats.elimination_conflicts, 0u);
+    s.remove_inequality(2);
+    s.remove_inequality(1);
+    // An integral rational model ends the run without elimination.
+    le({{1, k.x(1)}, {1, k.x(2)}}, -3, 3);
+    le({{-1, k.x(1)}}, 1, 4);
+    EXPECT_EQ(s.solve(level, 0, 0), 1);
+    EXPECT_EQ(s.stats.integral_models, 1u);
+    EXPECT_EQ(s.stats.eliminations, 1u);
+}
+
+// x1 - 2 x2 <= 0 and -x1 + 2 x3 + 1 <= 0 combine into -x2 + x3 + 1 <= 0
+// (after dividing by 2 and rounding), which is asserted; with
+// 2 x2 - 2 x3 - 1 <= 0 (x2 - x3 <= 1/2) it contradicts the relaxation.
+TEST_F(Handler, EliminationDerivesTightenedInequalities) {
+    le({{1, k.x(1)}, {-2, k.x(2)}}, 0, 1);
+    le({{-1, k.x(1)}, {2, k.x(3)}}, 1, 2);
+    le({{2, k.x(4)}}, -1, 3);  // x4 = 1/2 keeps the rational model fractional
+    le({{-2, k.x(4)}}, 1, 4);
+    int level = 2;
+    ASSERT_EQ(s.solve(level, 0, 0), 1);
+    EXPECT_EQ(s.stats.eliminations, 1u);
+    const int base = s.last_max_told_id + 1;
+    EXPECT_EQ(base, 5);
+    // The inputs (at most 3 integer monomes each) are asserted again from
+    // base on, then the derived inequality: ids without a gap.
+    std::vector<int> derived_ids;
+    for (const auto& [id, bound] : s.told)
+        if (id >= base) derived_ids.push_back(id);
+    ASSERT_GE(derived_ids.size(), 5u);
+    for (size_t i = 0; i < derived_ids.size(); i++) EXPECT_EQ(derived_ids[i], base + (int)i);
+    const std::string row = "-1*x" + std::to_string(s.std_vars_seen.at(2)) + " + 1*x" + std::to_string(s.std_vars_seen.at(3)) + " = 0";
+    const std::string reversed = "1*x" + std::to_string(s.std_vars_seen.at(3)) + " + -1*x" + std::to_string(s.std_vars_seen.at(2)) + " = 0";
+    ASSERT_TRUE(s.rows.count(row) || s.rows.count(reversed)) << "no row -x2 + x3";
+    const int row_var = s.rows.count(row) ? s.rows[row].first : s.rows[reversed].first;
+    EXPECT_EQ(s.told[base + 4].var, row_var);
+    EXPECT_TRUE(s.told[base + 4].upper);
+    EXPECT_EQ(s.told[base + 4].bound, "<-1,0>");
+
+    le({{2, k.x(2)}, {-2, k.x(3)}}, -1, 10);
+    ASSERT_EQ(s.solve(level, 0, 0), 0);
+    EXPECT_EQ(level, 2);
+    std::vector<int> eqs, ineqs;
+    s.get_conflict(eqs, ineqs);
+    std::sort(ineqs.begin(), ineqs.end());
+    EXPECT_EQ(ineqs, (std::vector<int>{1, 2, 10}));
+    EXPECT_TRUE(eqs.empty());
+    EXPECT_EQ(s.stats.elimination_conflicts, 1u);
+}
+
+TEST_F(Handler, VerboseRunPrintsItsProgress) {
+    le({{1, k.x(1)}, {-2, k.x(2)}}, 0, 1);
+    le({{-1, k.x(1)}, {2, k.x(3)}}, 1, 2);
+    le({{2, k.x(2)}, {-2, k.x(3)}}, -1, 3);
+    s.handler_verbose = 1;
+    int level = 2;
+    testing::internal::CaptureStdout();
+    ASSERT_EQ(s.solve(level, 0, 0), 0);
+    const std::string out = testing::internal::GetCapturedStdout();
+    EXPECT_NE(out.find("EU: Trivial Inequalities Filtering...........: Removed = 0 of 3\n"), std::string::npos) << out;
+    EXPECT_NE(out.find("\rEU: Performing FME. Combining Constraints....:"), std::string::npos) << out;
+    EXPECT_NE(out.find("\rEU: FME perfomed.............................: UNS ("), std::string::npos) << out;
+}
+
+}  // namespace
+}  // namespace ih_test
