@@ -9,6 +9,7 @@
 #include <sstream>
 
 #include "core/logger.h"
+#include "support/test_scale.h"
 #include "theorysolver/utvpisolver/utvpi_proof_rules.h"
 #include "theorysolver/utvpisolver/utvpi_solver.h"
 
@@ -267,7 +268,7 @@ TEST(UtvpiModel, StrictRationalBoundTakesEpsilon) {
 // search and the path walks are iterative.
 TEST(UtvpiParity, LongTightChainRefuted) {
     Graph<QNumber> g;
-    const int n = 100000;
+    const int n = scaled(100000);
     int id = 1;
     for (int i = 1; i < n; i++) {  // x_i - x_{i+1} = 0 as two bounds
         g.add(id++, i, -(i + 1), DL_LEQ, "0");
