@@ -3,7 +3,9 @@
 // benchmark; UF when the file names none); options given as name=value are
 // queued with qorv_set_option before the assertion.
 //
-// usage: smt_solve FILE [--model] [name=value ...]
+// usage: smt_solve FILE [--model] [--theory=utvpi] [name=value ...]
+// --theory=utvpi decides the arithmetic of the file with the UTVPI solver
+// instead of the logic's own.
 // Prints sat, unsat or unknown on the first line and exits 10, 20 or 0; with
 // --model, then every variable of the model with its value. A file that
 // cannot be opened: a message and status 1; reader errors end the process
@@ -82,7 +84,12 @@ int main(int argc, char** argv) {
     const std::string text = content.str();
 
     qorv_env e = qorv_create_env();
-    for (qorv_theory t : theories_of(logic_of(text))) qorv_add_theory(e, t);
+    bool utvpi = false;
+    for (int i = 2; i < argc; i++) utvpi = utvpi || std::string(argv[i]) == "--theory=utvpi";
+    for (qorv_theory t : theories_of(logic_of(text))) {
+        const bool arithmetic = t == QORV_IDL || t == QORV_RDL || t == QORV_LIA || t == QORV_LRA;
+        qorv_add_theory(e, utvpi && arithmetic ? QORV_UTVPI : t);
+    }
     bool print_model = false;
     for (int i = 2; i < argc; i++) {
         const std::string arg = argv[i];
@@ -90,6 +97,7 @@ int main(int argc, char** argv) {
             print_model = true;
             continue;
         }
+        if (arg == "--theory=utvpi") continue;
         const size_t eq = arg.find('=');
         const std::string name = arg.substr(0, eq);
         const std::string value = eq == std::string::npos ? "true" : arg.substr(eq + 1);

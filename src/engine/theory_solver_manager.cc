@@ -4,6 +4,7 @@
 #include "theorysolver/bvsolver/basic/bv_solver_interface.h"
 #include "theorysolver/dlsolver/dl_solver_interface.h"
 #include "theorysolver/eqsolver/eq_solver_interface.h"
+#include "theorysolver/utvpisolver/utvpi_solver_interface.h"
 
 namespace qorv {
 
@@ -18,7 +19,7 @@ TheorySolverManager::TheorySolverManager() : Singleton<TheorySolverManager>(this
     factories["dl"] = new DlSolverFactory;
     factories["lazold"] = nullptr;
     factories["laz"] = nullptr;
-    factories["utvpi"] = nullptr;
+    factories["utvpi"] = new UtvpiSolverFactory;
 }
 
 TheorySolverManager::~TheorySolverManager() {

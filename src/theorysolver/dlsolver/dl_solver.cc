@@ -92,7 +92,7 @@ bool DlSolver<T>::has_constraint(int id) {
 
 template <class T>
 bool DlSolver<T>::constraint_is_pushed(int id) {
-    return has_constraint(id) && size_t(id) < pushed.size() && pushed[id];
+    return DlSolver::has_constraint(id) && size_t(id) < pushed.size() && pushed[id];
 }
 
 template <class T>
@@ -154,7 +154,7 @@ void DlSolver<T>::_compute_edge(Constraint* c) {
 
 template <class T>
 void DlSolver<T>::push_constraint(int id) {
-    assert(has_constraint(id));
+    assert(DlSolver::has_constraint(id));  // not the subclass's ids
     if (!edges_computed) {
         for (Constraint* c : constraints)
             if (c != nullptr && c->edge == nullptr) _compute_edge(c);

@@ -1,0 +1,166 @@
+// UtvpiSolverInterface: construction, the atoms it takes and their UTVPI
+// forms, the graph solver made on the first form, the factory.
+#include "theorysolver/utvpisolver/utvpi_solver_interface.h"
+
+#include "core/logger.h"
+#include "core/term.h"
+#include "engine/smt_solver.h"
+#include "proof/inference_rule.h"
+#include "theorysolver/utvpisolver/utvpi_solver.h"
+
+namespace qorv {
+
+namespace {
+
+bool is_comparison(const Term* t) {
+    const Term::nodetype_t k = t->get_kind();
+    return k >= Term::TERM_EQUAL && k <= Term::TERM_GEQ;
+}
+
+bool numeric(const Term* t) {
+    const SimpleDataType type = t->get_output_type();
+    return type.is_integer() || type.is_real();
+}
+
+// DlConstraintKind by LinearTerm relation code.
+const int kind_of_relation[] = {DL_LT, DL_LEQ, DL_EQ, DL_NEQ, DL_GEQ, DL_GT};
+
+}  // namespace
+
+UtvpiSolverInterface::UtvpiSolverInterface(SmtSolver& s) : smt_solver(s), mapper(s) {
+    mapper.next_var_id++;  // reserved: counts in the value of δ only
+}
+
+UtvpiSolverInterface::~UtvpiSolverInterface() {
+    delete solver;
+    delete model_epsilon;
+    for (auto& entry : explanations) release_proof(entry.second);
+}
+
+TheorySolver* UtvpiSolverFactory::operator()(SmtSolver& engine) { return new UtvpiSolverInterface(engine); }
+
+void UtvpiSolverInterface::tell_atoms(const std::vector<Term*>& atoms) { do_tell_atoms(atoms, false); }
+
+void UtvpiSolverInterface::tell_interface_equalities(const std::vector<Term*>& eqs) { do_tell_atoms(eqs, true); }
+
+bool UtvpiSolverInterface::can_handle(const Term* t) const {
+    if (!is_comparison(t)) return false;
+    const Term* a = t->get_child(0);
+    const Term* b = t->get_child(1);
+    if (t->get_kind() == Term::TERM_EQUAL &&
+        (a->get_kind() == Term::TERM_UIF || b->get_kind() == Term::TERM_UIF))
+        return false;
+    if (a->is_word() || b->is_word()) return false;
+    return numeric(a) && numeric(b);
+}
+
+int UtvpiSolverInterface::get_utvpi_pred(int id) {
+    const int r = mapper.linear_term(id).relation;
+    return r >= 0 && r <= 5 ? kind_of_relation[r] : -1;
+}
+
+void UtvpiSolverInterface::do_tell_atoms(const std::vector<Term*>& atoms, bool interface) {
+    std::vector<int>& ids = scratch_ids;
+    ids.clear();
+    for (Term* t : atoms) {
+        const bool readable = interface ? is_comparison(t) && numeric(t->get_child(0)) : can_handle(t);
+        if (!readable) {
+            ignored_atoms.insert(t);
+            continue;
+        }
+        if (smt_solver.options.split_eq && t->get_kind() == Term::TERM_EQUAL) {
+            const AtomProperties* p = smt_solver.atom_table.find(t);
+            if (p != nullptr && p->splittedeqvar()) {
+                ignored_atoms.insert(t);
+                continue;
+            }
+        }
+        if (!t->get_child(0)->get_output_type().is_integer()) integer_problem = false;
+        ids.push_back(mapper.map_term(t, false));
+        ids.push_back(mapper.map_term(t, true));
+    }
+    for (int id : ids) {
+        UtvpiTerm u;
+        if (!as_utvpi(id, u)) continue;
+        utvpi_terms.push_back(u);
+        create_incremental_solver();
+        if (solver->has_constraint(id)) continue;
+        mpq_class c = -*u.constant;
+        solver->add_constraint(id, integer_problem, u.x, u.y, get_utvpi_pred(id), c.get_mpq_t());
+    }
+    ids.clear();
+    delete model_epsilon;
+    model_epsilon = nullptr;
+}
+
+bool UtvpiSolverInterface::as_utvpi(int id, UtvpiTerm& out) {
+    LinearTerm& form = mapper.linear_term(id);
+    out.constant = &form.constant;
+    out.id = id;
+    bool integral = true;
+    int n = 0;
+    for (const auto& m : form.coeffs) {
+        const int sign = sgn(m.second);
+        if (sign == 0) continue;  // a cancelled variable
+        if (abs(m.second) != 1 || n == 2) return false;
+        (n++ == 0 ? out.x : out.y) = sign * m.first;
+        integral = integral && mapper.term(m.first)->get_output_type().is_integer();
+    }
+    if (n == 0) integral = integer_problem;
+    if (integral) round_integral(form, out);
+    return true;
+}
+
+// Over the integers a bound means its rounding: x + y < 7/2 is x + y <= 3,
+// x - y > 5/2 is x - y >= 3. An equality with a non-integral constant is
+// false: it becomes 0 = k without variables; its negation is always true.
+void UtvpiSolverInterface::round_integral(LinearTerm& form, UtvpiTerm& u) {
+    mpq_class& k = form.constant;
+    if (k.get_den() == 1 && form.relation != LinearTerm::OP_LT && form.relation != LinearTerm::OP_GT) return;
+    mpz_class r;
+    switch (form.relation) {
+        case LinearTerm::OP_LT:
+            mpz_cdiv_q(r.get_mpz_t(), k.get_num_mpz_t(), k.get_den_mpz_t());
+            k = r - 1;
+            form.relation = LinearTerm::OP_LE;
+            break;
+        case LinearTerm::OP_GT:
+            mpz_fdiv_q(r.get_mpz_t(), k.get_num_mpz_t(), k.get_den_mpz_t());
+            k = r + 1;
+            form.relation = LinearTerm::OP_GE;
+            break;
+        case LinearTerm::OP_LE:
+            mpz_fdiv_q(r.get_mpz_t(), k.get_num_mpz_t(), k.get_den_mpz_t());
+            k = r;
+            break;
+        case LinearTerm::OP_GE:
+            mpz_cdiv_q(r.get_mpz_t(), k.get_num_mpz_t(), k.get_den_mpz_t());
+            k = r;
+            break;
+        case LinearTerm::OP_EQ:
+        case LinearTerm::OP_NE:
+            u.x = u.y = 0;
+            if (form.relation == LinearTerm::OP_NE) always_true.insert(u.id);
+            break;
+    }
+}
+
+void UtvpiSolverInterface::create_incremental_solver() {
+    if (solver != nullptr) return;
+    Logger& log = the_logger();
+    log << loglevel(2) << "CREATING INCREMENTAL UTVPI SOLVER " << EndLog;
+    const int verbose = log.verbosity > 3 ? 1 : 0;
+    if (integer_problem) {
+        auto* s = new utvpi::UtvpiSolver<QNumber>(verbose, false);
+        s->epsilon = QNumber(1);
+        solver = s;
+    } else {
+        auto* s = new utvpi::UtvpiSolver<DNumber>(verbose, false);
+        s->epsilon = DNumber(0, 1);
+        solver = s;
+    }
+    solver->set_proof_logging(proof_logging);
+    solver->initialize_deduction(deduction_level, false);
+}
+
+}  // namespace qorv
