@@ -7,9 +7,8 @@ Every answer is checked against the file's :status. Prints one line per file
 the total time, PAR-2 (unsolved or wrong answers count twice the limit) and
 the median ratio of our time to the peer's over the files both solved.
 
-The driver prints sat/unsat/unknown on its first line (bench/smt_solve, or
-until the C API exists bench/smt_solve_engine). Extra driver options follow
---opts, e.g. --opts "-sl=4 -deduction=3".
+The driver (bench/smt_solve) prints sat/unsat/unknown on its first line.
+Extra driver options (name=value) follow --opts, e.g. --opts "deduction=3".
 
 usage: qf_uf_bench.py [--driver PATH] [--dir DIR] [--limit SEC] [--opts TEXT]
                       [--peers z3,cvc4] [FILE.smt ...]
@@ -31,11 +30,7 @@ ROOT = os.path.dirname(HERE)
 
 
 def default_driver():
-    for name in ("smt_solve", "smt_solve_engine"):
-        path = os.path.join(ROOT, "build", "bench", name)
-        if os.path.exists(path):
-            return path
-    return os.path.join(ROOT, "build", "bench", "smt_solve_engine")
+    return os.path.join(ROOT, "build", "bench", "smt_solve")
 
 
 def run(cmd, limit):

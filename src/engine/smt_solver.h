@@ -189,6 +189,7 @@ public:
     Clause* do_propagation();
     // The explanation clause of a lazily implied literal (not attached).
     Clause* make_theory_implication(Lit lit, int index);
+    void materialize_lazy_reasons();
     Clause* get_reason(Lit lit) override;
 
     // ---- values (smt_solver.cc) ----------------------------------------------

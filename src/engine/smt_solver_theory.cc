@@ -65,6 +65,10 @@ void SmtSolver::init_theory_solvers() {
         return;
     }
 
+    // Literals implied lazily keep no reason yet; a replaced solver could no
+    // longer give it, and its successor never implied them.
+    materialize_lazy_reasons();
+
     std::vector<TheorySolver*> old_solvers;
     std::vector<TheorySolverStats> old_stats;
     std::vector<TSGiveHelper> old_helpers;
@@ -611,6 +615,15 @@ Clause* SmtSolver::make_theory_implication(Lit lit, int index) {
     else
         removed_theory_clauses.push(c);
     return c;
+}
+
+void SmtSolver::materialize_lazy_reasons() {
+    for (int k = 0; k < trail.size(); k++) {
+        const Lit l = trail[k];
+        const size_t code = (size_t)toInt(l);
+        if (reason[var(l)] == nullptr && code < lazy_expl_solver.size() && lazy_expl_solver[code] >= 0)
+            get_reason(l);
+    }
 }
 
 Clause* SmtSolver::get_reason(Lit lit) {

@@ -9,6 +9,7 @@
 #include "core/logger.h"
 #include "core/symbol.h"
 #include "support/child_process.h"
+#include "support/test_scale.h"
 #include "term_builders.h"
 
 namespace qorv {
@@ -121,7 +122,7 @@ TEST_F(TermPrint, LoggerShowsTermsOnlyAtItsVerbosity) {
 
 TEST_F(TermPrint, DeepChainPrintsWithoutRecursion) {
     Term* chain = q;
-    const int depth = 1000000;
+    const int depth = test::deep(1000000);
     for (int i = 0; i < depth; ++i) chain = f.make_implies(chain, p);
     const std::string s = chain->to_str();
     ASSERT_EQ(s.size(), 1u + 7u * depth);

@@ -4,8 +4,10 @@
 #include <gtest/gtest.h>
 
 #include <random>
+#include <string>
 
 #include "support/cnf_support.h"
+#include "support/test_scale.h"
 
 namespace qorv::test {
 namespace {
@@ -114,6 +116,8 @@ TEST_P(Oracle, Random3SatAtTheThreshold) {
         SCOPED_TRACE(c.file);
         // Proof logging changes the search; only refutations need its check.
         if (c.sat && GetParam() != 0) continue;
+        // Under the sanitizers the small refutation checks the proof modes.
+        if (sanitized() && GetParam() != 0 && std::string(c.file) == "uuf250-016.cnf") continue;
         const Cnf f = read_dimacs(std::string(QORV_TEST_DATA_DIR) + "/engine/" + c.file);
         Solver s;
         s.set_proof_logging(GetParam());

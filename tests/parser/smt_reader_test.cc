@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include "support/test_scale.h"
 #include "core/formula.h"
 #include "parser/parser_manager.h"
 #include "parser/readers.h"
@@ -202,7 +203,7 @@ TEST(SmtReader, StatusLogicAndOtherItems) {
 }
 
 TEST(SmtReader, StacksGrowWithoutAFixedBound) {
-    constexpr int DEPTH = 1000000;
+    const int DEPTH = test::deep(1000000);
     std::string text = "(benchmark b :extrapreds ((p))\n:formula ";
     text.reserve(text.size() + 6 * DEPTH + 16);
     for (int i = 0; i < DEPTH; ++i) text += "(not ";

@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "support/test_scale.h"
 #include "cnf_support.h"
 #include "preprocess/cnfizer.h"
 #include "preprocess/polarity.h"
@@ -13,7 +14,7 @@ namespace {
 
 using test::var;
 
-constexpr int DEPTH = 1000000;
+const int DEPTH = test::deep(1000000);
 
 std::vector<Term*> inputs(Formula& f, int n) {
     std::vector<Term*> x;

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "cnf_support.h"
+#include "support/test_scale.h"
 #include "preprocess/cnfizer.h"
 #include "preprocess/polarity.h"
 
@@ -36,7 +37,8 @@ int compare(Term* root, const std::vector<Term*>& inputs, const CNFizer::ClauseL
 TEST(CnfOracle, RandomFormulasAreEquisatisfiable) {
     Rng rng{20240611};
     int failures = 0;
-    for (int round = 0; round < 3000 && failures == 0; ++round) {
+    const int rounds = test::scaled(3000);
+    for (int round = 0; round < rounds && failures == 0; ++round) {
         const unsigned k = 1 + rng.below(12);
         Formula f;
         f.set_expand_connectives(rng.below(5) == 0);

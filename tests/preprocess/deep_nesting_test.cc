@@ -1,6 +1,9 @@
 // Every rewriting pass walks a million-deep term without the call stack.
 #include <gtest/gtest.h>
 
+#include <string>
+
+#include "support/test_scale.h"
 #include "preprocess/ackermanizer.h"
 #include "preprocess/canonizer.h"
 #include "preprocess/equality_splitter.h"
@@ -14,7 +17,7 @@ namespace {
 using test::declare;
 constexpr auto INT = SimpleDataType::TYPE_INTEGER;
 constexpr auto BOOL = SimpleDataType::TYPE_BOOLEAN;
-constexpr int DEPTH = 1000000;
+const int DEPTH = test::deep(1000000);
 
 struct Deep {
     Formula f;
@@ -39,7 +42,7 @@ TEST(DeepNesting, IteRemovalAndCanonization) {
 
     f.set_root_term(f.make_leq(d.sum(d.x), d.y));
     Canonizer(&f, true).canonize();
-    EXPECT_EQ(f.get_root_term(), f.make_leq(f.make_minus(d.x, d.y), f.make_number("-1000000")))
+    EXPECT_EQ(f.get_root_term(), f.make_leq(f.make_minus(d.x, d.y), f.make_number(std::to_string(-DEPTH))))
         << f.get_root_term()->to_str();
 }
 

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "core/formula_kit.h"
+#include "support/test_scale.h"
 
 namespace qorv {
 namespace {
@@ -258,7 +259,7 @@ TEST(FormulaInfo, DeepNestingNeedsNoCallStack) {
     Term* x = k.intv("x");
     Term* one = k.number("1");
     Term* t = x;
-    const int depth = 1000000;
+    const int depth = test::deep(1000000);
     for (int i = 0; i < depth; ++i) t = k.plus(t, one);
     Term* p = k.boolv("p");
     Term* root = k.lt(t, x);

@@ -10,6 +10,7 @@
 #include <sstream>
 #include <string>
 
+#include "support/test_scale.h"
 #include "support/child_process.h"
 #include "printer_test_util.h"
 
@@ -184,7 +185,7 @@ private:
 };
 
 TEST(WriterDepth, MillionDeepChainsPrintInEveryFormat) {
-    constexpr int DEPTH = 1000000;
+    const int DEPTH = test::deep(1000000);
     Formula f;
     Term* t = var(f, "x", test::real_type());
     Term* y = var(f, "y", test::real_type());

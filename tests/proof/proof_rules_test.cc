@@ -4,6 +4,7 @@
 
 #include <sstream>
 
+#include "support/test_scale.h"
 #include "core/logger.h"
 #include "engine/solver.h"
 #include "proof/inference_rule.h"
@@ -74,7 +75,7 @@ InferenceRule* deep_chain(int depth) {
     return node;
 }
 
-TEST(RefCount, MillionDeepChainIsReleasedWithoutRecursion) { deep_chain(1000000)->unref(); }
+TEST(RefCount, MillionDeepChainIsReleasedWithoutRecursion) { deep_chain(test::deep(1000000))->unref(); }
 
 // Indentation grows with the depth, so the printed text is quadratic; a few
 // thousand levels already overflow a recursive printer under the sanitizers.

@@ -22,4 +22,19 @@ inline int scaled(int full) {
     return std::max(1, static_cast<int>(std::min(n, 1e9)));
 }
 
+// True in the sanitizer build.
+constexpr bool sanitized() {
+#if defined(QORV_SANITIZE)
+    return true;
+#else
+    return false;
+#endif
+}
+
+// The depth of a deep-nesting input: full in the normal build (which is
+// where a recursive walk would overflow the stack); a tenth under the
+// sanitizers, where such a walk still overflows and every step costs ten
+// times more. QORV_TEST_SCALE does not shrink it.
+inline int deep(int full) { return sanitized() ? std::max(1, full / 10) : full; }
+
 }  // namespace qorv::test

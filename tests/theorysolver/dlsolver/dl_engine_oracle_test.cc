@@ -369,11 +369,16 @@ TEST(DlEngineOracle, NonIncrementalAgainstZ3) {
     run_oracle(all_configs(false, false), scaled(300), 500000);
 }
 
-// Incremental only: with incr_tsolvers off the engine replaces the solver
-// when atoms arrive and may ask the new one about older implications.
 TEST(DlEngineOracle, ProofModeRefutationsCheck) {
     if (!have_program("z3")) GTEST_SKIP() << "z3 missing";
     run_oracle(all_configs(true, true), scaled(300), 900000);
+}
+
+// With incr_tsolvers off the engine replaces the solver when atoms arrive;
+// the proof still needs the reasons of what the old one implied lazily.
+TEST(DlEngineOracle, NonIncrementalProofModeRefutationsCheck) {
+    if (!have_program("z3")) GTEST_SKIP() << "z3 missing";
+    run_oracle(all_configs(false, true), scaled(300), 1300000);
 }
 
 }  // namespace
