@@ -68,7 +68,7 @@ TEST(LinearArithmeticApi, StrictRealBoundsHoldInTheModel) {
     EXPECT_LT(vx + vy, 1);
     EXPECT_GT(vx - vy, mpq_class(1, 2));
     EXPECT_GT(2 * vy, -1);
-    ASSERT_EQ(a.assert_(qorv_make_geq(a.e, x, a.num("3/4"))), 0);
+    ASSERT_EQ(a.assert_(qorv_make_geq(a.e, x, a.num("3/2"))), 0);  // x < 1 - y < 3/2
     EXPECT_EQ(a.solve(), QORV_UNSAT);
 }
 
@@ -78,7 +78,7 @@ enum Rel { R_LT, R_LE, R_EQ, R_NE, R_GE, R_GT };
 const char* const smt_rel[] = {"<", "<=", "=", "distinct", ">=", ">"};
 
 std::string smt_number(const mpq_class& v) {
-    const std::string s = "(/ " + abs(v.get_num()).get_str() + ".0 " + v.get_den().get_str() + ".0)";
+    const std::string s = "(/ " + mpz_class(abs(v.get_num())).get_str() + ".0 " + v.get_den().get_str() + ".0)";
     return sgn(v) < 0 ? "(- " + s + ")" : s;
 }
 

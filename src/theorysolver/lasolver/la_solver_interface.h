@@ -159,8 +159,7 @@ public:
 private:
     // The atom of a literal's variable, negated for a negative literal.
     Term* literal_term(Lit l) const;
-    // Whether l is assigned in the SAT core (dual rail: through the second
-    // rail of a positive literal).
+    // Whether l's variable is assigned in the SAT core.
     bool is_assigned(Lit l) const;
     bool is_integer_var(int v) const;
     bool split_pending_equalities(std::vector<std::vector<Term*>>* clauses, NewClausesFlags& flags,

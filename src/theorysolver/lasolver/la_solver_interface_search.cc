@@ -109,10 +109,10 @@ void LaSolverInterface::set_deduction_level(int level) {
     solver->deduction_level = level;
 }
 
-bool LaSolverInterface::is_assigned(Lit l) const {
-    if (smt_solver.options.dual_rail != 0 && !sign(l)) return smt_solver.value(Lit(var(l) + 1, true)) != l_Undef;
-    return smt_solver.value(l) != l_Undef;
-}
+// The literal's own variable: under dual rail an assigned second rail does
+// not assign the first, and a literal reported with a record never filled
+// would reach the engine without reasons.
+bool LaSolverInterface::is_assigned(Lit l) const { return smt_solver.value(var(l)) != l_Undef; }
 
 void LaSolverInterface::get_implied_literals(std::vector<Lit>* out) {
     Logger& log = the_logger();
