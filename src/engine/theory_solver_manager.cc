@@ -4,6 +4,8 @@
 #include "theorysolver/bvsolver/basic/bv_solver_interface.h"
 #include "theorysolver/dlsolver/dl_solver_interface.h"
 #include "theorysolver/eqsolver/eq_solver_interface.h"
+#include "theorysolver/lasolver/la_solver_interface.h"
+#include "theorysolver/lasolver/laz_solver_interface.h"
 #include "theorysolver/utvpisolver/utvpi_solver_interface.h"
 
 namespace qorv {
@@ -14,11 +16,11 @@ TheorySolverManager::TheorySolverManager() : Singleton<TheorySolverManager>(this
     // Each solver's factory replaces its null entry once the solver exists.
     factories["bv"] = nullptr;
     factories["bvb"] = new bv::basic::BVSolverFactory();
-    factories["la"] = nullptr;
+    factories["la"] = new LaSolverFactory;
     factories["euf"] = new EqSolverFactory;
     factories["dl"] = new DlSolverFactory;
-    factories["lazold"] = nullptr;
-    factories["laz"] = nullptr;
+    factories["lazold"] = new LaZSolverFactory;
+    factories["laz"] = new LaZSolver2Factory;
     factories["utvpi"] = new UtvpiSolverFactory;
 }
 

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <string>
 
 #include "support/child_process.h"
 #include "support/mock_theory_solver.h"
@@ -43,8 +44,11 @@ TEST(TheorySolverManager, AskingForASolverWithoutFactoryIsFatal) {
         {"foo", "error : internal error: unknown theory solver `foo'.\n"},
     };
     for (const auto& c : cases) {
-        auto r = test::run_in_child(
-            [&c] { the_theory_solver_manager().create_solver(c.name, some_engine()); });
+        // A name without factory: "la" with its factory taken out (in the child).
+        auto r = test::run_in_child([&c] {
+            if (std::string(c.name) == "la") the_theory_solver_manager().replace_factory("la", nullptr);
+            the_theory_solver_manager().create_solver(c.name, some_engine());
+        });
         EXPECT_TRUE(r.exited);
         EXPECT_EQ(r.status, 255);
         EXPECT_EQ(r.out, c.out);

@@ -230,6 +230,10 @@ public:
     // Tests the pushed disequalities against the assignment of a successful
     // search; values, bounds and changed_vars are as before on return.
     bool do_check_disequalities();
+    // After a true check: moves the assignment off the excluded value of
+    // every pushed disequality that a strict branch allows (all of them
+    // after a true check), so that the model meets them.
+    void satisfy_disequalities();
     // Implied equalities between important variables (deduction level 3).
     bool check_fixed_eq(int x, const DNumber& v);
     bool check_eq_row(int x);

@@ -124,4 +124,45 @@ bool Solver::do_check_disequalities() {
     return ok;
 }
 
+// Each violated disequality gets the strict bound of a feasible branch
+// (x <= c - δ, else x >= c + δ) and the search runs again; the bounds stay
+// until every disequality is placed (a later search then keeps the earlier
+// ones off their value), then they all go. The assignment still meets every
+// asserted bound, and it is committed as the last consistent one.
+void Solver::satisfy_disequalities() {
+    if (pushed_diseqs.empty() || in_conflict) return;
+    const DNumber delta(0, 1);
+    const int saved_level = deduction_level;
+    deduction_level = 0;  // the trial bounds imply nothing
+    std::vector<int> trial_vars;
+    VarMap<DNumber> backup;
+    for (int id : pushed_diseqs) {
+        const RangeConstraint& atom = atom_of(id);
+        const int x = atom.var;
+        const DNumber c = atom.bound;
+        if (values[x] != c) continue;
+        backup = values;
+        for (bool upper : {true, false}) {
+            const DNumber g = upper ? c - delta : c + delta;
+            const size_t height = bounds[x].height();
+            const bool pushed = upper ? push_upper_bound(id, &g, true) : push_lower_bound(id, &g, true);
+            const bool grew = bounds[x].height() > height;
+            if (pushed && do_check(values)) {
+                if (grew) trial_vars.push_back(x);
+                break;
+            }
+            for (int v : changed_vars) values[v] = backup[v];
+            in_conflict = false;
+            conflict_set.clear();
+            if (grew) bounds[x].pop_top();
+        }
+        atom_of(id).set_unasserted(false);
+    }
+    for (auto it = trial_vars.rbegin(); it != trial_vars.rend(); ++it) bounds[*it].pop_top();
+    for (int v : changed_vars) saved_values[v] = values[v];
+    changed_vars.clear();
+    if (proof_logging) set_conflict_proof(nullptr);
+    deduction_level = saved_level;
+}
+
 }  // namespace qorv::lasolver

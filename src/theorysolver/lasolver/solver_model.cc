@@ -34,6 +34,18 @@ void Solver::build_model() {
             candidate(u.get_x() - value.get_x(), value.get_k() - u.get_k());
     }
     if (!limited) delta = 1;
+    // Every δ up to the limit keeps the bounds; a pushed disequality whose
+    // value has a δ part must not meet its excluded value at the chosen δ
+    // (at most one δ per disequality does).
+    auto meets_a_disequality = [&]() {
+        for (int id : pushed_diseqs) {
+            const RangeConstraint& atom = constraints.at(id);
+            const DNumber& v = values[atom.var];
+            if (!v.get_k().is_zero() && v.get_x() + delta * v.get_k() == atom.bound.get_x()) return true;
+        }
+        return false;
+    };
+    while (meets_a_disequality()) delta = delta / 2;
     model.reserve(size_t(n) + tableau.get_eliminated().size());
     for (int v = 0; v < n; v++) {
         const DNumber& value = values[v];
