@@ -37,6 +37,7 @@ Polarity merged(Polarity stored, Polarity fresh) {
 }  // namespace
 
 int Env::assert_formula(Term* t) {
+    if (tracer) tracer->trace_assert_formula(t);
     if (parent != nullptr && is_live_env(parent)) {
         flags.merge(parent->flags);
         if (flags.ite_removal) flags.canonization = true;
@@ -152,12 +153,14 @@ Term* Env::activation_literal() {
 }
 
 int Env::push_backtrack_point() {
+    if (tracer) tracer->trace_push_backtrack_point();
     level_assumptions.emplace_back();
     level_formulas.emplace_back();
     return 0;
 }
 
 int Env::pop_backtrack_point() {
+    if (tracer) tracer->trace_pop_backtrack_point();
     if (level_assumptions.empty()) return -1;
     Term* act = level_assumptions.back().activation;
     level_assumptions.pop_back();

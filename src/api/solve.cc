@@ -84,6 +84,7 @@ std::vector<Term*> Env::level_assumption_terms() const {
 }
 
 int Env::solve() {
+    if (tracer) tracer->trace_check();
     model_store.reset();
     Term* conjunction = level_conjunction();
     if (conjunction->get_kind() == Term::TERM_TRUE) return QORV_SAT;
