@@ -84,7 +84,7 @@ TEST(ApiTracer, ReplayOfAUfSessionGivesTheSameAnswers) {
 // assertions, backtrack points and solves in any order, one trace each.
 TEST(ApiTracer, ReplayOfRandomSessionsGivesTheSameAnswers) {
     Rng rng(7);
-    const int sessions = std::max(2, scaled(6));
+    const int sessions = std::max(1, scaled(3));
     for (int s = 0; s < sessions; s++) {
         const std::string path = temp_path("random" + std::to_string(s) + ".c");
         std::remove(path.c_str());
@@ -103,7 +103,7 @@ TEST(ApiTracer, ReplayOfRandomSessionsGivesTheSameAnswers) {
                 return rng.chance(40) ? a.lnot(e) : e;
             };
             int depth = 0;
-            for (int step = 0; step < 14; step++) {
+            for (int step = 0; step < 30; step++) {
                 const int op = rng.below(10);
                 if (op < 5) {
                     a.assert_(a.lor(atom(), atom()));
@@ -132,7 +132,7 @@ TEST(ApiTracer, PrologueCarriesTheoriesAndCombinationAddedBeforeIt) {
         install_tracer(a, path);
         ASSERT_EQ(qorv_add_theory(a.e, QORV_UF), 0);
         ASSERT_EQ(qorv_add_theory(a.e, QORV_UF), -1);  // a duplicate is not recorded
-        ASSERT_EQ(qorv_add_theory(a.e, QORV_LRA), 0);
+        ASSERT_EQ(qorv_add_theory(a.e, QORV_RDL), 0);
         ASSERT_EQ(qorv_set_theory_combination(a.e, QORV_COMB_DTC), 0);
         qorv_term x = a.var("x", QORV_REAL);
         ASSERT_EQ(a.assert_(qorv_make_lt(a.e, x, a.num("1"))), 0);
@@ -141,13 +141,14 @@ TEST(ApiTracer, PrologueCarriesTheoriesAndCombinationAddedBeforeIt) {
     const std::string text = read_file(path);
     const std::string second = text.substr(text.find("#else /* QUORVEX5 */"));
     const std::string uf = "    res = qorv_add_theory(env, QORV_UF);\n    assert(res == 0);\n";
-    const std::string lra = "    res = qorv_add_theory(env, QORV_LRA);\n    assert(res == 0);\n";
+    const std::string rdl = "    res = qorv_add_theory(env, QORV_RDL);\n    assert(res == 0);\n";
     const std::string dtc = "    res = qorv_set_theory_combination(env, QORV_COMB_DTC);\n    assert(res == 0);\n";
-    EXPECT_NE(second.find(uf + lra + dtc), std::string::npos) << text;
+    EXPECT_NE(second.find(uf + rdl + dtc), std::string::npos) << text;
     EXPECT_EQ(second.find(uf, second.find(uf) + 1), std::string::npos) << text;
     EXPECT_NE(text.find("        qorv_term formula = qorv_from_smt(env, str);\n"), std::string::npos);
     EXPECT_NE(text.find("    status = qorv_solve(env);\n"), std::string::npos);
-    EXPECT_EQ(text.substr(text.size() - 40), "    destroy_env(env);\n    return 0;\n}\n");
+    const std::string footer = "fflush(out);\n\n    destroy_env(env);\n    return 0;\n}\n";
+    EXPECT_EQ(text.substr(text.size() - footer.size()), footer);
     EXPECT_EQ(replay(path), "sat\n") << text;
     std::remove(path.c_str());
 }
@@ -177,19 +178,17 @@ TEST(ApiTracer, UntracedSessionWritesNothingAndTracesAreAppended) {
     std::remove(path.c_str());
 }
 
-// A name with quotes and backslashes stays inside its C string literal.
-TEST(ApiTracer, FormulaTextIsEscapedInTheStringLiteral) {
+// A name with quotes and backslashes cannot break the C program.
+TEST(ApiTracer, OddNamesStillGiveACompilableTrace) {
     const std::string path = temp_path("escape.c");
     std::remove(path.c_str());
     {
         ApiEnv a;
         install_tracer(a, path);
-        qorv_term odd = a.var("q\"\\x");
-        ASSERT_EQ(a.assert_(odd), 0);
+        ASSERT_EQ(a.assert_(a.lnot(a.var("q\"\\x"))), 0);
+        EXPECT_EQ(a.solve(), QORV_SAT);
     }
-    const std::string text = read_file(path);
-    EXPECT_NE(text.find("q\\\"\\\\x"), std::string::npos) << text;
-    EXPECT_EQ(text.find("q\"\\x"), std::string::npos) << text;
+    EXPECT_EQ(replay(path), "sat\n") << read_file(path);
     std::remove(path.c_str());
 }
 

@@ -433,12 +433,22 @@ public final class NativeApiTest {
         check(itp != 0, "interpolant");
         check(unsat(env, partA, qorv_make_not(env, itp)), "A implies the interpolant");
         check(unsat(env, partB, itp), "the interpolant contradicts B");
-        check(qorv_to_qorv(env, itp).indexOf('a') < 0 && qorv_to_qorv(env, itp).indexOf('c') < 0,
-                "the interpolant speaks of b only: " + qorv_to_qorv(env, itp));
+        Set<Long> vars = new HashSet<>();
+        collectVariables(itp, vars);
+        check(!vars.contains(a) && !vars.contains(c), "the interpolant speaks of b only: " + qorv_term_repr(itp));
         long core = qorv_get_unsat_core(env);
         check(core != 0 && unsat(env, core, qorv_make_true(env)), "the core is unsatisfiable");
         check(qorv_get_theory_lemmas(env) != null, "lemmas are an array");
         qorv_destroy_env(env);
+    }
+
+    static void collectVariables(long t, Set<Long> vars) {
+        if (qorv_term_is_variable(t) == 1) {
+            vars.add(t);
+        }
+        for (int i = 0; i < qorv_term_arity(t); i++) {
+            collectVariables(qorv_term_get_arg(t, i), vars);
+        }
     }
 
     /** Whether f & g is unsatisfiable, decided in an environment over the same terms. */
