@@ -6,6 +6,8 @@
 #include <fstream>
 #include <sstream>
 
+#include <unistd.h>
+
 #include "api/api_tracer.h"
 #include "api_kit.h"
 #include "support/random_uf.h"
