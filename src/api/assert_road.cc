@@ -37,6 +37,7 @@ Polarity merged(Polarity stored, Polarity fresh) {
 }  // namespace
 
 int Env::assert_formula(Term* t) {
+    if (tracer) tracer->trace_assert_formula(t);
     if (parent != nullptr && is_live_env(parent)) {
         flags.merge(parent->flags);
         if (flags.ite_removal) flags.canonization = true;
@@ -166,6 +167,7 @@ Term* Env::activation_literal() {
 }
 
 int Env::push_backtrack_point() {
+    if (tracer) tracer->trace_push_backtrack_point();
     if (interpolation) {
         level_group_vars.emplace_back();
         level_groups.emplace_back();
@@ -177,6 +179,7 @@ int Env::push_backtrack_point() {
 }
 
 int Env::pop_backtrack_point() {
+    if (tracer) tracer->trace_pop_backtrack_point();
     if (interpolation) {
         if (level_group_vars.empty()) return -1;
         unsat_basis = UnsatBasis::NONE;

@@ -50,7 +50,9 @@ int qorv_add_theory(qorv_env e, qorv_theory t) {
 
 int qorv_set_theory_combination(qorv_env e, int c) {
     return api_call(__func__, [&] {
-        env_of(e)->theory_combination = c;
+        Env* env = env_of(e);
+        env->theory_combination = c;
+        if (env->tracer) env->tracer->trace_set_theory_combination(qorv::ApiTracer::combination_name(c));
         return 0;
     });
 }

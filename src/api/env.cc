@@ -119,6 +119,7 @@ int Env::add_theory(int code) {
     // A code without a solver name is not a theory: refused like a duplicate.
     if (name == nullptr || has(theories, code)) return -1;
     theories.push_back(code);
+    if (tracer) tracer->trace_add_theory(ApiTracer::theory_name(code));
     if (solver) solver->tsolver_names.emplace_back(name);
     options.tsolver.emplace_back(name);
     return 0;

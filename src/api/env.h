@@ -18,6 +18,7 @@
 
 #include "quorvex"
 
+#include "api/api_tracer.h"
 #include "core/formula.h"
 #include "core/option_parser.h"
 #include "core/smt_options.h"
@@ -181,6 +182,10 @@ public:
 
     std::unique_ptr<Canonizer> canonizer;
     Ackermanizer ackermanizer;
+
+    // Records the calls on this environment as a C program; null (no trace)
+    // unless a caller of the library's internals installs one.
+    std::unique_ptr<ApiTracer> tracer;
 
 protected:
     struct NoEngine {};

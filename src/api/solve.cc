@@ -86,6 +86,7 @@ std::vector<Term*> Env::level_assumption_terms() const {
 }
 
 int Env::solve() {
+    if (tracer) tracer->trace_check();
     model_store.reset();
     unsat_basis = UnsatBasis::NONE;
     Term* conjunction = level_conjunction();

@@ -1,0 +1,50 @@
+// The native methods of interpolation groups, interpolants, unsat cores and
+// theory lemmas. They are built when the C header declares these functions
+// (QORV_HAVE_INTERPOLATION_API, set by the build).
+#ifdef QORV_HAVE_INTERPOLATION_API
+
+#include "jni/jni_support.h"
+
+using namespace qorv::jni;
+
+QJ_METHOD(jint, qorv_1init_1interpolation)(JNIEnv*, jclass, jlong e) noexcept {
+    return qorv_init_interpolation(env_h(e));
+}
+
+QJ_METHOD(jint, qorv_1create_1itp_1group)(JNIEnv*, jclass, jlong e) noexcept {
+    return qorv_create_itp_group(env_h(e));
+}
+
+QJ_METHOD(jint, qorv_1set_1itp_1group)(JNIEnv*, jclass, jlong e, jint g) noexcept {
+    return qorv_set_itp_group(env_h(e), g);
+}
+
+QJ_METHOD(jlong, qorv_1get_1unsat_1core)(JNIEnv*, jclass, jlong e) noexcept {
+    return to_java(qorv_get_unsat_core(env_h(e)));
+}
+
+// The group count is clamped to the array's length.
+QJ_METHOD(jlong, qorv_1get_1interpolant)(JNIEnv* jenv, jclass, jlong e, jintArray groups, jint n) noexcept {
+    IntElements a(jenv, groups, n);
+    if (!a.ok()) return 0;
+    return to_java(qorv_get_interpolant(env_h(e), a.data(), a.count()));
+}
+
+// Always an array (empty without lemmas); null only when the virtual
+// machine is out of memory (its exception is then pending).
+QJ_METHOD(jlongArray, qorv_1get_1theory_1lemmas)(JNIEnv* jenv, jclass, jlong e) noexcept {
+    qorv_term* lemmas = nullptr;
+    const int n = qorv_get_theory_lemmas(env_h(e), &lemmas);
+    jlongArray result = jenv->NewLongArray(n > 0 ? n : 0);
+    if (result != nullptr && n > 0) {
+        jlong* elems = jenv->GetLongArrayElements(result, nullptr);
+        if (elems != nullptr) {
+            for (int i = 0; i < n; i++) elems[i] = to_java(lemmas[i]);
+            jenv->ReleaseLongArrayElements(result, elems, 0);
+        }
+    }
+    std::free(lemmas);
+    return result;
+}
+
+#endif  // QORV_HAVE_INTERPOLATION_API
