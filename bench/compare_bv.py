@@ -7,10 +7,12 @@ run (exit status 1). Prints per file the answers and wall times, then per
 column the solved count, PAR-2 (a run that is unsolved counts twice the
 limit) and the median time ratio against each peer over the files both
 solved. --column NAME=ARG adds one more column of bvb_solve with that
-argument (for example bv=--tsolver=bv once that solver exists).
+argument (for example bv=--tsolver=bv). --smt-solve PATH adds the column
+"bv": the C API driver smt_solve, which reaches the solver "bv" through
+QORV_WORD; --no-bvb leaves the bvb column out.
 
 usage: compare_bv.py [--solver PATH] [--timeout S] [--jobs N]
-                     [--column NAME=ARG] [DIR]"""
+                     [--column NAME=ARG] [--smt-solve PATH] [--no-bvb] [DIR]"""
 import argparse
 import concurrent.futures
 import os
@@ -53,11 +55,15 @@ def main():
     ap.add_argument("--timeout", type=float, default=60.0)
     ap.add_argument("--jobs", type=int, default=2)
     ap.add_argument("--column", action="append", default=[])
+    ap.add_argument("--smt-solve")
+    ap.add_argument("--no-bvb", action="store_true")
     ap.add_argument("dir", nargs="?", default=DEFAULT_DIR)
     a = ap.parse_args()
 
     files = sorted(os.path.join(a.dir, n) for n in os.listdir(a.dir) if n.endswith(".smt"))
-    columns = [("bvb", lambda p: [a.solver, "--tsolver=bvb", p])]
+    columns = [] if a.no_bvb else [("bvb", lambda p: [a.solver, "--tsolver=bvb", p])]
+    if a.smt_solve:
+        columns.append(("bv", lambda p: [a.smt_solve, p]))
     for spec in a.column:
         name, arg = spec.split("=", 1)
         columns.append((name, lambda p, arg=arg: [a.solver, arg, p]))

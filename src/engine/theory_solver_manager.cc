@@ -2,6 +2,7 @@
 
 #include "core/error_manager.h"
 #include "theorysolver/bvsolver/basic/bv_solver_interface.h"
+#include "theorysolver/bvsolver/direct/bv_solver_interface.h"
 #include "theorysolver/dlsolver/dl_solver_interface.h"
 #include "theorysolver/eqsolver/eq_solver_interface.h"
 #include "theorysolver/lasolver/la_solver_interface.h"
@@ -14,7 +15,7 @@ TheorySolverFactory::~TheorySolverFactory() = default;
 
 TheorySolverManager::TheorySolverManager() : Singleton<TheorySolverManager>(this) {
     // Each solver's factory replaces its null entry once the solver exists.
-    factories["bv"] = nullptr;
+    factories["bv"] = new bv::zsolver::BVSolverFactory();
     factories["bvb"] = new bv::basic::BVSolverFactory();
     factories["la"] = new LaSolverFactory;
     factories["euf"] = new EqSolverFactory;

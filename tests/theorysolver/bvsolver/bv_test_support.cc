@@ -311,7 +311,12 @@ Term* RandomFormulas::word(unsigned w, int depth) {
         }
         case 21: t = f.make_word_mul(constant(w), sub()); break;
         case 22: t = rng() % 2 ? f.make_word_lsl(sub(), constant(w)) : f.make_word_asr(sub(), constant(w)); break;
-        default: t = rng() % 2 ? constant(w) : variable(w); break;
+        default:
+            if (smod && rng() % 2)
+                t = f.make_word_smod(sub(), sub());
+            else
+                t = rng() % 2 ? constant(w) : variable(w);
+            break;
     }
     reuse.push_back(t);
     return t;

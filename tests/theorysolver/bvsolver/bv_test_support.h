@@ -73,6 +73,9 @@ public:
     Term* word(unsigned w, int depth);
     Term* atom(int depth);
 
+    // Also draws signed modulos (the Formula expands them).
+    bool smod = false;
+
 private:
     Term* variable(unsigned w);
     Term* constant(unsigned w);

@@ -22,6 +22,7 @@
 #include "preprocess/cnfizer.h"
 #include "support/smt2_oracle.h"
 #include "support/test_scale.h"
+#include "theorysolver/bvsolver/engine_road.h"
 #include "theorysolver/bvsolver/bv_norm_support.h"
 #include "theorysolver/bvsolver/bvb_random_terms.h"
 
@@ -29,55 +30,7 @@ namespace qorv {
 namespace {
 
 using test::bvb::RandomTerms;
-
-// A Formula, an engine with "bvb" as its only theory solver, and the
-// assertion road of an environment: level 0 clauses go in as they are, the
-// clauses of an open level carry its negated activation variable, and a pop
-// adds that variable's negation as a permanent unit.
-struct EngineRoad {
-    Formula f;
-    SmtOptions options;
-    std::unique_ptr<SmtSolver> engine;
-    CNFizer cnfizer{&f};
-    std::vector<Term*> activations;                // of the open levels
-    std::vector<std::vector<Term*>> level_formulas = std::vector<std::vector<Term*>>(1);  // level 0 first
-    int next_activation = 0;
-
-    EngineRoad() {
-        options.tsolver = {"bvb"};
-        options.print_model = true;
-        engine.reset(new SmtSolver(options, &f));
-    }
-
-    void add(std::vector<Term*> clause) { engine->add_clause(clause, false, true); }
-
-    void assert_formula(Term* phi) {
-        level_formulas.back().push_back(phi);
-        CNFizer::ClauseList clauses;
-        Term* lit = cnfizer.make_cnf_term(phi, clauses);
-        ASSERT_NE(lit, nullptr);
-        clauses.push_back({lit});
-        for (CNFizer::Clause& c : clauses) {
-            if (!activations.empty()) c.push_back(f.make_not(activations.back()));
-            add(c);
-        }
-    }
-    void push() {
-        activations.push_back(test::bv::declare(f, "act" + std::to_string(next_activation++), 0));
-        level_formulas.emplace_back();
-    }
-    void pop() {
-        add({f.make_not(activations.back())});
-        activations.pop_back();
-        level_formulas.pop_back();
-    }
-    std::vector<Term*> active_formulas() const {
-        std::vector<Term*> out;
-        for (const auto& level : level_formulas) out.insert(out.end(), level.begin(), level.end());
-        return out;
-    }
-    bool solve() { return engine->solve(activations); }
-};
+using test::EngineRoad;
 
 // Random Boolean structure over a few random word atoms and Boolean
 // variables.
@@ -178,7 +131,7 @@ TEST(BasicBvSolverEngine, RandomProblemsWithLevelsAgainstZ3AndEnumeration) {
     Tally t;
     const int problems = test::scaled(60);
     for (int p = 0; p < problems; ++p) {
-        EngineRoad road;
+        EngineRoad road("bvb");
         static const unsigned widths[] = {4, 4, 8, 16};
         const unsigned max_width = widths[p % 4];
         RandomFormulas gen(road.f, 7000 + p, max_width);

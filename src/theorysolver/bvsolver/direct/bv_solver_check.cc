@@ -1,0 +1,111 @@
+// The check loop: approximate checks by propagation, complete checks by
+// steps over growing tiers, and the plain step.
+#include "theorysolver/bvsolver/direct/bv_solver.h"
+
+#include "core/formula.h"
+#include "core/logger.h"
+#include "core/os.h"
+#include "engine/smt_solver.h"
+
+namespace qorv::bv::zsolver {
+
+namespace {
+// The embedded literal that stands for engine literal `lit` whose atom has
+// sink literal s.
+Lit embedded(Lit lit, l_bool s) { return Lit(s.var(), sign(lit) != s.is_negative()); }
+}  // namespace
+
+bool BVSolver::check(bool approx) {
+    const double start = get_cpu_time_sec();
+    if (approx) return check_approx();
+    conflict.clear();
+    // Tier phase: a step before each tier addition and one after the last,
+    // up to the first refutation.
+    lbool r = step();
+    while (r != l_False && add_tier(lazy_tiers)) r = step();
+    // Retry phase: each undefined answer retired the step in force.
+    while (r == l_Undef && !restarts.current.empty()) r = step();
+    last_check_time = get_cpu_time_sec() - start;
+    check_times.push_back(last_check_time);
+    restarts.restore();
+    // Every step ran out of time, or an asserted atom has no encoding.
+    if (r == l_Undef || (r == l_True && !trail_fully_blasted())) throw ExceptionIncomplete();
+    return r == l_True;
+}
+
+lbool BVSolver::step() {
+    if (restarts.current.empty()) return l_Undef;
+    // The cluster step (all tiers active and the step's cluster flag) and
+    // the simplification step (the step's simp flag, unless no_var_elim)
+    // run here once the solver has them; until then every step is plain.
+    return check_impl();
+}
+
+bool BVSolver::trail_fully_blasted() const {
+    if (refused.empty()) return true;
+    for (Lit l : trail)
+        if (refused.find(solver.var_to_atom[(size_t)var(l)]) != nullptr) return false;
+    return true;
+}
+
+bool BVSolver::check_approx() {
+    sink.clear_assumptions();
+    ++approx_calls;
+    for (unsigned i = approx_index; i < trail.size();) {
+        const Lit lit = trail[i];
+        if (atoms.is_mapped(solver.var_to_atom[(size_t)var(lit)])) {
+            const l_bool s = atoms.smtlit_to_satlit(lit);
+            if (s == lb_False) {
+                conflict.assign(1, lit);
+                return false;
+            }
+            if (s != lb_True && !sink.assume(s)) {
+                ++approx_conflicts;
+                populate_conflict_set();
+                sink.clear_assumptions();
+                return false;
+            }
+        }
+        if (++i < trail.size()) approx_index = i;
+    }
+    sink.clear_assumptions();
+    return true;
+}
+
+lbool BVSolver::check_impl() {
+    for (Lit lit : trail) {
+        if (!atoms.is_mapped(solver.var_to_atom[(size_t)var(lit)])) continue;
+        const l_bool s = atoms.smtlit_to_satlit(lit);
+        if (s == lb_False) {
+            conflict.assign(1, lit);
+            return l_False;
+        }
+    }
+    const restart_options::options& in_force = restarts.current.front();
+    assumptions.clear();
+    unsigned positive = 0, negative = 0;
+    for (Lit lit : trail) {
+        Term* a = solver.var_to_atom[(size_t)var(lit)];
+        if (!atoms.is_mapped(a)) continue;
+        const bool wide_disequality =
+            sign(lit) && a->get_kind() == Term::TERM_EQUAL && a->get_child(0)->get_width() > 1;
+        ++(wide_disequality ? negative : positive);
+        const l_bool s = atoms.literal(a);
+        if ((sign(lit) ? -s : s) != lb_True) assumptions.push(embedded(lit, s));
+    }
+    if (verbosity >= 1) {
+        Logger& log = the_logger();
+        log << loglevel(1) << "# Positive : " << positive << EndLog;
+        log << loglevel(1) << "# Negative : " << negative << EndLog;
+    }
+    const lbool r = sink.solve(assumptions, in_force.timeout, simp_next, -1, in_force.horiz);
+    if (r == l_Undef) {
+        restarts.pop();
+        return l_Undef;
+    }
+    simp_next = false;
+    if (r == l_False) populate_conflict_set();
+    return r;
+}
+
+}  // namespace qorv::bv::zsolver

@@ -1,0 +1,124 @@
+// Bit-vectors through the C API (QORV_WORD, the solver "bv"): answers and
+// model values of small problems, incremental solves that reuse the inner
+// solver, and the cases the solver cannot decide.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "api_kit.h"
+#include "engine/smt_solver.h"
+#include "theorysolver/bvsolver/direct/bv_solver_interface.h"
+
+namespace qorv {
+namespace {
+
+using test::ApiEnv;
+using test::T;
+
+struct WordEnv : ApiEnv {
+    WordEnv() { EXPECT_EQ(qorv_add_theory(e, QORV_WORD), 0); }
+    qorv_term word(const char* name, int width) { return var(name, QORV_BV + width); }
+    qorv_term bv(const std::string& text) { return num(text.c_str()); }
+    // The model value of t as a number.
+    uint64_t value(qorv_term t) {
+        qorv_term v = qorv_get_model_value(e, t);
+        EXPECT_FALSE(QORV_ERROR_TERM(v)) << test::repr(t);
+        if (QORV_ERROR_TERM(v)) return ~0ull;
+        EXPECT_TRUE(T(v)->is_number()) << test::repr(v);
+        return mpz_class(T(v)->to_number()->get_num()).get_ui();
+    }
+    // The inner solver of the engine's "bv" front.
+    bv::zsolver::BVSolver* inner() {
+        for (TheorySolver* s : env().solver->theory_solvers)
+            if (auto* front = dynamic_cast<bv::zsolver::BVSolverInterface*>(s))
+                return front->inner().empty() ? nullptr : front->inner().front();
+        return nullptr;
+    }
+};
+
+TEST(BitVectorApi, IncrementOverflowsOnlyAtAllOnes) {
+    WordEnv w;
+    qorv_term x = w.word("x", 8), y = w.word("y", 8);
+    w.assert_(w.eq(qorv_make_bv_plus(w.e, x, w.bv("0d8_1")), y));
+    w.assert_(qorv_make_bv_ult(w.e, y, x));
+    ASSERT_EQ(w.solve(), QORV_SAT);
+    EXPECT_EQ(w.value(x), 255u);
+    EXPECT_EQ(w.value(y), 0u);
+    w.assert_(w.lnot(w.eq(x, w.bv("0d8_255"))));
+    EXPECT_EQ(w.solve(), QORV_UNSAT);
+}
+
+TEST(BitVectorApi, ProductsAtWidthFour) {
+    {
+        WordEnv w;
+        qorv_term x = w.word("x", 4);
+        w.assert_(w.eq(qorv_make_bv_times(w.e, w.bv("0d4_3"), x), w.bv("0d4_1")));
+        ASSERT_EQ(w.solve(), QORV_SAT);
+        EXPECT_EQ(w.value(x), 11u);
+        EXPECT_EQ(test::repr(qorv_get_model_value(w.e, x)), test::repr(w.bv("0b4_1011")));
+    }
+    {
+        WordEnv w;
+        qorv_term x = w.word("x", 4);
+        w.assert_(w.eq(qorv_make_bv_times(w.e, x, x), w.bv("0d4_2")));
+        EXPECT_EQ(w.solve(), QORV_UNSAT);
+    }
+}
+
+TEST(BitVectorApi, SecondSolveReusesTheSolverAndBitBlastsOnlyNewAtoms) {
+    WordEnv w;
+    qorv_term x = w.word("x", 16), y = w.word("y", 16);
+    qorv_term product = qorv_make_bv_times(w.e, x, y);
+    w.assert_(w.eq(product, w.bv("0d16_391")));
+    w.assert_(qorv_make_bv_ult(w.e, w.bv("0d16_1"), x));
+    w.assert_(qorv_make_bv_ult(w.e, w.bv("0d16_1"), y));
+    w.assert_(qorv_make_bv_ult(w.e, x, w.bv("0d16_256")));
+    w.assert_(qorv_make_bv_ult(w.e, y, w.bv("0d16_256")));
+    ASSERT_EQ(w.solve(), QORV_SAT);
+    EXPECT_EQ((w.value(x) * w.value(y)) & 0xffff, 391u);
+    bv::zsolver::BVSolver* first = w.inner();
+    ASSERT_NE(first, nullptr);
+    const int vars = first->sink.solver.nVars();
+    const size_t mapped = first->atoms.size();
+    // A new cheap atom: bit-blasted alone, the product's circuit stays.
+    ASSERT_EQ(qorv_push_backtrack_point(w.e), 0);
+    w.assert_(qorv_make_bv_ult(w.e, x, y));
+    ASSERT_EQ(w.solve(), QORV_SAT);
+    EXPECT_LT(w.value(x), w.value(y));
+    EXPECT_EQ(w.inner(), first);
+    EXPECT_EQ(first->atoms.size(), mapped + 1);
+    EXPECT_LT(first->sink.solver.nVars() - vars, 100);
+    ASSERT_EQ(qorv_pop_backtrack_point(w.e), 0);
+    ASSERT_EQ(w.solve(), QORV_SAT);
+    EXPECT_EQ(w.inner(), first);
+}
+
+TEST(BitVectorApi, AtomsWithoutEncodingAnswerUnknown) {
+    // A function over bit-vectors: the bit-vector solver has no encoding.
+    WordEnv w;
+    ASSERT_EQ(qorv_add_theory(w.e, QORV_UF), 0);
+    qorv_type arg = QORV_BV + 4;
+    qorv_decl f = qorv_declare_uif(w.e, "f", QORV_BV + 4, 1, &arg);
+    qorv_term x = w.word("x", 4);
+    qorv_term fx = qorv_make_uif(w.e, f, &x);
+    w.assert_(w.eq(fx, w.bv("0d4_3")));
+    w.assert_(w.eq(x, w.bv("0d4_1")));
+    EXPECT_EQ(w.solve(), QORV_UNKNOWN);
+    // Refuted by what has an encoding: decided.
+    w.assert_(w.eq(x, w.bv("0d4_2")));
+    EXPECT_EQ(w.solve(), QORV_UNSAT);
+}
+
+TEST(BitVectorApi, SignedModuloFollowsSmtLib) {
+    // -4 smod 2 = 0 at width 4; 13 smod 2 = 1 (the sign of the divisor).
+    WordEnv w;
+    qorv_term x = w.word("x", 4), y = w.word("y", 4), z = w.word("z", 4);
+    w.assert_(w.eq(x, w.bv("0d4_12")));
+    w.assert_(w.eq(y, w.bv("0d4_2")));
+    w.assert_(w.eq(z, qorv_make_bv_smod(w.e, x, y)));
+    ASSERT_EQ(w.solve(), QORV_SAT);
+    EXPECT_EQ(w.value(z), 0u);
+}
+
+}  // namespace
+}  // namespace qorv

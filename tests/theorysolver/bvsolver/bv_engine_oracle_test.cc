@@ -1,0 +1,214 @@
+// The bit-vector solver "bv" behind the real engine on random QF_BV
+// problems (every operator the clausifier encodes and the signed modulo,
+// widths 1 to 10, Boolean structure, push and pop, atoms added between
+// solves): answers agree with z3, every model satisfies the active
+// assertions by evaluation outside the solver, every theory lemma (the
+// negated conflict sets) is valid. Under the scripted engine, every conflict
+// set of a random conjunction is a subset of the asserted literals and
+// unsatisfiable alone. Dual rail answers as without. Term if-then-else
+// goes the environment's way: removed before clause conversion (a Boolean
+// variable as a condition is not a theory atom).
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <memory>
+#include <random>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "bv_kit.h"
+#include "bv_test_support.h"
+#include "support/smt2_oracle.h"
+#include "support/test_scale.h"
+#include "theorysolver/bvsolver/engine_road.h"
+
+namespace qorv {
+namespace {
+
+using test::EngineRoad;
+using test::bvtest::RandomFormulas;
+
+struct Tally {
+    std::vector<std::string> scripts, expected;
+    int formulas = 0, solves = 0, sat = 0, models = 0, lemmas = 0, unknown = 0;
+};
+
+// The conjunction of the roots as one SMT-LIB 2 script.
+std::string script_of(Formula& f, const std::vector<Term*>& roots) {
+    Term* all = f.make_true();
+    for (Term* r : roots) all = f.make_and(all, r);
+    if (all->get_kind() == Term::TERM_TRUE) return "(assert true)\n";
+    if (all->get_kind() == Term::TERM_FALSE) return "(assert false)\n";
+    return test::bvtest::to_smt2(all);
+}
+
+void solve_and_verify(EngineRoad& road, Tally& t) {
+    const std::vector<Term*> active = road.active_formulas();
+    bool sat = false;
+    try {
+        sat = road.solve();
+    } catch (const TheorySolver::ExceptionIncomplete&) {
+        t.unknown++;
+        return;
+    }
+    t.solves++;
+    t.scripts.push_back(script_of(road.f, active));
+    t.expected.push_back(sat ? "sat" : "unsat");
+    if (!sat) return;
+    t.sat++;
+    test::bvtest::Values values;
+    for (Term* phi : active) {
+        for (const Term* v : test::bvtest::variables(phi)) {
+            if (values.count(v)) continue;
+            Term* value = road.engine->get_model_value(const_cast<Term*>(v));
+            if (value == nullptr) {
+                values[v] = 0;  // never bit-blasted: any value does
+                continue;
+            }
+            values[v] = v->is_word() ? mpz_class(value->to_number()->get_num()).get_ui()
+                                     : (value->get_kind() == Term::TERM_TRUE ? 1 : 0);
+        }
+    }
+    for (Term* phi : active) EXPECT_EQ(test::bvtest::eval(phi, values), 1u) << "the model falsifies " << phi;
+    t.models++;
+}
+
+// A formula without a Boolean constant inside or at the top.
+Term* draw(RandomFormulas& gen, Formula& f, int depth) {
+    for (;;) {
+        Term* phi = gen.formula(depth);
+        if (!phi->is_boolean_constant()) return phi;
+        (void)f;
+    }
+}
+
+void check_against_z3(const Tally& t) {
+    const std::vector<std::string> answers = test::z3_check(t.scripts, "QF_BV");
+    ASSERT_EQ(answers.size(), t.scripts.size());
+    int disagreements = 0;
+    for (size_t i = 0; i < answers.size(); ++i) {
+        if (answers[i] == t.expected[i]) continue;
+        if (++disagreements <= 3)
+            ADD_FAILURE() << "expected " << t.expected[i] << ", z3 says " << answers[i] << " to\n" << t.scripts[i];
+    }
+    EXPECT_EQ(disagreements, 0);
+}
+
+TEST(BvEngineOracle, RandomProblemsWithLevelsAgainstZ3) {
+    if (!test::have_program("z3")) GTEST_SKIP() << "z3 is not installed";
+    Tally t;
+    const int problems = test::scaled(40);
+    for (int p = 0; p < problems; ++p) {
+        EngineRoad road("bv");
+        road.remove_term_ites = true;
+        // Nested products and divisions of wide words are out of reach of
+        // any bit-blaster in a test's time: widths stay small.
+        static const unsigned widths[] = {4, 6, 8, 10};
+        RandomFormulas gen(road.f, 9100 + p, 1, widths[p % 4], 2);
+        gen.smod = true;
+        const int depth = 2;
+        road.assert_formula(draw(gen, road.f, depth));
+        solve_and_verify(road, t);
+        road.push();
+        road.assert_formula(draw(gen, road.f, depth));
+        road.assert_formula(draw(gen, road.f, 1));
+        solve_and_verify(road, t);
+        road.push();
+        road.assert_formula(draw(gen, road.f, depth));
+        solve_and_verify(road, t);
+        road.pop();
+        road.assert_formula(draw(gen, road.f, depth));
+        solve_and_verify(road, t);
+        road.pop();
+        road.assert_formula(draw(gen, road.f, 1));
+        solve_and_verify(road, t);
+        t.formulas += 6;
+        std::vector<Term*> lemmas;
+        road.engine->get_theory_lemmas(&lemmas);
+        for (Term* lemma : lemmas) {
+            t.lemmas++;
+            t.scripts.push_back(script_of(road.f, {road.f.make_not(lemma)}));
+            t.expected.push_back("unsat");
+        }
+    }
+    check_against_z3(t);
+    EXPECT_EQ(t.unknown, 0);
+    EXPECT_GT(t.sat, t.solves / 10);
+    EXPECT_LT(t.sat, t.solves - t.solves / 10);
+    std::printf("%d formulas, %d solves (%d sat, %d models checked), %d theory lemmas\n", t.formulas, t.solves,
+                t.sat, t.models, t.lemmas);
+}
+
+TEST(BvEngineOracle, DualRailAnswersAsWithout) {
+    int sat = 0;
+    for (int p = 0; p < test::scaled(30); ++p) {
+        bool answers[2];
+        for (int dual : {0, 1}) {
+            EngineRoad road("bv", dual);
+            road.remove_term_ites = true;
+            RandomFormulas gen(road.f, 4400 + p, 1, 6, 2);
+            for (int i = 0; i < 3; ++i) road.assert_formula(draw(gen, road.f, 2));
+            answers[dual] = road.solve();
+        }
+        EXPECT_EQ(answers[0], answers[1]) << p;
+        sat += answers[0];
+    }
+    EXPECT_GT(sat, 0);
+}
+
+TEST(BvConflictSets, SubsetsOfTheTrailUnsatisfiableAlone) {
+    if (!test::have_program("z3")) GTEST_SKIP() << "z3 is not installed";
+    std::vector<std::string> scripts;
+    std::vector<std::unique_ptr<test::bvz::BvKit>> kits;
+    int refuted = 0, sat = 0;
+    for (int p = 0; p < test::scaled(300); ++p) {
+        kits.push_back(std::make_unique<test::bvz::BvKit>());
+        test::bvz::BvKit& k = *kits.back();
+        RandomFormulas gen(k.f, 5200 + p, 1, p % 2 ? 6 : 10, 2);
+        std::vector<Term*> atoms;
+        while (atoms.size() < 6) {
+            Term* a = gen.atom(1 + p % 2);
+            if (a->is_word_atom()) atoms.push_back(a);
+        }
+        k.tell(atoms);
+        std::mt19937 rng(p);
+        std::vector<Lit> asserted;
+        std::set<int> vars;
+        for (Term* a : atoms)
+            if (vars.insert(k.var_of(a)).second) asserted.push_back(k.lit(a, rng() % 3 != 0));
+        k.assign(asserted);
+        if (k.check()) {
+            sat++;
+            test::bvtest::Values values;
+            for (Lit l : asserted)
+                for (const Term* v : test::bvtest::variables(k.engine.var_to_atom[var(l)])) {
+                    // Boolean variables inside words read as 1-bit words.
+                    Term* value = k.ts->get_model_value(const_cast<Term*>(v));
+                    ASSERT_NE(value, nullptr) << v;
+                    values[v] = mpz_class(value->to_number()->get_num()).get_ui();
+                }
+            for (Lit l : asserted)
+                EXPECT_EQ(test::bvtest::eval(k.engine.var_to_atom[var(l)], values), sign(l) ? 0u : 1u);
+            continue;
+        }
+        refuted++;
+        const std::vector<Lit> conflict = k.conflict();
+        ASSERT_FALSE(conflict.empty());
+        std::vector<Term*> lits;
+        for (Lit c : conflict) {
+            EXPECT_NE(std::find(asserted.begin(), asserted.end(), c), asserted.end());
+            Term* a = k.engine.var_to_atom[var(c)];
+            lits.push_back(sign(c) ? k.f.make_not(a) : a);
+        }
+        scripts.push_back(script_of(k.f, lits));
+    }
+    const std::vector<std::string> answers = test::z3_check(scripts, "QF_BV");
+    for (size_t i = 0; i < answers.size(); ++i) EXPECT_EQ(answers[i], "unsat") << scripts[i];
+    // Both answers are common at every scale.
+    EXPECT_GT(refuted, 0);
+    EXPECT_GT(sat, 0);
+}
+
+}  // namespace
+}  // namespace qorv
