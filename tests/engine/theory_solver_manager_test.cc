@@ -46,7 +46,7 @@ TEST(TheorySolverManager, AskingForASolverWithoutFactoryIsFatal) {
     for (const auto& c : cases) {
         // A name without factory: "la" with its factory taken out (in the child).
         auto r = test::run_in_child([&c] {
-            if (std::string(c.name) == "la") the_theory_solver_manager().replace_factory("la", nullptr);
+            if (std::string(c.name) == "la") delete the_theory_solver_manager().replace_factory("la", nullptr);
             the_theory_solver_manager().create_solver(c.name, some_engine());
         });
         EXPECT_TRUE(r.exited);
