@@ -1,7 +1,5 @@
 // The native methods of interpolation groups, interpolants, unsat cores and
-// theory lemmas. They are built when the C header declares these functions
-// (QORV_HAVE_INTERPOLATION_API, set by the build).
-#ifdef QORV_HAVE_INTERPOLATION_API
+// theory lemmas.
 
 #include "jni/jni_support.h"
 
@@ -47,4 +45,3 @@ QJ_METHOD(jlongArray, qorv_1get_1theory_1lemmas)(JNIEnv* jenv, jclass, jlong e) 
     return result;
 }
 
-#endif  // QORV_HAVE_INTERPOLATION_API

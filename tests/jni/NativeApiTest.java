@@ -4,7 +4,6 @@ import java.lang.reflect.InvocationTargetException;
 import java.lang.reflect.Method;
 import java.lang.reflect.Modifier;
 import java.util.ArrayList;
-import java.util.Arrays;
 import java.util.HashSet;
 import java.util.List;
 import java.util.Set;
@@ -14,16 +13,12 @@ import org.tarn_grp.lumenprobe.util.predicates.quorvex.NativeApi;
  * The Java binding in a real virtual machine: every native method links,
  * solving and models, backtrack points, all-sat enumeration through the
  * callback, the tcc functions, construction and inspection of terms, text,
- * and the error values that reach Java. Run with -Xcheck:jni; the
- * interpolation methods are checked when the build has them
- * (-Dquorvex.interpolation=1). Exits non-zero on the first failed check.
+ * and the error values that reach Java. Run with -Xcheck:jni; and
+ * interpolation. Exits non-zero on the first failed check.
  */
 public final class NativeApiTest {
     static final int BOOL = 0, INT = 2, REAL = 3, BV = 4;
     static final int UF = 0, RDL = 2;
-    static final Set<String> INTERPOLATION = new HashSet<>(Arrays.asList(
-            "qorv_init_interpolation", "qorv_create_itp_group", "qorv_set_itp_group",
-            "qorv_get_interpolant", "qorv_get_unsat_core", "qorv_get_theory_lemmas"));
 
     static void check(boolean ok, String what) {
         if (!ok) {
@@ -47,8 +42,7 @@ public final class NativeApiTest {
     }
 
     public static void main(String[] args) throws Exception {
-        boolean interpolation = "1".equals(System.getProperty("quorvex.interpolation"));
-        everyNativeMethodLinks(interpolation);
+        everyNativeMethodLinks();
         solvesAndReadsTheModel();
         backtrackPointsSwitchAssertionsOff();
         allSatReportsEachModelOnce();
@@ -58,9 +52,7 @@ public final class NativeApiTest {
         readsAndPrintsText();
         incrementalTheoryChecks();
         errorValuesReachJava();
-        if (interpolation) {
-            interpolantsAndCores();
-        }
+        interpolantsAndCores();
         System.out.println("NativeApiTest: all checks passed");
     }
 
@@ -68,13 +60,10 @@ public final class NativeApiTest {
      * Calls every native method once with null handles, null strings and
      * null arrays: each must link and answer its error value.
      */
-    static void everyNativeMethodLinks(boolean interpolation) throws Exception {
+    static void everyNativeMethodLinks() throws Exception {
         int calls = 0;
         for (Method m : NativeApi.class.getDeclaredMethods()) {
             if (!Modifier.isNative(m.getModifiers())) {
-                continue;
-            }
-            if (!interpolation && INTERPOLATION.contains(m.getName())) {
                 continue;
             }
             Class<?>[] types = m.getParameterTypes();
@@ -101,7 +90,7 @@ public final class NativeApiTest {
             }
             calls++;
         }
-        check(calls == (interpolation ? 160 : 154), "native methods: " + calls);
+        check(calls == 160, "native methods: " + calls);
     }
 
     static void solvesAndReadsTheModel() {
