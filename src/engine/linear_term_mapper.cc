@@ -68,6 +68,35 @@ LinearTerm::op LinearTerm::invert_op(op o) {
     post_error(AGENT_INTERNAL, "internal error: relation code outside 0 to 5");
 }
 
+bool LinearTerm::round_to_integers() {
+    mpq_class& k = constant;
+    mpz_class r;
+    switch (relation) {
+        case OP_LT:
+            mpz_cdiv_q(r.get_mpz_t(), k.get_num_mpz_t(), k.get_den_mpz_t());
+            k = r - 1;
+            relation = OP_LE;
+            return true;
+        case OP_GT:
+            mpz_fdiv_q(r.get_mpz_t(), k.get_num_mpz_t(), k.get_den_mpz_t());
+            k = r + 1;
+            relation = OP_GE;
+            return true;
+        case OP_LE:
+            mpz_fdiv_q(r.get_mpz_t(), k.get_num_mpz_t(), k.get_den_mpz_t());
+            k = r;
+            return true;
+        case OP_GE:
+            mpz_cdiv_q(r.get_mpz_t(), k.get_num_mpz_t(), k.get_den_mpz_t());
+            k = r;
+            return true;
+        case OP_EQ:
+        case OP_NE:
+            break;
+    }
+    return k.get_den() == 1;
+}
+
 std::string LinearTerm::to_str() const {
     std::ostringstream out;
     out << *this;

@@ -42,6 +42,11 @@ public:
     static op flip_op(op o);
     // The relation of the negated constraint (< and >=, <= and >, = and !=).
     static op invert_op(op o);
+    // Over the integers a bound means its rounding: x - y < 7/2 becomes
+    // x - y <= 3 and x - y > 5/2 becomes x - y >= 3 (strict bounds turn
+    // non-strict). False for an (in)equation with a non-integral constant,
+    // which has no integral form; true otherwise.
+    bool round_to_integers();
     std::string to_str() const;
 };
 

@@ -137,41 +137,14 @@ bool DlSolverInterface::as_difference(int id, DiffTerm& d) {
     return true;
 }
 
-// Over the integers a bound means its rounding: x - y < 7/2 is x - y <= 3,
-// x - y >= 5/2 is x - y >= 3, and strict bounds become non-strict. An
-// equality with a non-integral constant is false: it becomes 0 - 0 = k on the
-// zero variable (a self-loop that fails when pushed); its negation, always
+// Over the integers a bound means its rounding (LinearTerm::round_to_integers).
+// An equality with a non-integral constant is false: it becomes 0 - 0 = k on
+// the zero variable (a self-loop that fails when pushed); its negation, always
 // true, is marked so that it is never pushed nor split.
 void DlSolverInterface::round_integral(LinearTerm& form, DiffTerm& d) {
-    mpq_class& k = form.constant;
-    mpz_class r;
-    const bool whole = k.get_den() == 1;
-    switch (form.relation) {
-        case LinearTerm::OP_LT:
-            mpz_cdiv_q(r.get_mpz_t(), k.get_num_mpz_t(), k.get_den_mpz_t());
-            k = r - 1;
-            form.relation = LinearTerm::OP_LE;
-            break;
-        case LinearTerm::OP_GT:
-            mpz_fdiv_q(r.get_mpz_t(), k.get_num_mpz_t(), k.get_den_mpz_t());
-            k = r + 1;
-            form.relation = LinearTerm::OP_GE;
-            break;
-        case LinearTerm::OP_LE:
-            mpz_fdiv_q(r.get_mpz_t(), k.get_num_mpz_t(), k.get_den_mpz_t());
-            k = r;
-            break;
-        case LinearTerm::OP_GE:
-            mpz_cdiv_q(r.get_mpz_t(), k.get_num_mpz_t(), k.get_den_mpz_t());
-            k = r;
-            break;
-        case LinearTerm::OP_EQ:
-        case LinearTerm::OP_NE:
-            if (whole) break;
-            d.x = d.y = zero_var;
-            if (form.relation == LinearTerm::OP_NE) id_status[size_t(d.id)] = ID_TRUE;
-            break;
-    }
+    if (form.round_to_integers()) return;
+    d.x = d.y = zero_var;
+    if (form.relation == LinearTerm::OP_NE) id_status[size_t(d.id)] = ID_TRUE;
 }
 
 bool DlSolverInterface::fits_solver(const DiffTerm& d) const {

@@ -111,38 +111,13 @@ bool UtvpiSolverInterface::as_utvpi(int id, UtvpiTerm& out) {
     return true;
 }
 
-// Over the integers a bound means its rounding: x + y < 7/2 is x + y <= 3,
-// x - y > 5/2 is x - y >= 3. An equality with a non-integral constant is
-// false: it becomes 0 = k without variables; its negation is always true.
+// Over the integers a bound means its rounding (LinearTerm::round_to_integers).
+// An equality with a non-integral constant is false: it becomes 0 = k without
+// variables; its negation is always true.
 void UtvpiSolverInterface::round_integral(LinearTerm& form, UtvpiTerm& u) {
-    mpq_class& k = form.constant;
-    if (k.get_den() == 1 && form.relation != LinearTerm::OP_LT && form.relation != LinearTerm::OP_GT) return;
-    mpz_class r;
-    switch (form.relation) {
-        case LinearTerm::OP_LT:
-            mpz_cdiv_q(r.get_mpz_t(), k.get_num_mpz_t(), k.get_den_mpz_t());
-            k = r - 1;
-            form.relation = LinearTerm::OP_LE;
-            break;
-        case LinearTerm::OP_GT:
-            mpz_fdiv_q(r.get_mpz_t(), k.get_num_mpz_t(), k.get_den_mpz_t());
-            k = r + 1;
-            form.relation = LinearTerm::OP_GE;
-            break;
-        case LinearTerm::OP_LE:
-            mpz_fdiv_q(r.get_mpz_t(), k.get_num_mpz_t(), k.get_den_mpz_t());
-            k = r;
-            break;
-        case LinearTerm::OP_GE:
-            mpz_cdiv_q(r.get_mpz_t(), k.get_num_mpz_t(), k.get_den_mpz_t());
-            k = r;
-            break;
-        case LinearTerm::OP_EQ:
-        case LinearTerm::OP_NE:
-            u.x = u.y = 0;
-            if (form.relation == LinearTerm::OP_NE) always_true.insert(u.id);
-            break;
-    }
+    if (form.round_to_integers()) return;
+    u.x = u.y = 0;
+    if (form.relation == LinearTerm::OP_NE) always_true.insert(u.id);
 }
 
 void UtvpiSolverInterface::create_incremental_solver() {
