@@ -39,7 +39,8 @@ SmtSolver::SmtSolver(SmtOptions& opts, Formula* f)
       use_no_emulator(opts.use_proof_logging != 0 && opts.dtc),
       is_aux_solver(false),
       num_told_vars(0),
-      ie_scan_start(0) {
+      ie_scan_start(0),
+      dtc_manager(f) {
     random_decision_freq = options.random_decisions ? random_decision_freq : 0.0;
     expensive_ccmin = options.expensive_ccmin;
     learnt_size_factor = 0.6;
@@ -54,6 +55,8 @@ SmtSolver::~SmtSolver() {
     for (Clause* c : theory_clauses) clause_unref(c);
     for (Clause* c : removed_theory_clauses) clause_unref(c);
     for (TPStackFrame& f : pending_implications) release_frame(f);
+    // The emulation's engine shares the solvers: it goes first.
+    no_emulator.reset();
     for (TheorySolver* ts : theory_solvers) delete ts;
     delete interface_vars;
 }
@@ -66,6 +69,7 @@ bool SmtSolver::add_atom(Term* atom, int* var) {
         log << loglevel(3) << "   already known: " << *var << EndLog;
         return false;
     }
+    if (atom_owner != nullptr) return add_atom_through_owner(atom, var);
     bool cnf_mark = false, split_mark = false;
     if (TermProperties* props = formula->get_term_properties(atom)) {
         cnf_mark = props->has_flag("cnfvar");

@@ -25,7 +25,9 @@
 #include "core/term_map.h"
 #include "core/term_properties.h"
 #include "engine/allsat_hook.h"
+#include "engine/dtc_manager.h"
 #include "engine/ghost_filter.h"
+#include "engine/nelson_oppen_emulator.h"
 #include "engine/solver.h"
 #include "engine/theory_solver.h"
 
@@ -192,6 +194,24 @@ public:
     void materialize_lazy_reasons();
     Clause* get_reason(Lit lit) override;
 
+    // ---- delayed theory combination (smt_solver_dtc.cc) ------------------------
+
+    // Registers the interface equalities the atoms give rise to (null: the
+    // atoms registered since the last scan), splits them with option
+    // split_eq, adds the fixed ones as units and tells the theory solvers
+    // the full list. Answers the number of new interface-equality atoms.
+    int init_interface_equalities(std::vector<Term*>* atoms);
+    // The emulation check of a total, theory-consistent assignment: -1
+    // unsatisfiable, 0 a conflict was learnt, 1 the assignment stands.
+    int call_nelson_oppen_emulator();
+    // The combination step of a total, theory-consistent assignment:
+    // l_Undef to search on, l_True to accept it, l_False unsatisfiable.
+    lbool combine_theories();
+    // An auxiliary engine takes the variables its owner made since.
+    void sync_vars_with_owner();
+    // Enters var into the sorted list of interface variables.
+    void add_interface_var(int var);
+
     // ---- values (smt_solver.cc) ----------------------------------------------
 
     void get_bool_model(std::vector<Term*>& out) const;
@@ -268,10 +288,28 @@ public:
     int num_told_vars;
     int ie_scan_start;
     vec<int> preferred_vars;
+    // The auxiliary engine of the emulation: the engine that owns the atom
+    // numbering, and the level of the shared theory solvers below its
+    // level 0 (its level k is their offset + k).
+    SmtSolver* atom_owner = nullptr;
+    int solver_level_offset = 0;
+    // The theory solvers' models were built by the emulation's search.
+    bool models_built_by_emulator = false;
+    DtcManager dtc_manager;
+    NelsonOppenEmulator no_emulator;
 
 private:
+    friend class NelsonOppenEmulator;
     // The clause (not v, not w) between the two rails of a new atom.
     void add_rail_clause(int v, int w);
+    // add_atom of an auxiliary engine: the atom is made in the owner, as an
+    // interface variable of both (decided only by the auxiliary search).
+    bool add_atom_through_owner(Term* atom, int* var);
+    // The interface-equality atoms of `ies` and their rails (new ones only);
+    // answers the new variables.
+    void register_interface_atoms(const std::vector<Term*>& ies, std::vector<int>& new_vars);
+    // Starts (or widens) splitting on interface equalities at this level.
+    void activate_splitting(const std::vector<int>& new_vars);
     // The literal of a term under NOTs, registering its atom; new_atom set
     // when the atom was new.
     Lit literal_of(Term* t, bool* new_atom, bool* negative, int* atom_var);

@@ -65,7 +65,7 @@ void SmtSolver::cancelUntil(int level) {
             h.given = h.levels.back();
             h.levels.pop_back();
         }
-        theory_solvers[i]->goto_backtrack_point(level);
+        theory_solvers[i]->goto_backtrack_point(level + solver_level_offset);
     }
     if (ie_split_level >= 0 && level < ie_split_level) {
         if (interface_vars != nullptr) {
@@ -389,6 +389,11 @@ lbool SmtSolver::complete_step() {
         num_conflicts++;
         return l_Undef;
     }
+    models_built_by_emulator = false;
+    if (options.dtc) {
+        const lbool combined = combine_theories();
+        if (combined != l_True) return combined;
+    }
     model.growTo(nVars());
     for (int v = 0; v < nVars(); v++) model[v] = assignment[v];
     if (log.verbosity >= 4) {
@@ -405,7 +410,9 @@ lbool SmtSolver::complete_step() {
         cancelUntil(0);
         return l_False;
     }
-    if (options.print_model)
+    // An accepted emulation check built the models with its interface
+    // equalities; the solvers at this level lack them.
+    if (options.print_model && !models_built_by_emulator)
         for (TheorySolver* s : theory_solvers) s->build_model();
     cancelUntil(0);
     return l_True;

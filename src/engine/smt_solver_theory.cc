@@ -125,6 +125,17 @@ void SmtSolver::init_theory_solvers() {
         theory_solvers[i]->tell_atoms(created[i] && num_told_vars > 0 ? all_atoms : new_atoms);
     }
 
+    // A solver made now hears of the interface equalities made before; the
+    // emulation's engine must not keep the solvers it held.
+    if (std::find(created.begin(), created.end(), true) != created.end()) {
+        no_emulator.reset();
+        if (interface_vars != nullptr && !interface_vars->empty()) {
+            std::vector<Term*> ies;
+            for (int v : *interface_vars) ies.push_back(var_to_atom[v]);
+            for (size_t i = 0; i < theory_solvers.size(); i++)
+                if (created[i]) theory_solvers[i]->tell_interface_equalities(ies);
+        }
+    }
     for (size_t k = 0; k < old_solvers.size(); k++)
         if (!taken[k]) delete old_solvers[k];
 
@@ -144,6 +155,8 @@ int SmtSolver::give_constraints_to_theorysolver(unsigned index, bool) {
         if (dual && sign(l)) continue;
         Term* atom = var_to_atom[var(l)];
         if (atom == nullptr || boolean_leaf(atom)) continue;
+        // An emulation's facts: the solvers hold them below its level 0.
+        if (atom_owner != nullptr && atom_owner->value(var(l)) != l_Undef) continue;
         // Under dual rail a true first rail is the atom, a true second rail
         // its negation.
         const int base = dual ? atom_table.find(atom)->var() : var(l);
@@ -499,7 +512,11 @@ bool SmtSolver::store_theory_implications(unsigned index) {
         const Lit l = implied_lits[n];
         const Lit b = dual ? not_rail(~l) : l;
         if (value(b) != l_Undef) continue;
-        if (use_no_emulator && is_interface_var(var(b))) continue;
+        if (use_no_emulator && is_interface_var(var(b))) {
+            // Deduced interface equalities are the emulation's business.
+            if (!sign(l)) no_emulator.tell_ie_deduction(l, (int)index);
+            continue;
+        }
         stored = true;
         st.implications++;
         tmp_lits.clear();

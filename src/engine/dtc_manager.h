@@ -1,0 +1,83 @@
+// DtcManager: the bookkeeping of delayed theory combination. It classifies
+// the subterms of the theory atoms by the theories they occur in (EUF,
+// arithmetic), takes as interface terms the variables that occur in both and
+// the numbers of EUF atoms, and builds one equality per pair of interface
+// terms of one sort, recording those that canonization fixes to a constant.
+// The engine turns the equalities into atoms, clauses and decisions.
+//
+// Classification is incremental: a non-variable term keeps the flags of its
+// first visit and is not walked again; every variable-to-variable equality
+// seen so far is re-examined at each call, so atoms told in several calls
+// give the interface terms they give in one.
+#pragma once
+
+#include <unordered_set>
+#include <vector>
+
+#include "core/term.h"
+#include "core/term_map.h"
+
+namespace qorv {
+
+class Formula;
+class SmtSolver;
+class TheorySolver;
+
+namespace eqsolver {
+class EqSolver;
+}
+
+class DtcManager {
+public:
+    struct TheoryFlags {
+        bool euf = false;   // occurs in an EUF context
+        bool math = false;  // occurs in an arithmetic context
+    };
+
+    explicit DtcManager(Formula* f) : formula(f) {}
+    DtcManager(const DtcManager&) = delete;
+    DtcManager& operator=(const DtcManager&) = delete;
+
+    // An equality between two variables.
+    static bool is_common(const Term* t);
+    static bool is_euf(const Term* t, bool numbers);
+    static bool is_math(const Term* t);
+
+    // Classifies the atoms; engine may be null (then split inequalities and
+    // earlier interface equalities are walked too).
+    void tell_atoms(const std::vector<Term*>& atoms, SmtSolver* engine);
+    void collect_euf_numbers(const std::vector<Term*>& atoms);
+    // Every interface equality, in the order the interface terms were found;
+    // records the ones canonization fixes.
+    void get_interface_equalities(std::vector<Term*>* out);
+    // The fixed interface equalities with their values, in the order found.
+    void get_fixed_interface_equalities(std::vector<std::pair<Term*, bool>>* out) const;
+    void set_euf_solver(TheorySolver* solver);
+    // Makes the variables decision variables of the engine.
+    static void activate_interface_equalities(SmtSolver& engine, const std::vector<int>& vars);
+
+    const std::vector<Term*>& get_interface_terms() const { return interface_terms; }
+    const TheoryFlags* flags_of(const Term* t) const { return flags.find(t); }
+
+    eqsolver::EqSolver* euf_solver = nullptr;  // read by nothing
+
+private:
+    void walk(Term* atom);
+    void add_interface_term(Term* t);
+
+    Formula* formula;
+    std::vector<Term*> interface_terms;  // in the order found
+    std::unordered_set<const Term*> interface_set;
+    TermMap<TheoryFlags> flags;
+    // Every variable-to-variable equality seen so far.
+    std::vector<Term*> common_equalities;
+    std::vector<std::pair<Term*, bool>> fixed;
+    TermMap<bool> fixed_known;
+    // Pairs (i, j) of interface_terms already turned into equalities: every
+    // pair with i < paired_upto.
+    size_t paired_upto = 0;
+    std::vector<Term*> equalities;  // every interface equality made so far
+    std::vector<std::pair<Term*, TheoryFlags>> stack;
+};
+
+}  // namespace qorv

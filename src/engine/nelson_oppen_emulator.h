@@ -1,0 +1,82 @@
+// NelsonOppenEmulator: delayed theory combination under proof logging. When
+// the engine has a total assignment that every theory accepts, the emulator
+// replays the engine's trail as facts in a private auxiliary engine that
+// shares the theory solvers and branches on the interface equalities. A
+// refutation there becomes one conflict clause of the engine, proved by a
+// proof::ResDTCRule over the theory leaves of the refutation.
+//
+// The auxiliary engine works inside one extra backtrack point of the theory
+// solvers above the engine's level, so the solvers are back where they were
+// when a check returns. It numbers atoms as the engine does: atoms it makes
+// are made in the engine too (as interface variables of both, decided only
+// here); atoms the engine made since join before every check.
+#pragma once
+
+#include <string>
+#include <unordered_set>
+#include <utility>
+#include <vector>
+
+#include "core/smt_options.h"
+#include "engine/sat_types.h"
+#include "engine/vec.h"
+
+namespace qorv {
+
+class SmtSolver;
+
+namespace proof {
+class InferenceRule;
+class ContraRule;
+class BaseResRule;
+}  // namespace proof
+
+class NelsonOppenEmulator {
+public:
+    NelsonOppenEmulator() = default;
+    ~NelsonOppenEmulator();
+    NelsonOppenEmulator(const NelsonOppenEmulator&) = delete;
+    NelsonOppenEmulator& operator=(const NelsonOppenEmulator&) = delete;
+
+    // Builds the auxiliary engine for `engine` (dropping an earlier one).
+    void set_solver(SmtSolver* engine);
+    // Forgets the engine and deletes the auxiliary engine.
+    void reset();
+    // Records, as a theory lemma of the auxiliary engine, why theory solver
+    // `index` implied the interface-equality literal `lit`.
+    void tell_ie_deduction(Lit lit, int index);
+    // Checks the engine's assignment: true when the theories cannot agree,
+    // with the conflict clause in lits and its proof in rule (one reference
+    // for the caller); false leaves both untouched.
+    bool get_conflict(vec<Lit>& lits, proof::InferenceRule*& rule);
+    // Adds the auxiliary engine's per-solver counters to the engine's.
+    void update_stats();
+
+    SmtSolver* aux_solver() const { return aux; }
+    int num_checks() const { return checks; }
+
+private:
+    void build_conflict(vec<Lit>& lits, proof::InferenceRule*& rule);
+    void extract_contra_rules(proof::InferenceRule* root);
+    void reset_aux_solver();
+    // The main trail as facts of the auxiliary engine; false when they
+    // already contradict its lemmas.
+    bool add_facts();
+    // The search of one check (with restarts).
+    lbool run_search();
+
+    SmtOptions options;
+    SmtSolver* main = nullptr;
+    SmtSolver* aux = nullptr;
+    // The theory leaves of the last refutation with their pivots (-1 for a
+    // first antecedent).
+    std::vector<std::pair<int, proof::InferenceRule*>> contra_rules;
+    std::vector<proof::BaseResRule*> pending;
+    std::vector<Lit> buffer;
+    // Lemmas told so far (sorted literal codes), so a deduction reported
+    // again after a backtrack is not stored twice.
+    std::unordered_set<std::string> told;
+    int checks = 0;
+};
+
+}  // namespace qorv

@@ -1,0 +1,266 @@
+// SmtSolver and delayed theory combination: interface equalities as atoms,
+// splitting on them once the rest of the assignment is total and every
+// theory accepts it, and the Nelson-Oppen emulation that replaces splitting
+// under proof logging.
+#include <algorithm>
+
+#include "core/formula.h"
+#include "core/logger.h"
+#include "engine/clause_order.h"
+#include "engine/smt_solver.h"
+#include "engine/sort.h"
+#include "preprocess/equality_splitter.h"
+#include "proof/inference_rule.h"
+
+namespace qorv {
+
+namespace {
+
+bool boolean_leaf(const Term* a) {
+    return a->is_boolean_constant() ||
+           (a->get_kind() == Term::TERM_VARIABLE && a->get_output_type().is_boolean());
+}
+
+}  // namespace
+
+void SmtSolver::add_interface_var(int v) {
+    if (interface_vars == nullptr) interface_vars = new std::vector<int>();
+    auto it = std::lower_bound(interface_vars->begin(), interface_vars->end(), v);
+    if (it == interface_vars->end() || *it != v) interface_vars->insert(it, v);
+}
+
+void SmtSolver::register_interface_atoms(const std::vector<Term*>& ies, std::vector<int>& new_vars) {
+    const bool dual = options.dual_rail != 0;
+    for (Term* e : ies) {
+        int v;
+        if (!add_atom(e, &v)) continue;
+        user_polarity[v] = 1;
+        is_decision[v] = 0;
+        interface_vars->push_back(v);
+        new_vars.push_back(v);
+        if (dual) {
+            is_decision[v + 1] = 0;
+            // One rail always holds.
+            vec<Lit> both;
+            both.push(Lit(v));
+            both.push(Lit(v + 1));
+            Clause* c = Clause_new(next_clause_id++, both, false, false);
+            attachClause(*c);
+            clauses.push(c);
+        }
+    }
+    std::sort(interface_vars->begin(), interface_vars->end());
+}
+
+int SmtSolver::init_interface_equalities(std::vector<Term*>* atoms) {
+    Logger& log = the_logger();
+    std::vector<Term*> scanned;
+    if (atoms == nullptr) {
+        for (size_t j = (size_t)ie_scan_start; j < var_to_atom.size(); j++) {
+            Term* a = var_to_atom[j];
+            if (a == nullptr || boolean_leaf(a)) continue;
+            // The second rail repeats the first.
+            if (j > 0 && var_to_atom[j - 1] == a) continue;
+            log << loglevel(2) << "Telling to theory solvers atom: " << a << EndLog;
+            scanned.push_back(a);
+        }
+        atoms = &scanned;
+    }
+    const bool first = interface_vars == nullptr;
+    if (first) interface_vars = new std::vector<int>();
+    dtc_manager.tell_atoms(*atoms, this);
+    std::vector<Term*> ies;
+    dtc_manager.get_interface_equalities(&ies);
+    std::vector<std::pair<Term*, bool>> fixed;
+    dtc_manager.get_fixed_interface_equalities(&fixed);
+
+    // Nothing new since the last call: nothing to register or tell.
+    int known = 0;
+    for (Term* e : ies) {
+        const int v = find_atom_var(e);
+        if (v >= 0 && is_interface_var(v)) known++;
+    }
+    if (!first && known == (int)ies.size()) {
+        ie_scan_start = (int)var_to_atom.size();
+        return 0;
+    }
+
+    std::vector<std::vector<Term*>> split_clauses;
+    if (options.split_eq) {
+        EqualitySplitter splitter(formula);
+        std::vector<Term*> halves;
+        for (Term* e : ies) {
+            const bool is_fixed = std::any_of(fixed.begin(), fixed.end(),
+                                              [e](const std::pair<Term*, bool>& f) { return f.first == e; });
+            if (is_fixed) {
+                log << loglevel(2) << "FIXED: " << e << EndLog;
+                continue;
+            }
+            const AtomProperties* props = atom_table.find(e);
+            if (props != nullptr && (props->splittedeqvar() || is_interface_var(props->var()))) continue;
+            const SimpleDataType type = e->get_child(0)->get_output_type();
+            if (!type.is_integer() && !type.is_real()) continue;
+            log << loglevel(2) << "splitting: " << e << EndLog;
+            Term* a;
+            Term* b;
+            splitter.split_equality(e, a, b, &split_clauses, false);
+            halves.push_back(a);
+            halves.push_back(b);
+        }
+        ies.insert(ies.end(), halves.begin(), halves.end());
+    }
+
+    std::vector<int> new_vars;
+    register_interface_atoms(ies, new_vars);
+    for (std::vector<Term*>& c : split_clauses) add_clause(c, false, true);
+    for (const auto& f : fixed) {
+        log << loglevel(2) << "FIXED INTERFACE EQUALITY: " << f.first << " " << (f.second ? 1 : 0) << EndLog;
+        std::vector<Term*> unit{f.second ? f.first : formula->make_not(f.first)};
+        add_clause(unit, false, true);
+    }
+    for (TheorySolver* s : theory_solvers) s->tell_interface_equalities(ies);
+    ie_scan_start = (int)var_to_atom.size();
+    if (use_no_emulator) {
+        no_emulator.reset();
+        if (!theory_solvers.empty()) no_emulator.set_solver(this);
+    } else if (ie_split_level >= 0) {
+        activate_splitting(new_vars);
+    }
+    return (int)new_vars.size();
+}
+
+void SmtSolver::activate_splitting(const std::vector<int>& vars) {
+    DtcManager::activate_interface_equalities(*this, vars);
+    if (options.dual_rail != 0)
+        for (int v : vars) setDecisionVar(v + 1, true);
+}
+
+lbool SmtSolver::combine_theories() {
+    if (atom_owner == nullptr && (interface_vars == nullptr || ie_scan_start < (int)var_to_atom.size())) {
+        const int trail_before = trail.size(), level_before = decisionLevel();
+        const int made = init_interface_equalities(nullptr);
+        if (!consistent) return l_False;
+        // New atoms, clauses or units: the assignment is not total any more.
+        if (made > 0 || trail.size() != trail_before || decisionLevel() != level_before) return l_Undef;
+    }
+    if (use_no_emulator) {
+        if (no_emulator.aux_solver() == nullptr && !theory_solvers.empty()) no_emulator.set_solver(this);
+        const int r = call_nelson_oppen_emulator();
+        if (r < 0) {
+            consistent = false;
+            return l_False;
+        }
+        if (r == 0) return l_Undef;
+        models_built_by_emulator = true;
+        return l_True;
+    }
+    if (ie_split_level >= 0) return l_True;
+    Logger& log = the_logger();
+    log << loglevel(2) << "Starting splitting on " << "interface equalities..." << EndLog;
+    if (num_ie_activations++ == 0) progress("i");
+    ie_split_level = decisionLevel();
+    if (!theory_solvers.empty()) dtc_manager.set_euf_solver(theory_solvers[0]);
+    activate_splitting(*interface_vars);
+    for (int v : *interface_vars)
+        if (value(v) == l_Undef) return l_Undef;
+    return l_True;
+}
+
+int SmtSolver::call_nelson_oppen_emulator() {
+    Logger& log = the_logger();
+    log << loglevel(2) << "*** CALLING NO EMULATOR ***" << EndLog;
+    vec<Lit> lits;
+    proof::InferenceRule* rule = nullptr;
+    const bool conflicting = no_emulator.get_conflict(lits, rule);
+    no_emulator.update_stats();
+    if (!conflicting) return 1;
+
+    sort(lits, watch_order_lt{assignment, var_level});
+    // A literal several leaves share is watched once.
+    int j = 0;
+    for (int i = 0; i < lits.size(); i++) {
+        bool seen_before = false;
+        for (int k = 0; k < j && !seen_before; k++) seen_before = lits[k] == lits[i];
+        if (!seen_before) lits[j++] = lits[i];
+    }
+    lits.shrink(lits.size() - j);
+    if (lits.size() == 0) {
+        rule->unref();
+        cancelUntil(0);
+        return -1;
+    }
+    Clause* c = Clause_new(next_clause_id++, lits, true, true);
+    store_proof(c, rule);
+    if (c->size() == 1)
+        unwatched_clauses.push(c);
+    else
+        theory_clauses.push(c);
+    if (log.verbosity >= 2) {
+        log << loglevel(2) << "*** NO EMULATOR: CONFLICT!: " << c;
+        if (log.verbosity > 2) {
+            log << "THE PROOF IS:\n";
+            rule->print(log.stream(), *this, 0);
+            log << "\n***";
+        }
+        log << EndLog;
+    }
+    const Lit first = (*c)[0];
+    if (level(var(first)) <= 0) {
+        cancelUntil(0);
+        Solver::build_toplevel_conflict_proof(c);
+        return -1;
+    }
+    if (c->size() == 1) {
+        cancelUntil(0);
+    } else {
+        attachClause(*c);
+        claBumpActivity(*c);
+        const int h = level(var(first)), g = level(var((*c)[1]));
+        if (g == h) {
+            log << loglevel(2) << "Backtracking to level " << h - 1 << EndLog;
+            cancelUntil(h - 1);
+            return 0;
+        }
+        log << loglevel(2) << "Backtracking to level " << std::max(g, 0) << EndLog;
+        cancelUntil(std::max(g, 0));
+    }
+    uncheckedEnqueue(first, c);
+    return 0;
+}
+
+bool SmtSolver::add_atom_through_owner(Term* atom, int* var) {
+    sync_vars_with_owner();
+    if (const AtomProperties* known = atom_table.find(atom)) {
+        *var = known->var();
+        return false;
+    }
+    // Made for the auxiliary search: the owner never decides on it.
+    atom_owner->add_atom(atom, var);
+    atom_owner->is_decision[*var] = 0;
+    atom_owner->add_interface_var(*var);
+    sync_vars_with_owner();
+    add_interface_var(*var);
+    setDecisionVar(*var, true);
+    return true;
+}
+
+void SmtSolver::sync_vars_with_owner() {
+    if (atom_owner == nullptr) return;
+    const SmtSolver& o = *atom_owner;
+    while (nVars() < o.nVars()) {
+        const int v = newVar(o.user_polarity[nVars()] != 0, false);
+        saved_phase[v] = o.saved_phase[v];
+        var_activity[v] = 1.0;
+    }
+    const size_t from = var_to_atom.size();
+    var_to_atom.resize(o.var_to_atom.size(), nullptr);
+    for (size_t v = from; v < var_to_atom.size(); v++) {
+        Term* a = o.var_to_atom[v];
+        var_to_atom[v] = a;
+        if (a == nullptr || atom_table.find(a) != nullptr) continue;
+        if (const AtomProperties* p = o.atom_table.find(a)) atom_table.assign(a, *p);
+    }
+    if (lazy_expl_solver.size() < (size_t)(2 * nVars())) lazy_expl_solver.resize((size_t)(2 * nVars()), -1);
+}
+
+}  // namespace qorv

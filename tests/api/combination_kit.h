@@ -1,0 +1,275 @@
+// Random formulas of EUF with difference logic for the theory-combination
+// tests: one tree built three ways (terms of an environment, SMT-LIB 2 text
+// for the reference solver, and an evaluation under the model that also
+// checks that applications are functionally consistent).
+#pragma once
+
+#include <gmpxx.h>
+
+#include <map>
+#include <memory>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "api_kit.h"
+
+namespace qorv::test {
+
+enum class Mode { ACK, DTC, EMULATION };
+
+inline const char* mode_name(Mode m) {
+    return m == Mode::ACK ? "ack" : m == Mode::DTC ? "dtc" : "emulation";
+}
+
+// An environment of EUF with difference logic in one combination mode. The
+// emulation is delayed combination with proof logging.
+struct CombEnv : ApiEnv {
+    CombEnv(Mode mode, bool real) {
+        EXPECT_EQ(qorv_add_theory(e, QORV_UF), 0);
+        EXPECT_EQ(qorv_add_theory(e, real ? QORV_RDL : QORV_IDL), 0);
+        qorv_set_theory_combination(e, mode == Mode::ACK ? QORV_COMB_ACK : QORV_COMB_DTC);
+        if (mode == Mode::EMULATION) {
+            env().options.use_proof_logging = 1;
+            env().solver->set_proof_logging(1);
+        }
+    }
+};
+
+struct Node {
+    enum Kind { VAR, NUM, APP, LEQ, LT, EQ, PRED, NOT, AND, OR } kind;
+    int index = 0;  // variable, function (0 f, 1 g) or the number
+    std::vector<std::shared_ptr<Node>> kids;
+};
+using NodeP = std::shared_ptr<Node>;
+
+class CombGen {
+public:
+    CombGen(std::mt19937& rng, int constants, bool real) : n(constants), rng(rng), real(real) {}
+
+    NodeP term(int depth) {
+        auto t = std::make_shared<Node>();
+        const unsigned r = rng() % 10;
+        if (depth == 0 || r < 5) {
+            t->kind = Node::VAR;
+            t->index = (int)(rng() % (unsigned)n);
+        } else if (r == 5) {
+            t->kind = Node::NUM;
+            t->index = (int)(rng() % 3);
+        } else {
+            t->kind = Node::APP;
+            t->index = r < 8 ? 0 : 1;
+            t->kids.push_back(term(depth - 1));
+            if (t->index == 1) t->kids.push_back(term(depth - 1));
+        }
+        return t;
+    }
+    NodeP atom() {
+        auto a = std::make_shared<Node>();
+        const unsigned r = rng() % 10;
+        if (r < 5) {
+            a->kind = r < 3 ? Node::LEQ : Node::LT;
+            a->index = (int)(rng() % 7) - 3;
+            a->kids = {term(1), term(1)};
+            // Orderings of two constants: equalities the arithmetic forces.
+            if (r < 2) {
+                a->kind = Node::LEQ;
+                a->index = 0;
+                a->kids = {term(0), term(0)};
+            }
+        } else if (r < 9) {
+            a->kind = Node::EQ;
+            a->kids = {term(2), term(2)};
+        } else {
+            a->kind = Node::PRED;
+            a->kids = {term(1)};
+        }
+        return a;
+    }
+    // A conjunction of clauses over a pool of atoms, with some nesting.
+    NodeP formula() {
+        std::vector<NodeP> pool;
+        const int atoms = 3 + (int)(rng() % (unsigned)(n + 4));
+        for (int i = 0; i < atoms; i++) pool.push_back(atom());
+        NodeP root = std::make_shared<Node>();
+        root->kind = Node::AND;
+        const int clauses = atoms + (int)(rng() % (unsigned)(atoms + 1));
+        for (int c = 0; c < clauses; c++) {
+            auto cl = std::make_shared<Node>();
+            cl->kind = Node::OR;
+            const int len = 1 + (int)(rng() % 3);
+            for (int k = 0; k < len; k++) {
+                NodeP lit = pool[rng() % pool.size()];
+                if (rng() % 2) lit = negate(lit);
+                if (rng() % 8 == 0) {
+                    auto both = std::make_shared<Node>();
+                    both->kind = Node::AND;
+                    both->kids = {lit, rng() % 2 ? pool[rng() % pool.size()] : negate(pool[rng() % pool.size()])};
+                    lit = both;
+                }
+                cl->kids.push_back(lit);
+            }
+            root->kids.push_back(cl);
+        }
+        return root;
+    }
+
+    std::string declarations() const {
+        const char* s = real ? "Real" : "Int";
+        std::string out;
+        for (int i = 0; i < n; i++) out += "(declare-fun x" + std::to_string(i) + " () " + s + ")\n";
+        out += std::string("(declare-fun f (") + s + ") " + s + ")\n";
+        out += std::string("(declare-fun g (") + s + " " + s + ") " + s + ")\n";
+        out += std::string("(declare-fun p (") + s + ") Bool)\n";
+        return out;
+    }
+    static std::string smt2(const NodeP& t) {
+        switch (t->kind) {
+        case Node::VAR: return "x" + std::to_string(t->index);
+        case Node::NUM: return std::to_string(t->index);
+        case Node::APP: {
+            std::string s = t->index == 0 ? "(f" : "(g";
+            for (const NodeP& k : t->kids) s += " " + smt2(k);
+            return s + ")";
+        }
+        case Node::LEQ:
+        case Node::LT: {
+            const std::string k = t->index < 0 ? "(- " + std::to_string(-t->index) + ")" : std::to_string(t->index);
+            return std::string(t->kind == Node::LEQ ? "(<= " : "(< ") + "(- " + smt2(t->kids[0]) + " " +
+                   smt2(t->kids[1]) + ") " + k + ")";
+        }
+        case Node::EQ: return "(= " + smt2(t->kids[0]) + " " + smt2(t->kids[1]) + ")";
+        case Node::PRED: return "(p " + smt2(t->kids[0]) + ")";
+        case Node::NOT: return "(not " + smt2(t->kids[0]) + ")";
+        case Node::AND:
+        case Node::OR: {
+            std::string s = t->kind == Node::AND ? "(and" : "(or";
+            for (const NodeP& k : t->kids) s += " " + smt2(k);
+            return s + ")";
+        }
+        }
+        return "";
+    }
+
+    int n;
+
+private:
+    static NodeP negate(const NodeP& a) {
+        auto t = std::make_shared<Node>();
+        t->kind = Node::NOT;
+        t->kids = {a};
+        return t;
+    }
+    std::mt19937& rng;
+    bool real;
+};
+
+// Builds the tree in one environment and evaluates it under its model.
+class CombTerms {
+public:
+    CombTerms(CombEnv& env, int constants, bool real) : a(env) {
+        const qorv_type s = real ? QORV_REAL : QORV_INT;
+        for (int i = 0; i < constants; i++) vars.push_back(a.var(("x" + std::to_string(i)).c_str(), s));
+        qorv_type one[] = {s}, two[] = {s, s};
+        f = qorv_declare_uif(a.e, "f", s, 1, one);
+        g = qorv_declare_uif(a.e, "g", s, 2, two);
+        p = qorv_declare_uif(a.e, "p", QORV_BOOL, 1, one);
+    }
+
+    qorv_term build(const NodeP& t) {
+        switch (t->kind) {
+        case Node::VAR: return vars[(size_t)t->index];
+        case Node::NUM: return a.num(std::to_string(t->index).c_str());
+        case Node::APP: {
+            std::vector<qorv_term> args;
+            for (const NodeP& k : t->kids) args.push_back(build(k));
+            return qorv_make_uif(a.e, t->index == 0 ? f : g, args.data());
+        }
+        case Node::LEQ:
+        case Node::LT: {
+            qorv_term d = qorv_make_minus(a.e, build(t->kids[0]), build(t->kids[1]));
+            qorv_term k = a.num(std::to_string(t->index).c_str());
+            return t->kind == Node::LEQ ? qorv_make_leq(a.e, d, k) : qorv_make_lt(a.e, d, k);
+        }
+        case Node::EQ: return a.eq(build(t->kids[0]), build(t->kids[1]));
+        case Node::PRED: {
+            qorv_term arg = build(t->kids[0]);
+            return qorv_make_uif(a.e, p, &arg);
+        }
+        case Node::NOT: return a.lnot(build(t->kids[0]));
+        case Node::AND:
+        case Node::OR: {
+            qorv_term r = t->kind == Node::AND ? a.t() : a.f();
+            for (const NodeP& k : t->kids) r = t->kind == Node::AND ? a.land(r, build(k)) : a.lor(r, build(k));
+            return r;
+        }
+        }
+        return a.t();
+    }
+
+    // The model store built a model (it gives up on a few).
+    bool has_model() {
+        for (qorv_term v : vars)
+            if (qorv_get_model_value(a.e, v).repr != nullptr) return true;
+        return false;
+    }
+
+    // The truth of t under the model; terms without a value take 0 (or
+    // false). Applications are looked up at their arguments' values, as a function
+    // table (so functional consistency is what the table gives).
+    bool holds(const NodeP& t, bool* ok) {
+        switch (t->kind) {
+        case Node::LEQ: return value(t->kids[0], ok) - value(t->kids[1], ok) <= t->index;
+        case Node::LT: return value(t->kids[0], ok) - value(t->kids[1], ok) < t->index;
+        case Node::EQ: return value(t->kids[0], ok) == value(t->kids[1], ok);
+        case Node::PRED: {
+            const qorv_term v = lookup(p, {value(t->kids[0], ok)});
+            return v.repr != nullptr && qorv_term_is_true(v);
+        }
+        case Node::NOT: return !holds(t->kids[0], ok);
+        case Node::AND:
+            for (const NodeP& k : t->kids)
+                if (!holds(k, ok)) return false;
+            return true;
+        case Node::OR:
+            for (const NodeP& k : t->kids)
+                if (holds(k, ok)) return true;
+            return false;
+        default: return false;
+        }
+    }
+
+private:
+    qorv_term lookup(qorv_decl fn, const std::vector<mpq_class>& args) {
+        std::vector<qorv_term> nums;
+        for (const mpq_class& q : args) nums.push_back(a.num(q.get_str().c_str()));
+        return qorv_get_model_value(a.e, qorv_make_uif(a.e, fn, nums.data()));
+    }
+    mpq_class value(const NodeP& t, bool* ok) {
+        if (t->kind == Node::NUM) return t->index;
+        qorv_term v;
+        if (t->kind == Node::APP) {
+            std::vector<mpq_class> args;
+            for (const NodeP& k : t->kids) args.push_back(value(k, ok));
+            v = lookup(t->index == 0 ? f : g, args);
+        } else {
+            v = qorv_get_model_value(a.e, build(t));
+        }
+        // A term the folded formula lost (x - x, say) has no value: any
+        // value completes the model.
+        if (v.repr == nullptr) return 0;
+        mpq_class q(repr(v));
+        q.canonicalize();
+        return q;
+    }
+
+    CombEnv& a;
+
+public:
+    std::vector<qorv_term> vars;
+
+private:
+    qorv_decl f, g, p;
+};
+
+}  // namespace qorv::test

@@ -1,0 +1,141 @@
+// DtcManager: which terms become interface terms, over one or several calls;
+// the interface equalities between them (one sort each, fixed ones); the
+// classification of a deeply shared term graph.
+#include "engine/dtc_manager.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include "engine_kit.h"
+
+namespace qorv {
+namespace {
+
+using T = SimpleDataType;
+
+struct DtcKit : test::EngineKit {
+    DtcManager m{&f};
+    Symbol* declare_fun(const std::string& name, std::vector<T::type_t> sorts) {
+        DataType t;
+        for (auto s : sorts) t.add_type(s, 0);
+        f.declare_variable(name, t);
+        return f.get_symbol_table().find_symbol(name);
+    }
+    Term* app(Symbol* fn, std::vector<Term*> args) { return f.make_UIF(fn, args); }
+    bool interface(Term* t) const {
+        const auto& v = m.get_interface_terms();
+        return std::find(v.begin(), v.end(), t) != v.end();
+    }
+    std::vector<Term*> equalities() {
+        std::vector<Term*> out;
+        m.get_interface_equalities(&out);
+        return out;
+    }
+};
+
+TEST(DtcManager, VariablesInBothTheoriesAreInterfaceTerms) {
+    DtcKit k;
+    Term *x = k.intv("x"), *y = k.intv("y"), *z = k.intv("z");
+    Symbol* fn = k.declare_fun("f", {T::TYPE_INTEGER, T::TYPE_INTEGER});
+    // f(x) = y, y + 1 <= 3: y only.
+    k.m.tell_atoms({k.f.make_equal(k.app(fn, {x}), y), k.f.make_leq(k.f.make_plus(y, k.num("1")), k.num("3"))},
+                   nullptr);
+    EXPECT_TRUE(k.interface(y));
+    EXPECT_FALSE(k.interface(x));
+    // x = z joins the EUF occurrence of x with an arithmetic one of z.
+    k.m.tell_atoms({k.f.make_equal(x, z), k.f.make_leq(z, k.num("7"))}, nullptr);
+    EXPECT_TRUE(k.interface(x));
+    EXPECT_TRUE(k.interface(z));
+}
+
+TEST(DtcManager, CommonEqualitiesOfEarlierCallsAreReexamined) {
+    // x = y, f(x) = f(w) in one call; y <= w, w <= y in the next.
+    for (bool one_call : {true, false}) {
+        DtcKit k;
+        Term *x = k.intv("x"), *y = k.intv("y"), *w = k.intv("w");
+        Symbol* fn = k.declare_fun("f", {T::TYPE_INTEGER, T::TYPE_INTEGER});
+        std::vector<Term*> first{k.f.make_equal(x, y), k.f.make_equal(k.app(fn, {x}), k.app(fn, {w}))};
+        std::vector<Term*> second{k.f.make_leq(y, w), k.f.make_leq(w, y)};
+        if (one_call) {
+            first.insert(first.end(), second.begin(), second.end());
+            k.m.tell_atoms(first, nullptr);
+        } else {
+            k.m.tell_atoms(first, nullptr);
+            k.m.tell_atoms(second, nullptr);
+        }
+        SCOPED_TRACE(one_call ? "one call" : "two calls");
+        EXPECT_TRUE(k.interface(x));
+        EXPECT_TRUE(k.interface(y));
+        EXPECT_TRUE(k.interface(w));
+        EXPECT_EQ(k.equalities().size(), 3u);
+    }
+}
+
+TEST(DtcManager, NumbersOfEufAtomsOnly) {
+    DtcKit k;
+    Term* x = k.intv("x");
+    Symbol* p = k.declare_fun("p", {T::TYPE_INTEGER, T::TYPE_BOOLEAN});
+    Term* three = k.num("3");
+    k.m.tell_atoms({k.f.make_equal(x, k.num("5"))}, nullptr);
+    EXPECT_TRUE(k.m.get_interface_terms().empty());
+    k.m.tell_atoms({k.app(p, {three})}, nullptr);
+    EXPECT_TRUE(k.interface(three));
+}
+
+TEST(DtcManager, EqualitiesPairOneSortAndRecordFixedOnes) {
+    DtcKit k;
+    Term *a = k.intv("a"), *b = k.intv("b"), *r = k.realv("r");
+    Symbol* fi = k.declare_fun("fi", {T::TYPE_INTEGER, T::TYPE_INTEGER});
+    Symbol* fr = k.declare_fun("fr", {T::TYPE_REAL, T::TYPE_REAL});
+    Symbol* p = k.declare_fun("p", {T::TYPE_INTEGER, T::TYPE_BOOLEAN});
+    k.m.tell_atoms({k.f.make_equal(k.app(fi, {a}), b), k.f.make_leq(a, b), k.f.make_equal(k.app(fr, {r}), r),
+                    k.f.make_leq(r, k.num("1")), k.app(p, {k.num("2")}), k.app(p, {k.num("4")})},
+                   nullptr);
+    const std::vector<Term*> eqs = k.equalities();
+    // Interface terms a, b, r, 2, 4: integer and real pair freely; 2 = 4
+    // folds to false and is dropped.
+    EXPECT_EQ(k.m.get_interface_terms().size(), 5u);
+    EXPECT_EQ(eqs.size(), 9u);
+    for (Term* e : eqs) EXPECT_FALSE(e->is_boolean_constant());
+    // The equalities of a later call include the earlier ones.
+    k.m.tell_atoms({k.f.make_leq(k.app(fi, {k.intv("c")}), k.intv("c"))}, nullptr);
+    const std::vector<Term*> more = k.equalities();
+    EXPECT_TRUE(std::equal(eqs.begin(), eqs.end(), more.begin()));
+    std::vector<std::pair<Term*, bool>> fixed{{a, true}};
+    k.m.get_fixed_interface_equalities(&fixed);
+    for (const auto& e : fixed) EXPECT_NE(std::find(more.begin(), more.end(), e.first), more.end());
+}
+
+TEST(DtcManager, DeepSharedGraphIsClassifiedAtOnce) {
+    // t(i+1) = g(t(i), t(i)) 60 deep: 2^60 paths, one walk per node.
+    DtcKit k;
+    Term* x = k.intv("x");
+    Symbol* g = k.declare_fun("g", {T::TYPE_INTEGER, T::TYPE_INTEGER, T::TYPE_INTEGER});
+    Term* t = x;
+    for (int i = 0; i < 60; i++) t = k.app(g, {t, t});
+    Term* y = k.intv("y");
+    k.m.tell_atoms({k.f.make_equal(t, y), k.f.make_leq(x, y)}, nullptr);
+    EXPECT_TRUE(k.interface(x));
+    EXPECT_TRUE(k.interface(y));
+}
+
+TEST(DtcManager, EngineSkipsSplitInequalitiesAndInterfaceEqualities) {
+    DtcKit k;
+    SmtSolver& e = k.make_engine();
+    Term *x = k.intv("x"), *y = k.intv("y");
+    Symbol* fn = k.declare_fun("f", {T::TYPE_INTEGER, T::TYPE_INTEGER});
+    Term* eq = k.f.make_equal(x, y);
+    int v;
+    e.add_atom(eq, &v);
+    e.add_interface_var(v);
+    // An interface equality is not classified again: x, y stay non-interface.
+    k.m.tell_atoms({eq, k.f.make_equal(k.app(fn, {x}), k.app(fn, {x}))}, &e);
+    k.m.tell_atoms({k.f.make_leq(y, k.num("3"))}, &e);
+    EXPECT_FALSE(k.interface(x));
+    EXPECT_FALSE(k.interface(y));
+    EXPECT_EQ(k.m.flags_of(eq), nullptr);
+}
+
+}  // namespace
+}  // namespace qorv
