@@ -12,18 +12,13 @@
 // conservative memory usage.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdio>
 #include <cstdlib>
-#include <random>
-#include <sstream>
 
-#include "core/formula.h"
-#include "core/smt_options.h"
-#include "engine/smt_solver.h"
 #include "la_solver_kit.h"
-#include "proof/inference_rule.h"
-#include "proof/proof_check.h"
+#include "support/arith_engine_oracle.h"
 #include "support/proof_leaves.h"
-#include "support/smt2_oracle.h"
 #include "support/test_scale.h"
 #include "theorysolver/lasolver/la_solver_interface.h"
 #include "theorysolver/lasolver/laz_solver_interface.h"
@@ -31,22 +26,12 @@
 namespace qorv::test {
 namespace {
 
-enum Rel { R_LT, R_LE, R_EQ, R_NE, R_GE, R_GT };
-const char* const smt_rel[] = {"<", "<=", "=", "=", ">=", ">"};
-
 struct Atom {
     std::vector<std::pair<mpq_class, int>> terms;  // coefficient, variable
     Rel rel = R_LE;
     mpq_class c;
     Term* term = nullptr;
 };
-
-struct Literal {
-    int atom = -1;    // index into the atoms, or -1 for a Boolean variable
-    int boolean = 0;  // the Boolean variable when atom is -1
-    bool negated = false;
-};
-using Clause = std::vector<Literal>;
 
 struct Config {
     int deduction;
@@ -57,54 +42,22 @@ struct Config {
     bool proof;
 };
 
-std::string number_text(const mpq_class& v) {
-    mpz_class n = abs(v.get_num());
-    std::string s = "(/ " + n.get_str() + ".0 " + v.get_den().get_str() + ".0)";
-    return sgn(v) < 0 ? "(- " + s + ")" : s;
-}
-
-bool holds(const mpq_class& a, Rel r, const mpq_class& b) {
-    switch (r) {
-        case R_LT: return a < b;
-        case R_LE: return a <= b;
-        case R_EQ: return a == b;
-        case R_NE: return a != b;
-        case R_GE: return a >= b;
-        case R_GT: return a > b;
-    }
-    return false;
-}
-
-class Problem {
+class Problem : public ArithProblem<Atom> {
 public:
-    Problem(uint32_t seed, const Config& cfg, bool integer) : rng(seed), config(cfg), integer(integer) {
+    Problem(uint32_t seed, const Config& cfg, bool integer_problem) : ArithProblem(seed) {
+        integer = integer_problem;
         nvars = 2 + (chance(70) ? below(5) : below(29));
         nbools = below(3);
         options.tsolver = {integer ? "laz" : "la"};
-        options.deduction = config.deduction;
-        options.impl_expl_threshold = config.threshold;
-        options.dual_rail = config.dual_rail;
-        options.split_eq = config.split_eq;
-        options.conservative_memory_usage = config.conservative ? 1 : 0;
-        options.use_proof_logging = config.proof ? 1 : 0;
+        options.deduction = cfg.deduction;
+        options.impl_expl_threshold = cfg.threshold;
+        options.dual_rail = cfg.dual_rail;
+        options.split_eq = cfg.split_eq;
+        options.conservative_memory_usage = cfg.conservative ? 1 : 0;
+        options.use_proof_logging = cfg.proof ? 1 : 0;
         options.print_model = true;
-        for (int i = 0; i < nvars; i++) {
-            const std::string name = "x" + std::to_string(i);
-            DataType t(integer ? SimpleDataType::TYPE_INTEGER : SimpleDataType::TYPE_REAL, 0);
-            f.declare_variable(name, t);
-            vars.push_back(f.make_variable(name));
-        }
-        for (int i = 0; i < nbools; i++) {
-            const std::string name = "p" + std::to_string(i);
-            DataType t(SimpleDataType::TYPE_BOOLEAN, 0);
-            f.declare_variable(name, t);
-            bools.push_back(f.make_variable(name));
-        }
-        engine.reset(new SmtSolver(options, &f));
+        make_engine();
     }
-
-    int below(int n) { return int(rng() % uint32_t(n)); }
-    bool chance(int percent) { return below(100) < percent; }
 
     mpq_class coefficient() {
         static const int nums[] = {1, -1, 2, -2, 3, -3, 1, -1, 1, 2};
@@ -127,19 +80,10 @@ public:
             Term* t = coeff == 1 ? x : f.make_times(f.make_number(coeff), x);
             sum = sum == nullptr ? t : f.make_plus(sum, t);
         }
-        Term* rhs = f.make_number(a.c);
-        switch (a.rel) {
-            case R_LT: return f.make_lt(sum, rhs);
-            case R_LE: return f.make_leq(sum, rhs);
-            case R_EQ:
-            case R_NE: return f.make_equal(sum, rhs);
-            case R_GE: return f.make_geq(sum, rhs);
-            case R_GT: return f.make_gt(sum, rhs);
-        }
-        return nullptr;
+        return make_relation(f, sum, a.rel, f.make_number(a.c));
     }
 
-    int new_atom() {
+    int new_atom() override {
         Atom a;
         const int n = 1 + below(std::min(3, nvars));
         std::vector<int> used;
@@ -152,26 +96,7 @@ public:
         a.c = constant();
         a.term = make_atom(a);
         if (a.term->is_boolean_constant()) return -1;
-        atoms.push_back(a);
-        return int(atoms.size()) - 1;
-    }
-
-    Clause random_clause() {
-        Clause c;
-        const int len = 1 + below(3);
-        for (int i = 0; i < len; i++) {
-            Literal l;
-            if (nbools > 0 && chance(15)) {
-                l.boolean = below(nbools);
-            } else {
-                l.atom = atoms.empty() || chance(40) ? new_atom() : below(int(atoms.size()));
-                if (l.atom < 0) continue;
-            }
-            l.negated = chance(35);
-            c.push_back(l);
-        }
-        if (c.empty()) return random_clause();
-        return c;
+        return add_atom(a);
     }
 
     // -box <= x <= box for every variable of an integer problem.
@@ -191,76 +116,28 @@ public:
         return out;
     }
 
-    Term* literal_term(const Literal& l) {
-        Term* t = l.atom < 0 ? bools[size_t(l.boolean)] : atoms[size_t(l.atom)].term;
-        const bool neg = l.negated != (l.atom >= 0 && atoms[size_t(l.atom)].rel == R_NE);
-        return neg ? f.make_not(t) : t;
+    std::string atom_text(const Atom& a) override {
+        std::string sum = "(+ 0.0";
+        for (const auto& [coeff, v] : a.terms) sum += " (* " + number_text(coeff) + " " + var_text(v) + ")";
+        sum += ")";
+        return std::string("(") + smt_rel[a.rel] + " " + sum + " " + number_text(a.c) + ")";
     }
 
-    std::string literal_text(const Literal& l) {
-        std::string t;
-        if (l.atom < 0) {
-            t = "p" + std::to_string(l.boolean);
-        } else {
-            const Atom& a = atoms[size_t(l.atom)];
-            std::string sum = "(+ 0.0";
-            for (const auto& [coeff, v] : a.terms) {
-                const std::string x = "x" + std::to_string(v);
-                sum += " (* " + number_text(coeff) + " " + (integer ? "(to_real " + x + ")" : x) + ")";
-            }
-            sum += ")";
-            t = std::string("(") + smt_rel[a.rel] + " " + sum + " " + number_text(a.c) + ")";
-            if (a.rel == R_NE) t = "(not " + t + ")";
-        }
-        return l.negated ? "(not " + t + ")" : t;
+    std::vector<Clause> step_clauses(int, int) override {
+        std::vector<Clause> out;
+        const int add = 1 + below(2 + std::min(nvars, 12));
+        for (int i = 0; i < add; i++) out.push_back(random_clause());
+        return out;
     }
 
-    std::string script(const std::vector<const Clause*>& active) {
-        std::ostringstream s;
-        for (int i = 0; i < nvars; i++) s << "(declare-fun x" << i << " () " << (integer ? "Int" : "Real") << ")\n";
-        for (int i = 0; i < nbools; i++) s << "(declare-fun p" << i << " () Bool)\n";
-        for (const Clause* c : active) {
-            s << "(assert (or";
-            for (const Literal& l : *c) s << " " << literal_text(l);
-            s << "))\n";
-        }
-        return s.str();
+    void check_refutation(proof::InferenceRule* root, const std::string& where) override {
+        check_la_leaves(root, where);
     }
 
-    bool atom_value(const Atom& a, const std::vector<mpq_class>& values) {
+    bool atom_value(const Atom& a, const std::vector<mpq_class>& values) override {
         mpq_class sum = 0;
         for (const auto& [coeff, v] : a.terms) sum += coeff * values[size_t(v)];
         return holds(sum, a.rel, a.c);
-    }
-
-    // Every active clause holds under the model read back from the engine
-    // (a variable without a value is in no constraint: any value, 0 here).
-    void check_model(const std::vector<const Clause*>& active, const std::string& where) {
-        SmtSolver& e = *engine;
-        std::vector<mpq_class> values(static_cast<size_t>(nvars));
-        for (int i = 0; i < nvars; i++) {
-            Term* v = e.get_model_value(vars[size_t(i)]);
-            if (v == nullptr) continue;
-            ASSERT_EQ(v->get_kind(), Term::TERM_NUMBER) << where;
-            values[size_t(i)] = *v->to_number();
-            if (integer) {
-                EXPECT_EQ(values[size_t(i)].get_den(), 1) << where << " x" << i;
-            }
-        }
-        for (const Clause* c : active) {
-            bool sat = false;
-            for (const Literal& l : *c) {
-                bool truth = false;
-                if (l.atom < 0) {
-                    Term* b = e.get_model_value(bools[size_t(l.boolean)]);
-                    truth = b != nullptr && b->get_kind() == Term::TERM_TRUE;
-                } else {
-                    truth = atom_value(atoms[size_t(l.atom)], values);
-                }
-                sat = sat || truth != l.negated;
-            }
-            EXPECT_TRUE(sat) << where << ": clause " << script({c}) << " false in the model";
-        }
     }
 
     // The adapter's rows and told atoms as a system of the simplex kit.
@@ -307,114 +184,22 @@ public:
         });
     }
 
-    std::mt19937 rng;
-    Config config;
-    bool integer;
-    int nvars = 0;
-    int nbools = 0;
-    Formula f;
-    SmtOptions options;
-    std::unique_ptr<SmtSolver> engine;
-    std::vector<Term*> vars, bools;
-    std::vector<Atom> atoms;
     int leaves_replayed = 0;
 };
 
-struct Query {
-    int problem;
-    int step;
-    std::string script;
-    bool answer;
-};
-
 void run_oracle(const std::vector<Config>& configs, int cases, uint32_t seed0, bool integer) {
-    std::vector<Query> queries;
+    std::vector<OracleQuery> queries;
     int replayed = 0;
     for (int k = 0; k < cases; k++) {
         const Config& cfg = configs[size_t(k) % configs.size()];
         Problem p(seed0 + uint32_t(k), cfg, integer);
-        SmtSolver& e = *p.engine;
-        std::vector<std::vector<Clause>> frames(1);
-        if (integer) {
-            for (Clause& c : p.box_clauses()) {
-                e.add_clause({p.literal_term(c[0])}, false, true);
-                frames[0].push_back(c);
-            }
-        }
-        std::vector<Term*> guards;
-        const int steps = 2 + p.below(4);
-        const bool frames_on = !cfg.proof;
-        for (int s = 0; s < steps; s++) {
-            const int op = p.below(10);
-            if (frames_on && op < 3) {
-                const std::string g = "g" + std::to_string(k) + "_" + std::to_string(s);
-                DataType t(SimpleDataType::TYPE_BOOLEAN, 0);
-                p.f.declare_variable(g, t);
-                guards.push_back(p.f.make_variable(g));
-                frames.emplace_back();
-            } else if (frames_on && op < 5 && !guards.empty()) {
-                e.add_clause({p.f.make_not(guards.back())}, false, true);
-                guards.pop_back();
-                frames.pop_back();
-            }
-            const int add = 1 + p.below(2 + std::min(p.nvars, 12));
-            for (int i = 0; i < add; i++) {
-                Clause c = p.random_clause();
-                std::vector<Term*> terms;
-                for (const Literal& l : c) terms.push_back(p.literal_term(l));
-                if (!guards.empty()) terms.push_back(p.f.make_not(guards.back()));
-                e.add_clause(terms, false, true);
-                frames.back().push_back(c);
-            }
-            std::vector<const Clause*> active;
-            for (const auto& frame : frames)
-                for (const Clause& c : frame) active.push_back(&c);
-            const std::string where = "case " + std::to_string(k) + " step " + std::to_string(s);
-            bool answer = false;
-            try {
-                answer = e.solve(guards);
-            } catch (TheorySolver::ExceptionIncomplete&) {
-                ADD_FAILURE() << where << ": incomplete";
-                break;
-            }
-            queries.push_back({k, s, p.script(active), answer});
-            if (answer) {
-                p.check_model(active, where);
-            } else if (cfg.proof) {
-                EXPECT_NE(e.unsat_proof, nullptr) << where;
-                if (e.unsat_proof != nullptr) {
-                    EXPECT_TRUE(proof::check(e.unsat_proof, nullptr, &e)) << where;
-                    p.check_la_leaves(e.unsat_proof, where);
-                }
-                break;
-            } else if (guards.empty()) {
-                break;
-            }
-        }
+        const std::vector<Clause> boxes = integer ? p.box_clauses() : std::vector<Clause>{};
+        run_oracle_steps(p, k, cfg.proof, boxes, queries);
         replayed += p.leaves_replayed;
     }
-    std::vector<std::string> scripts;
-    for (const Query& q : queries) scripts.push_back(q.script);
-    const std::vector<std::string> expected = z3_check(scripts, "ALL", 5000);
-    ASSERT_EQ(expected.size(), scripts.size());
-    int disagreements = 0, unknown = 0, sat = 0;
-    for (size_t i = 0; i < queries.size(); i++) {
-        const Query& q = queries[i];
-        sat += q.answer ? 1 : 0;
-        if (expected[i] == "unknown") {
-            unknown++;
-            continue;
-        }
-        if ((expected[i] == "sat") != q.answer) {
-            disagreements++;
-            ADD_FAILURE() << "case " << q.problem << " step " << q.step << ": " << (q.answer ? "sat" : "unsat")
-                          << ", z3 " << expected[i] << "\n"
-                          << q.script;
-        }
-    }
-    EXPECT_EQ(disagreements, 0);
-    std::printf("%zu queries (%d sat), %d z3 unknown, %d arithmetic proof leaves replayed\n", queries.size(), sat,
-                unknown, replayed);
+    const OracleTotals t = compare_with_z3(queries, integer ? "laz" : "la", 5000);
+    std::printf("%d queries (%d sat), %d z3 unknown, %d arithmetic proof leaves replayed\n", t.queries, t.sat,
+                t.unknown, replayed);
 }
 
 std::vector<Config> configs(bool proof) {

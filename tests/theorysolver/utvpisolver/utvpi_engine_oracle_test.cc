@@ -12,22 +12,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <random>
-#include <sstream>
 
-#include "core/formula.h"
-#include "core/smt_options.h"
-#include "engine/smt_solver.h"
-#include "proof/inference_rule.h"
-#include "proof/proof_check.h"
-#include "support/smt2_oracle.h"
+#include "support/arith_engine_oracle.h"
 #include "support/test_scale.h"
 
 namespace qorv::test {
 namespace {
-
-enum Rel { R_LT, R_LE, R_EQ, R_NE, R_GE, R_GT };
-const char* const smt_rel[] = {"<", "<=", "=", "=", ">=", ">"};
 
 // sx*x + sy*y rel c; y = -1 for a unary atom.
 struct Atom {
@@ -38,13 +28,6 @@ struct Atom {
     Term* term = nullptr;
 };
 
-struct Literal {
-    int atom = -1;    // index into the atoms, or -1 for a Boolean variable
-    int boolean = 0;  // the Boolean variable when atom is -1
-    bool negated = false;
-};
-using Clause = std::vector<Literal>;
-
 struct Config {
     int deduction;
     int threshold;
@@ -52,54 +35,21 @@ struct Config {
     bool proof;
 };
 
-std::string number_text(const mpq_class& v) {
-    mpz_class n = abs(v.get_num());
-    std::string s = "(/ " + n.get_str() + ".0 " + v.get_den().get_str() + ".0)";
-    return sgn(v) < 0 ? "(- " + s + ")" : s;
-}
-
-bool holds(const mpq_class& a, Rel r, const mpq_class& b) {
-    switch (r) {
-        case R_LT: return a < b;
-        case R_LE: return a <= b;
-        case R_EQ: return a == b;
-        case R_NE: return a != b;
-        case R_GE: return a >= b;
-        case R_GT: return a > b;
-    }
-    return false;
-}
-
-class Problem {
+class Problem : public ArithProblem<Atom> {
 public:
-    Problem(uint32_t seed, const Config& cfg, bool planted_family) : rng(seed), config(cfg), planted(planted_family) {
+    Problem(uint32_t seed, const Config& cfg, bool planted_family) : ArithProblem(seed), planted(planted_family) {
         integer = planted || chance(55);
         nvars = 3 + (chance(75) ? below(6) : below(28));
         nbools = below(3);
         options.tsolver = {"utvpi"};
         options.incr_tsolvers = true;
-        options.deduction = config.deduction;
-        options.impl_expl_threshold = config.threshold;
-        options.split_eq = config.split_eq;
-        options.use_proof_logging = config.proof ? 1 : 0;
+        options.deduction = cfg.deduction;
+        options.impl_expl_threshold = cfg.threshold;
+        options.split_eq = cfg.split_eq;
+        options.use_proof_logging = cfg.proof ? 1 : 0;
         options.print_model = true;
-        for (int i = 0; i < nvars; i++) {
-            const std::string name = "x" + std::to_string(i);
-            DataType t(integer ? SimpleDataType::TYPE_INTEGER : SimpleDataType::TYPE_REAL, 0);
-            f.declare_variable(name, t);
-            vars.push_back(f.make_variable(name));
-        }
-        for (int i = 0; i < nbools; i++) {
-            const std::string name = "p" + std::to_string(i);
-            DataType t(SimpleDataType::TYPE_BOOLEAN, 0);
-            f.declare_variable(name, t);
-            bools.push_back(f.make_variable(name));
-        }
-        engine.reset(new SmtSolver(options, &f));
+        make_engine();
     }
-
-    int below(int n) { return int(rng() % uint32_t(n)); }
-    bool chance(int percent) { return below(100) < percent; }
 
     mpq_class constant() {
         mpq_class c(below(21) - 10);
@@ -115,25 +65,15 @@ public:
     Term* make_atom(const Atom& a) {
         Term* lhs = side(a.x, a.sx);
         if (a.y >= 0) lhs = a.sy > 0 ? f.make_plus(lhs, vars[size_t(a.y)]) : f.make_minus(lhs, vars[size_t(a.y)]);
-        Term* rhs = f.make_number(a.c);
-        switch (a.rel) {
-            case R_LT: return f.make_lt(lhs, rhs);
-            case R_LE: return f.make_leq(lhs, rhs);
-            case R_EQ:
-            case R_NE: return f.make_equal(lhs, rhs);
-            case R_GE: return f.make_geq(lhs, rhs);
-            case R_GT: return f.make_gt(lhs, rhs);
-        }
-        return nullptr;
+        return make_relation(f, lhs, a.rel, f.make_number(a.c));
     }
 
     int add_atom(Atom a) {
         a.term = make_atom(a);
-        atoms.push_back(a);
-        return int(atoms.size()) - 1;
+        return ArithProblem::add_atom(a);
     }
 
-    int new_atom() {
+    int new_atom() override {
         Atom a;
         a.x = below(nvars);
         if (!chance(20)) {
@@ -145,22 +85,6 @@ public:
         a.rel = Rel(below(6));
         a.c = constant();
         return add_atom(a);
-    }
-
-    Clause random_clause() {
-        Clause c;
-        const int len = 1 + below(3);
-        for (int i = 0; i < len; i++) {
-            Literal l;
-            if (nbools > 0 && chance(15)) {
-                l.boolean = below(nbools);
-            } else {
-                l.atom = atoms.empty() || chance(40) ? new_atom() : below(int(atoms.size()));
-            }
-            l.negated = chance(35);
-            c.push_back(l);
-        }
-        return c;
     }
 
     // Unit clauses refuted over the integers, feasible over the reals: an
@@ -216,190 +140,42 @@ public:
         return out;
     }
 
-    Term* literal_term(const Literal& l) {
-        Term* t = l.atom < 0 ? bools[size_t(l.boolean)] : atoms[size_t(l.atom)].term;
-        const bool neg = l.negated != (l.atom >= 0 && atoms[size_t(l.atom)].rel == R_NE);
-        return neg ? f.make_not(t) : t;
-    }
-
-    std::string var_text(int i, int s) {
-        const std::string n = "x" + std::to_string(i);
-        const std::string v = integer ? "(to_real " + n + ")" : n;
+    std::string signed_var_text(int i, int s) {
+        const std::string v = var_text(i);
         return s > 0 ? v : "(- " + v + ")";
     }
 
-    std::string literal_text(const Literal& l) {
-        std::string t;
-        if (l.atom < 0) {
-            t = "p" + std::to_string(l.boolean);
-        } else {
-            const Atom& a = atoms[size_t(l.atom)];
-            std::string lhs = var_text(a.x, a.sx);
-            if (a.y >= 0) lhs = "(+ " + lhs + " " + var_text(a.y, a.sy) + ")";
-            t = std::string("(") + smt_rel[a.rel] + " " + lhs + " " + number_text(a.c) + ")";
-            if (a.rel == R_NE) t = "(not " + t + ")";
-        }
-        return l.negated ? "(not " + t + ")" : t;
+    std::string atom_text(const Atom& a) override {
+        std::string lhs = signed_var_text(a.x, a.sx);
+        if (a.y >= 0) lhs = "(+ " + lhs + " " + signed_var_text(a.y, a.sy) + ")";
+        return std::string("(") + smt_rel[a.rel] + " " + lhs + " " + number_text(a.c) + ")";
     }
 
-    std::string script(const std::vector<const Clause*>& active) {
-        std::ostringstream s;
-        for (int i = 0; i < nvars; i++) s << "(declare-fun x" << i << " () " << (integer ? "Int" : "Real") << ")\n";
-        for (int i = 0; i < nbools; i++) s << "(declare-fun p" << i << " () Bool)\n";
-        for (const Clause* c : active) {
-            s << "(assert (or";
-            for (const Literal& l : *c) s << " " << literal_text(l);
-            s << "))\n";
-        }
-        return s.str();
+    std::vector<Clause> step_clauses(int step, int steps) override {
+        std::vector<Clause> added;
+        if (planted && step == steps - 1) added = planted_core();
+        const int add = 1 + below(2 + nvars);
+        for (int i = 0; i < add; i++) added.push_back(random_clause());
+        return added;
     }
 
-    bool atom_value(const Atom& a, const std::vector<mpq_class>& values) {
+    bool atom_value(const Atom& a, const std::vector<mpq_class>& values) override {
         mpq_class lhs = a.sx * values[size_t(a.x)];
         if (a.y >= 0) lhs += a.sy * values[size_t(a.y)];
         return holds(lhs, a.rel, a.c);
     }
 
-    // Every active clause holds under the model read back from the engine. A
-    // variable without a value occurs in no constraint the solver keeps
-    // (only in atoms whose truth is fixed by rounding): any value, 0 here.
-    void check_model(const std::vector<const Clause*>& active, const std::string& where) {
-        SmtSolver& e = *engine;
-        std::vector<mpq_class> values(static_cast<size_t>(nvars));
-        for (int i = 0; i < nvars; i++) {
-            Term* v = e.get_model_value(vars[size_t(i)]);
-            if (v == nullptr) continue;
-            ASSERT_EQ(v->get_kind(), Term::TERM_NUMBER) << where;
-            values[size_t(i)] = *v->to_number();
-            if (integer) {
-                EXPECT_EQ(values[size_t(i)].get_den(), 1) << where << " x" << i;
-            }
-        }
-        for (const Clause* c : active) {
-            bool sat = false;
-            for (const Literal& l : *c) {
-                bool truth = false;
-                if (l.atom < 0) {
-                    Term* b = e.get_model_value(bools[size_t(l.boolean)]);
-                    truth = b != nullptr && b->get_kind() == Term::TERM_TRUE;
-                } else {
-                    truth = atom_value(atoms[size_t(l.atom)], values);
-                }
-                sat = sat || truth != l.negated;
-            }
-            EXPECT_TRUE(sat) << where << ": clause " << script({c}) << " false in the model";
-        }
-    }
-
-    std::mt19937 rng;
-    Config config;
     bool planted = false;
-    bool integer = true;
-    int nvars = 0;
-    int nbools = 0;
-    Formula f;
-    SmtOptions options;
-    std::unique_ptr<SmtSolver> engine;
-    std::vector<Term*> vars, bools;
-    std::vector<Atom> atoms;
 };
 
-// One recorded query: the clauses active at it, the engine's answer.
-struct Query {
-    int problem;
-    int step;
-    std::string script;
-    bool answer;
-};
-
-struct Totals {
-    int queries = 0, sat = 0, disagreements = 0;
-};
-
-Totals run_oracle(const std::vector<Config>& configs, int cases, uint32_t seed0, bool planted) {
-    std::vector<Query> queries;
+void run_oracle(const std::vector<Config>& configs, int cases, uint32_t seed0, bool planted) {
+    std::vector<OracleQuery> queries;
     for (int k = 0; k < cases; k++) {
         const Config& cfg = configs[size_t(k) % configs.size()];
         Problem p(seed0 + uint32_t(k), cfg, planted);
-        SmtSolver& e = *p.engine;
-        std::vector<std::vector<Clause>> frames(1);
-        std::vector<Term*> guards;
-        const int steps = 2 + p.below(4);
-        // Proofs come from refutations without assumptions: no push then.
-        const bool frames_on = !cfg.proof;
-        for (int s = 0; s < steps; s++) {
-            const int op = p.below(10);
-            if (frames_on && op < 3) {
-                const std::string g = "g" + std::to_string(k) + "_" + std::to_string(s);
-                DataType t(SimpleDataType::TYPE_BOOLEAN, 0);
-                p.f.declare_variable(g, t);
-                guards.push_back(p.f.make_variable(g));
-                frames.emplace_back();
-            } else if (frames_on && op < 5 && guards.size() > 0) {
-                e.add_clause({p.f.make_not(guards.back())}, false, true);
-                guards.pop_back();
-                frames.pop_back();
-            }
-            std::vector<Clause> added;
-            if (planted && s == steps - 1) added = p.planted_core();
-            const int add = 1 + p.below(2 + p.nvars);
-            for (int i = 0; i < add; i++) added.push_back(p.random_clause());
-            for (const Clause& c : added) {
-                std::vector<Term*> terms;
-                for (const Literal& l : c) terms.push_back(p.literal_term(l));
-                if (!guards.empty()) terms.push_back(p.f.make_not(guards.back()));
-                e.add_clause(terms, false, true);
-                frames.back().push_back(c);
-            }
-            std::vector<const Clause*> active;
-            for (const auto& frame : frames)
-                for (const Clause& c : frame) active.push_back(&c);
-            const std::string where = "case " + std::to_string(k) + " step " + std::to_string(s);
-            bool answer = false;
-            try {
-                answer = e.solve(guards);
-            } catch (TheorySolver::ExceptionIncomplete&) {
-                ADD_FAILURE() << where << ": incomplete";
-                break;
-            }
-            queries.push_back({k, s, p.script(active), answer});
-            if (answer) {
-                p.check_model(active, where);
-            } else if (cfg.proof) {
-                EXPECT_NE(e.unsat_proof, nullptr) << where;
-                if (e.unsat_proof != nullptr) {
-                    EXPECT_TRUE(proof::check(e.unsat_proof, nullptr, &e)) << where;
-                }
-                break;  // stays unsat
-            } else if (guards.empty()) {
-                break;
-            }
-        }
+        run_oracle_steps(p, k, cfg.proof, {}, queries);
     }
-    std::vector<std::string> scripts;
-    for (const Query& q : queries) scripts.push_back(q.script);
-    const std::vector<std::string> expected = z3_check(scripts, "ALL", 2000);
-    Totals totals;
-    if (expected.size() != scripts.size()) {
-        ADD_FAILURE() << "z3 answered " << expected.size() << " of " << scripts.size();
-        return totals;
-    }
-    for (size_t i = 0; i < queries.size(); i++) {
-        const Query& q = queries[i];
-        totals.queries++;
-        totals.sat += q.answer ? 1 : 0;
-        if (expected[i] == "unknown") continue;
-        if ((expected[i] == "sat") != q.answer) {
-            totals.disagreements++;
-            ADD_FAILURE() << "case " << q.problem << " step " << q.step << ": utvpi " << (q.answer ? "sat" : "unsat")
-                          << ", z3 " << expected[i] << "\n"
-                          << q.script;
-        }
-    }
-    EXPECT_EQ(totals.disagreements, 0);
-    ::testing::Test::RecordProperty("queries", totals.queries);
-    ::testing::Test::RecordProperty("sat", totals.sat);
-    return totals;
+    compare_with_z3(queries, "utvpi", 2000);
 }
 
 std::vector<Config> all_configs(bool proof) {
