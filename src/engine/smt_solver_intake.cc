@@ -32,6 +32,14 @@ Term* strip_not(Term* t, int* nots) {
     return t;
 }
 
+// 1 for a literal that is the constant true, 0 for false, -1 for any other.
+int constant_value(Term* t) {
+    int nots = 0;
+    Term* atom = strip_not(t, &nots);
+    if (!atom->is_boolean_constant()) return -1;
+    return (atom->get_kind() == Term::TERM_TRUE) != ((nots & 1) != 0) ? 1 : 0;
+}
+
 // The watches of a clause added above level 0: unassigned literals first
 // (by variable), then true ones from the lowest level, then false ones from
 // the latest assignment.
@@ -149,6 +157,19 @@ void SmtSolver::move_to_theory_clauses(Clause* c) {
 }
 
 void SmtSolver::add_clause(const std::vector<Term*>& clause, bool lemma, bool input) {
+    // The constants are no atoms: a true literal satisfies the clause, a
+    // false one drops out of it.
+    for (Term* t : clause) {
+        if (constant_value(t) < 0) continue;
+        std::vector<Term*> rest;
+        for (Term* u : clause) {
+            const int value = constant_value(u);
+            if (value == 1) return;
+            if (value < 0) rest.push_back(u);
+        }
+        add_clause(rest, lemma, input);
+        return;
+    }
     if (options.dual_rail != 0) {
         add_dual_rail_clause(clause, lemma, input);
         return;

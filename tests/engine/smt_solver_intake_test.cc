@@ -43,6 +43,46 @@ TEST(Intake, LemmaAtLevelZeroKeepsFalseLiteralsAndNewAtomsAreNotDecided) {
     EXPECT_EQ(lemmas[0], expected);
 }
 
+// The constants are no atoms: a literal true by kind satisfies its clause,
+// one false by kind drops out; a clause of false literals only refutes.
+TEST(Intake, BooleanConstantsActByTheirValue) {
+    struct Case {
+        const char* name;
+        int dual_rail;
+        bool lemma;
+    };
+    for (const Case& c : {Case{"plain", 0, false}, Case{"lemma", 0, true}, Case{"dual rail", 1, false}}) {
+        SCOPED_TRACE(c.name);
+        EngineKit kit;
+        kit.options.dual_rail = c.dual_rail;
+        kit.options.print_model = true;
+        SmtSolver& e = kit.make_engine();
+        Term* a = kit.boolv("a");
+        Term* t = kit.f.make_true();
+        Term* f = kit.f.make_false();
+        // (a or false), (not a or not true or not not false): a must hold and
+        // then the second clause is false: unsat, whatever the constants.
+        e.add_clause({a, f}, c.lemma, true);
+        EXPECT_TRUE(e.solve({}));
+        EXPECT_EQ(e.get_model_value(a), t);
+        e.add_clause({kit.neg(a), kit.neg(t), kit.neg(kit.neg(f))}, c.lemma, true);
+        EXPECT_FALSE(e.solve({}));
+        EXPECT_EQ(e.atom_table.find(t), nullptr);
+        EXPECT_EQ(e.atom_table.find(f), nullptr);
+    }
+    // A true literal leaves nothing to add; a clause of false ones refutes.
+    for (int dual_rail : {0, 1}) {
+        EngineKit kit;
+        kit.options.dual_rail = dual_rail;
+        SmtSolver& e = kit.make_engine();
+        e.add_clause({kit.boolv("b"), kit.f.make_true()}, false, true);
+        EXPECT_EQ(e.nClauses() + e.theory_clauses.size(), 0);
+        EXPECT_TRUE(e.solve({}));
+        e.add_clause({kit.f.make_false(), kit.neg(kit.f.make_true())}, false, true);
+        EXPECT_FALSE(e.solve({})) << "dual rail " << dual_rail;
+    }
+}
+
 TEST(Intake, FormulaClausesWithOriginalsAndMarks) {
     EngineKit kit;
     SmtSolver& e = kit.make_engine();
