@@ -175,7 +175,10 @@ Term* TccSolver::atom_after_conflict(Clause* confl) {
     }
     int top = -1;
     for (int i = 0; i < confl->size(); i++) top = std::max(top, var_level[var((*confl)[i])]);
-    if (confl->size() > 0 && top == 0) return first_atom();
+    if (confl->size() > 0 && top == 0) {
+        consistent = false;  // false at level 0: without any assumption
+        return first_atom();
+    }
     return get_assumption_to_undo();
 }
 

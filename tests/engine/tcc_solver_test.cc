@@ -311,6 +311,45 @@ TEST_F(TccFixture, UnsatisfiableSolveNamesAnAssumptionALearntFactContradicts) {
     EXPECT_TRUE(t.solve(&out));
 }
 
+// Theory implications at level 0 that falsify a clause: the clauses and the
+// theory are unsatisfiable for good, so every later check and solve says so.
+TEST_F(TccFixture, ConflictWithoutAssumptionsStaysForGood) {
+    DataType integer(SimpleDataType::TYPE_INTEGER, 0);
+    std::vector<Term*> x;
+    for (int i = 0; i < 2; i++) {
+        const std::string n = "x" + std::to_string(i);
+        f.declare_variable(n, integer);
+        x.push_back(f.make_leq(f.make_variable(n), f.make_number(std::to_string(i))));
+    }
+    for (bool backjumping : {false, true}) {
+        SCOPED_TRACE(backjumping ? "backjumping" : "scanning");
+        MockScript script;
+        script.deduces = true;
+        script.eager = false;
+        // x0 is false; then x1 is false; the clause wants one of them.
+        script.nogoods = {{{x[0], true}}, {{x[0], false}, {x[1], true}}};
+        ScopedMockFactory mock("dl", script);
+        options.tsolver = {"dl"};
+        TccSolver& t = make(backjumping);
+        ASSERT_TRUE(t.add_constraint(x[0]));
+        ASSERT_TRUE(t.add_constraint(x[1]));
+        clause({x[0], x[1]});
+        Term* out = nullptr;
+        // Once a check has found the conflict, every later one reports it.
+        bool found = false;
+        for (bool approximate : {false, true, false, true}) {
+            const bool consistent = t.is_consistent(approximate, &out);
+            if (found) EXPECT_FALSE(consistent) << "approximate " << approximate;
+            found = found || !consistent;
+            if (!consistent) EXPECT_EQ(out, nullptr);
+        }
+        EXPECT_TRUE(found);
+        EXPECT_FALSE(t.solve(&out));
+        EXPECT_FALSE(t.is_consistent(false, &out));
+        tcc.reset();
+    }
+}
+
 TEST_F(EufTcc, UnsatisfiableSolveNamesAContradictedAssumption) {
     // The theory clause learnt by the solve makes x = z true again when the
     // frames are put back: that assumption is named.
