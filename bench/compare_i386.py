@@ -2,9 +2,10 @@
 """Runs the host and the 32-bit x86 builds of smt_solve (build/bench and
 build-i386/bench) on SMT-LIB 1 files and checks that they give the same
 answers, and that every definite answer matches the file's ":status".
-An answer is "timeout" past the CPU-time limit; a file that only one build
-decides within it is listed, not failed. Exits 1 on any disagreement or
-crash.
+Where the kernel cannot run 32-bit programs, the i386 one runs under
+qemu-i386 (Debian qemu-user). An answer is "timeout" past the CPU-time
+limit; a file that only one build decides within it is listed, not
+failed. Exits 1 on any disagreement or crash.
 
 usage: compare_i386.py [--host PATH] [--i386 PATH] [--timeout S] [--jobs N]
                        SMT_FILE_OR_DIR..."""
@@ -42,7 +43,7 @@ def run(solver, path, timeout):
     def limit():
         resource.setrlimit(resource.RLIMIT_CPU, (timeout, timeout + 1))
     try:
-        p = subprocess.run([solver, path], capture_output=True, text=True,
+        p = subprocess.run(solver + [path], capture_output=True, text=True,
                            preexec_fn=limit, timeout=4 * timeout + 30)
     except subprocess.TimeoutExpired:
         return "timeout"
@@ -54,6 +55,14 @@ def run(solver, path, timeout):
     return first
 
 
+def runs_natively(program):
+    try:
+        subprocess.run([program, "/dev/null"], capture_output=True, timeout=60)
+        return True
+    except OSError:
+        return False
+
+
 def main():
     ap = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
     ap.add_argument("--host", default=os.path.join(ROOT, "build", "bench", "smt_solve"))
@@ -63,12 +72,15 @@ def main():
     ap.add_argument("paths", nargs="*", default=[DEFAULT_BENCH])
     args = ap.parse_args()
 
+    host = [args.host]
+    # A kernel without 32-bit emulation runs the i386 program under qemu.
+    i386 = [args.i386] if runs_natively(args.i386) else ["qemu-i386", args.i386]
     files = list(smt_files(args.paths))
     if not files:
         sys.exit("no .smt files under " + " ".join(args.paths))
     with concurrent.futures.ThreadPoolExecutor(args.jobs) as pool:
-        host = list(pool.map(lambda f: run(args.host, f, args.timeout), files))
-        i386 = list(pool.map(lambda f: run(args.i386, f, args.timeout), files))
+        host = list(pool.map(lambda f: run(host, f, args.timeout), files))
+        i386 = list(pool.map(lambda f: run(i386, f, args.timeout), files))
 
     definite = ("sat", "unsat")
     agreed = failed = undecided = 0

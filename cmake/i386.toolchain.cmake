@@ -14,3 +14,9 @@ set(CMAKE_MODULE_LINKER_FLAGS_INIT -m32)
 set(CMAKE_LIBRARY_ARCHITECTURE i386-linux-gnu)
 set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
 set(ENV{PKG_CONFIG_LIBDIR} /usr/lib/i386-linux-gnu/pkgconfig:/usr/share/pkgconfig)
+# Kernels without 32-bit emulation cannot run the programs: tests and the
+# install test run them under qemu's user-mode emulator (Debian qemu-user).
+find_program(QORV_I386_EMULATOR qemu-i386)
+if(QORV_I386_EMULATOR)
+  set(CMAKE_CROSSCOMPILING_EMULATOR ${QORV_I386_EMULATOR})
+endif()

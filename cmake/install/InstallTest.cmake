@@ -1,7 +1,7 @@
 # Installs the build into a scratch prefix, builds the C example against the
 # installed package with CMake (find_package) and with pkg-config, and runs
 # both programs. Run by ctest as a script (cmake -P) with BUILD_DIR, SCRATCH,
-# CONSUMER_DIR, EXAMPLE, C_COMPILER, C_FLAGS and GENERATOR (and TOOLCHAIN for a cross build) defined.
+# CONSUMER_DIR, EXAMPLE, C_COMPILER, C_FLAGS and GENERATOR (and TOOLCHAIN and EMULATOR for a cross build) defined.
 function(run)
   execute_process(COMMAND ${ARGN} RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE err)
   if(NOT rc EQUAL 0)
@@ -12,7 +12,7 @@ function(run)
 endfunction()
 
 function(check_example_output program)
-  run(${program})
+  run(${EMULATOR} ${program})
   if(NOT run_output MATCHES "sat")
     message(FATAL_ERROR "${program} printed no answer:\n${run_output}")
   endif()
