@@ -42,7 +42,8 @@ std::string replay(const std::string& trace) {
     cmd += " -fsanitize=address,undefined";
 #endif
     if (std::system((cmd + " 2>&1").c_str()) != 0) return "<does not compile>";
-    FILE* p = popen(exe.c_str(), "r");
+    // The runner is empty, or the emulator of a cross build.
+    FILE* p = popen((std::string(QORV_TEST_PROGRAM_RUNNER " ") + exe).c_str(), "r");
     if (p == nullptr) return "<cannot run>";
     std::string out;
     char buf[256];

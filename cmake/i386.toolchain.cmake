@@ -1,0 +1,22 @@
+# Cross build for 32-bit x86 Linux on an x86_64 Debian host (gcc-multilib
+# with the i386 libraries of GMP and GoogleTest): cmake -DCMAKE_TOOLCHAIN_FILE=
+# cmake/i386.toolchain.cmake. The programs run natively on the host.
+set(CMAKE_SYSTEM_NAME Linux)
+set(CMAKE_SYSTEM_PROCESSOR i686)
+set(CMAKE_C_COMPILER gcc)
+set(CMAKE_CXX_COMPILER g++)
+set(CMAKE_C_FLAGS_INIT -m32)
+set(CMAKE_CXX_FLAGS_INIT -m32)
+set(CMAKE_EXE_LINKER_FLAGS_INIT -m32)
+set(CMAKE_SHARED_LINKER_FLAGS_INIT -m32)
+set(CMAKE_MODULE_LINKER_FLAGS_INIT -m32)
+# Libraries come from the i386 multiarch directories only.
+set(CMAKE_LIBRARY_ARCHITECTURE i386-linux-gnu)
+set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
+set(ENV{PKG_CONFIG_LIBDIR} /usr/lib/i386-linux-gnu/pkgconfig:/usr/share/pkgconfig)
+# Kernels without 32-bit emulation cannot run the programs: tests and the
+# install test run them under qemu's user-mode emulator (Debian qemu-user).
+find_program(QORV_I386_EMULATOR qemu-i386)
+if(QORV_I386_EMULATOR)
+  set(CMAKE_CROSSCOMPILING_EMULATOR ${QORV_I386_EMULATOR})
+endif()
