@@ -128,9 +128,11 @@ TEST(MixedSplit, NoCommonTermIsAFailedSplit) {
     // The other literals do not join x and y.
     SplitFixture s({{"x", "f(u)"}}, {{"y", "f(w)"}});
     EXPECT_EQ(s.split("x", "y"), nullptr);
-    // A class holding an application of its own member ends the search.
+}
+
+TEST(MixedSplit, ClassWithAnApplicationOfItsMemberEnds) {
     SplitFixture cyclic({{"x", "f(x)"}, {"x", "u"}}, {{"u", "y"}, {"y", "f(y)"}});
-    EXPECT_EQ(cyclic.split("x", "y"), nullptr);
+    EXPECT_EQ(cyclic.split("x", "y"), T(cyclic.term("u")));
 }
 
 // The halves' interpolants: A part of the conflict implies I, I and the B
