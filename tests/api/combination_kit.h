@@ -27,7 +27,9 @@ inline const char* mode_name(Mode m) {
 struct CombEnv : ApiEnv {
     // arith: the arithmetic theory; difference logic of the sort by default.
     CombEnv(Mode mode, bool real, qorv_theory arith = QORV_UF) {
-        if (mode == Mode::EMULATION) EXPECT_EQ(qorv_init_interpolation(e), 0);
+        if (mode == Mode::EMULATION) {
+            EXPECT_EQ(qorv_init_interpolation(e), 0);
+        }
         EXPECT_EQ(qorv_add_theory(e, QORV_UF), 0);
         if (arith == QORV_UF) arith = real ? QORV_RDL : QORV_IDL;
         EXPECT_EQ(qorv_add_theory(e, arith), 0);
