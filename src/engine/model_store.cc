@@ -188,7 +188,17 @@ void ModelStore::extend_to_full_model(const std::vector<Term*>& bool_model) {
         }
     });
     ack_map.for_each([&](const Term* app, Term* av) {
-        if (model_map.find(app) != nullptr || is_boolean(app)) return;
+        if (model_map.find(app) != nullptr) return;
+        if (is_boolean(app)) {
+            // A predicate application takes the truth value of its variable
+            // and gives an entry of the predicate's table.
+            if (Term* const* b = model_map.find(av)) {
+                Term* value = *b;
+                model_map.assign(app, value);
+                partial_map.assign(app, value);
+            }
+            return;
+        }
         Term* p = lookup(partial_map, av);
         partial_map.assign(app, p != nullptr ? p : av);
     });

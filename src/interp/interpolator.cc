@@ -116,17 +116,45 @@ Term* Interpolator::subst_of(const TermSubst& m, Term* key) {
     return nullptr;
 }
 
+Term* Interpolator::lemma_interpolant(Formula* f, const Clause* c) {
+    const int s = classifier->get_term_status(make_term(f, c));
+    if (s == 1) return f->make_true();
+    if (s == 0) return f->make_false();
+    the_logger() << loglevel(1) << "interpolation failed: mixed theory lemma in a combination chain: " << c
+                 << EndLog;
+    return nullptr;
+}
+
+void Interpolator::lemma_partial_interpolant(Formula* f, const Clause* c, TermSubst& m) {
+    int last = -1;
+    for (int i = 0; i < c->size(); i++)
+        if (!sign((*c)[i]) && solver_itf->is_interface_var(var((*c)[i]))) last = i;
+    if (last < 0) return;
+    Term* e = solver_itf->var_to_atom(var((*c)[last]));
+    if (m.count(e) == 0) m[e] = lemma_interpolant(f, c);
+}
+
 Term* Interpolator::dtc_chain_interpolant(Formula* f, proof::ResDTCRule* d) {
     TermSubst m;
     const size_t k = d->chain.size();
     for (size_t i = k; i-- > 0;) {
+        // Theory lemmas without a proof of their own (the definitions of
+        // split equalities) stand beside the theory conflicts.
+        if (auto* h = dynamic_cast<proof::ClauseHypRule*>(d->chain[i].second)) {
+            lemma_partial_interpolant(f, h->clause, m);
+            continue;
+        }
         auto* ri = static_cast<proof::ContraRule*>(d->chain[i].second);
         TermSubst& v = contra_substs[ri];
         v.clear();
         solver_itf->get_partial_theory_interpolant(ri, m, &v);
         for (const auto& kv : v) m[kv.first] = kv.second;
     }
-    Term* itp = solver_itf->get_partial_theory_interpolant(static_cast<proof::ContraRule*>(d->first), m, nullptr);
+    Term* itp;
+    if (auto* h = dynamic_cast<proof::ClauseHypRule*>(d->first))
+        itp = lemma_interpolant(f, h->clause);
+    else
+        itp = solver_itf->get_partial_theory_interpolant(static_cast<proof::ContraRule*>(d->first), m, nullptr);
     for (size_t i = 0; i < k && itp != nullptr; i++) {
         Term* a = solver_itf->var_to_atom(d->chain[i].first);
         Term *x, *y, *t;

@@ -74,6 +74,11 @@ private:
     Term* filter_disjunction(Formula* f, Term* d, Keep keep);
     Term* input_clause_interpolant(Formula* f, proof::ClauseHypRule* n);
     Term* dtc_chain_interpolant(Formula* f, proof::ResDTCRule* d);
+    // A theory lemma of a chain without a proof: true over B-pure atoms,
+    // false over A-pure ones, null (logged) when mixed.
+    Term* lemma_interpolant(Formula* f, const Clause* c);
+    // Enters it in m under the lemma's interface equality.
+    void lemma_partial_interpolant(Formula* f, const Clause* c, TermSubst& m);
     // An entry of the substitution map of a chain; null (logged) when absent.
     Term* subst_of(const TermSubst& m, Term* key);
 };

@@ -25,19 +25,21 @@ inline const char* mode_name(Mode m) {
 // An environment of EUF with difference logic in one combination mode. The
 // emulation is delayed combination with proof logging.
 struct CombEnv : ApiEnv {
-    CombEnv(Mode mode, bool real) {
-        EXPECT_EQ(qorv_add_theory(e, QORV_UF), 0);
-        EXPECT_EQ(qorv_add_theory(e, real ? QORV_RDL : QORV_IDL), 0);
-        qorv_set_theory_combination(e, mode == Mode::ACK ? QORV_COMB_ACK : QORV_COMB_DTC);
+    // arith: the arithmetic theory; difference logic of the sort by default.
+    CombEnv(Mode mode, bool real, qorv_theory arith = QORV_UF) {
         if (mode == Mode::EMULATION) {
-            env().options.use_proof_logging = 1;
-            env().solver->set_proof_logging(1);
+            EXPECT_EQ(qorv_init_interpolation(e), 0);
         }
+        EXPECT_EQ(qorv_add_theory(e, QORV_UF), 0);
+        if (arith == QORV_UF) arith = real ? QORV_RDL : QORV_IDL;
+        EXPECT_EQ(qorv_add_theory(e, arith), 0);
+        qorv_set_theory_combination(e, mode == Mode::ACK ? QORV_COMB_ACK : QORV_COMB_DTC);
     }
 };
 
 struct Node {
-    enum Kind { VAR, NUM, APP, LEQ, LT, EQ, PRED, NOT, AND, OR } kind;
+    // LIN: 2 kids[0] - 3 kids[1] + kids[2] <= index.
+    enum Kind { VAR, NUM, APP, LEQ, LT, LIN, EQ, PRED, NOT, AND, OR } kind;
     int index = 0;  // variable, function (0 f, 1 g) or the number
     std::vector<std::shared_ptr<Node>> kids;
 };
@@ -45,7 +47,9 @@ using NodeP = std::shared_ptr<Node>;
 
 class CombGen {
 public:
-    CombGen(std::mt19937& rng, int constants, bool real) : n(constants), rng(rng), real(real) {}
+    // linear: atoms with coefficients too (linear arithmetic).
+    CombGen(std::mt19937& rng, int constants, bool real, bool linear = false)
+        : n(constants), rng(rng), real(real), linear(linear) {}
 
     NodeP term(int depth) {
         auto t = std::make_shared<Node>();
@@ -76,6 +80,9 @@ public:
                 a->kind = Node::LEQ;
                 a->index = 0;
                 a->kids = {term(0), term(0)};
+            } else if (linear && r == 4) {
+                a->kind = Node::LIN;
+                a->kids.push_back(term(1));
             }
         } else if (r < 9) {
             a->kind = Node::EQ;
@@ -134,10 +141,13 @@ public:
         }
         case Node::LEQ:
         case Node::LT: {
-            const std::string k = t->index < 0 ? "(- " + std::to_string(-t->index) + ")" : std::to_string(t->index);
+            const std::string k = number(t->index);
             return std::string(t->kind == Node::LEQ ? "(<= " : "(< ") + "(- " + smt2(t->kids[0]) + " " +
                    smt2(t->kids[1]) + ") " + k + ")";
         }
+ case Node::LIN:
+            return "(<= (+ (* 2 " + smt2(t->kids[0]) + ") (* (- 3) " + smt2(t->kids[1]) + ") " + smt2(t->kids[2]) +
+                   ") " + number(t->index) + ")";
         case Node::EQ: return "(= " + smt2(t->kids[0]) + " " + smt2(t->kids[1]) + ")";
         case Node::PRED: return "(p " + smt2(t->kids[0]) + ")";
         case Node::NOT: return "(not " + smt2(t->kids[0]) + ")";
@@ -154,6 +164,7 @@ public:
     int n;
 
 private:
+    static std::string number(int k) { return k < 0 ? "(- " + std::to_string(-k) + ")" : std::to_string(k); }
     static NodeP negate(const NodeP& a) {
         auto t = std::make_shared<Node>();
         t->kind = Node::NOT;
@@ -162,6 +173,7 @@ private:
     }
     std::mt19937& rng;
     bool real;
+    bool linear;
 };
 
 // Builds the tree in one environment and evaluates it under its model.
@@ -190,6 +202,12 @@ public:
             qorv_term d = qorv_make_minus(a.e, build(t->kids[0]), build(t->kids[1]));
             qorv_term k = a.num(std::to_string(t->index).c_str());
             return t->kind == Node::LEQ ? qorv_make_leq(a.e, d, k) : qorv_make_lt(a.e, d, k);
+        }
+        case Node::LIN: {
+            qorv_term s = qorv_make_times(a.e, a.num("2"), build(t->kids[0]));
+            s = qorv_make_minus(a.e, s, qorv_make_times(a.e, a.num("3"), build(t->kids[1])));
+            s = qorv_make_plus(a.e, s, build(t->kids[2]));
+            return qorv_make_leq(a.e, s, a.num(std::to_string(t->index).c_str()));
         }
         case Node::EQ: return a.eq(build(t->kids[0]), build(t->kids[1]));
         case Node::PRED: {
@@ -221,6 +239,8 @@ public:
         switch (t->kind) {
         case Node::LEQ: return value(t->kids[0], ok) - value(t->kids[1], ok) <= t->index;
         case Node::LT: return value(t->kids[0], ok) - value(t->kids[1], ok) < t->index;
+        case Node::LIN:
+            return 2 * value(t->kids[0], ok) - 3 * value(t->kids[1], ok) + value(t->kids[2], ok) <= t->index;
         case Node::EQ: return value(t->kids[0], ok) == value(t->kids[1], ok);
         case Node::PRED: {
             const qorv_term v = lookup(p, {value(t->kids[0], ok)});

@@ -35,41 +35,58 @@ bool has_dtc_node(proof::InferenceRule* root) {
 }
 
 struct Tally {
-    int sat = 0, unsat = 0, dtc_proofs = 0, no_model = 0, bad_model = 0;
+    int sat = 0, unsat = 0, unknown = 0, dtc_proofs = 0, no_model = 0, bad_model = 0;
 };
 
+// A logic of the oracle: the sort, the arithmetic theory and its atoms.
+struct Logic {
+    const char* name;
+    bool real;
+    qorv_theory arith;
+    bool linear;
+    // Integer linear arithmetic gives no proofs, and may answer unknown.
+    bool proofs;
+};
+
+constexpr Logic kIdl{"QF_UFIDL", false, QORV_IDL, false, true};
+constexpr Logic kRdl{"QF_UFRDL", true, QORV_RDL, false, true};
+constexpr Logic kLra{"QF_UFLRA", true, QORV_LRA, true, true};
+constexpr Logic kLia{"QF_UFLIA", false, QORV_LIA, true, false};
+
 // Solves one formula in one mode; checks the model or the proof.
-int solve_checked(Mode mode, bool real, int constants, const NodeP& formula, Tally& tally) {
-    CombEnv env(mode, real);
-    CombTerms terms(env, constants, real);
+int solve_checked(Mode mode, const Logic& logic, int constants, const NodeP& formula, Tally& tally) {
+    CombEnv env(mode, logic.real, logic.arith);
+    CombTerms terms(env, constants, logic.real);
     EXPECT_EQ(env.assert_(terms.build(formula)), 0);
     const int answer = env.solve();
     if (answer == QORV_SAT) {
         bool ok = true;
-        // Models are checked under delayed combination where the model
-        // store builds one.
-        if (mode == Mode::DTC && !terms.has_model()) {
+        if (!terms.has_model()) {
             tally.no_model++;
-        } else if (mode == Mode::DTC && !terms.holds(formula, &ok)) {
-            // Counted and reported, not failed: the model store's repair of
-            // combined models is still open.
+        } else if (!terms.holds(formula, &ok)) {
             tally.bad_model++;
+            // Under delayed combination the arithmetic model may still merge
+            // terms the EUF model separates (counted).
+            if (mode == Mode::ACK)
+                ADD_FAILURE() << mode_name(mode) << ": the model falsifies\n" << CombGen::smt2(formula);
         }
         tally.sat++;
     } else if (answer == QORV_UNSAT) {
         tally.unsat++;
-        if (mode == Mode::EMULATION) {
+        if (mode == Mode::EMULATION && logic.proofs) {
             SmtSolver& s = *env.env().solver;
             if (s.unsat_proof != nullptr) {
                 EXPECT_TRUE(proof::check(s.unsat_proof, nullptr, &s));
                 if (has_dtc_node(s.unsat_proof)) tally.dtc_proofs++;
             }
         }
+    } else {
+        tally.unknown++;
     }
     return answer;
 }
 
-void run_oracle(bool real, int cases, unsigned seed) {
+void run_oracle(const Logic& logic, int cases, unsigned seed) {
     if (!have_program("z3")) GTEST_SKIP() << "z3 not installed";
     std::mt19937 rng(seed);
     std::vector<std::string> scripts;
@@ -77,7 +94,7 @@ void run_oracle(bool real, int cases, unsigned seed) {
     std::vector<int> sizes;
     for (int i = 0; i < cases; i++) {
         const int n = 4 + (int)(rng() % (i % 4 == 0 ? 27u : 6u));
-        CombGen gen(rng, n, real);
+        CombGen gen(rng, n, logic.real, logic.linear);
         NodeP f = gen.formula();
         scripts.push_back(gen.declarations() + "(assert " + CombGen::smt2(f) + ")\n");
         formulas.push_back(f);
@@ -89,8 +106,9 @@ void run_oracle(bool real, int cases, unsigned seed) {
     int disagreements = 0;
     for (size_t i = 0; i < formulas.size(); i++) {
         for (int m = 0; m < 3; m++) {
-            const int answer = solve_checked(kModes[m], real, sizes[i], formulas[i], tally[m]);
-            const std::string got = answer == QORV_SAT ? "sat" : answer == QORV_UNSAT ? "unsat" : "unknown";
+            const int answer = solve_checked(kModes[m], logic, sizes[i], formulas[i], tally[m]);
+            if (answer == QORV_UNKNOWN) continue;
+            const std::string got = answer == QORV_SAT ? "sat" : "unsat";
             if (got != expected[i]) {
                 disagreements++;
                 ADD_FAILURE() << mode_name(kModes[m]) << " answers " << got << ", z3 " << expected[i]
@@ -100,18 +118,26 @@ void run_oracle(bool real, int cases, unsigned seed) {
         if (disagreements > 3) break;
     }
     EXPECT_EQ(disagreements, 0);
-    // Both answers occur.
-    EXPECT_GT(tally[1].sat, cases / 10);
-    EXPECT_GT(tally[1].unsat, cases / 10);
-    std::printf("%s: %d formulas, dtc %d sat %d unsat, emulation proofs with its rule %d, "
-                "no model from the store %d, models falsifying the formula %d\n",
-                real ? "QF_UFRDL" : "QF_UFIDL", cases, tally[1].sat, tally[1].unsat, tally[2].dtc_proofs,
-                tally[1].no_model, tally[1].bad_model);
+    // Both answers occur (unless the integer solver left them open).
+    if (tally[1].unknown == 0) {
+        EXPECT_GT(tally[1].sat, cases / 10);
+        EXPECT_GT(tally[1].unsat, cases / 10);
+    }
+    for (int m = 0; m < 3; m++)
+        std::printf("%s %s: %d formulas, %d sat, %d unsat, %d unknown, emulation proofs with its rule %d, "
+                    "no model from the store %d, models falsifying the formula %d\n",
+                    logic.name, mode_name(kModes[m]), cases, tally[m].sat, tally[m].unsat, tally[m].unknown,
+                    tally[m].dtc_proofs, tally[m].no_model, tally[m].bad_model);
 }
 
-TEST(CombinationOracle, IntegerDifferenceLogicInEveryMode) { run_oracle(false, scaled(300), 11); }
+TEST(CombinationOracle, IntegerDifferenceLogicInEveryMode) { run_oracle(kIdl, scaled(300), 11); }
 
-TEST(CombinationOracle, RealDifferenceLogicInEveryMode) { run_oracle(true, scaled(200), 23); }
+TEST(CombinationOracle, RealDifferenceLogicInEveryMode) { run_oracle(kRdl, scaled(200), 23); }
+
+TEST(CombinationOracle, LinearRealArithmeticInEveryMode) { run_oracle(kLra, scaled(300), 31); }
+
+// Off until the integer solver decides these formulas (it may not end).
+TEST(CombinationOracle, DISABLED_LinearIntegerArithmeticInEveryMode) { run_oracle(kLia, scaled(200), 37); }
 
 // Sequences of push, assert, pop and solve; every solve is compared with a
 // fresh environment that asserts the formulas still on the levels.
@@ -148,7 +174,7 @@ void run_sequences(Mode mode, bool real, int sequences, unsigned seed) {
                 all->kind = Node::AND;
                 for (const auto& l : levels) all->kids.insert(all->kids.end(), l.begin(), l.end());
                 Tally tally;
-                const int fresh = solve_checked(mode, real, n, all, tally);
+                const int fresh = solve_checked(mode, real ? kRdl : kIdl, n, all, tally);
                 const int got = env.solve();
                 ASSERT_EQ(got, fresh) << mode_name(mode) << " sequence " << s << " step " << step;
             }

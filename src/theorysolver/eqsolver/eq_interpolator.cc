@@ -146,6 +146,7 @@ void Interpolator::vocabulary_walks(std::vector<Term*>& queue) {
 
 Term* Interpolator::get_interpolant(proof::InferenceRule* proof, std::vector<Lit>& lits) {
     Formula* f = smt_solver->formula;
+    splitter = classifier->splitter;
     EqProof* owned = nullptr;
     EqProof* root = choose_proof(proof, &owned);
     a_lits.clear();

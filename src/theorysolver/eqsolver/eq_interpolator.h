@@ -58,9 +58,19 @@ public:
     // soundly (a mixed literal of neither side, an unknown proof step).
     Term* get_interpolant(proof::InferenceRule* proof, std::vector<Lit>& lits);
 
-    // Splitting of mixed interface equalities under delayed theory
-    // combination belongs here (split_mixed_terms, do_make_common); it is
-    // added with that mode.
+    // Splits the conflict of `proof` at the mixed interface equality `eq`
+    // (one side A-local, the other B-local): replays the other literals in
+    // the private closure, finds a common term c equal to both sides and
+    // answers it; terms[k] become lhs = c and rhs = c (registered with the
+    // engine), proofs[k] their lazy proofs (one reference each, for the
+    // caller) and conflicts[k] gets their conflicts appended. Null (with a
+    // log line) when no common term joins the two sides.
+    Term* split_mixed_terms(Term* eq, EqConflictProof* proof, Term** terms, proof::InferenceRule** proofs,
+                            std::vector<Lit>* conflicts);
+    // A term equal to t in the replay closure, rebuilt where it can be over
+    // terms common to A and B. Iterative; a term met again while it is under
+    // way answers itself (x = f(x) ends).
+    Term* do_make_common(Term* t);
 
     bool is_global(Term* t);
     void do_add_to_globals(Term* t);
@@ -110,6 +120,16 @@ private:
     bool in_a(Lit l) const { return a_lits.count(l) != 0; }
     // The literal of an atom's variable; lit_Undef for an unknown atom.
     Lit lit_of(Term* atom, bool negative) const;
+
+    // Splitting: replays the conflict without eq in the replay closure.
+    void replay_without(Term* eq, const std::vector<Term*>& literals);
+    // Puts the rebuilt common term c into the closure so that it joins its
+    // class by congruence.
+    void insert_common(Term* c, Term* rep);
+    bool is_common(Term* t);
+    // One half of a split: lhs = c, its lazy proof and its conflict.
+    // False when a reason atom is unknown to the engine.
+    bool split_half(Term* side, Term* c, Term** term, proof::InferenceRule** proof, std::vector<Lit>* conflict);
 
     std::unique_ptr<EqSolver> replay;  // private closure for lazy proofs
     TermSizeLess size_less;

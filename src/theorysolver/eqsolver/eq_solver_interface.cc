@@ -284,6 +284,14 @@ Term* EqSolverInterface::get_theory_interpolant(interp::AtomClassifier* classifi
     return interpolator->get_interpolant(proof, conflict);
 }
 
+Term* EqSolverInterface::split_mixed_terms(interp::AtomClassifier* classifier, Term* atom, proof::InferenceRule* proof,
+                                          Term** terms, proof::InferenceRule** proofs, std::vector<Lit>* conflicts) {
+    auto* lazy = dynamic_cast<eqsolver::EqConflictProof*>(proof);
+    if (classifier == nullptr || lazy == nullptr) return nullptr;
+    if (!interpolator) interpolator.reset(new eqsolver::Interpolator(&eqsolver, &owner, classifier));
+    return interpolator->split_mixed_terms(atom, lazy, terms, proofs, conflicts);
+}
+
 // ---- new clauses --------------------------------------------------------------------------
 
 bool EqSolverInterface::get_new_clauses(std::vector<std::vector<Term*>>* clauses,

@@ -86,6 +86,10 @@ public:
     // first request and kept.
     Term* get_theory_interpolant(interp::AtomClassifier* classifier, proof::InferenceRule* proof,
                                  std::vector<Lit>& conflict) override;
+    // Splits a conflict at a mixed interface equality, by the same
+    // interpolator.
+    Term* split_mixed_terms(interp::AtomClassifier* classifier, Term* atom, proof::InferenceRule* proof,
+                            Term** terms, proof::InferenceRule** proofs, std::vector<Lit>* conflicts) override;
 
     // Undoes one backtrack point (the closure's last checkpoint, unless its
     // trail was already cut below it).
