@@ -3,9 +3,12 @@
 // benchmark; UF when the file names none); options given as name=value are
 // queued with qorv_set_option before the assertion.
 //
-// usage: smt_solve FILE [--model] [--theory=utvpi] [name=value ...]
+// usage: smt_solve FILE [--model] [--theory=utvpi] [--tsolver=NAME] [name=value ...]
 // --theory=utvpi decides the arithmetic of the file with the UTVPI solver
-// instead of the logic's own.
+// instead of the logic's own. --tsolver=NAME puts the registered theory
+// solver NAME in place of the integer solver "laz" of the logic's list, as
+// the tsolver option of the command line does (an internal hook: the C API
+// offers only the theories).
 // Prints sat, unsat or unknown on the first line and exits 10, 20 or 0; with
 // --model, then every variable of the model with its value. A file that
 // cannot be opened: a message and status 1; reader errors end the process
@@ -21,6 +24,10 @@
 #include <string>
 #include <vector>
 
+#include "api/api_guard.h"
+#include "api/env.h"
+#include "engine/smt_solver.h"
+#include "engine/theory_solver_manager.h"
 #include "quorvex"
 
 namespace {
@@ -98,6 +105,17 @@ int main(int argc, char** argv) {
             continue;
         }
         if (arg == "--theory=utvpi") continue;
+        if (arg.rfind("--tsolver=", 0) == 0) {
+            const std::string name = arg.substr(10);
+            if (!qorv::the_theory_solver_manager().has_solver(name)) {
+                std::cerr << "unknown theory solver " << name << "\n";
+                return 1;
+            }
+            qorv::Env* env = qorv::env_of(e);
+            for (std::vector<std::string>* list : {&env->options.tsolver, &env->solver->tsolver_names})
+                std::replace(list->begin(), list->end(), std::string("laz"), name);
+            continue;
+        }
         const size_t eq = arg.find('=');
         const std::string name = arg.substr(0, eq);
         const std::string value = eq == std::string::npos ? "true" : arg.substr(eq + 1);

@@ -4,6 +4,7 @@
 
 #include "core/os.h"
 #include "engine/linear_term_mapper.h"
+#include "theorysolver/eulersolver/integer_handler/ih_solver_cw.h"
 #include "theorysolver/eulersolver/integer_handler/ih_solver_la.h"
 
 namespace qorv {
@@ -12,13 +13,12 @@ namespace {
 
 // The handlers over the two simplexes derive from IhSolver and are made
 // here by their kind; the base core reduces equalities and answers
-// undecided for the inequalities (so does the constraint-simplex kind for
-// now).
+// undecided for the inequalities.
 IhSolver* make_core(Euler_Class::SolverType type, int verbose) {
     switch (type) {
         case Euler_Class::IH_LA: return new IhSolverLA((unsigned)verbose);
-        case Euler_Class::IH_BASIC:
-        case Euler_Class::IH_CW: break;
+        case Euler_Class::IH_CW: return new IhSolverCW((unsigned)verbose);
+        case Euler_Class::IH_BASIC: break;
     }
     return new IhSolver((unsigned)verbose);
 }

@@ -1,11 +1,14 @@
-// The integer solver of "laz" and "lazold". For now a stand-in that takes no
-// constraints and answers every check undecided (consistent) without values
-// or conflicts: the integer interfaces then decide by their relaxation,
-// splits, cuts and branch and bound alone.
+// The integer solver of "laz" and "lazold". "lazold" gets the integer
+// solver over the constraint simplex. "laz" gets, for now, a stand-in that
+// takes no constraints and answers every check undecided (consistent)
+// without values or conflicts: it then decides by its relaxation, splits,
+// cuts and branch and bound alone.
 #include "theorysolver/lasolver/integer_solver_seam.h"
 
 #include <string>
 #include <vector>
+
+#include "theorysolver/eulersolver/euler_solver_interface.h"
 
 namespace qorv {
 
@@ -25,7 +28,9 @@ public:
 
 }  // namespace
 
-std::unique_ptr<TheorySolver> make_integer_solver(SmtSolver&, IntegerSolverKind, LinearTermMapper*) {
+std::unique_ptr<TheorySolver> make_integer_solver(SmtSolver& engine, IntegerSolverKind kind, LinearTermMapper*) {
+    if (kind == IntegerSolverKind::CONSTRAINT_SIMPLEX)
+        return std::make_unique<EulerSolverInterface>(engine, Euler_Class::IH_CW, nullptr);
     return std::make_unique<UndecidedIntegerSolver>();
 }
 

@@ -1,0 +1,71 @@
+#!/usr/bin/env python3
+"""Runs bench/smt_solve with the integer solvers "laz" and "lazold" on the
+SMT-LIB 1 files of a directory, z3 and cvc4 on their SMT-LIB 2 originals,
+and prints per file the answers and times, then solved counts, PAR-2 and
+the PAR-2 ratios against "laz".
+
+usage: compare_lia.py SMT_SOLVE DIR [--timeout S]
+An answer that differs from the file's :status counts as unsolved and is
+listed. "lazold" answers sat when its integer solver leaves a check
+undecided; such a sat on an unsat file shows as a wrong answer."""
+import glob
+import os
+import re
+import subprocess
+import sys
+import time
+
+
+def run(cmd, timeout):
+    start = time.time()
+    try:
+        out = subprocess.run(cmd, capture_output=True, text=True, timeout=timeout).stdout
+    except subprocess.TimeoutExpired:
+        return "timeout", timeout
+    first = out.strip().split("\n")[0] if out.strip() else "error"
+    return first, time.time() - start
+
+
+def status_of(path):
+    m = re.search(r":status\s+(sat|unsat)", open(path).read())
+    return m.group(1) if m else "unknown"
+
+
+def main():
+    args = sys.argv[1:]
+    timeout = 60.0
+    if "--timeout" in args:
+        i = args.index("--timeout")
+        timeout = float(args[i + 1])
+        del args[i:i + 2]
+    smt_solve, folder = args
+    solvers = {
+        "laz": lambda f: [smt_solve, f],
+        "lazold": lambda f: [smt_solve, f, "--tsolver=lazold"],
+        "z3": lambda f: ["z3", f[:-4] + ".smt2"],
+        "cvc4": lambda f: ["cvc4", "--lang=smt2", f[:-4] + ".smt2"],
+    }
+    par2 = {s: 0.0 for s in solvers}
+    solved = {s: 0 for s in solvers}
+    wrong = []
+    for f in sorted(glob.glob(os.path.join(folder, "*.smt"))):
+        expected = status_of(f)
+        row = [os.path.basename(f), expected]
+        for name, cmd in solvers.items():
+            answer, t = run(cmd(f), timeout)
+            ok = answer in ("sat", "unsat") and (expected == "unknown" or answer == expected)
+            if answer in ("sat", "unsat") and not ok:
+                wrong.append((name, os.path.basename(f), answer))
+            solved[name] += ok
+            par2[name] += t if ok else 2 * timeout
+            row.append("%s %.2fs" % (answer, t))
+        print(" | ".join(row), flush=True)
+    for name in solvers:
+        ratio = par2[name] / par2["laz"] if par2["laz"] > 0 else float("nan")
+        print("%-7s solved %2d  PAR-2 %9.1f  ratio to laz %.2f" % (name, solved[name], par2[name], ratio))
+    for name, f, answer in wrong:
+        print("WRONG %s on %s: %s" % (name, f, answer))
+
+
+if __name__ == "__main__":
+    main()
