@@ -184,7 +184,7 @@ void Interpolator::print_walk(std::ostream& out, const std::vector<DlProofConstr
 
 // ---- sums of the A runs --------------------------------------------------------------------
 
-Term* Interpolator::get_interpolant_from_cycle(const std::vector<DlProofConstraint>& cycle) {
+Term* Interpolator::get_interpolant_from_cycle(const std::vector<DlProofConstraint>& cycle, bool merge) {
     const size_t n = cycle.size();
     Formula* f = smt_solver->formula;
     std::vector<char> local(n);
@@ -222,6 +222,7 @@ Term* Interpolator::get_interpolant_from_cycle(const std::vector<DlProofConstrai
         }
     }
     sums.push_back(running);
+    if (!merge) return get_from_gamma(sums);
 
     // Neighbouring sums that chain are merged (they meet at the zero node).
     std::vector<Equation> out;

@@ -76,7 +76,10 @@ public:
     std::vector<DlProofConstraint> arrange_as_cycle(std::vector<DlProofConstraint>& list);
     // The conjunction of the sums of the maximal A runs of the cycle; true
     // without A edges, false with A edges only; null on a failed sum.
-    Term* get_interpolant_from_cycle(const std::vector<DlProofConstraint>& cycle);
+    // Neighbouring sums that chain are merged unless `merge` is false (a
+    // cycle of weight 0 whose infeasibility is a parity argument: merging
+    // across a closed B part would sum the parity away).
+    Term* get_interpolant_from_cycle(const std::vector<DlProofConstraint>& cycle, bool merge = true);
     // The conjunction of the equations with a variable, as canonized atoms.
     Term* get_from_gamma(const std::vector<Equation>& list);
     // first followed by second into result; false (result unchanged) when

@@ -2,6 +2,8 @@
 // parity conflicts.
 #include "theorysolver/utvpisolver/utvpi_interpolator.h"
 
+#include <unordered_map>
+
 #include "core/formula.h"
 #include "engine/linear_term_mapper.h"
 #include "engine/smt_solver.h"
@@ -122,9 +124,11 @@ Term* Interpolator::parity_interpolant(UtvpiZeroLengthCycleRule* z, std::vector<
     while (split < entries.size() && entries[split].to != z->minus_node) split++;
     if (split == entries.size()) return fail("UTVPI parity cycle without an edge into its minus node");
     if (holds_disequality(entries)) return fail("disequality in a UTVPI parity cycle");
-    std::vector<DlProofConstraint> path1(entries.begin(), entries.begin() + long(split) + 1);
-    std::vector<DlProofConstraint> path2(entries.begin() + long(split) + 1, entries.end());
-    if (path2.empty()) return fail("UTVPI parity cycle without a path back");
+    std::vector<DlProofConstraint> path1 =
+        without_loops(std::vector<DlProofConstraint>(entries.begin(), entries.begin() + long(split) + 1));
+    std::vector<DlProofConstraint> path2 =
+        without_loops(std::vector<DlProofConstraint>(entries.begin() + long(split) + 1, entries.end()));
+    if (path1.empty() || path2.empty()) return fail("UTVPI parity cycle without two paths");
     if (!classifier->lit_is_of_B(lit_of_edge(path1.front())))
         return summary_interpolant(path1, path2, z->plus_node, z->minus_node, lits);
     // A local run through the minus node would sum away the parity: the
@@ -135,7 +139,33 @@ Term* Interpolator::parity_interpolant(UtvpiZeroLengthCycleRule* z, std::vector<
         return summary_interpolant(path2, path1, z->minus_node, z->plus_node, lits);
     }
     branches.plain++;
-    return get_interpolant_from_cycle(entries);
+    std::vector<DlProofConstraint> cycle = path1;
+    cycle.insert(cycle.end(), path2.begin(), path2.end());
+    return get_interpolant_from_cycle(cycle, false);
+}
+
+// The paths of the integer check may pass a node twice (an equality's two
+// edges, out and back). Every edge is tight, so a closed part weighs 0 and
+// is dropped: the path keeps its weight, and the plus and minus nodes are
+// met at its ends only.
+std::vector<DlProofConstraint> Interpolator::without_loops(std::vector<DlProofConstraint> path) {
+    std::vector<DlProofConstraint> out;
+    std::unordered_map<int, size_t> reached;  // node -> edges before it
+    if (path.empty()) return out;
+    reached[path.front().from] = 0;
+    for (const DlProofConstraint& c : path) {
+        auto it = reached.find(c.to);
+        if (it == reached.end()) {
+            out.push_back(c);
+            reached[c.to] = out.size();
+            continue;
+        }
+        while (out.size() > it->second) {
+            reached.erase(out.back().to);
+            out.pop_back();
+        }
+    }
+    return out;
 }
 
 Term* Interpolator::summary_interpolant(const std::vector<DlProofConstraint>& path1,

@@ -54,6 +54,7 @@ private:
     Term* summary_interpolant(const std::vector<DlProofConstraint>& path1,
                               const std::vector<DlProofConstraint>& path2, int plus, int minus,
                               const std::vector<Lit>& lits);
+    static std::vector<DlProofConstraint> without_loops(std::vector<DlProofConstraint> path);
     Lit lit_of_edge(const DlProofConstraint& c) { return to_lit(c.id / 2); }
     // Sum of the edge bounds of a path.
     mpq_class path_bound(const std::vector<DlProofConstraint>& path);

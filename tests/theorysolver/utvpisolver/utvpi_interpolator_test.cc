@@ -195,14 +195,15 @@ TEST(UtvpiInterpolator, ParityConflictBranches) {
     };
     using B = utvpi::Interpolator::BranchCounts;
     const Case cases[] = {
-        // First path all A, second all B: the summary 2x <= 0.
-        {{0, 0, 1, 1}, "2*x <= 0", &B::path1_local},
+        // First path all A, second all B: the summary 2x <= 0 (x <= 0).
+        {{0, 0, 1, 1}, "1*x <= 0", &B::path1_local},
         // A non-A edge in the first path, second path all A: no premise.
         {{0, 1, 0, 0}, "-1*x -1*y <= -2", &B::path2_summary},
         // The second path mixed: its B edge is the premise.
         {{0, 1, 0, 1}, "-1*x 1*z <= 0 => -1*x -1*y <= -2", &B::with_premise},
-        // First edge of B, the minus node between B edges: a plain cycle.
-        {{1, 1, 0, 0}, "-2*x <= -1", &B::plain},
+        // First edge of B, the minus node between B edges: a plain cycle
+        // (-2x <= -1, which is x >= 1).
+        {{1, 1, 0, 0}, "-1*x <= -1", &B::plain},
         // First edge of B, the minus node inside an A run: read from there.
         {{1, 0, 0, 1}, "1*x -1*y <= 0 => 1*x -1*z <= -1", &B::from_minus},
     };

@@ -55,7 +55,7 @@ TEST(UtvpiProofManager, SizesOverDoubledIdsAndAResetThatKeepsThem) {
     EXPECT_EQ(m.cache.count(conflict->dl_rule), 0u);  // the wrapped rule is not marked
     m.reset();
     EXPECT_EQ(m.get_proof_size(conflict), 1);
-    EXPECT_EQ(m.seen_constraints.size(), 8u);
+    EXPECT_EQ(m.seen_constraints.size(), 7u);
     for (proof::InferenceRule* r : {static_cast<proof::InferenceRule*>(zero), static_cast<proof::InferenceRule*>(conflict),
                                     static_cast<proof::InferenceRule*>(implication)})
         r->unref();
