@@ -22,6 +22,28 @@ void print_ids(std::ostream& out, const std::vector<DlProofConstraint>& list) {
 DlProofManager::DlProofManager() = default;
 DlProofManager::~DlProofManager() = default;
 
+int DlProofManager::get_proof_size(proof::InferenceRule* rule) {
+    unsigned int& mark = cache[rule];
+    if (mark != 0) return 0;
+    mark = 1;
+    int size = 1;
+    auto count = [&](int id) {
+        if (seen_constraints.insert(id).second) size++;
+    };
+    if (auto* comb = dynamic_cast<DlCombRule*>(rule)) {
+        for (const DlProofConstraint& c : comb->constraints) count(c.id);
+    } else if (auto* imp = dynamic_cast<DlCombImpRule*>(rule)) {
+        count(imp->implied.id);
+        for (const DlProofConstraint& c : imp->implicants) count(c.id);
+    }
+    return size;
+}
+
+void DlProofManager::reset() {
+    proof::ProofManager::reset();
+    seen_constraints.clear();
+}
+
 DlProofManager DlInferenceRule::dl_manager;
 
 DlInferenceRule::~DlInferenceRule() = default;

@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <ostream>
+#include <set>
 #include <vector>
 
 #include "proof/inference_rule.h"
@@ -23,11 +24,19 @@ struct DlProofConstraint {
 };
 static_assert(sizeof(DlProofConstraint) == 12, "three 32-bit ints");
 
-// Proof manager of the difference-logic rules.
+// Proof manager of the difference-logic rules. Sizes accumulate until
+// reset: each rule counts 1 the first time, plus each of its constraint
+// ids not counted before.
 class DlProofManager : public proof::ProofManager {
 public:
     DlProofManager();
     ~DlProofManager() override;
+
+    int get_proof_size(proof::InferenceRule* rule) override;
+    // Forgets the counted rules and constraint ids.
+    void reset() override;
+
+    std::set<int> seen_constraints;
 };
 
 class DlInferenceRule : public proof::TheoryProofRule {

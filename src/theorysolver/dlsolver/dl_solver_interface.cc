@@ -8,6 +8,7 @@
 #include "core/term.h"
 #include "engine/smt_solver.h"
 #include "proof/inference_rule.h"
+#include "theorysolver/dlsolver/dl_interpolator.h"
 
 namespace qorv {
 
@@ -32,6 +33,8 @@ DlSolverInterface::DlSolverInterface(SmtSolver& s)
     : smt_solver(s), mapper(s), zero_var(mapper.next_var_id++) {}
 
 DlSolverInterface::~DlSolverInterface() {
+    interpolator.reset();
+    delete itp_solver;
     delete dl_solver;
     delete expl_solver;
     delete safe_epsilon;
@@ -168,14 +171,14 @@ bool DlSolverInterface::fits_solver(const DiffTerm& d) const {
 
 bool DlSolverInterface::declare(const DiffTerm& d) {
     if (!fits_solver(d)) return false;
-    mpq_class k = -*d.constant * scale_factor;
-    const int kind = get_diff_pred(d.id);
-    dl_solver->add_constraint(d.id, solver_int, d.x, d.y, kind, k.get_mpq_t());
-    if (expl_solver != nullptr) {
-        mpq_class k2 = k;
-        expl_solver->add_constraint(d.id, solver_int, d.x, d.y, kind, k2.get_mpq_t());
-    }
+    declare_on(dl_solver, d);
+    if (expl_solver != nullptr) declare_on(expl_solver, d);
     return true;
+}
+
+void DlSolverInterface::declare_on(DlGenericSolver* s, const DiffTerm& d) {
+    mpq_class k = -*d.constant * scale_factor;
+    s->add_constraint(d.id, solver_int, d.x, d.y, get_diff_pred(d.id), k.get_mpq_t());
 }
 
 }  // namespace qorv

@@ -17,6 +17,7 @@
 #include <gmpxx.h>
 
 #include <cstdint>
+#include <memory>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -30,6 +31,10 @@
 namespace qorv {
 
 class SmtSolver;
+
+namespace dl {
+class Interpolator;
+}
 
 // The difference form x - y kind k of one constraint id; constant points
 // into the mapper's cached linear form.
@@ -113,6 +118,16 @@ public:
     proof::TheoryProofRule* get_conflict_proof() override;
     proof::TheoryProofRule* get_implication_proof(const Lit& lit) override;
 
+    // ---- interpolation (dl_solver_interface_itp.cc) ------------------------------------
+    // The interpolant of one lemma of this solver by the interpolator made
+    // on the first request (for that request's classifier). Implications
+    // are re-derived on itp_solver, never on dl_solver.
+    Term* get_theory_interpolant(interp::AtomClassifier* classifier, proof::InferenceRule* proof,
+                                 std::vector<Lit>& conflict) override;
+    // An empty graph solver like dl_solver (number type, strictness, δ),
+    // with proof logging and no deduction; null before dl_solver exists.
+    DlGenericSolver* make_rederivation_solver() const;
+
     void print_extra_stats(std::ostream& out) override;
     bool set_fully_incremental() override {
         fully_incremental = true;
@@ -174,12 +189,19 @@ public:
     // The model of build_model, by variable id (divided by the scale).
     std::vector<mpq_class> model_values;
     std::vector<bool> has_model_value;
+    // Interpolation: the interpolator, its graph solver (both owned, made
+    // on the first request) and how many diff_terms it has declared.
+    std::unique_ptr<dl::Interpolator> interpolator;
+    DlGenericSolver* itp_solver = nullptr;
+    size_t itp_declared = 0;
 
 private:
     void do_tell_atoms(const std::vector<Term*>& atoms, bool from_interface);
     // Declares d on the graph solver(s), scaled; false when the solver's
     // number type cannot hold it exactly.
     bool declare(const DiffTerm& d);
+    // Declares d on one graph solver.
+    void declare_on(DlGenericSolver* s, const DiffTerm& d);
     bool fits_solver(const DiffTerm& d) const;
     void round_integral(LinearTerm& form, DiffTerm& d);
     // A literal whose atom no other solver of the engine decides.

@@ -122,8 +122,9 @@ void DlSolverInterface::get_conflict_set(std::vector<Lit>* out) {
 
 // ---- implications and explanations ----------------------------------------------------------
 
+// A lazy deduction has no proof: with proof logging every deduction is eager.
 void DlSolverInterface::restore_deduction() {
-    dl_solver->initialize_deduction(deduction_level, lazy_expl_threshold == 1);
+    dl_solver->initialize_deduction(deduction_level, lazy_expl_threshold == 1 && !dl_solver->get_proof_logging());
 }
 
 void DlSolverInterface::set_lazy_explanation_threshold(int threshold) {

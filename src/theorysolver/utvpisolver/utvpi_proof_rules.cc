@@ -13,6 +13,28 @@ void indent_by(std::ostream& out, int indent) {
 UtvpiProofManager::UtvpiProofManager() = default;
 UtvpiProofManager::~UtvpiProofManager() = default;
 
+int UtvpiProofManager::get_proof_size(proof::InferenceRule* rule) {
+    unsigned int& mark = cache[rule];
+    if (mark != 0) return 0;
+    mark = 1;
+    int size = 1;
+    auto count = [&](const std::vector<DlProofConstraint>& list) {
+        for (const DlProofConstraint& c : list)
+            if (seen_constraints.insert(c.id).second) size++;
+    };
+    if (auto* conflict = dynamic_cast<UtvpiDlConflictRule*>(rule)) {
+        if (auto* comb = dynamic_cast<DlCombRule*>(conflict->dl_rule)) count(comb->constraints);
+    } else if (auto* implication = dynamic_cast<UtvpiDlImplicationRule*>(rule)) {
+        if (auto* imp = dynamic_cast<DlCombImpRule*>(implication->dl_rule)) {
+            if (seen_constraints.insert(imp->implied.id).second) size++;
+            count(imp->implicants);
+        }
+    } else if (auto* zero = dynamic_cast<UtvpiZeroLengthCycleRule*>(rule)) {
+        count(zero->constraints);
+    }
+    return size;
+}
+
 UtvpiProofManager UtvpiInferenceRule::utvpi_manager;
 
 UtvpiInferenceRule::~UtvpiInferenceRule() = default;

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <ostream>
+#include <set>
 #include <vector>
 
 #include "proof/inference_rule.h"
@@ -14,10 +15,18 @@
 
 namespace qorv::utvpi {
 
+// Proof manager of the UTVPI rules: sizes as in DlProofManager over the
+// doubled edge ids (a wrapped rule is neither marked nor counted). Its reset
+// is the base one: counted ids stay counted for the manager's life.
 class UtvpiProofManager : public proof::ProofManager {
 public:
     UtvpiProofManager();
     ~UtvpiProofManager() override;
+
+    // Accepts the three UTVPI rule classes only.
+    int get_proof_size(proof::InferenceRule* rule) override;
+
+    std::set<int> seen_constraints;
 };
 
 class UtvpiInferenceRule : public proof::TheoryProofRule {

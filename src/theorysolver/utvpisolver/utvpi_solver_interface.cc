@@ -6,6 +6,7 @@
 #include "core/term.h"
 #include "engine/smt_solver.h"
 #include "proof/inference_rule.h"
+#include "theorysolver/utvpisolver/utvpi_interpolator.h"
 #include "theorysolver/utvpisolver/utvpi_solver.h"
 
 namespace qorv {
@@ -32,6 +33,8 @@ UtvpiSolverInterface::UtvpiSolverInterface(SmtSolver& s) : smt_solver(s), mapper
 }
 
 UtvpiSolverInterface::~UtvpiSolverInterface() {
+    interpolator.reset();
+    delete itp_solver;
     delete solver;
     delete model_epsilon;
     for (auto& entry : explanations) release_proof(entry.second);

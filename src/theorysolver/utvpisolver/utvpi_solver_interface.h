@@ -16,6 +16,7 @@
 #include <gmpxx.h>
 
 #include <cstdint>
+#include <memory>
 #include <ostream>
 #include <string>
 #include <unordered_map>
@@ -30,6 +31,10 @@
 namespace qorv {
 
 class SmtSolver;
+
+namespace utvpi {
+class Interpolator;
+}
 
 class UtvpiSolverInterface : public TheorySolver {
 public:
@@ -100,6 +105,13 @@ public:
     proof::TheoryProofRule* get_conflict_proof() override;
     proof::TheoryProofRule* get_implication_proof(const Lit& lit) override;
 
+    // ---- interpolation (utvpi_solver_interface_itp.cc) -------------------------------
+    // The interpolant of one lemma of this solver by the interpolator made
+    // on the first request (for that request's classifier). Implications
+    // are re-derived on itp_solver, never on solver.
+    Term* get_theory_interpolant(interp::AtomClassifier* classifier, proof::InferenceRule* proof,
+                                 std::vector<Lit>& conflict) override;
+
     // ---- models (utvpi_solver_interface_model.cc) --------------------------------------
     // Chooses δ, lets the graph solver build its model and keeps the values:
     // the engine may push again before it reads them.
@@ -139,6 +151,11 @@ public:
     std::unordered_map<int, mpq_class> model_values;
     // Implied literals handed out by the running get_implied_literals.
     std::unordered_set<int> implied_now;
+    // Interpolation: the interpolator, its graph solver (both owned, made
+    // on the first request) and how many utvpi_terms it has declared.
+    std::unique_ptr<utvpi::Interpolator> interpolator;
+    DlGenericSolver* itp_solver = nullptr;
+    size_t itp_declared = 0;
 
 private:
     void round_integral(LinearTerm& form, UtvpiTerm& u);

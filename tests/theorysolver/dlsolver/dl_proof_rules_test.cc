@@ -2,6 +2,7 @@
 // forms, the manager, and reference counting (run under LeakSanitizer).
 #include <gtest/gtest.h>
 
+#include <set>
 #include <sstream>
 
 #include "engine/solver.h"
@@ -67,6 +68,35 @@ TEST(DlProofRules, TheoryStepsComputeToThemselvesAndDieWithTheLastReference) {
     r->unref();
     EXPECT_EQ(r->refcount, 1);
     r->unref();  // LeakSanitizer reports the rule if this does not free it
+}
+
+DlCombRule* cycle_of(std::initializer_list<int> ids) {
+    auto* r = new DlCombRule();
+    for (int id : ids) r->constraints.push_back({id, 0, 0});
+    return r;
+}
+
+TEST(DlProofManager, SizesCountEachRuleAndEachConstraintOnceUntilReset) {
+    DlProofManager& m = DlInferenceRule::dl_manager;
+    m.reset();
+    DlCombRule* first = cycle_of({3, 5, 7});
+    DlCombRule* second = cycle_of({5, 7, 9, 11});
+    auto* imp = new DlCombImpRule(13, 0, 1);
+    imp->add_implicant(3, 0, 0);
+    imp->add_implicant(15, 0, 0);
+    auto* hyp = new DlHypRule(17);
+    EXPECT_EQ(m.get_proof_size(first), 4);
+    EXPECT_EQ(m.get_proof_size(first), 0);
+    EXPECT_EQ(m.get_proof_size(second), 3);  // 1 + ids 9 and 11
+    EXPECT_EQ(m.get_proof_size(imp), 3);     // 1 + implied 13 + 15
+    EXPECT_EQ(m.get_proof_size(hyp), 1);
+    EXPECT_EQ(m.seen_constraints, (std::set<int>{3, 5, 7, 9, 11, 13, 15}));
+    m.reset();
+    EXPECT_TRUE(m.seen_constraints.empty());
+    EXPECT_EQ(m.get_proof_size(second), 5);
+    EXPECT_EQ(m.get_proof_size(first), 2);  // 1 + id 3
+    m.reset();
+    for (proof::InferenceRule* r : std::initializer_list<proof::InferenceRule*>{first, second, imp, hyp}) r->unref();
 }
 
 }  // namespace
