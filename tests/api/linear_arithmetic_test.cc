@@ -123,7 +123,9 @@ TEST(LinearArithmeticApi, SplitEqualityHalvesReachTheSolverWhateverTheirInputSig
             ASSERT_EQ(a.assert_(f), 0);
         }
         ASSERT_EQ(a.solve(), row.expected) << trace;
-        if (row.expected == QORV_SAT) EXPECT_EQ(a.value(x), 5) << trace;
+        if (row.expected == QORV_SAT) {
+            EXPECT_EQ(a.value(x), 5) << trace;
+        }
     }
 }
 
