@@ -111,12 +111,14 @@ int Env::assert_formula(Term* t) {
 }
 
 void Env::merge_polarities(const PolarityMap& local) {
-    local.for_each([this](const Term* t, Polarity p) {
-        if (Polarity* stored = atom_polarities.find(t))
-            *stored = merged(*stored, p);
-        else
-            atom_polarities.assign(t, p);
-    });
+    local.for_each([this](const Term* t, Polarity p) { merge_polarity(t, p); });
+}
+
+void Env::merge_polarity(const Term* t, Polarity p) {
+    if (Polarity* stored = atom_polarities.find(t))
+        *stored = merged(*stored, p);
+    else
+        atom_polarities.assign(t, p);
 }
 
 // Splits the arithmetic equalities of the clause list (in order of first
@@ -140,6 +142,10 @@ void Env::add_split_equalities() {
         Term* le2;
         extra.clear();
         splitter.split_equality(eq, le1, le2, &extra, true);
+        // The splitting clauses hold the three atoms with both signs: the
+        // pure-literal filter must pass every one of them on, whatever sign
+        // the input gives them elsewhere.
+        for (Term* a : {eq, le1, le2}) merge_polarity(a, BOTH);
         for (Formula::Clause& c : extra) {
             clauses.push_back(std::move(c));
             clause_flags.push_back(true);

@@ -201,6 +201,7 @@ private:
     std::vector<Term*> level_assumption_terms() const;
     // Steps of the assertion road after the passes.
     void merge_polarities(const PolarityMap& local);
+    void merge_polarity(const Term* t, Polarity p);
     void add_split_equalities();
     Term* activation_literal();
 };

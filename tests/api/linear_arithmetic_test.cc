@@ -72,6 +72,63 @@ TEST(LinearArithmeticApi, StrictRealBoundsHoldInTheModel) {
     EXPECT_EQ(a.solve(), QORV_UNSAT);
 }
 
+// Equality splitting puts the halves x <= c and c <= x into clauses with
+// both signs; an input that uses one half with a single sign (x < 5 is
+// the negation of 5 <= x) must not let the pure-literal filter withhold
+// the other sign from the solver, or the equality is lost. Each row is a
+// list of assertions over x and a Boolean b, asserted one by one.
+TEST(LinearArithmeticApi, SplitEqualityHalvesReachTheSolverWhateverTheirInputSign) {
+    struct Row {
+        qorv_theory theory;
+        std::vector<std::string> assertions;  // "x = 5", "x < 5 | b", ...
+        int expected;
+    };
+    const Row rows[] = {
+        {QORV_LRA, {"x = 5", "x >= 3", "x < 5 | b", "x <= 3"}, QORV_UNSAT},
+        {QORV_LRA, {"-1*x = -5", "x = 3", "-1*x != 10/3 | 2*x < 10"}, QORV_UNSAT},
+        {QORV_LRA, {"x = 5", "x < 5 | b"}, QORV_SAT},
+        {QORV_LIA, {"x = 5", "x >= 3", "x < 5 | b", "x <= 3"}, QORV_UNSAT},
+    };
+    for (const Row& row : rows) {
+        LaEnv a(row.theory, row.theory == QORV_LIA ? QORV_INT : QORV_REAL);
+        ASSERT_EQ(qorv_set_option(a.e, "split_eq", "true"), 0);
+        qorv_term x = a.v("x"), b = a.var("b");
+        // "[k*]x REL c", joined by " | ".
+        auto atom = [&](const std::string& text) {
+            std::istringstream in(text);
+            std::string lhs, rel, c;
+            in >> lhs >> rel >> c;
+            const size_t star = lhs.find('*');
+            qorv_term t = star == std::string::npos ? x : a.times(lhs.substr(0, star).c_str(), x);
+            const qorv_term k = a.num(c.c_str());
+            if (rel == "=") return a.eq(t, k);
+            if (rel == "!=") return a.lnot(a.eq(t, k));
+            if (rel == "<") return qorv_make_lt(a.e, t, k);
+            if (rel == "<=") return qorv_make_leq(a.e, t, k);
+            return rel == ">=" ? qorv_make_geq(a.e, t, k) : qorv_make_gt(a.e, t, k);
+        };
+        std::string trace;
+        for (const std::string& text : row.assertions) {
+            trace += text + "; ";
+            qorv_term f{nullptr};
+            size_t from = 0;
+            for (;;) {
+                const size_t bar = text.find(" | ", from);
+                const std::string part = text.substr(from, bar == std::string::npos ? std::string::npos : bar - from);
+                const qorv_term t = part == "b" ? b : atom(part);
+                f = f.repr == nullptr ? t : a.lor(f, t);
+                if (bar == std::string::npos) break;
+                from = bar + 3;
+            }
+            ASSERT_EQ(a.assert_(f), 0);
+        }
+        ASSERT_EQ(a.solve(), row.expected) << trace;
+        if (row.expected == QORV_SAT) {
+            EXPECT_EQ(a.value(x), 5) << trace;
+        }
+    }
+}
+
 // ---- random formulas ----------------------------------------------------------------
 
 enum Rel { R_LT, R_LE, R_EQ, R_NE, R_GE, R_GT };
