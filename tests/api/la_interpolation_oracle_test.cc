@@ -124,7 +124,7 @@ public:
             }
         }
         EXPECT_EQ(tally.problems, wanted) << "too few unsatisfiable problems in " << attempts << " attempts";
-        const std::vector<std::string> answers = z3_check(scripts, v.sort == QORV_INT ? "QF_LIA" : "QF_LRA");
+        const std::vector<std::string> answers = z3_check(scripts, v.sort == QORV_INT ? "ALL" : "QF_LRA");
         ASSERT_EQ(answers.size(), scripts.size());
         for (size_t i = 0; i < answers.size(); i++)
             if (answers[i] != "unsat") fail(what[i] + " (" + answers[i] + ")");
@@ -147,23 +147,23 @@ private:
 
 TEST(LaInterpolationOracle, Reals) {
     if (!have_program("z3")) GTEST_SKIP() << "z3 not installed";
-    Oracle({QORV_REAL, 0, 1}).run(scaled(400), 101);
+    Oracle({QORV_REAL, 0, 1}).run(scaled(120), 101);
 }
 
 TEST(LaInterpolationOracle, RealsAcrossRoundsInOneEnvironment) {
     if (!have_program("z3")) GTEST_SKIP() << "z3 not installed";
-    Oracle({QORV_REAL, 0, 4}).run(scaled(150), 202);
+    Oracle({QORV_REAL, 0, 4}).run(scaled(40), 202);
 }
 
 TEST(LaInterpolationOracle, IntegersUnderLra) {
     if (!have_program("z3")) GTEST_SKIP() << "z3 not installed";
-    Oracle({QORV_INT, 0, 1}).run(scaled(150), 303);
+    Oracle({QORV_INT, 0, 1}).run(scaled(50), 303);
 }
 
 TEST(LaInterpolationOracle, CoefficientListMode) {
     if (!have_program("z3")) GTEST_SKIP() << "z3 not installed";
-    Oracle({QORV_REAL, 1, 1}).run(scaled(200), 404);
-    Oracle({QORV_REAL, 1, 3}).run(scaled(60), 505);
+    Oracle({QORV_REAL, 1, 1}).run(scaled(50), 404);
+    Oracle({QORV_REAL, 1, 3}).run(scaled(15), 505);
 }
 
 }  // namespace

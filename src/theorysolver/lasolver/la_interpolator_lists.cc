@@ -7,6 +7,7 @@
 // partial sum, so every such variable cancels by the root, and the
 // conjunction of the root's rows implies the "orig" interpolant.
 #include <algorithm>
+#include <unordered_map>
 
 #include "core/formula.h"
 #include "core/logger.h"
@@ -58,8 +59,18 @@ Term* Interpolator::build_leq_term(const CoeffList& list) {
 
 void Interpolator::combine_eq_coeff_lists(CoeffList& out, const CoeffList& l1, const CoeffList& l2,
                                           const std::set<Term*>& b_vars) {
-    out.insert(out.end(), l1.begin(), l1.end());
-    out.insert(out.end(), l2.begin(), l2.end());
+    // One pair per row (a row met twice sums its weights); weight 0 drops.
+    std::unordered_map<const Equation*, size_t, interp::ptr_hash> at;
+    for (const CoeffList* l : {&l1, &l2})
+        for (const WeightedRow& w : *l) {
+            auto [it, fresh] = at.emplace(w.row, out.size());
+            if (fresh)
+                out.push_back(w);
+            else
+                out[it->second].weight += w.weight;
+        }
+    out.erase(std::remove_if(out.begin(), out.end(), [](const WeightedRow& w) { return w.weight.is_zero(); }),
+              out.end());
     auto hidden = [&](int v) {
         if (v == epsilon_var) return false;
         Term* t = term_of(v);

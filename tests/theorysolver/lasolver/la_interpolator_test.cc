@@ -47,7 +47,8 @@ struct ItpKit {
         c.splitter = nullptr;
     }
     Term* var(const std::string& name, bool integer = false) {
-        f.declare_variable(name, DataType(integer ? SimpleDataType::TYPE_INTEGER : SimpleDataType::TYPE_REAL, 0));
+        DataType t(integer ? SimpleDataType::TYPE_INTEGER : SimpleDataType::TYPE_REAL, 0);
+        f.declare_variable(name, t);
         return f.make_variable(name);
     }
     Term* num(const char* text) { return f.make_number(text); }
@@ -181,7 +182,9 @@ TEST(LaInterpolatorConflicts, OneSidedAndSplitBounds) {
                      : e == "true" ? t.f.make_true()
                                    : t.canon(t.f.make_lt(t.num("0"), t.f.make_minus(t.num("1"), x)));
         EXPECT_EQ(r, want) << e;
-        if (e == "x<1") EXPECT_EQ(r, t.canon(t.f.make_lt(x, t.num("1"))));
+        if (e == "x<1") {
+            EXPECT_EQ(r, t.canon(t.f.make_lt(x, t.num("1"))));
+        }
     }
 }
 
@@ -311,8 +314,12 @@ TEST(LaInterpolatorSplit, CommonTermFromTheLessBranch) {
     const int ne = t.la->term_mapper.map_term(eq, true);
     const int ax_ge = t.hyp_id(t.f.make_geq(x, z), 0), ax_le = t.hyp_id(t.f.make_leq(x, z), 0);
     const int by_ge = t.hyp_id(t.f.make_geq(y, z), 1), by_le = t.hyp_id(t.f.make_leq(y, z), 1);
-    auto* lt = t.comb(t.comb(new LaHypRule(ne, -1), new LaHypRule(ax_ge, 0)), new LaHypRule(by_le, 0));
-    auto* gt = t.comb(t.comb(new LaHypRule(ne, 1), new LaHypRule(ax_le, 0)), new LaHypRule(by_ge, 0));
+    // The branch "linear term < 0" is x < y when x has coefficient 1.
+    const bool x_first = t.la->term_mapper.linear_term(ne).get_coeff(t.la->term_mapper.variable(x, true)) > 0;
+    auto* lt = t.comb(t.comb(new LaHypRule(ne, -1), new LaHypRule(x_first ? ax_ge : ax_le, 0)),
+                      new LaHypRule(x_first ? by_le : by_ge, 0));
+    auto* gt = t.comb(t.comb(new LaHypRule(ne, 1), new LaHypRule(x_first ? ax_le : ax_ge, 0)),
+                      new LaHypRule(x_first ? by_ge : by_le, 0));
     auto* root = new LaNeqRule(ne, lt, gt);
     Interpolator& itp = t.interpolator();
     Term* atoms[2] = {nullptr, nullptr};
@@ -321,7 +328,8 @@ TEST(LaInterpolatorSplit, CommonTermFromTheLessBranch) {
     Term* common = itp.split_mixed(eq, root, atoms, proofs, lits);
     root->unref();
     ASSERT_NE(common, nullptr);
-    EXPECT_EQ(common, t.f.make_negate(t.f.make_times(t.num("-1"), z)));
+    // t stands for z: 1*z, or the negation of -1*z.
+    EXPECT_EQ(common, x_first ? t.f.make_negate(t.f.make_times(t.num("-1"), z)) : t.f.make_times(t.num("1"), z));
     EXPECT_EQ(atoms[0], t.f.make_equal(x, common));
     EXPECT_EQ(atoms[1], t.f.make_equal(y, common));
     const Lit fake_a = Lit(t.engine->atom_to_var(atoms[0])), fake_b = Lit(t.engine->atom_to_var(atoms[1]));
