@@ -1,14 +1,14 @@
-// Helpers of the arithmetic interpolation oracles: SMT-LIB 2 text of a
-// Boolean/arithmetic term as a DAG (one define-fun per node), with exact
-// rational constants, and the checks of one interpolant by the solver
-// itself in a shared environment.
+// Helpers of the arithmetic interpolation tests: SMT-LIB 2 text of a
+// Boolean/arithmetic term as a DAG (one define-fun per shared node), random
+// linear atoms and clauses built through the C API, and the solver's own
+// answer on a term in a shared environment.
 #pragma once
 
 #include <gmpxx.h>
 
+#include <random>
 #include <string>
 #include <unordered_map>
-#include <utility>
 #include <vector>
 
 #include "api_kit.h"
@@ -16,17 +16,7 @@
 
 namespace qorv::test {
 
-inline std::string smt2_number(const mpq_class& v) {
-    auto whole = [](const mpz_class& z) {
-        return z < 0 ? "(- " + mpz_class(-z).get_str() + ".0)" : z.get_str() + ".0";
-    };
-    if (v.get_den() == 1) {
-        const mpz_class& n = v.get_num();
-        return n < 0 ? "(- " + mpz_class(-n).get_str() + ")" : n.get_str();
-    }
-    return "(/ " + whole(v.get_num()) + " " + whole(v.get_den()) + ")";
-}
-
+// Writes define-funs for the nodes of t not yet named and answers t's name.
 class ArithSmt2Dag {
 public:
     std::string name(Term* root) {
@@ -44,35 +34,108 @@ public:
         }
         return names[root];
     }
-    std::string text;
+    std::string text;  // the define-funs so far
 
 private:
+    static std::string sort_of(Term* t) {
+        const SimpleDataType& d = t->get_output_type();
+        return d.is_boolean() ? "Bool" : d.is_integer() ? "Int" : "Real";
+    }
+    static std::string number(Term* t) {
+        const mpq_class& q = *t->to_number();
+        const bool real = !t->get_output_type().is_integer();
+        std::string n = mpz_class(abs(q.get_num())).get_str() + (real ? ".0" : "");
+        if (q.get_den() != 1) n = "(/ " + n + " " + q.get_den().get_str() + (real ? ".0" : "") + ")";
+        return q < 0 ? "(- " + n + ")" : n;
+    }
     std::string define(Term* t) {
         const Term::nodetype_t k = t->get_kind();
         if (k == Term::TERM_TRUE) return "true";
         if (k == Term::TERM_FALSE) return "false";
         if (k == Term::TERM_VARIABLE) return t->get_symbol()->get_name();
-        if (k == Term::TERM_NUMBER) return smt2_number(*t->to_number());
-        static const std::unordered_map<int, const char*> ops = {
-            {Term::TERM_NOT, "not"},   {Term::TERM_AND, "and"},     {Term::TERM_OR, "or"},
-            {Term::TERM_IMPLIES, "=>"}, {Term::TERM_IFF, "="},      {Term::TERM_EQUAL, "="},
-            {Term::TERM_XOR, "xor"},   {Term::TERM_LT, "<"},        {Term::TERM_LEQ, "<="},
-            {Term::TERM_GT, ">"},      {Term::TERM_GEQ, ">="},      {Term::TERM_PLUS, "+"},
-            {Term::TERM_MINUS, "-"},   {Term::TERM_TIMES, "*"},     {Term::TERM_NEGATE, "-"},
-            {Term::TERM_NOT_EQUAL, "distinct"}};
-        auto it = ops.find(k);
-        std::string body = std::string("(") + (it == ops.end() ? "unsupported" : it->second);
+        if (k == Term::TERM_NUMBER) return number(t);
+        std::string op;
+        switch (k) {
+            case Term::TERM_NOT: op = "not"; break;
+            case Term::TERM_AND: op = "and"; break;
+            case Term::TERM_OR: op = "or"; break;
+            case Term::TERM_IMPLIES: op = "=>"; break;
+            case Term::TERM_IFF:
+            case Term::TERM_EQUAL: op = "="; break;
+            case Term::TERM_NOT_EQUAL: op = "distinct"; break;
+            case Term::TERM_XOR: op = "xor"; break;
+            case Term::TERM_LT: op = "<"; break;
+            case Term::TERM_LEQ: op = "<="; break;
+            case Term::TERM_GT: op = ">"; break;
+            case Term::TERM_GEQ: op = ">="; break;
+            case Term::TERM_PLUS: op = "+"; break;
+            case Term::TERM_MINUS: op = "-"; break;
+            case Term::TERM_NEGATE: op = "-"; break;
+            case Term::TERM_TIMES: op = "*"; break;
+            case Term::TERM_UIF: op = t->get_symbol()->get_name(); break;
+            default: op = "unsupported"; break;
+        }
+        std::string body = "(" + op;
         for (unsigned i = 0; i < t->get_arity(); i++) body += " " + names[t->get_child(i)];
         body += ")";
-        const SimpleDataType type = t->get_output_type();
-        const char* sort = type.get_class() == SimpleDataType::TYPE_BOOLEAN ? "Bool"
-                           : type.is_integer()                               ? "Int"
-                                                                              : "Real";
         const std::string n = "_n" + std::to_string(t->get_id());
-        text += "(define-fun " + n + " () " + sort + " " + body + ")\n";
+        text += "(define-fun " + n + " () " + sort_of(t) + " " + body + ")\n";
         return n;
     }
     std::unordered_map<Term*, std::string> names;
+};
+
+// Random linear atoms sum c_i x_i op k over a few variables of one sort,
+// all six relations, and clauses of one to three of their literals.
+class LinearGen {
+public:
+    LinearGen(ApiEnv& a, std::mt19937& rng, qorv_type sort, int nvars, const std::string& prefix = "x")
+        : a(a), rng(rng) {
+        for (int i = 0; i < nvars; i++) add_var(prefix + std::to_string(i), sort);
+    }
+    void add_var(const std::string& name, qorv_type sort) {
+        xs.push_back(a.var(name.c_str(), sort));
+        names.push_back(name);
+        sorts.push_back(sort);
+    }
+    qorv_term atom() {
+        const int n = 1 + static_cast<int>(rng() % 3);
+        qorv_term sum{nullptr};
+        for (int i = 0; i < n; i++) {
+            const int c = static_cast<int>(rng() % 7) - 3;
+            qorv_term x = xs[rng() % xs.size()];
+            qorv_term m = c == 1 ? x : qorv_make_times(a.e, a.num(std::to_string(c == 0 ? 2 : c).c_str()), x);
+            sum = sum.repr == nullptr ? m : qorv_make_plus(a.e, sum, m);
+        }
+        qorv_term k = a.num(std::to_string(static_cast<int>(rng() % 9) - 4).c_str());
+        switch (rng() % 6) {
+            case 0: return qorv_make_lt(a.e, sum, k);
+            case 1: return qorv_make_leq(a.e, sum, k);
+            case 2: return qorv_make_gt(a.e, sum, k);
+            case 3: return qorv_make_geq(a.e, sum, k);
+            case 4: return a.eq(sum, k);
+            default: return a.lnot(a.eq(sum, k));
+        }
+    }
+    qorv_term clause() {
+        qorv_term c = literal();
+        for (unsigned k = rng() % 4 == 0 ? 1 + rng() % 2 : 0; k > 0; k--) c = a.lor(c, literal());
+        return c;
+    }
+    qorv_term literal() { return rng() % 5 == 0 ? a.lnot(atom()) : atom(); }
+    // The declarations of the variables for SMT-LIB 2.
+    std::string decls() const {
+        std::string d;
+        for (size_t i = 0; i < names.size(); i++)
+            d += "(declare-fun " + names[i] + " () " + (sorts[i] == QORV_INT ? "Int" : "Real") + ")";
+        return d + "\n";
+    }
+
+    ApiEnv& a;
+    std::mt19937& rng;
+    std::vector<qorv_term> xs;
+    std::vector<std::string> names;
+    std::vector<qorv_type> sorts;
 };
 
 // The answer of the solver itself on `formula` (a term of a's Formula) in

@@ -57,6 +57,15 @@ void Equation::set_constant(const QNumber& k) {
         constant = new QNumber(k);
 }
 
+void Equation::set_constant_or_clear(const QNumber& k) {
+    if (!k.is_zero()) {
+        set_constant(k);
+        return;
+    }
+    delete constant;
+    constant = nullptr;
+}
+
 std::vector<Equation::VarCoeff>::iterator Equation::lower_bound(int v) {
     return std::lower_bound(entries.begin(), entries.end(), v,
                             [](const VarCoeff& e, int x) { return e.var < x; });

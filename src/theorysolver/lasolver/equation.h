@@ -38,6 +38,8 @@ public:
     bool has_constant() const { return constant != nullptr; }
     const QNumber& get_constant() const;
     void set_constant(const QNumber& k);
+    // Sets the constant term, dropping it when k is zero.
+    void set_constant_or_clear(const QNumber& k);
 
     // Adds c * v; an entry whose coefficient sums to zero disappears.
     void add_var(const QNumber& c, int v);

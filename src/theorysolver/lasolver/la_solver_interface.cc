@@ -11,6 +11,7 @@
 #include "core/term.h"
 #include "engine/smt_solver.h"
 #include "proof/inference_rule.h"
+#include "theorysolver/lasolver/la_interpolator.h"
 
 namespace qorv {
 

@@ -18,6 +18,7 @@
 #include <gmpxx.h>
 
 #include <map>
+#include <memory>
 #include <ostream>
 #include <string>
 #include <unordered_map>
@@ -37,6 +38,8 @@ namespace qorv {
 class SmtSolver;
 
 namespace lasolver {
+
+class Interpolator;
 
 // A Gomory mixed-integer cut of one tableau row. As derived, each cell is a
 // non-basic entry of the row: its bound atom, its row coefficient and the
@@ -108,6 +111,13 @@ public:
     void begin_print_proof() override;
     void end_print_proof() override;
 
+    // ---- interpolation (the interpolator is made on first use) ----------------------
+    Term* get_theory_interpolant(interp::AtomClassifier* classifier, proof::InferenceRule* proof,
+                                 std::vector<Lit>& conflict) override;
+    Term* split_mixed_terms(interp::AtomClassifier* classifier, Term* atom, proof::InferenceRule* proof,
+                            Term** terms, proof::InferenceRule** proofs, std::vector<Lit>* conflicts) override;
+    lasolver::Interpolator* get_interpolator(interp::AtomClassifier* classifier);
+
     // ---- lemmas (la_solver_interface_clauses.cc) -----------------------------------
     bool get_new_clauses(std::vector<std::vector<Term*>>* clauses, NewClausesFlags& flags,
                          std::vector<proof::InferenceRule*>* rules) override;
@@ -155,6 +165,7 @@ public:
     int cut_ratio = 0;
     int cut_countdown = 0;
     double branch_rand_freq = 0.0;
+    std::unique_ptr<lasolver::Interpolator> interpolator;
 
 private:
     // The atom of a literal's variable, negated for a negative literal.

@@ -7,6 +7,7 @@
 #include "engine/smt_solver.h"
 #include "proof/inference_rule.h"
 #include "theorysolver/lasolver/la_solver_interface.h"
+#include "theorysolver/lasolver/la_interpolator.h"
 
 namespace qorv {
 
@@ -196,6 +197,26 @@ proof::TheoryProofRule* LaSolverInterface::get_implication_proof(const Lit& lit)
 void LaSolverInterface::begin_print_proof() { lasolver::LaInferenceRule::la_manager.mapper = &term_mapper; }
 
 void LaSolverInterface::end_print_proof() { lasolver::LaInferenceRule::la_manager.mapper = nullptr; }
+
+// ---- interpolation --------------------------------------------------------------------------
+
+lasolver::Interpolator* LaSolverInterface::get_interpolator(interp::AtomClassifier* classifier) {
+    if (!interpolator) interpolator.reset(new lasolver::Interpolator(solver, &smt_solver, &term_mapper, classifier));
+    return interpolator.get();
+}
+
+Term* LaSolverInterface::get_theory_interpolant(interp::AtomClassifier* classifier, proof::InferenceRule* proof,
+                                               std::vector<Lit>& conflict) {
+    if (classifier == nullptr || proof == nullptr) return nullptr;
+    return get_interpolator(classifier)->get_interpolant(proof, conflict);
+}
+
+Term* LaSolverInterface::split_mixed_terms(interp::AtomClassifier* classifier, Term* atom,
+                                          proof::InferenceRule* proof, Term** terms,
+                                          proof::InferenceRule** proofs, std::vector<Lit>* conflicts) {
+    if (classifier == nullptr || proof == nullptr) return nullptr;
+    return get_interpolator(classifier)->split_mixed(atom, proof, terms, proofs, conflicts);
+}
 
 void LaSolverInterface::print_extra_stats(std::ostream& out) {
     if (split_negated_eqs && !smt_solver.options.split_eq)
