@@ -3,8 +3,9 @@
 SMT-LIB 2 originals, side by side, one run each with a time limit.
 
 Every answer is checked against the file's :status. Prints one line per file
-(answer and CPU seconds of each solver), then per solver the files solved,
-the total time, PAR-2 (unsolved or wrong answers count twice the limit) and
+(answer and CPU seconds of each solver; the limit is on CPU time, so the
+figures stay comparable when other work loads the machine), then per solver
+the files solved, the total time, PAR-2 (unsolved or wrong answers count twice the limit) and
 the median ratio of our time to the peer's over the files both solved.
 
 The driver (bench/smt_solve) prints sat/unsat/unknown on its first line.
@@ -17,6 +18,7 @@ Exit status 1 when any answer contradicts a :status.
 import argparse
 import os
 import re
+import resource
 import shlex
 import shutil
 import statistics
@@ -33,12 +35,19 @@ def default_driver():
     return os.path.join(ROOT, "build", "bench", "smt_solve")
 
 
+def cpu_limit(limit):
+    """Caps the child's CPU time: the limit holds on a loaded machine too."""
+    seconds = int(limit) + 1
+    return lambda: resource.setrlimit(resource.RLIMIT_CPU, (seconds, seconds + 1))
+
+
 def run(cmd, limit):
-    """Runs cmd; answers (first output word or timeout/error, CPU seconds)."""
+    """Runs cmd under a CPU-time limit (and a wall-clock guard of ten times
+    the limit); answers (first output word or timeout/error, CPU seconds)."""
     with tempfile.TemporaryFile() as out:
-        proc = subprocess.Popen(cmd, stdout=out, stderr=subprocess.DEVNULL)
+        proc = subprocess.Popen(cmd, stdout=out, stderr=subprocess.DEVNULL, preexec_fn=cpu_limit(limit))
         killed = []
-        timer = threading.Timer(limit, lambda: (killed.append(True), proc.kill()))
+        timer = threading.Timer(10 * limit, lambda: (killed.append(True), proc.kill()))
         timer.start()
         _, _, usage = os.wait4(proc.pid, 0)
         proc.returncode = 0  # reaped here; keep Popen from waiting again
@@ -46,7 +55,7 @@ def run(cmd, limit):
         out.seek(0)
         text = out.read().decode(errors="replace").split()
     cpu = usage.ru_utime + usage.ru_stime
-    if killed:
+    if killed or cpu >= limit:
         return "timeout", cpu
     answer = text[0] if text else "error"
     return (answer if answer in ("sat", "unsat", "unknown") else "error"), cpu

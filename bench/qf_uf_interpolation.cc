@@ -1,7 +1,7 @@
 // Interpolation cost on the unsatisfiable QF_UF benchmarks: each file's
 // top-level conjuncts are split into two halves (two interpolation groups);
 // prints, per file, the proof-mode solve time, the time of the interpolant
-// of the first half against the second, and their ratio.
+// of the first half against the second, and their ratio (CPU seconds).
 // Usage: qf_uf_interpolation [dir] (default /work/shared/bench/smt1/QF_UF).
 #include <dirent.h>
 
@@ -62,12 +62,12 @@ int main(int argc, char** argv) {
             qorv_set_itp_group(e, i < parts.size() / 2 ? 0 : 1);
             qorv_assert_formula(e, parts[i]);
         }
-        const double t0 = qorv::bench::now_sec();
+        const double t0 = qorv::bench::cpu_sec();
         const int answer = qorv_solve(e);
-        const double t1 = qorv::bench::now_sec();
+        const double t1 = qorv::bench::cpu_sec();
         int a_group = 0;
         qorv_term itp = answer == QORV_UNSAT ? qorv_get_interpolant(e, &a_group, 1) : qorv_term{nullptr};
-        const double t2 = qorv::bench::now_sec();
+        const double t2 = qorv::bench::cpu_sec();
         qorv_destroy_env(e);
         if (answer != QORV_UNSAT || itp.repr == nullptr) {
             failed++;

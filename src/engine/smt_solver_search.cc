@@ -428,6 +428,7 @@ bool SmtSolver::simplify() {
         return true;
     progress("s");
     int j = 0;
+    begin_clause_removal();
     for (int i = 0; i < theory_clauses.size(); i++) {
         Clause* c = theory_clauses[i];
         if (!locked(*c) && satisfied(*c)) {
@@ -438,6 +439,7 @@ bool SmtSolver::simplify() {
             theory_clauses[j++] = c;
         }
     }
+    end_clause_removal();
     theory_clauses.shrink(theory_clauses.size() - j);
     return true;
 }
@@ -480,6 +482,7 @@ void SmtSolver::reduceDB() {
         }
         removeClause(*c);
     };
+    begin_clause_removal();
     for (int n = 0; n < total / 2; n++) {
         const bool from_theory = li >= L.size() || (ti < T.size() && T[ti]->activity() < L[li]->activity());
         Clause* c = from_theory ? T[ti++] : L[li++];
@@ -502,6 +505,7 @@ void SmtSolver::reduceDB() {
         else
             T[tw++] = c;
     }
+    end_clause_removal();
     L.shrink(L.size() - lw);
     T.shrink(T.size() - tw);
 }

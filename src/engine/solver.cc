@@ -223,9 +223,48 @@ void Solver::detachClause(Clause& c) {
 }
 
 void Solver::removeClause(Clause& c) {
-    detachClause(c);
+    if (!removal_batch) {
+        detachClause(c);
+        if (proof_mode != 0) delete_proof(&c);
+        clause_unref(&c);
+        return;
+    }
+    // The watches go at end_clause_removal; the block lives until then.
+    for (int k = 0; k < 2; k++) {
+        const int list = toInt(~c[k]);
+        if (removal_list_dirty.size() <= list) removal_list_dirty.growTo(list + 1, 0);
+        if (!removal_list_dirty[list]) {
+            removal_list_dirty[list] = 1;
+            removal_lists.push(list);
+        }
+    }
+    c.size_and_flags |= CLAUSE_MARK2;
+    removal_pending.push(&c);
+    if (c.learnt())
+        num_learnt_literals -= c.size();
+    else
+        num_problem_literals -= c.size();
     if (proof_mode != 0) delete_proof(&c);
-    clause_unref(&c);
+}
+
+void Solver::begin_clause_removal() { removal_batch = true; }
+
+void Solver::end_clause_removal() {
+    removal_batch = false;
+    for (const int list : removal_lists) {
+        vec<Watch>& ws = watches[list];
+        int j = 0;
+        for (int i = 0; i < ws.size(); i++)
+            if (!(ws[i].clause->size_and_flags & CLAUSE_MARK2)) ws[j++] = ws[i];
+        ws.shrink(ws.size() - j);
+        removal_list_dirty[list] = 0;
+    }
+    removal_lists.clear();
+    for (Clause* c : removal_pending) {
+        c->size_and_flags &= ~CLAUSE_MARK2;
+        clause_unref(c);
+    }
+    removal_pending.clear();
 }
 
 bool Solver::satisfied(const Clause& c) const {

@@ -110,6 +110,12 @@ public:
     double agility_decay;
     vec<char> seen;
     vec<Lit> ccmin_stack, ccmin_clear;
+    // Deferred clause removal (begin_clause_removal): the clauses, marked,
+    // and the literal codes of the watch lists they are in.
+    bool removal_batch = false;
+    vec<Clause*> removal_pending;
+    vec<int> removal_lists;
+    vec<char> removal_list_dirty;
 
     // --- variables and clauses -------------------------------------------
     int newVar(bool polarity = true, bool decision = true);
@@ -121,6 +127,11 @@ public:
     void attachClause(Clause& c);
     void detachClause(Clause& c);
     void removeClause(Clause& c);
+    // Between these two, removeClause defers the watch removal: the end
+    // sweeps each touched watch list once (the kept watches keep their
+    // order), instead of one search of two lists per removed clause.
+    void begin_clause_removal();
+    void end_clause_removal();
     bool satisfied(const Clause& c) const;
     // The reason of its literal 0 (with proof logging also a stale one).
     bool locked(const Clause& c) const {

@@ -164,6 +164,7 @@ void Solver::reduceDB() {
     sort(learnt_clauses, reduceDB_lt());
     const int half = learnt_clauses.size() / 2;
     int i, j;
+    begin_clause_removal();
     for (i = j = 0; i < learnt_clauses.size(); i++) {
         Clause* c = learnt_clauses[i];
         const bool removable = c->size() > 2 && !locked(*c) && (i < half || c->activity() < limit);
@@ -172,11 +173,13 @@ void Solver::reduceDB() {
         else
             learnt_clauses[j++] = c;
     }
+    end_clause_removal();
     learnt_clauses.shrink(i - j);
 }
 
 void Solver::removeSatisfied(vec<Clause*>& list) {
     int i, j;
+    begin_clause_removal();
     for (i = j = 0; i < list.size(); i++) {
         Clause* c = list[i];
         if (!locked(*c) && satisfied(*c))
@@ -184,6 +187,7 @@ void Solver::removeSatisfied(vec<Clause*>& list) {
         else
             list[j++] = c;
     }
+    end_clause_removal();
     list.shrink(i - j);
 }
 

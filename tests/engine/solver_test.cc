@@ -3,6 +3,8 @@
 // the virtual hooks and the debugging output.
 #include <gtest/gtest.h>
 
+#include <set>
+
 #include "support/cnf_support.h"
 #include "support/child_process.h"
 
@@ -336,6 +338,50 @@ TEST(ReduceDB, RemovesTheLeastActiveAndKeepsBinaries) {
     for (int i = 3; i < 7; i++) EXPECT_EQ(s.learnt_clauses[i]->size(), 2);
     EXPECT_EQ(s.num_learnt_literals, 3u * 3 + 4 * 2);
     EXPECT_EQ(s.learnt_clauses[6], binary[3]);
+}
+
+// Reduction removes its clauses in bulk: every watch list must then hold the
+// watches of the kept clauses in their former order, and a removed clause that
+// someone else still references must come back unmarked.
+TEST(ReduceDB, BulkRemovalKeepsTheOtherWatchesInOrder) {
+    Solver s;
+    with_vars(s, 8);
+    uint32_t seed = 12345;
+    auto next = [&seed] { return seed = seed * 1103515245u + 12345u, (seed >> 16) & 0x7fff; };
+    for (int i = 0; i < 60; i++) {
+        vec<Lit> ls;
+        const int size = 3 + (int)(next() % 3);
+        for (int v = 0; ls.size() < size; v = (v + 1 + (int)(next() % 2)) % 8) {
+            bool dup = false;
+            for (int k = 0; k < ls.size(); k++) dup = dup || var(ls[k]) == v;
+            if (!dup) ls.push(Lit(v, next() % 2 == 0));
+        }
+        Clause* k = Clause_new(s.next_clause_id++, ls, true, false);
+        k->set_activity((float)(next() % 100) / 10.0f);
+        s.learnt_clauses.push(k);
+        s.attachClause(*k);
+    }
+    std::vector<std::vector<Clause*>> before(s.watches.size());
+    for (int code = 0; code < s.watches.size(); code++)
+        for (const auto& w : s.watches[code]) before[code].push_back(w.clause);
+    Clause* held = nullptr;
+    for (Clause* k : s.learnt_clauses)
+        if (held == nullptr || k->activity() < held->activity()) held = k;
+    clause_ref(held);  // the least active goes, but stays referenced
+    s.clause_bump = 0;
+    s.reduceDB();
+    ASSERT_LT(s.nLearnts(), 60);
+    std::set<Clause*> kept(s.learnt_clauses.begin(), s.learnt_clauses.end());
+    EXPECT_EQ(kept.count(held), 0u);
+    EXPECT_EQ(held->mark(), 0u);
+    for (int code = 0; code < s.watches.size(); code++) {
+        std::vector<Clause*> expected, now;
+        for (Clause* k : before[code])
+            if (kept.count(k) != 0) expected.push_back(k);
+        for (const auto& w : s.watches[code]) now.push_back(w.clause);
+        EXPECT_EQ(now, expected) << "watch list " << code;
+    }
+    clause_unref(held);
 }
 
 TEST(Simplify, RemovesSatisfiedClausesOnlyWhenAllowed) {
