@@ -28,7 +28,10 @@ bv_freecoder::term_decorator* bv_freecoder::decorator(const Term* t) const {
 
 void bv_freecoder::add(Term* atom) {
     ++atoms_added;
-    if (decorator(atom) != nullptr) return;
+    if (term_decorator* known = decorator(atom)) {
+        known->root = true;
+        return;
+    }
     // Post-order with an explicit stack: a term's decorator is made after
     // its arguments'.
     std::vector<std::pair<Term*, bool>> stack{{atom, false}};
@@ -57,11 +60,12 @@ void bv_freecoder::add(Term* atom) {
         decorators.assign(t, d);
         order.push_back(d);
     }
+    decorator(atom)->root = true;
 }
 
 void bv_freecoder::process() {
     for (term_decorator* d : order)
-        if (d->uses == 1 && d->term->get_kind() == Term::TERM_VARIABLE) propagate_candidate(d);
+        if (d->uses == 1 && !d->root && d->term->get_kind() == Term::TERM_VARIABLE) propagate_candidate(d);
     if (the_logger().verbosity >= 1 && verbosity >= 1)
         std::cout << "# of Filterable: " << filterable_count << " of " << atoms_added << std::endl;
 }
@@ -88,12 +92,12 @@ void bv_freecoder::propagate_candidate(term_decorator* d) {
         if (t->is_free) continue;
         t->is_free = true;
         if (t->uses == 0) {
-            if (t->term->is_atom()) ++filterable_count;
+            if (t->root) ++filterable_count;
             continue;
         }
         // Used once: the one parent may become free; a term used more
-        // than once frees nothing.
-        if (t->uses != 1) continue;
+        // than once, or constrained as an atom, frees nothing.
+        if (t->uses != 1 || t->root) continue;
         term_decorator* p = t->parents.front();
         if (p->is_free || p->uses > 1 || !frees_parent(t, p)) continue;
         work.push_back(p);
@@ -102,7 +106,7 @@ void bv_freecoder::propagate_candidate(term_decorator* d) {
 
 bool bv_freecoder::filterable(Term* t) const {
     const term_decorator* d = decorator(t);
-    return d != nullptr && d->is_free && d->uses == 0;
+    return d != nullptr && d->is_free && d->uses == 0 && d->root;
 }
 
 bool bv_freecoder::may_drop(const Term* atom, bool negated) {

@@ -7,7 +7,8 @@
 // the relation can be made true and false), and to a parent of a kind in
 // the all-arguments table when every argument is free. It climbs only
 // through terms used exactly once, so the variables of a free term are
-// shared with nothing else. An added atom that is free and an argument of
+// shared with nothing else; an added atom never passes freedom up, its
+// literal constrains it. An added atom that is free and an argument of
 // no recorded term is filterable: its literal can be satisfied whatever the
 // rest of the conjunction is. Unsigned and signed non-strict comparisons
 // are the exception: they can always be made true but not always false, so
@@ -36,6 +37,8 @@ public:
         unsigned uses = 0;
         // The position of the one use, when uses == 1.
         unsigned position = 0;
+        // Added as an atom: its own literal constrains it.
+        bool root = false;
         bool is_free = false;
     };
 

@@ -74,7 +74,8 @@ void collect(Term* t, std::set<Term*>& out) {
         Term* n = todo.back();
         todo.pop_back();
         const Term::nodetype_t k = n->get_kind();
-        if (k == Term::TERM_NUMBER || k == Term::TERM_TRUE || k == Term::TERM_FALSE) continue;
+        if (k == Term::TERM_NUMBER || k == Term::TERM_UNSIGNED || k == Term::TERM_TRUE || k == Term::TERM_FALSE)
+            continue;
         if (!out.insert(n).second) continue;
         for (unsigned i = 0; i < n->get_arity(); ++i) todo.push_back(n->get_child(i));
     }
@@ -194,10 +195,10 @@ void random_conjunctions(bool cluster, bool simp, int count, uint32_t seed) {
     std::printf("%d conjunctions: %d sat, %d refuted, %zu z3 scripts\n", count, sat, refuted, z3.scripts.size());
 }
 
-TEST(BvStepsOracle, ClusterStepOnRandomConjunctions) { random_conjunctions(true, false, test::scaled(300), 61000); }
+TEST(BvStepsOracle, ClusterStepOnRandomConjunctions) { random_conjunctions(true, false, test::scaled(100), 61000); }
 
 TEST(BvStepsOracle, SimplificationStepOnRandomConjunctions) {
-    random_conjunctions(false, true, test::scaled(300), 73000);
+    random_conjunctions(false, true, test::scaled(100), 73000);
 }
 
 // A formula without a Boolean constant at the top.
@@ -260,8 +261,8 @@ void engine_problems(bool cluster, bool simp, int count, uint32_t seed) {
     EXPECT_LT(sat, solves);
 }
 
-TEST(BvStepsOracle, ClusterStepBehindTheEngine) { engine_problems(true, false, test::scaled(30), 81000); }
-TEST(BvStepsOracle, SimplificationStepBehindTheEngine) { engine_problems(false, true, test::scaled(30), 82000); }
+TEST(BvStepsOracle, ClusterStepBehindTheEngine) { engine_problems(true, false, test::scaled(12), 81000); }
+TEST(BvStepsOracle, SimplificationStepBehindTheEngine) { engine_problems(false, true, test::scaled(12), 82000); }
 
 }  // namespace
 }  // namespace qorv

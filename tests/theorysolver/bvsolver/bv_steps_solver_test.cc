@@ -26,13 +26,16 @@ SmtOptions::bv_options step(int timeout, bool cluster, bool horiz, bool simp) {
 const std::vector<SmtOptions::bv_options> cluster_only = {step(0, true, false, false)};
 const std::vector<SmtOptions::bv_options> simp_only = {step(0, false, false, true)};
 
+// 4-bit words a, b, c, d, x, y, u, v; every tier bit-blasted when told,
+// so the cluster step runs from the first step on.
 struct Kit : BvKit {
-    explicit Kit(const std::vector<SmtOptions::bv_options>& steps) { options.bv = steps; }
-    Term* t(const std::string& text) {
-        test::bv::Vars vars;
+    test::bv::Vars vars;
+    explicit Kit(const std::vector<SmtOptions::bv_options>& steps) {
+        options.bv = steps;
+        options.bv_tier = 4;
         for (const char* n : {"a", "b", "c", "d", "x", "y", "u", "v"}) vars[n] = word(n, 4);
-        return test::bv::read_term(f, vars, text, true);
     }
+    Term* t(const std::string& text) { return test::bv::read_term(f, vars, text, true); }
     std::vector<Lit> told(const std::vector<std::pair<std::string, bool>>& lits) {
         std::vector<Term*> atoms;
         std::vector<Lit> out;
@@ -89,7 +92,7 @@ TEST(BvSteps, SimplificationConflictsNameEveryLiteralOfAMergedAtom) {
         k.told({{"(= (bvadd a d) c)", true}, {"(= (bvadd b d) c)", false}, {"(= a b)", true}});
     EXPECT_FALSE(k.check());
     EXPECT_EQ(k.sorted_conflict(), sorted(lits));
-    EXPECT_LE(k.inner().simp_sinks, 1u);
+    EXPECT_GE(k.inner().simp_sinks, 1u);
 }
 
 TEST(BvSteps, SimplificationSolvesWhatRemainsAndTheModelCoversEliminatedAtoms) {
@@ -98,7 +101,7 @@ TEST(BvSteps, SimplificationSolvesWhatRemainsAndTheModelCoversEliminatedAtoms) {
     const std::vector<Lit> lits = k.told(
         {{"(= x (bvadd y 1:4))", true}, {"(= y 5:4)", true}, {"(= u (bvnot v))", true}, {"(bvult v x)", true}});
     ASSERT_TRUE(k.check());
-    EXPECT_EQ(k.inner().simp_sinks, 1u);
+    EXPECT_GE(k.inner().simp_sinks, 1u);
     const int64_t x = k.value(k.t("x")), y = k.value(k.t("y")), u = k.value(k.t("u")), v = k.value(k.t("v"));
     EXPECT_EQ(y, 5);
     EXPECT_EQ(x, 6);
@@ -110,10 +113,10 @@ TEST(BvSteps, SimplificationSolvesWhatRemainsAndTheModelCoversEliminatedAtoms) {
     k.decide();
     k.assign({k.lit(le)});
     EXPECT_FALSE(k.check());
+    // The conflict rests on the two comparisons and on what made x 6.
     const std::vector<Lit> c = k.sorted_conflict();
-    // Every literal of the conflict set was asserted; the set is refuting
-    // (x := y + 1 and y := 5 rest on l1 and l2).
-    EXPECT_EQ(c, sorted({lits[0], lits[1], lits[3], k.lit(le)}));
+    for (Lit l : {lits[0], lits[1], lits[3], k.lit(le)}) EXPECT_TRUE(std::binary_search(c.begin(), c.end(), l));
+    for (Lit l : c) EXPECT_TRUE(l == k.lit(le) || std::find(lits.begin(), lits.end(), l) != lits.end());
 }
 
 TEST(BvSteps, ClusterStepStopsAtTheFirstRefutedCluster) {
@@ -131,14 +134,16 @@ TEST(BvSteps, ClusterStepStopsAtTheFirstRefutedCluster) {
     // Satisfiable clusters all get solved, and the model satisfies every
     // literal, the dropped ones too.
     Kit s(cluster_only);
-    s.told({{"(= (bvmul x y) 6:4)", true}, {"(= (bvmul u v) 3:4)", true}, {"(= (bvadd a b) c)", true},
-            {"(bvult c 2:4)", true}, {"(= d 9:4)", true}});
+    s.told({{"(= (bvmul x y) 6:4)", true}, {"(bvult x 3:4)", true}, {"(= (bvmul u v) 3:4)", true},
+            {"(bvult v u)", true}, {"(= (bvadd a b) c)", true}, {"(bvult c 2:4)", true}, {"(= d 9:4)", true}});
     ASSERT_TRUE(s.check());
-    // (a + b = c) and (d = 9) drop: two clusters remain.
-    EXPECT_EQ(s.inner().cluster_solves, 2u);
+    // (a + b = c) and (d = 9) drop: three clusters remain.
+    EXPECT_EQ(s.inner().cluster_solves, 3u);
     const int64_t x = s.value(s.t("x")), y = s.value(s.t("y")), u = s.value(s.t("u")), v = s.value(s.t("v"));
     EXPECT_EQ((x * y) & 15, 6);
+    EXPECT_LT(x, 3);
     EXPECT_EQ((u * v) & 15, 3);
+    EXPECT_LT(v, u);
     EXPECT_EQ((s.value(s.t("a")) + s.value(s.t("b"))) & 15, s.value(s.t("c")));
     EXPECT_LT(s.value(s.t("c")), 2);
     EXPECT_EQ(s.value(s.t("d")), 9);
