@@ -90,8 +90,12 @@ public:
     // throws ExceptionIncomplete when it cannot decide.
     bool check(bool approx) override;
     bool check_approx();
-    // The plain step: one solve of the sink under the asserted literals.
+    // The plain step: one solve of the sink under the asserted literals; or
+    // the simplification step when the step in force asks for it.
     lbool check_impl();
+    // The cluster step: the atoms the free-variable coder cannot drop, split
+    // into clusters that share no term, each solved alone on the sink.
+    lbool check_clusters_impl();
 
     // Fills `conflict` from the sink's final conflict.
     void populate_conflict_set();
@@ -99,7 +103,11 @@ public:
     void get_conflict_set(std::vector<Lit>* out) override;
     // The value of a bit-blasted term in the sink's last model, as a word
     // constant ("0b<width>_<bits>"; unassigned bits read 1); else null.
+    // After a complete check that a cluster or simplification step decided,
+    // the first call solves the sink under every asserted literal first.
     Term* get_model_value(Term* t) override;
+    // Solves for the model now if a step left the sink's model stale.
+    void build_model() override;
     // Percentiles of the complete checks' CPU times, then the approximate
     // checks' counts.
     void print_extra_stats(std::ostream& out) override;
@@ -150,8 +158,17 @@ public:
     TermMap<char> filed;
     // Atoms the clausifier could not encode.
     TermMap<char> refused;
+    // The sink's model does not cover every asserted literal: a cluster or
+    // simplification step answered the last complete check.
+    bool model_stale = false;
+    // Sink solves of cluster steps; fresh sinks of simplification steps.
+    unsigned cluster_solves = 0;
+    unsigned simp_sinks = 0;
 
 private:
+    // The embedded literal that stands for engine literal `lit` whose atom
+    // has sink literal s.
+    static Lit embedded(Lit lit, l_bool s) { return Lit(s.var(), sign(lit) != s.is_negative()); }
     // A step of the kind the step in force selects; undefined when no step
     // is left.
     lbool step();
@@ -159,10 +176,18 @@ private:
     void blast_atom(Term* atom);
     // false: a refused atom is asserted.
     bool trail_fully_blasted() const;
+    lbool plain_step();
+    // Variable elimination, then a solve of a throw-away sink.
+    lbool simplification_step();
+    // Remembers the asserted literals a stale model must satisfy.
+    void note_model_assumptions();
+    // Solves the sink under them for the model.
+    void refresh_model();
     void fill_minimize_conflict();
     void minimize_unsat_core(std::vector<Lit>& lits);
 
     vec<Lit> assumptions;
+    vec<Lit> model_assumptions;
 };
 
 }  // namespace qorv::bv::zsolver

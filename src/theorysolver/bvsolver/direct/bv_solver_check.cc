@@ -9,16 +9,11 @@
 
 namespace qorv::bv::zsolver {
 
-namespace {
-// The embedded literal that stands for engine literal `lit` whose atom has
-// sink literal s.
-Lit embedded(Lit lit, l_bool s) { return Lit(s.var(), sign(lit) != s.is_negative()); }
-}  // namespace
-
 bool BVSolver::check(bool approx) {
     const double start = get_cpu_time_sec();
     if (approx) return check_approx();
     conflict.clear();
+    model_stale = false;
     // Tier phase: a step before each tier addition and one after the last,
     // up to the first refutation.
     lbool r = step();
@@ -29,15 +24,17 @@ bool BVSolver::check(bool approx) {
     check_times.push_back(last_check_time);
     restarts.restore();
     // Every step ran out of time, or an asserted atom has no encoding.
+    if (r != l_True)
+        model_stale = false;
+    else if (model_stale)
+        note_model_assumptions();
     if (r == l_Undef || (r == l_True && !trail_fully_blasted())) throw ExceptionIncomplete();
     return r == l_True;
 }
 
 lbool BVSolver::step() {
     if (restarts.current.empty()) return l_Undef;
-    // The cluster step (all tiers active and the step's cluster flag) and
-    // the simplification step (the step's simp flag, unless no_var_elim)
-    // run here once the solver has them; until then every step is plain.
+    if (restarts.current.front().cluster && all_tiers_active()) return check_clusters_impl();
     return check_impl();
 }
 
@@ -81,7 +78,12 @@ lbool BVSolver::check_impl() {
             return l_False;
         }
     }
-    const restart_options::options& in_force = restarts.current.front();
+    if (!no_var_elim && restarts.current.front().simp) return simplification_step();
+    return plain_step();
+}
+
+lbool BVSolver::plain_step() {
+    const restart_options::options in_force = restarts.current.front();
     assumptions.clear();
     unsigned positive = 0, negative = 0;
     for (Lit lit : trail) {
@@ -104,6 +106,7 @@ lbool BVSolver::check_impl() {
         return l_Undef;
     }
     simp_next = false;
+    model_stale = false;
     if (r == l_False) populate_conflict_set();
     return r;
 }

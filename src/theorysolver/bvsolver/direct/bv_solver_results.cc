@@ -31,6 +31,7 @@ void BVSolver::get_conflict_set(std::vector<Lit>* out) {
 Term* BVSolver::get_model_value(Term* t) {
     const bit_vector* bits = clausifier.lookup(t);
     if (bits == nullptr) return nullptr;
+    if (model_stale) refresh_model();
     std::string digits;
     digits.reserve(bits->size());
     for (size_t i = bits->size(); i-- > 0;) {

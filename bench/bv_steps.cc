@@ -1,0 +1,94 @@
+// Solves one SMT-LIB 1 QF_BV benchmark with the bit-vector solver "bv"
+// under a chosen list of restart steps, set in the engine's options (the
+// C API cannot set them): the library's reader, term if-then-else removal,
+// CNF conversion, the engine. Lists: "plain" (one unlimited plain step, the
+// library's default), "preset" (the QF_BV preset's four steps: plain,
+// cluster and horizontal with a time limit, then an unlimited
+// simplification step), "cluster" and "simp" (one unlimited step of that
+// kind). Every list runs with the preset's flags (simplifying solves,
+// lazy tiers). Prints "sat", "unsat" or "unknown" on the first line, then
+// lines prefixed by "c": the benchmark's :status, times, the step kinds'
+// counters. Exit status 10 sat, 20 unsat, 0 unknown, 1 on a read error.
+// Usage: bv_steps [--steps=LIST] [--step-timeout=S] file.smt
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <string>
+
+#include "bench_util.h"
+#include "core/formula.h"
+#include "core/smt_options.h"
+#include "core/smtlib_presets.h"
+#include "engine/smt_solver.h"
+#include "parser/parser_manager.h"
+#include "parser/readers.h"
+#include "preprocess/cnfizer.h"
+#include "preprocess/ite_remover.h"
+#include "theorysolver/bvsolver/direct/bv_solver.h"
+#include "theorysolver/bvsolver/direct/bv_solver_interface.h"
+
+using namespace qorv;
+
+int main(int argc, char** argv) {
+    std::string steps = "preset", path;
+    int step_timeout = 5;
+    for (int i = 1; i < argc; i++) {
+        if (std::strncmp(argv[i], "--steps=", 8) == 0)
+            steps = argv[i] + 8;
+        else if (std::strncmp(argv[i], "--step-timeout=", 15) == 0)
+            step_timeout = std::atoi(argv[i] + 15);
+        else
+            path = argv[i];
+    }
+    SmtOptions preset;
+    smtlib::set_options("QF_BV", &preset);
+    SmtOptions options;
+    options.tsolver = {"bv"};
+    options.bv_simp = preset.bv_simp;
+    options.bv_lazy_tier = preset.bv_lazy_tier;
+    options.bv.assign(1, SmtOptions::bv_options());
+    if (steps == "preset") {
+        options.bv = preset.bv;
+        for (SmtOptions::bv_options& s : options.bv)
+            if (s.timeout > 0) s.timeout = step_timeout;
+    } else if (steps == "cluster") {
+        options.bv[0].cluster = true;
+    } else if (steps == "simp") {
+        options.bv[0].simp = true;
+    } else if (steps != "plain") {
+        path.clear();
+    }
+    if (path.empty()) {
+        std::fprintf(stderr, "usage: bv_steps [--steps=plain|preset|cluster|simp] [--step-timeout=S] file.smt\n");
+        return 1;
+    }
+    const double t0 = bench::now_sec();
+    std::unique_ptr<Formula> f(the_parser_manager().parse_file(path, false, ParserManager::FORMAT_SMTLIB));
+    if (!f || !f->get_root_term()) {
+        std::fprintf(stderr, "cannot read %s\n", path.c_str());
+        return 1;
+    }
+    const int status = benchmark_status;
+    IteRemover(f.get()).remove_term_ite();
+    CNFizer(f.get()).cnfize();
+    SmtSolver engine(options, f.get());
+    engine.add_formula_clauses();
+    const double t1 = bench::now_sec();
+    int answer = -1;
+    try {
+        answer = engine.solve() ? 1 : 0;
+    } catch (const TheorySolver::ExceptionIncomplete&) {
+        answer = -1;
+    }
+    const double t2 = bench::now_sec();
+    std::printf("%s\n", answer == 1 ? "sat" : answer == 0 ? "unsat" : "unknown");
+    std::printf("c status %s\n", status == 1 ? "sat" : status == 0 ? "unsat" : "unknown");
+    std::printf("c steps %s, read+convert %.3f s, solve %.3f s\n", steps.c_str(), t1 - t0, t2 - t1);
+    for (TheorySolver* s : engine.theory_solvers)
+        if (auto* front = dynamic_cast<bv::zsolver::BVSolverInterface*>(s))
+            for (bv::zsolver::BVSolver* inner : front->inner())
+                std::printf("c checks %zu, cluster solves %u, simplification sinks %u\n", inner->check_times.size(),
+                            inner->cluster_solves, inner->simp_sinks);
+    return answer == 1 ? 10 : answer == 0 ? 20 : 0;
+}

@@ -1,0 +1,234 @@
+#include "theorysolver/bvsolver/var_elim.h"
+
+#include <ostream>
+#include <sstream>
+
+#include "core/formula.h"
+
+namespace qorv {
+
+// ---- literal ----------------------------------------------------------------------
+
+std::vector<literal*> literal::store_;
+std::vector<literal*> literal::free_;
+
+void literal::print(std::ostream& os) const {
+    if (negated) os << "!";
+    os << bounded_term_text(atom) << " { ";
+    for (Lit r : reasons) {
+        if (sign(r)) os << "~";
+        os << var(r) << " ";
+    }
+    os << "}";
+}
+
+std::ostream& operator<<(std::ostream& os, literal& l) {
+    l.print(os);
+    return os;
+}
+
+literal* literal::allocate() {
+    if (free_.empty()) {
+        literal* block = new literal[1024];
+        store_.push_back(block);
+        for (int i = 1023; i >= 0; --i) free_.push_back(block + i);
+    }
+    literal* l = free_.back();
+    free_.pop_back();
+    return l;
+}
+
+void literal::print_step(FILE* out) {
+    std::fprintf(out, "%7zd %7zd %7d %7d %7d", (ssize_t)(store_.size() * 1024), (ssize_t)free_.size(), 0, 0, 0);
+}
+
+void literal::print_stats(FILE* out) {
+    std::fprintf(out, "literal: Allocations = %d\n", 0);
+    std::fprintf(out, "literal: Frees = %d\n", 0);
+}
+
+// ---- var_elim ---------------------------------------------------------------------
+
+int var_elim::substitutions_added = 0;
+int var_elim::step_substitutions = 0;
+
+var_elim::var_elim(Formula* f) : formula(f), normaliser(f, bv_normaliser::EVAL_AND_REWRITE, false) {}
+
+var_elim::~var_elim() = default;
+
+void var_elim::add_substitution(Term* v, Term* value, std::set<Lit>& reasons) {
+    substitutions.emplace_back(v, value, reasons);
+    substitution_of.assign(v, (unsigned)substitutions.size());
+}
+
+void var_elim::add(literal* l) {
+    l->atom = substitute(l->atom, l->reasons);
+    Term *v, *value;
+    if (is_substitution(l, v, value)) {
+        add_substitution(v, value, l->reasons);
+        ++substitutions_added;
+        ++step_substitutions;
+        return;
+    }
+    constraints.insert(l);
+}
+
+bool var_elim::is_substitution(literal* l, Term*& v, Term*& value) {
+    if (l->negated || l->atom->get_kind() != Term::TERM_EQUAL) return false;
+    Term* a = l->atom->get_child(0);
+    Term* b = l->atom->get_child(1);
+    if (a->get_kind() == Term::TERM_VARIABLE && b->get_arity() <= 1 && !occurs(a, b)) {
+        v = a;
+        value = b;
+        return true;
+    }
+    if (b->get_kind() == Term::TERM_VARIABLE && a->get_arity() <= 1 && !occurs(b, a)) {
+        v = b;
+        value = a;
+        return true;
+    }
+    return false;
+}
+
+bool var_elim::occurs(Term* x, Term* t) {
+    if (x->get_kind() == Term::TERM_WORD_SELECT) x = x->get_child(0);
+    seen.clear();
+    std::vector<Term*> todo{t};
+    while (!todo.empty()) {
+        Term* n = todo.back();
+        todo.pop_back();
+        if (n == x) return true;
+        char& s = seen[n];
+        if (s) continue;
+        s = 1;
+        for (unsigned i = n->get_arity(); i-- > 0;) todo.push_back(n->get_child(i));
+    }
+    return false;
+}
+
+Term* var_elim::simple_substitution(Term* t, std::set<Lit>& reasons) {
+    const unsigned* k = substitution_of.find(t);
+    if (k == nullptr) return t;
+    return substitute(t, reasons);
+}
+
+// Post-order over the DAG with a per-call memo. A substituted leaf first
+// resolves the value of its substitution (whose variables may have been
+// substituted since), then adds the substitution's reasons; the memo makes
+// each shared node and each variable cost once per call. The values never
+// contain their own variable, so the resolution ends.
+Term* var_elim::substitute(Term* t, std::set<Lit>& reasons) {
+    done.clear();
+    stack.assign(1, {t, false});
+    while (!stack.empty()) {
+        auto [n, expanded] = stack.back();
+        if (done.find(n) != nullptr) {
+            stack.pop_back();
+            continue;
+        }
+        const unsigned arity = n->get_arity();
+        if (arity == 0) {
+            const unsigned* k = substitution_of.find(n);
+            if (k == nullptr) {
+                done.assign(n, n);
+                stack.pop_back();
+                continue;
+            }
+            const substitution_t& s = substitutions[*k - 1];
+            if (!expanded) {
+                stack.back().second = true;
+                stack.push_back({s.value, false});
+                continue;
+            }
+            reasons.insert(s.reasons.begin(), s.reasons.end());
+            Term* value = normaliser(*done.find(s.value));
+            done.assign(n, value);
+            stack.pop_back();
+            continue;
+        }
+        if (!expanded) {
+            stack.back().second = true;
+            for (unsigned i = arity; i-- > 0;)
+                if (done.find(n->get_child(i)) == nullptr) stack.push_back({n->get_child(i), false});
+            continue;
+        }
+        stack.pop_back();
+        args.clear();
+        for (unsigned i = 0; i < arity; ++i) args.push_back(*done.find(n->get_child(i)));
+        Term* rebuilt = normaliser(formula->simplify_term_with_arguments(n, args));
+        done.assign(n, rebuilt);
+    }
+    return *done.find(t);
+}
+
+bool var_elim::is_conflict(const literal* l) {
+    const Term::nodetype_t k = l->atom->get_kind();
+    return l->negated ? k == Term::TERM_TRUE : k == Term::TERM_FALSE;
+}
+
+// Passes over the constraints until one changes nothing. Substitutions
+// found in a pass are seen by the literals after them at once. A pass that
+// finds no substitution only catches up on the previous pass's ones, so a
+// second such pass in a row ends the loop even if rewriting keeps moving.
+void var_elim::inline_variables() {
+    bool previous_found = true;
+    for (;;) {
+        bool changed = false;
+        const size_t before = substitutions.size();
+        std::vector<literal*> drop;
+        for (literal* l : constraints) {
+            Term* atom = substitute(l->atom, l->reasons);
+            if (atom != l->atom) changed = true;
+            l->atom = atom;
+            if (is_conflict(l)) {
+                conflict = l;
+                return;
+            }
+            Term *v, *value;
+            if (is_substitution(l, v, value)) {
+                add_substitution(v, value, l->reasons);
+                drop.push_back(l);
+            }
+        }
+        for (literal* l : drop) constraints.erase(l);
+        const bool found = substitutions.size() != before;
+        if (!changed || (!found && !previous_found)) return;
+        previous_found = found;
+    }
+}
+
+void var_elim::clear() {
+    substitutions.clear();
+    substitution_of.clear();
+    constraints.clear();
+    conflict = nullptr;
+}
+
+void var_elim::print_state(FILE* out) const {
+    std::fprintf(out, "var_elim: Current state\n Substitutions\n");
+    for (const substitution_t& s : substitutions) {
+        std::fprintf(out, "   %s:%u --> %s:%u%s\n", bounded_term_text(s.var).c_str(), s.var->get_width(),
+                     bounded_term_text(s.value).c_str(), s.value->get_width(),
+                     s.var->get_width() != s.value->get_width() ? "##############################" : "");
+    }
+    std::fprintf(out, " Constraints\n");
+    for (literal* l : constraints) {
+        std::ostringstream os;
+        l->print(os);
+        std::fprintf(out, "%s\n", os.str().c_str());
+    }
+}
+
+void var_elim::print_step(FILE* out) {
+    std::fprintf(out, " %5d %5d %5d", step_substitutions, 0, 0);
+    step_substitutions = 0;
+}
+
+void var_elim::print_stats(FILE* out) {
+    std::fprintf(out, "var_elim: %.3f\n", 0.0);
+    std::fprintf(out, "var_elim: Nr of substitutions added: %d\n", substitutions_added);
+    std::fprintf(out, "var_elim: Nr of constraints added: %d\n", 0);
+    std::fprintf(out, "var_elim: Nr of conflicts %5d\n", 0);
+}
+
+}  // namespace qorv
