@@ -9,7 +9,7 @@ namespace qorv {
 
 // ---- literal ----------------------------------------------------------------------
 
-std::vector<literal*> literal::store_;
+std::vector<std::unique_ptr<literal[]>> literal::store_;
 std::vector<literal*> literal::free_;
 
 void literal::print(std::ostream& os) const {
@@ -29,8 +29,8 @@ std::ostream& operator<<(std::ostream& os, literal& l) {
 
 literal* literal::allocate() {
     if (free_.empty()) {
-        literal* block = new literal[1024];
-        store_.push_back(block);
+        store_.emplace_back(new literal[1024]);
+        literal* block = store_.back().get();
         for (int i = 1023; i >= 0; --i) free_.push_back(block + i);
     }
     literal* l = free_.back();

@@ -10,6 +10,7 @@
 
 #include <cstdio>
 #include <iosfwd>
+#include <memory>
 #include <set>
 #include <vector>
 
@@ -36,7 +37,7 @@ struct literal {
     static literal* allocate();
     static void print_step(FILE* out);
     static void print_stats(FILE* out);
-    static std::vector<literal*> store_;
+    static std::vector<std::unique_ptr<literal[]>> store_;
     static std::vector<literal*> free_;
 };
 
