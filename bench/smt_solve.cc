@@ -111,7 +111,7 @@ int main(int argc, char** argv) {
                 std::cerr << "unknown theory solver " << name << "\n";
                 return 1;
             }
-            qorv::Env* env = qorv::env_of(e);
+            qorv::api::Env* env = qorv::api::env_of(e);
             for (std::vector<std::string>* list : {&env->options.tsolver, &env->solver->tsolver_names})
                 std::replace(list->begin(), list->end(), std::string("laz"), name);
             continue;

@@ -339,9 +339,13 @@ TEST_F(TccFixture, ConflictWithoutAssumptionsStaysForGood) {
         bool found = false;
         for (bool approximate : {false, true, false, true}) {
             const bool consistent = t.is_consistent(approximate, &out);
-            if (found) EXPECT_FALSE(consistent) << "approximate " << approximate;
+            if (found) {
+                EXPECT_FALSE(consistent) << "approximate " << approximate;
+            }
             found = found || !consistent;
-            if (!consistent) EXPECT_EQ(out, nullptr);
+            if (!consistent) {
+                EXPECT_EQ(out, nullptr);
+            }
         }
         EXPECT_TRUE(found);
         EXPECT_FALSE(t.solve(&out));
