@@ -49,7 +49,7 @@ void expect_model(Handler& h) {
 
 // ---- the pipeline ----------------------------------------------------------------------
 
-TEST_F(Handler, TriviallyFilteredMakesNoSimplex) {
+TEST_F(CwHandler, TriviallyFilteredMakesNoSimplex) {
     int level = 2;
     EXPECT_EQ(s.solve(level, 0, 0), 1);  // empty stack
     le({}, -2, 1);                       // -2 <= 0
@@ -59,7 +59,7 @@ TEST_F(Handler, TriviallyFilteredMakesNoSimplex) {
     EXPECT_EQ(k.x(1)->value, 7);  // nothing stored
 }
 
-TEST_F(Handler, RelaxationConflictAtTranslation) {
+TEST_F(CwHandler, RelaxationConflictAtTranslation) {
     le({{1, k.x(1)}}, 1, 4);   // x1 + 1 <= 0
     le({{-1, k.x(1)}}, 0, 5);  // -x1 <= 0
     int level = 2;
@@ -74,7 +74,7 @@ TEST_F(Handler, RelaxationConflictAtTranslation) {
 
 // 2 x1 + 3 x2 + 1 = 0 leaves x2 = 2 a1 - 1 without tracking monome: the
 // relaxation conflict of the bounds on x2 still names the equality.
-TEST_F(Handler, RelaxationConflictCarriesTheEqualities) {
+TEST_F(CwHandler, RelaxationConflictCarriesTheEqualities) {
     eq({{2, k.x(1)}, {3, k.x(2)}}, 1, 7);
     le({{1, k.x(2)}}, -4, 3);
     le({{-1, k.x(2)}}, 4, 5);
@@ -86,7 +86,7 @@ TEST_F(Handler, RelaxationConflictCarriesTheEqualities) {
     EXPECT_EQ(sorted(ineqs), (std::vector<int>{3, 5}));
 }
 
-TEST_F(Handler, LevelOneStoresZeros) {
+TEST_F(CwHandler, LevelOneStoresZeros) {
     le({{-1, k.x(1)}, {1, k.x(2)}}, 3, 1);  // x1 - x2 >= 3
     le({{-1, k.x(2)}}, 5, 2);               // x2 >= 5
     k.x(1)->value = 11;
@@ -102,7 +102,7 @@ struct RealFilterCase {
     bool filtered;
 };
 
-TEST_F(Handler, RealRelaxationFilter) {
+TEST_F(CwHandler, RealRelaxationFilter) {
     unsigned base = 0;
     for (const RealFilterCase& t : {RealFilterCase{0, 1, 1, true}, RealFilterCase{-2, -1, -1, false}}) {
         le({{1, k.x(1)}, {1, k.x(2)}}, t.c5, base + 5);
@@ -124,7 +124,7 @@ TEST_F(Handler, RealRelaxationFilter) {
     }
 }
 
-TEST_F(Handler, PureVariableFilterRounds) {
+TEST_F(CwHandler, PureVariableFilterRounds) {
     le({{1, k.x(1)}, {1, k.x(2)}}, -3, 1);  // x1 + x2 - 3 <= 0
     le({{-1, k.x(2)}}, 0, 2);               // -x2 <= 0
     start_run(s);
@@ -147,7 +147,7 @@ TEST_F(Handler, PureVariableFilterRounds) {
 
 // 2x + 2y <= -1 is x + y + 1 <= 0 over the integers; the pure filter
 // decides it, and the values must satisfy it.
-TEST_F(Handler, PureFilteredAnswerLeavesAModel) {
+TEST_F(CwHandler, PureFilteredAnswerLeavesAModel) {
     IhConstraint* c = make({{2, k.x(1)}, {2, k.x(2)}}, 1, IH_REL_LEQ, 1);
     c->poly->normalize();
     c->tighten();
@@ -158,7 +158,7 @@ TEST_F(Handler, PureFilteredAnswerLeavesAModel) {
     expect_model(*this);
 }
 
-TEST_F(Handler, PrintVariables) {
+TEST_F(CwHandler, PrintVariables) {
     testing::internal::CaptureStdout();
     s.print_CW_variables();
     EXPECT_EQ(testing::internal::GetCapturedStdout(), "EU: No variables to print\n\n");
@@ -199,7 +199,7 @@ TEST(CwElimination, PivotAndWeakness) {
     }
 }
 
-TEST_F(Handler, EliminationWithNothingToCombine) {
+TEST_F(CwHandler, EliminationWithNothingToCombine) {
     s.handler_verbose = 1;
     le({}, -1, 1);
     start_run(s);
@@ -215,7 +215,7 @@ TEST_F(Handler, EliminationWithNothingToCombine) {
 // 1 and -3) into -x2 + x3 + 1 <= 0 after rounding, which contradicts
 // 3 x2 - 3 x3 - 1 <= 0 (7) while the three are feasible over the reals.
 // With 2 x1 - 2 x2 in (1) no pivot qualifies.
-TEST_F(Handler, EliminationConflictThroughADerivedConstraint) {
+TEST_F(CwHandler, EliminationConflictThroughADerivedConstraint) {
     unsigned base = 0;
     for (int a : {1, 2}) {
         le({{a, k.x(1)}, {-a, k.x(2)}}, 0, base + 1);
@@ -239,7 +239,7 @@ TEST_F(Handler, EliminationConflictThroughADerivedConstraint) {
 
 // Constraint ids are literal codes plus one, so inequality ids pass 10000
 // with 5000 SAT variables; derived tags must not be read as inequalities.
-TEST_F(Handler, DerivedTagsStayApartFromLargeInequalityIds) {
+TEST_F(CwHandler, DerivedTagsStayApartFromLargeInequalityIds) {
     le({{1, k.x(1)}, {-1, k.x(2)}}, 0, 10001);
     le({{-3, k.x(1)}, {3, k.x(3)}}, 1, 10002);
     le({{3, k.x(2)}, {-3, k.x(3)}}, -1, 10007);
@@ -254,7 +254,7 @@ TEST_F(Handler, DerivedTagsStayApartFromLargeInequalityIds) {
 // x1 + ... + x5 <= 0 with x5 >= 2 and with x5 >= 5 gives x1 + ... + x4 + 2
 // and + 5 (each twice): four wide, so they go on to pass 2, where only the
 // tightest is left (the combining trace shows a working set of 1).
-TEST_F(Handler, RedundancyKeepsTheTightest) {
+TEST_F(CwHandler, RedundancyKeepsTheTightest) {
     s.handler_verbose = 1;
     le({{1, k.x(1)}, {1, k.x(2)}, {1, k.x(3)}, {1, k.x(4)}, {1, k.x(5)}}, 0, 1);
     le({{-1, k.x(5)}}, 2, 2);
@@ -277,7 +277,7 @@ struct BranchCase {
     int point;            // the integer point found
 };
 
-TEST_F(Handler, BranchOrderAndPoints) {
+TEST_F(CwHandler, BranchOrderAndPoints) {
     // x1 <= 5/2 gets x1 <= 2 first; x1 >= 5/2 refuses it and gets x1 >= 3;
     // x1 <= -1/2 gets x1 <= -1; x1 >= -1/2 gets x1 >= 0.
     unsigned id = 1;
@@ -300,7 +300,7 @@ TEST_F(Handler, BranchOrderAndPoints) {
     }
 }
 
-TEST_F(Handler, BranchIntegralAtOnce) {
+TEST_F(CwHandler, BranchIntegralAtOnce) {
     le({{1, k.x(1)}}, -4, 1);
     start_run(s);
     ASSERT_TRUE(s._Translate_Constraints());
@@ -315,7 +315,7 @@ TEST_F(Handler, BranchIntegralAtOnce) {
     s._Clear_Inequalities_Handler();
 }
 
-TEST_F(Handler, BranchBothRootBoundsRefused) {
+TEST_F(CwHandler, BranchBothRootBoundsRefused) {
     le({{2, k.x(1)}}, -1, 1);  // 2 x1 = 1
     le({{-2, k.x(1)}}, 1, 2);
     start_run(s);
@@ -332,7 +332,7 @@ TEST_F(Handler, BranchBothRootBoundsRefused) {
 
 // 2 x1 - 2 x2 = 1 has no integer point and no bound: the search only ends
 // by its budget.
-TEST_F(Handler, BranchBudget) {
+TEST_F(CwHandler, BranchBudget) {
     le({{2, k.x(1)}, {-2, k.x(2)}}, -1, 1);
     le({{-2, k.x(1)}, {2, k.x(2)}}, 1, 2);
     start_run(s);
@@ -357,7 +357,7 @@ TEST(CwChoice, LargestDrawPicksTheLastCandidate) {
 // A point that fails the check (here an unfiltered constraint the simplex
 // does not hold) takes its bound back and leaves the search undecided
 // instead of treating the branch as refused.
-TEST_F(Handler, FailedPointCheckEndsUndecided) {
+TEST_F(CwHandler, FailedPointCheckEndsUndecided) {
     le({{-2, k.x(1)}}, 5, 1);  // x1 >= 5/2
     le({{1, k.x(1)}}, 0, 2);   // x1 <= 0, kept out of the simplex
     ASSERT_TRUE(s.substitute_inequalities());
@@ -389,7 +389,7 @@ TEST_F(Handler, FailedPointCheckEndsUndecided) {
 // x1 - 2 x2 = 0 in inequalities, with 1 <= x1 <= 1: even x1 cannot be 1.
 // The real relaxation holds (x2 = 1/2), the pure filter finds nothing, the
 // elimination or the branch and cut must find the conflict.
-TEST_F(Handler, IntegerConflictNamesOnlyWhatItUses) {
+TEST_F(CwHandler, IntegerConflictNamesOnlyWhatItUses) {
     le({{1, k.x(1)}, {-2, k.x(2)}}, 0, 1);
     le({{-1, k.x(1)}, {2, k.x(2)}}, 0, 2);
     le({{1, k.x(1)}}, -1, 3);
@@ -405,7 +405,7 @@ TEST_F(Handler, IntegerConflictNamesOnlyWhatItUses) {
     EXPECT_FALSE(ineqs.empty());
 }
 
-TEST_F(Handler, BranchAndCutModelHolds) {
+TEST_F(CwHandler, BranchAndCutModelHolds) {
     le({{2, k.x(1)}, {3, k.x(2)}}, -7, 1);   // 2 x1 + 3 x2 <= 7
     le({{-2, k.x(1)}, {-3, k.x(2)}}, 6, 2);  // 2 x1 + 3 x2 >= 6
     le({{-1, k.x(1)}, {1, k.x(2)}}, 0, 3);   // x2 <= x1
