@@ -15,6 +15,7 @@ namespace ih_test {
 namespace {
 
 using Handler = StoreOf<IhSolverCW>;
+using CwHandler = Handler;
 
 std::vector<int> sorted(std::vector<int> v) {
     std::sort(v.begin(), v.end());
