@@ -187,7 +187,8 @@ int main(int argc, char** argv) {
     std::sort(files.begin(), files.end());
     std::printf("%-58s %6s %8s %8s %9s %8s %8s %9s\n", "file", "atoms", "before", "after", "ours ms",
                 "z3 bef", "z3 aft", "z3 ms");
-    double ours_total = 0, z3_total = 0;
+    double ours_total = 0;
+    [[maybe_unused]] double z3_total = 0;  // read only when z3 is linked in
     size_t before_total = 0, after_total = 0;
     for (const std::string& name : files) {
         const std::string path = dir + "/" + name;

@@ -52,7 +52,7 @@ TEST_P(CircuitsByWidth, BinaryHooksOverVariablesAndConstants) {
         expect_exhaustive(elim, node(f, op, {x, x}));
         // Constant operands on either side fold as the gates are made.
         for (uint64_t c = 0; c < (uint64_t(1) << w); ++c) {
-            Term* k = f.make_word_constant(mpq_class(c), w);
+            Term* k = f.make_word_constant(mpq_class(static_cast<unsigned long>(c)), w);
             expect_exhaustive(elim, node(f, op, {x, k}));
             expect_exhaustive(elim, node(f, op, {k, y}));
         }
