@@ -197,7 +197,11 @@ TEST(IhSolverCWOracle, RandomSystemsAgainstZ3) {
     }
     EXPECT_EQ(disagreements, 0);
     EXPECT_LT(unknown, (int)scripts.size() / 100 + 1);
-    EXPECT_GT(elimination + branch, 0u);
+    // Elimination and branch-and-cut conflicts are rare: looked for only in
+    // the full count of systems.
+    if (count == 300) {
+        EXPECT_GT(elimination + branch, 0u);
+    }
     EXPECT_LT(tally.undecided, tally.checks / 100 + 1);
     std::cout << count << " systems, " << tally.checks << " checks, " << tally.conflicts << " conflicts ("
               << relaxation << " of the relaxation, " << elimination << " of the elimination, " << branch
