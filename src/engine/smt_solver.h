@@ -173,8 +173,10 @@ public:
     // Creates or reuses one solver per configured name and tells them the
     // atoms registered since the previous solve.
     virtual void init_theory_solvers();
-    // One pass over the theory solvers: TCALL_* codes.
+    // One pass over the theory solvers: TCALL_* codes; TCALL_UNSAT leaves
+    // the engine inconsistent for good.
     int call_theory_solvers(bool approx, bool check_all);
+    int check_theory_solvers(bool approx, bool check_all);  // its pass
     // Hands solver `index` the trail literals it has not received; 0 when
     // none was left, else its push_constraints answer.
     int give_constraints_to_theorysolver(unsigned index, bool approx);

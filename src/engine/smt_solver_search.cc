@@ -326,10 +326,7 @@ lbool SmtSolver::search(int nof_conflicts, int nof_learnts) {
             const int r = call_theory_solvers(true, false);
             log << loglevel(2) << "Returned status: " << r << EndLog;
             update_ep_interval(r);
-            if (r == TCALL_UNSAT) {
-                consistent = false;
-                return l_False;
-            }
+            if (r == TCALL_UNSAT) return l_False;
             if (r == TCALL_NEW_INFO) continue;
             if (r == TCALL_CONFLICT) {
                 num_conflicts++;
@@ -380,10 +377,7 @@ lbool SmtSolver::complete_step() {
     }
     const int r = call_theory_solvers(false, true);
     log << loglevel(2) << "Returned status: " << r << EndLog;
-    if (r == TCALL_UNSAT) {
-        consistent = false;
-        return l_False;
-    }
+    if (r == TCALL_UNSAT) return l_False;
     if (r == TCALL_NEW_INFO) return l_Undef;
     if (r == TCALL_CONFLICT) {
         num_conflicts++;

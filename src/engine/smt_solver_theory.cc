@@ -185,6 +185,13 @@ int SmtSolver::give_constraints_to_theorysolver(unsigned index, bool) {
 }
 
 int SmtSolver::call_theory_solvers(bool approx, bool check_all) {
+    const int r = check_theory_solvers(approx, check_all);
+    // A conflict at level 0 holds without any decision or assumption.
+    if (r == TCALL_UNSAT) consistent = false;
+    return r;
+}
+
+int SmtSolver::check_theory_solvers(bool approx, bool check_all) {
     Logger& log = the_logger();
     if (!approx && log.verbosity > 2) {
         log << loglevel(3) << "CURRENT TRAIL FOR COMPLETE CALL:\n";

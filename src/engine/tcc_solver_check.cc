@@ -45,11 +45,7 @@ bool TccSolver::is_consistent(bool approximate, Term** out) {
         cancelUntil(entry_level);
         throw;
     }
-    // A conflict at level 0 holds without any assumption: for good.
-    if (rc == TCALL_UNSAT) {
-        consistent = false;
-        return fail(first_atom(), out, "2");
-    }
+    if (rc == TCALL_UNSAT) return fail(first_atom(), out, "2");
     if (rc == TCALL_CONFLICT)
         return fail(use_backjumping ? compute_backjump_atom() : get_assumption_to_undo(), out, "2");
     Clause* confl = rc == TCALL_NEW_INFO ? do_propagation() : nullptr;
@@ -97,10 +93,7 @@ bool TccSolver::is_consistent(bool approximate, Term** out) {
             cancelUntil(base);
             throw;
         }
-        if (rc == TCALL_UNSAT) {
-            consistent = false;
-            return fail(first_atom(), out, "4");
-        }
+        if (rc == TCALL_UNSAT) return fail(first_atom(), out, "4");
         if (rc == TCALL_NEW_INFO) {
             // The implications and clauses are propagated before anything
             // else is decided: a conflict among them must not be missed.
