@@ -128,7 +128,9 @@ void NelsonOppenEmulator::reset_aux_solver() {
         clause_unref(c);
     }
     a.unwatched_clauses.clear();
+    a.begin_clause_removal();
     for (Clause* c : a.learnt_clauses) a.removeClause(*c);
+    a.end_clause_removal();
     a.learnt_clauses.clear();
     for (Clause* c : a.removed_theory_clauses) {
         a.delete_proof(c);

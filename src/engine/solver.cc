@@ -197,10 +197,15 @@ bool Solver::addLongClause(vec<Lit>& ps, Clause*& out, bool keep_false, Clause*&
 void Solver::attachClause(Clause& c) {
     watches[toInt(~c[0])].push(Watch(c[1], &c));
     watches[toInt(~c[1])].push(Watch(c[0], &c));
-    if (c.learnt())
-        num_learnt_literals += c.size();
+    count_literals(c, true);
+}
+
+void Solver::count_literals(const Clause& c, bool add) {
+    uint64_t& count = c.learnt() ? num_learnt_literals : num_problem_literals;
+    if (add)
+        count += c.size();
     else
-        num_problem_literals += c.size();
+        count -= c.size();
 }
 
 // Removes the first watch of c from ws, keeping the order of the others.
@@ -216,38 +221,33 @@ static void remove_watch(vec<Solver::Watch>& ws, const Clause* c) {
 void Solver::detachClause(Clause& c) {
     remove_watch(watches[toInt(~c[0])], &c);
     remove_watch(watches[toInt(~c[1])], &c);
-    if (c.learnt())
-        num_learnt_literals -= c.size();
-    else
-        num_problem_literals -= c.size();
+    count_literals(c, false);
 }
 
 void Solver::removeClause(Clause& c) {
-    if (!removal_batch) {
-        detachClause(c);
-        if (proof_mode != 0) delete_proof(&c);
-        clause_unref(&c);
-        return;
-    }
-    // The watches go at end_clause_removal; the block lives until then.
-    for (int k = 0; k < 2; k++) {
-        const int list = toInt(~c[k]);
-        if (removal_list_dirty.size() <= list) removal_list_dirty.growTo(list + 1, 0);
-        if (!removal_list_dirty[list]) {
-            removal_list_dirty[list] = 1;
-            removal_lists.push(list);
+    if (removal_batch) {
+        // The watches go at end_clause_removal; the block lives until then.
+        for (int k = 0; k < 2; k++) {
+            const int list = toInt(~c[k]);
+            if (!removal_list_dirty[list]) {
+                removal_list_dirty[list] = 1;
+                removal_lists.push(list);
+            }
         }
+        c.size_and_flags |= CLAUSE_MARK2;
+        removal_pending.push(&c);
+        count_literals(c, false);
+    } else {
+        detachClause(c);
     }
-    c.size_and_flags |= CLAUSE_MARK2;
-    removal_pending.push(&c);
-    if (c.learnt())
-        num_learnt_literals -= c.size();
-    else
-        num_problem_literals -= c.size();
     if (proof_mode != 0) delete_proof(&c);
+    if (!removal_batch) clause_unref(&c);
 }
 
-void Solver::begin_clause_removal() { removal_batch = true; }
+void Solver::begin_clause_removal() {
+    removal_batch = true;
+    removal_list_dirty.growTo(watches.size(), 0);
+}
 
 void Solver::end_clause_removal() {
     removal_batch = false;

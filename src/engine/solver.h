@@ -127,6 +127,8 @@ public:
     void attachClause(Clause& c);
     void detachClause(Clause& c);
     void removeClause(Clause& c);
+    // Adds the clause's literals to their count, or takes them off it.
+    void count_literals(const Clause& c, bool add);
     // Between these two, removeClause defers the watch removal: the end
     // sweeps each touched watch list once (the kept watches keep their
     // order), instead of one search of two lists per removed clause.
