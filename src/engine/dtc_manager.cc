@@ -4,7 +4,6 @@
 #include "core/logger.h"
 #include "engine/smt_solver.h"
 #include "preprocess/canonizer.h"
-#include "theorysolver/eqsolver/eq_solver_interface.h"
 
 namespace qorv {
 
@@ -177,11 +176,6 @@ void DtcManager::get_interface_equalities(std::vector<Term*>* out) {
 
 void DtcManager::get_fixed_interface_equalities(std::vector<std::pair<Term*, bool>>* out) const {
     if (out != &fixed) *out = fixed;
-}
-
-void DtcManager::set_euf_solver(TheorySolver* solver) {
-    if (solver == nullptr || !solver->supports_euf()) return;
-    if (auto* euf = dynamic_cast<EqSolverInterface*>(solver)) euf_solver = &euf->eqsolver;
 }
 
 void DtcManager::activate_interface_equalities(SmtSolver& engine, const std::vector<int>& vars) {

@@ -21,11 +21,6 @@ namespace qorv {
 
 class Formula;
 class SmtSolver;
-class TheorySolver;
-
-namespace eqsolver {
-class EqSolver;
-}
 
 class DtcManager {
 public:
@@ -52,14 +47,12 @@ public:
     void get_interface_equalities(std::vector<Term*>* out);
     // The fixed interface equalities with their values, in the order found.
     void get_fixed_interface_equalities(std::vector<std::pair<Term*, bool>>* out) const;
-    void set_euf_solver(TheorySolver* solver);
+    bool is_fixed(const Term* equality) const { return fixed_known.find(equality) != nullptr; }
     // Makes the variables decision variables of the engine.
     static void activate_interface_equalities(SmtSolver& engine, const std::vector<int>& vars);
 
     const std::vector<Term*>& get_interface_terms() const { return interface_terms; }
     const TheoryFlags* flags_of(const Term* t) const { return flags.find(t); }
-
-    eqsolver::EqSolver* euf_solver = nullptr;  // read by nothing
 
 private:
     void walk(Term* atom);

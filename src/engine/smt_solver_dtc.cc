@@ -90,9 +90,7 @@ int SmtSolver::init_interface_equalities(std::vector<Term*>* atoms) {
         EqualitySplitter splitter(formula);
         std::vector<Term*> halves;
         for (Term* e : ies) {
-            const bool is_fixed = std::any_of(fixed.begin(), fixed.end(),
-                                              [e](const std::pair<Term*, bool>& f) { return f.first == e; });
-            if (is_fixed) {
+            if (dtc_manager.is_fixed(e)) {
                 log << loglevel(2) << "FIXED: " << e << EndLog;
                 continue;
             }
@@ -159,7 +157,6 @@ lbool SmtSolver::combine_theories() {
     log << loglevel(2) << "Starting splitting on " << "interface equalities..." << EndLog;
     if (num_ie_activations++ == 0) progress("i");
     ie_split_level = decisionLevel();
-    if (!theory_solvers.empty()) dtc_manager.set_euf_solver(theory_solvers[0]);
     activate_splitting(*interface_vars);
     for (int v : *interface_vars)
         if (value(v) == l_Undef) return l_Undef;
