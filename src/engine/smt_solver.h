@@ -302,6 +302,11 @@ public:
 
 private:
     friend class NelsonOppenEmulator;
+    // A constant or a Boolean variable: no theory solver's business.
+    static bool boolean_leaf(const Term* a);
+    // Sorts a clause of false and open literals in watch order (the watches
+    // first) and drops repeated literals.
+    void sort_for_watches(vec<Lit>& lits);
     // The clause (not v, not w) between the two rails of a new atom.
     void add_rail_clause(int v, int w);
     // add_atom of an auxiliary engine: the atom is made in the owner, as an

@@ -6,22 +6,11 @@
 
 #include "core/formula.h"
 #include "core/logger.h"
-#include "engine/clause_order.h"
 #include "engine/smt_solver.h"
-#include "engine/sort.h"
 #include "preprocess/equality_splitter.h"
 #include "proof/inference_rule.h"
 
 namespace qorv {
-
-namespace {
-
-bool boolean_leaf(const Term* a) {
-    return a->is_boolean_constant() ||
-           (a->get_kind() == Term::TERM_VARIABLE && a->get_output_type().is_boolean());
-}
-
-}  // namespace
 
 void SmtSolver::add_interface_var(int v) {
     if (interface_vars == nullptr) interface_vars = new std::vector<int>();
@@ -172,15 +161,8 @@ int SmtSolver::call_nelson_oppen_emulator() {
     no_emulator.update_stats();
     if (!conflicting) return 1;
 
-    sort(lits, watch_order_lt{assignment, var_level});
     // A literal several leaves share is watched once.
-    int j = 0;
-    for (int i = 0; i < lits.size(); i++) {
-        bool seen_before = false;
-        for (int k = 0; k < j && !seen_before; k++) seen_before = lits[k] == lits[i];
-        if (!seen_before) lits[j++] = lits[i];
-    }
-    lits.shrink(lits.size() - j);
+    sort_for_watches(lits);
     if (lits.size() == 0) {
         rule->unref();
         cancelUntil(0);

@@ -19,11 +19,6 @@ namespace qorv {
 
 namespace {
 
-bool boolean_leaf(const Term* a) {
-    return a->is_boolean_constant() ||
-           (a->get_kind() == Term::TERM_VARIABLE && a->get_output_type().is_boolean());
-}
-
 // The per-solver value of a list option, else the single value when set.
 bool option_for(const std::vector<int32_t>& per_solver, int32_t single, size_t i, int* out) {
     if (per_solver.size() > i) {
@@ -46,6 +41,11 @@ void release_rules(std::vector<proof::InferenceRule*>& rules, size_t from = 0) {
 }  // namespace
 
 // ---- set-up -----------------------------------------------------------------
+
+bool SmtSolver::boolean_leaf(const Term* a) {
+    return a->is_boolean_constant() ||
+           (a->get_kind() == Term::TERM_VARIABLE && a->get_output_type().is_boolean());
+}
 
 void SmtSolver::init_theory_solvers() {
     Logger& log = the_logger();
@@ -254,6 +254,15 @@ namespace {
 Lit not_rail(Lit c) { return Lit(var(c) + (sign(c) ? 1 : 0), true); }
 }  // namespace
 
+void SmtSolver::sort_for_watches(vec<Lit>& lits) {
+    sort(lits, watch_order_lt{assignment, var_level});
+    // The order puts the copies of a literal side by side.
+    int j = 0;
+    for (int i = 0; i < lits.size(); i++)
+        if (j == 0 || lits[i] != lits[j - 1]) lits[j++] = lits[i];
+    lits.shrink(lits.size() - j);
+}
+
 bool SmtSolver::store_theory_conflict(unsigned index) {
     TheorySolver* s = theory_solvers[index];
     Logger& log = the_logger();
@@ -274,11 +283,7 @@ bool SmtSolver::store_theory_conflict(unsigned index) {
     vec<Lit>& lits = learnt_lits;
     lits.clear();
     for (Lit c : tmp_lits) lits.push(dual ? not_rail(c) : ~c);
-    sort(lits, watch_order_lt{assignment, var_level});
-    int j = 0;
-    for (int i = 0; i < lits.size(); i++)
-        if (j == 0 || lits[i] != lits[j - 1]) lits[j++] = lits[i];
-    lits.shrink(lits.size() - j);
+    sort_for_watches(lits);
     TheorySolverStats& st = tsolver_stats[index];
     st.conflicts++;
     st.conflict_lits += lits.size();
