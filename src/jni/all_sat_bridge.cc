@@ -26,17 +26,8 @@ void java_all_sat_callback(qorv_term* model, int size, void* user_data) {
         bridge.method = jenv->GetMethodID(bridge.callback_class, "callback", "([J)V");
         if (bridge.method == nullptr) return;
     }
-    jlongArray array = jenv->NewLongArray(size);
+    jlongArray array = term_array(jenv, model, size);
     if (array == nullptr) return;
-    if (size > 0) {
-        jlong* elems = jenv->GetLongArrayElements(array, nullptr);
-        if (elems == nullptr) {
-            jenv->DeleteLocalRef(array);
-            return;
-        }
-        for (int i = 0; i < size; i++) elems[i] = to_java(model[i]);
-        jenv->ReleaseLongArrayElements(array, elems, 0);
-    }
     jenv->CallVoidMethod(bridge.callback, bridge.method, array);
     // A long enumeration must not fill the local reference table.
     jenv->DeleteLocalRef(array);

@@ -20,6 +20,19 @@ TermCopy::TermCopy(JNIEnv* jenv, jlongArray a) {
     jenv->ReleaseLongArrayElements(a, elems, JNI_ABORT);
 }
 
+jlongArray term_array(JNIEnv* jenv, const qorv_term* terms, int n) {
+    jlongArray array = jenv->NewLongArray(n > 0 ? n : 0);
+    if (array == nullptr || n <= 0) return array;
+    jlong* elems = jenv->GetLongArrayElements(array, nullptr);
+    if (elems == nullptr) {
+        jenv->DeleteLocalRef(array);
+        return nullptr;
+    }
+    for (int i = 0; i < n; i++) elems[i] = to_java(terms[i]);
+    jenv->ReleaseLongArrayElements(array, elems, 0);
+    return array;
+}
+
 void store_slot(JNIEnv* jenv, jlongArray slot, qorv_term t) {
     if (slot == nullptr || jenv->GetArrayLength(slot) < 1) return;
     const jlong value = to_java(t);

@@ -109,6 +109,10 @@ private:
     bool good = false;
 };
 
+// A Java array of the handles of terms[0..n) (empty for n <= 0); null, with
+// the virtual machine's exception pending, when it is out of memory.
+jlongArray term_array(JNIEnv* jenv, const qorv_term* terms, int n);
+
 // Stores t into element 0 of a result slot (nothing for a null or empty
 // array).
 void store_slot(JNIEnv* jenv, jlongArray slot, qorv_term t);

@@ -33,14 +33,7 @@ QJ_METHOD(jlong, qorv_1get_1interpolant)(JNIEnv* jenv, jclass, jlong e, jintArra
 QJ_METHOD(jlongArray, qorv_1get_1theory_1lemmas)(JNIEnv* jenv, jclass, jlong e) noexcept {
     qorv_term* lemmas = nullptr;
     const int n = qorv_get_theory_lemmas(env_h(e), &lemmas);
-    jlongArray result = jenv->NewLongArray(n > 0 ? n : 0);
-    if (result != nullptr && n > 0) {
-        jlong* elems = jenv->GetLongArrayElements(result, nullptr);
-        if (elems != nullptr) {
-            for (int i = 0; i < n; i++) elems[i] = to_java(lemmas[i]);
-            jenv->ReleaseLongArrayElements(result, elems, 0);
-        }
-    }
+    jlongArray result = term_array(jenv, lemmas, n);
     std::free(lemmas);
     return result;
 }
