@@ -90,6 +90,8 @@ public:
     // the check). With check, a point is stored and on 0 budget receives
     // the nodes explored.
     int _CW_Branch_and_Cut(int& budget, bool check, std::vector<bool>& used);
+    // A variable with a fractional value, drawn at random; reads the values
+    // a failed _CW_Check_all_integers just set.
     void _CW_Choose_real_var(unsigned& index, bool& aux);
     // The candidate a draw of rand() picks among n (the last one for the
     // largest draw).
