@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <set>
 #include <unordered_set>
 
 #include "core/formula.h"
@@ -32,24 +33,9 @@ bool integer_typed(const Term* t) { return t->get_output_type().is_integer(); }
 }  // namespace
 
 bool term_has_int_var(Term* t) {
-    std::vector<Term*> stack{t};
-    std::unordered_set<Term*> seen;
-    while (!stack.empty()) {
-        Term* u = stack.back();
-        stack.pop_back();
-        if (!seen.insert(u).second) continue;
-        const Term::nodetype_t k = u->get_kind();
-        if (k == Term::TERM_VARIABLE) {
-            if (integer_typed(u)) return true;
-            continue;
-        }
-        if (k == Term::TERM_FALSE || k == Term::TERM_TRUE || k == Term::TERM_ARRAY_VAR ||
-            k == Term::TERM_NUMBER || k == Term::TERM_UNSIGNED)
-            continue;
-        const unsigned n = u->get_arity();
-        for (unsigned i = 0; i < n; i++) stack.push_back(u->get_child(i));
-    }
-    return false;
+    std::set<Term*> vars;
+    lasolver::Interpolator::collect_vars(t, vars);
+    return std::any_of(vars.begin(), vars.end(), integer_typed);
 }
 
 LaSolverInterface::LaSolverInterface(SmtSolver& s, bool cuts_allowed)

@@ -9,6 +9,7 @@
 #include <set>
 
 #include "ih_store.h"
+#include "theorysolver/eulersolver/integer_handler/ih_elimination.h"
 #include "theorysolver/eulersolver/integer_handler/ih_solver_cw.h"
 
 namespace ih_test {
@@ -184,11 +185,11 @@ TEST(CwElimination, PivotAndWeakness) {
                                PivotCase{1, 3, false}, PivotCase{-1, -1, false}}) {
         std::unique_ptr<IhPolynome> p(IhKit::poly({{t.cp, k.x(1)}, {1, k.x(2)}}));
         std::unique_ptr<IhPolynome> q(IhKit::poly({{t.cq, k.x(1)}, {1, k.x(3)}}));
-        EXPECT_EQ(IhSolverCW::_FME_pivot(p.get(), q.get()), t.pivot ? k.x(1) : nullptr) << t.cp << " " << t.cq;
+        EXPECT_EQ(elimination_pivot(p.get(), q.get()), t.pivot ? k.x(1) : nullptr) << t.cp << " " << t.cq;
     }
     std::unique_ptr<IhPolynome> tracked(IhKit::poly({{1, k.z(4)}, {-1, k.x(1)}}));
     std::unique_ptr<IhPolynome> other(IhKit::poly({{-1, k.z(4)}, {1, k.x(1)}}));
-    EXPECT_EQ(IhSolverCW::_FME_pivot(tracked.get(), other.get()), k.x(1));  // tracking monomes never pivot
+    EXPECT_EQ(elimination_pivot(tracked.get(), other.get()), k.x(1));  // tracking monomes never pivot
     struct WeakCase {
         int c1, c2, constant;
         bool weak;
@@ -196,7 +197,7 @@ TEST(CwElimination, PivotAndWeakness) {
     for (const WeakCase& t : {WeakCase{1, 1, -5, true}, WeakCase{2, 1, -1, false}, WeakCase{1, 1, 5, false},
                               WeakCase{5, 1, -5, false}}) {
         std::unique_ptr<IhPolynome> d(IhKit::poly({{t.c1, k.x(1)}, {t.c2, k.x(2)}, {9, k.z(3)}}, t.constant));
-        EXPECT_EQ(IhSolverCW::_FME_is_weak(d.get()), t.weak) << t.c1 << " " << t.c2 << " " << t.constant;
+        EXPECT_EQ(elimination_is_weak(d.get()), t.weak) << t.c1 << " " << t.c2 << " " << t.constant;
     }
 }
 

@@ -15,6 +15,7 @@
 #include <random>
 
 #include "ih_probe.h"
+#include "ih_run.h"
 #include "ih_system.h"
 #include "support/smt2_oracle.h"
 #include "support/test_scale.h"
@@ -121,40 +122,13 @@ struct Tally {
     int elimination_conflicts = 0, relaxation_conflicts = 0;
 };
 
-struct LaRun {
-    IhKit k;
-    ProbeLA solver{0};
-    std::vector<std::unique_ptr<IhConstraint>> constraints;
-    std::vector<unsigned> stack;
-    std::mt19937& rng;
-    const System& sys;
+struct LaRun : SystemRun<ProbeLA> {
     Family family;
     std::vector<Script>& scripts;
     Tally& tally;
 
     LaRun(const System& s, Family f, std::mt19937& r, std::vector<Script>& sc, Tally& t)
-        : rng(r), sys(s), family(f), scripts(sc), tally(t) {
-        for (int i = 1; i <= s.vars; i++) {
-            solver.std_vars.resize((size_t)i + 1, nullptr);
-            solver.std_vars[i] = k.x((unsigned)i);
-        }
-        for (const Row& row : s.rows) constraints.emplace_back(make_constraint(k, row));
-    }
-    ~LaRun() {
-        while (!stack.empty()) pop();
-    }
-    void push(unsigned id) {
-        solver.add_constraint(constraints[id - 1].get());
-        stack.push_back(id);
-    }
-    void pop() {
-        const unsigned id = stack.back();
-        stack.pop_back();
-        if (sys.rows[id - 1].equality)
-            solver.remove_equality((int)id);
-        else
-            solver.remove_inequality((int)id);
-    }
+        : SystemRun(s, r), family(f), scripts(sc), tally(t) {}
 
     void check() {
         tally.checks++;
@@ -209,21 +183,7 @@ struct LaRun {
     }
 
     void play(int steps) {
-        std::vector<unsigned> pool;
-        for (const Row& row : sys.rows) pool.push_back(row.id);
-        for (int step = 0; step < steps; step++) {
-            std::vector<unsigned> unused;
-            for (unsigned id : pool)
-                if (!solver.is_present((int)id)) unused.push_back(id);
-            const bool do_pop = !stack.empty() && (unused.empty() || rng() % 4 == 0);
-            if (do_pop) {
-                for (int n = 1 + (int)(rng() % 2); n > 0 && !stack.empty(); n--) pop();
-            } else {
-                push(unused[rng() % unused.size()]);
-            }
-            check();
-            if (testing::Test::HasFatalFailure()) return;
-        }
+        SystemRun::play(steps, 4, [this] { check(); });
     }
 };
 

@@ -18,6 +18,7 @@
 #include <sstream>
 
 #include "ih_kit.h"
+#include "ih_run.h"
 #include "ih_system.h"
 #include "support/smt2_oracle.h"
 #include "support/test_scale.h"
@@ -48,42 +49,15 @@ System random_system(std::mt19937& rng) {
 
 // One run over one system: the store, its constraints and the scripts the
 // run asks z3 about with the answers it expects.
-struct StoreRun {
-    IhKit k;
-    IhSolver solver{0};
-    std::vector<std::unique_ptr<IhConstraint>> constraints;  // by id - 1
-    std::vector<unsigned> stack;                             // pushed ids
-    std::mt19937& rng;
-    const System& sys;
+struct StoreRun : SystemRun<IhSolver> {
     std::vector<std::string>& scripts;
     std::vector<std::string>& expected;
     std::vector<std::pair<bool, std::vector<unsigned>>> equality_only;  // per script: equalities only?, its ids
     int samples = 0, conflicts = 0;
 
     StoreRun(const System& s, std::mt19937& r, std::vector<std::string>& sc, std::vector<std::string>& ex)
-        : rng(r), sys(s), scripts(sc), expected(ex) {
-        for (int i = 1; i <= s.vars; i++) {
-            solver.std_vars.resize((size_t)i + 1, nullptr);
-            solver.std_vars[i] = k.x((unsigned)i);
-        }
-        for (const Row& row : s.rows) constraints.emplace_back(make_constraint(k, row));
-    }
-    ~StoreRun() {
-        while (!stack.empty()) pop();
-    }
+        : SystemRun(s, r), scripts(sc), expected(ex) {}
 
-    void push(unsigned id) {
-        solver.add_constraint(constraints[id - 1].get());
-        stack.push_back(id);
-    }
-    void pop() {
-        const unsigned id = stack.back();
-        stack.pop_back();
-        if (sys.rows[id - 1].equality)
-            solver.remove_equality((int)id);
-        else
-            solver.remove_inequality((int)id);
-    }
     std::vector<unsigned> live(bool equalities) const {
         std::vector<unsigned> out;
         for (unsigned id : stack)
@@ -135,21 +109,7 @@ struct StoreRun {
     }
 
     void play(int steps) {
-        std::vector<unsigned> pool;
-        for (const Row& row : sys.rows) pool.push_back(row.id);
-        for (int step = 0; step < steps; step++) {
-            std::vector<unsigned> unused;
-            for (unsigned id : pool)
-                if (!solver.is_present((int)id)) unused.push_back(id);
-            const bool do_pop = !stack.empty() && (unused.empty() || rng() % 3 == 0);
-            if (do_pop) {
-                for (int n = 1 + (int)(rng() % 2); n > 0 && !stack.empty(); n--) pop();
-            } else {
-                push(unused[rng() % unused.size()]);
-            }
-            check();
-            if (testing::Test::HasFatalFailure()) return;
-        }
+        SystemRun::play(steps, 3, [this] { check(); });
     }
 };
 

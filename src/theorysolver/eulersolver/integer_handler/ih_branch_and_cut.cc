@@ -109,7 +109,6 @@ size_t IhSolverCW::real_var_position(long draw, size_t n) {
 }
 
 void IhSolverCW::_CW_Choose_real_var(unsigned& index, bool& aux) {
-    cw_solver->SetExternalVariables();
     std::vector<std::pair<unsigned, bool>> candidates;
     for (bool is_aux : {false, true}) {
         const std::vector<ClVariable*>& table = is_aux ? cw_aux_vars : cw_std_vars;

@@ -140,6 +140,14 @@ protected:
     bool is_filtered(uint32_t id) const { return id < filtered_out.size() && filtered_out[id]; }
     // Removes repeated ids from both conflict lists (first occurrence stays).
     void dedupe_conflict();
+    // The number of inequalities whose tracking monomes p carries.
+    int combination_size(const IhPolynome* p) const;
+    // The conflict of an elimination from the ids its relaxation refused:
+    // ids below `base` are inequalities, naming themselves and the tracking
+    // monomes of their substituted copy; from base on, the derived polynome
+    // derived[id - base], named by its tracking monomes. The equalities
+    // these rest on complete the conflict.
+    void elimination_conflict(const std::vector<int>& ids, int base, const std::vector<IhPolynome*>& derived);
 
 private:
     // The substitution at position pos of subst_order.

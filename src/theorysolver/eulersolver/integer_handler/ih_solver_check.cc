@@ -133,6 +133,38 @@ void IhSolver::dedupe_conflict() {
     }
 }
 
+int IhSolver::combination_size(const IhPolynome* p) const {
+    int n = 0;
+    p->for_each_tracking([&](const IhMonome& m) {
+        if (m.var->id < substituted_inequalities.size() && substituted_inequalities[m.var->id] != nullptr) n++;
+    });
+    return n;
+}
+
+void IhSolver::elimination_conflict(const std::vector<int>& ids, int base, const std::vector<IhPolynome*>& derived) {
+    eq_conflict.clear();
+    ineq_conflict.clear();
+    auto name_tracking = [this](const IhPolynome* p) {
+        p->for_each_tracking([this](const IhMonome& m) {
+            const uint32_t t = m.var->id;
+            if (t < substituted_inequalities.size() && substituted_inequalities[t] != nullptr)
+                ineq_conflict.push_back((int32_t)t);
+            else
+                eq_conflict.push_back((int32_t)t);
+        });
+    };
+    for (int id : ids) {
+        if (id < base) {
+            ineq_conflict.push_back(id);
+            name_tracking(substituted_inequalities[id]->poly);
+        } else {
+            name_tracking(derived[(size_t)(id - base)]);
+        }
+    }
+    dedupe_conflict();
+    _build_minimal_conflict(true, false);
+}
+
 // Each substitution mentions only variables eliminated after it (or never),
 // so one pass from the last substitution to the first settles every value.
 void IhSolver::_store_solution() {

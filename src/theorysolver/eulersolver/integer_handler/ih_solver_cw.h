@@ -18,7 +18,6 @@
 #include <gmpxx.h>
 
 #include <cstdint>
-#include <string>
 #include <vector>
 
 #include "theorysolver/eulersolver/constraint_simplex/cl_simplex_solver.h"
@@ -84,16 +83,6 @@ public:
 
     // False when a conflict was found (eq_conflict, ineq_conflict filled).
     bool _FME();
-    // The number of inequalities p combines (its inequality tracking monomes).
-    int CombinationSize(IhPolynome* p);
-    // "( 3 + 7 )": the ids of those monomes.
-    std::string CombinationString(IhPolynome* p);
-    // The variable to eliminate between p and q: the first non-tracking
-    // monome of p present in q with the opposite sign and coefficient 1 or
-    // -1 in one of them; null when there is none.
-    static IhVariable* _FME_pivot(const IhPolynome* p, const IhPolynome* q);
-    // L + c <= 0 with c negative and every coefficient of L below |c|.
-    static bool _FME_is_weak(const IhPolynome* d);
 
     // ---- branch and cut -------------------------------------------------------------------
 
@@ -101,6 +90,8 @@ public:
     // the check). With check, a point is stored and on 0 budget receives
     // the nodes explored.
     int _CW_Branch_and_Cut(int& budget, bool check, std::vector<bool>& used);
+    // A variable with a fractional value, drawn at random; reads the values
+    // a failed _CW_Check_all_integers just set.
     void _CW_Choose_real_var(unsigned& index, bool& aux);
     // The candidate a draw of rand() picks among n (the last one for the
     // largest draw).

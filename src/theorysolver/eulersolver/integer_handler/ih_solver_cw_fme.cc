@@ -7,26 +7,14 @@
 #include <algorithm>
 #include <cstdio>
 #include <memory>
-#include <sstream>
-#include <unordered_map>
 
+#include "theorysolver/eulersolver/integer_handler/ih_elimination.h"
 #include "theorysolver/eulersolver/integer_handler/ih_solver_cw.h"
 
 namespace {
 
 constexpr size_t WORKING_SET_LIMIT = 4999;
 constexpr int SMALL_WIDTH = 3;  // derived inequalities up to this many integer monomes go to the simplex
-
-// Hash of the integer-variable part, independent of the monome order.
-size_t integer_part_hash(const IhPolynome* p) {
-    size_t h = 0;
-    p->for_each_integer([&h](const IhMonome& m) {
-        size_t x = (size_t)m.var->id * 0x9e3779b97f4a7c15ull ^ (size_t)m.var->type;
-        x ^= mpz_get_si(m.coeff.get_num_mpz_t()) * 0xc2b2ae3d27d4eb4full + (x << 6) + (x >> 2);
-        h += x * 0xff51afd7ed558ccdull;
-    });
-    return h;
-}
 
 // The working data of one elimination; every polynome, tracking variable
 // and constraint it makes is released once, at the end.
@@ -42,74 +30,13 @@ struct Elimination {
 
 }  // namespace
 
-IhVariable* IhSolverCW::_FME_pivot(const IhPolynome* p, const IhPolynome* q) {
-    IhVariable* found = nullptr;
-    p->for_each([&](const IhMonome& m) {
-        if (found != nullptr || m.var->type == IH_VAR_TRACKING) return;
-        const IhMonome* other = q->find(m.var);
-        if (other == nullptr || sgn(m.coeff) * sgn(other->coeff) >= 0) return;
-        if (abs(m.coeff) == 1 || abs(other->coeff) == 1) found = m.var;
-    });
-    return found;
-}
-
-bool IhSolverCW::_FME_is_weak(const IhPolynome* d) {
-    if (sgn(d->constant) >= 0) return false;
-    const mpq_class c = abs(d->constant);
-    bool small = true;
-    d->for_each([&](const IhMonome& m) {
-        if (m.var->type != IH_VAR_TRACKING && abs(m.coeff) >= c) small = false;
-    });
-    return small;
-}
-
-int IhSolverCW::CombinationSize(IhPolynome* p) {
-    int n = 0;
-    p->for_each_tracking([&](const IhMonome& m) {
-        if (m.var->id < substituted_inequalities.size() && substituted_inequalities[m.var->id] != nullptr) n++;
-    });
-    return n;
-}
-
-std::string IhSolverCW::CombinationString(IhPolynome* p) {
-    std::ostringstream out;
-    out << "( ";
-    const char* sep = "";
-    p->for_each_tracking([&](const IhMonome& m) {
-        if (m.var->id >= substituted_inequalities.size() || substituted_inequalities[m.var->id] == nullptr) return;
-        out << sep << m.var->id;
-        sep = " + ";
-    });
-    out << " )";
-    return out.str();
-}
-
-// Inequality tags name themselves and the tracking monomes of their copy;
-// derived tags the tracking monomes of their polynome. The equalities the
-// named inequalities' copies rest on complete the conflict.
+// Inequality tags name themselves; derived tags the polynome they were
+// given for.
 void IhSolverCW::record_elimination_conflict(const ExCLRequiredFailureWithExplanation& failure,
                                              const std::vector<IhPolynome*>& small) {
-    const int32_t base = derived_tag_base();
-    eq_conflict.clear();
-    ineq_conflict.clear();
-    for (const ClConstraint* c : failure.explanation()) {
-        const IhPolynome* p;
-        if (c->id < base) {
-            ineq_conflict.push_back(c->id);
-            p = substituted_inequalities[(uint32_t)c->id]->poly;
-        } else {
-            p = small[(size_t)(c->id - base)];
-        }
-        p->for_each_tracking([this](const IhMonome& m) {
-            const uint32_t u = m.var->id;
-            if (u < substituted_inequalities.size() && substituted_inequalities[u] != nullptr)
-                ineq_conflict.push_back((int32_t)u);
-            else
-                eq_conflict.push_back((int32_t)u);
-        });
-    }
-    dedupe_conflict();
-    _build_minimal_conflict(true, false);
+    std::vector<int> ids;
+    for (const ClConstraint* c : failure.explanation()) ids.push_back(c->id);
+    elimination_conflict(ids, derived_tag_base(), small);
 }
 
 bool IhSolverCW::_FME() {
@@ -159,12 +86,12 @@ bool IhSolverCW::_FME() {
                                 el.working.size(), el.small.size(), el.pass);
                     std::fflush(stdout);
                 }
-                IhVariable* v = _FME_pivot(p, q);
+                IhVariable* v = elimination_pivot(p, q);
                 if (v == nullptr) continue;
                 std::unique_ptr<IhPolynome> d(p->dup());
                 d->FME_step(v, q);
                 if (d->integer_count() != 0 && d->normalize()) d->approx_constant(false);
-                if (CombinationSize(d.get()) != el.pass + 1 || _FME_is_weak(d.get())) continue;
+                if (combination_size(d.get()) != el.pass + 1 || elimination_is_weak(d.get())) continue;
                 const int s = d->integer_count();
                 if (s == 0) continue;
                 if (s <= SMALL_WIDTH) {
@@ -179,24 +106,14 @@ bool IhSolverCW::_FME() {
         // Redundancy: of quasi-equal polynomes the one with the largest
         // constant survives, the lowest position on ties.
         el.working.clear();
-        std::unordered_multimap<size_t, size_t> by_part;
-        for (size_t i = 0; i < el.fresh.size(); i++) by_part.emplace(integer_part_hash(el.fresh[i].get()), i);
-        std::vector<bool> dropped(el.fresh.size(), false);
-        for (size_t i = el.fresh.size(); i-- > 0;) {
-            if (handler_verbose) {
-                std::printf("\rEU: Performing FME. Removing Redundancies....: %6zd / %6zd / %2d", el.working.size(),
-                            el.small.size(), el.pass);
-                std::fflush(stdout);
-            }
-            const IhPolynome* d = el.fresh[i].get();
-            const auto range = by_part.equal_range(integer_part_hash(d));
-            for (auto it = range.first; it != range.second && !dropped[i]; ++it) {
-                const size_t j = it->second;
-                dropped[i] = j != i && !dropped[j] && d->is_quasi_equal(el.fresh[j].get()) &&
-                             d->constant <= el.fresh[j]->constant;
-            }
+        const std::vector<bool> dropped = redundant_combinations(el.fresh, [&] {
+            if (!handler_verbose) return;
+            std::printf("\rEU: Performing FME. Removing Redundancies....: %6zd / %6zd / %2d", el.fresh.size(),
+                        el.small.size(), el.pass);
+            std::fflush(stdout);
+        });
+        for (size_t i = el.fresh.size(); i-- > 0;)
             if (!dropped[i]) el.working.push_back(el.fresh[i].get());
-        }
         for (size_t i = 0; i < el.fresh.size(); i++)
             if (!dropped[i]) el.owned.push_back(std::move(el.fresh[i]));
         produced = !el.fresh.empty();

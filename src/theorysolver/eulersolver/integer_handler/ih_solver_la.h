@@ -42,8 +42,6 @@ public:
     bool translate_and_add_for_FME(IhPolynome* p, int id);
     // The bounded elimination; true when it found no conflict.
     bool _FME();
-    // The number of inequalities whose tracking monomes p carries.
-    int combination_size(IhPolynome* p);
     bool la_check_all_integers();
     void la_store_solution() {}
 
