@@ -65,27 +65,7 @@ dl::Equation Interpolator::get_as_rhs(int id, int from, int to) {
 // ---- lemmas ------------------------------------------------------------------------------------
 
 proof::InferenceRule* Interpolator::get_proof_of_implication(DlCombImpRule* rule) {
-    int n = 0;
-    bool declared = true;
-    for (const DlProofConstraint& c : rule->implicants) {
-        const int id = c.id / 2;
-        declared = declared && solver->has_constraint(id);
-        if (!declared) break;
-        if (solver->constraint_is_pushed(id)) continue;
-        solver->push_constraint(id);
-        n++;
-    }
-    proof::InferenceRule* p = nullptr;
-    const int negated = to_constraint(~to_lit(rule->implied.id / 2));
-    if (declared && solver->has_constraint(negated)) {
-        if (!solver->constraint_is_pushed(negated)) {
-            solver->push_constraint(negated);
-            n++;
-        }
-        if (!solver->is_satisfiable()) p = solver->get_conflict_proof();
-    }
-    for (int i = 0; i < n; i++) solver->pop_constraint();
-    auto* wrapped = dynamic_cast<UtvpiDlConflictRule*>(p);
+    auto* wrapped = dynamic_cast<UtvpiDlConflictRule*>(rederive(rule));
     if (wrapped == nullptr || dynamic_cast<DlCombRule*>(wrapped->dl_rule) == nullptr) return nullptr;
     return wrapped->dl_rule->ref();
 }
