@@ -110,13 +110,13 @@ Term* Interpolator::parity_interpolant(UtvpiZeroLengthCycleRule* z, std::vector<
         without_loops(std::vector<DlProofConstraint>(entries.begin() + long(split) + 1, entries.end()));
     if (path1.empty() || path2.empty()) return fail("UTVPI parity cycle without two paths");
     if (!classifier->lit_is_of_B(lit_of_edge(path1.front())))
-        return summary_interpolant(path1, path2, z->plus_node, z->minus_node, lits);
+        return summary_interpolant(path1, path2, z->plus_node, z->minus_node);
     // A local run through the minus node would sum away the parity: the
     // conflict is then read from the minus node.
     collect_a_lits(lits);
     if (is_local(path1.back().id) && is_local(path2.front().id)) {
         branches.from_minus++;
-        return summary_interpolant(path2, path1, z->minus_node, z->plus_node, lits);
+        return summary_interpolant(path2, path1, z->minus_node, z->plus_node);
     }
     branches.plain++;
     std::vector<DlProofConstraint> cycle = path1;
@@ -149,8 +149,7 @@ std::vector<DlProofConstraint> Interpolator::without_loops(std::vector<DlProofCo
 }
 
 Term* Interpolator::summary_interpolant(const std::vector<DlProofConstraint>& path1,
-                                        const std::vector<DlProofConstraint>& path2, int plus, int minus,
-                                        const std::vector<Lit>& lits) {
+                                        const std::vector<DlProofConstraint>& path2, int plus, int minus) {
     // An edge is of A when its literal is not of B (as everywhere in the
     // cycle): an atom the engine made from A's vocabulary belongs to no
     // group, yet only A implies it.
@@ -166,7 +165,6 @@ Term* Interpolator::summary_interpolant(const std::vector<DlProofConstraint>& pa
             if (!classifier->lit_is_of_B(l)) a_lits.insert(l);
         }
     };
-    (void)lits;
     if (path1_of_a) {
         // 2x <= w - 1 from the first path, against the second.
         branches.path1_local++;
