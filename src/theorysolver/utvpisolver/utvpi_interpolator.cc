@@ -158,7 +158,6 @@ Term* Interpolator::summary_interpolant(const std::vector<DlProofConstraint>& pa
     dl::Equation summary;
     std::vector<DlProofConstraint> cycle;
     a_lits.clear();
-    a_lits.insert(lit_Undef);
     auto add_not_of_b = [&](const std::vector<DlProofConstraint>& path) {
         for (const DlProofConstraint& c : path) {
             const Lit l = lit_of_edge(c);
