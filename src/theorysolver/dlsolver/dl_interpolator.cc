@@ -64,22 +64,31 @@ Term* Interpolator::get_interpolant(proof::InferenceRule* rule, std::vector<Lit>
 }
 
 proof::InferenceRule* Interpolator::get_proof_of_implication(DlCombImpRule* rule) {
-    int n = 0;
-    for (const DlProofConstraint& c : rule->implicants) {
-        if (!solver->has_constraint(c.id)) break;
-        solver->push_constraint(c.id);
-        n++;
-    }
-    proof::InferenceRule* p = nullptr;
-    const int negated = to_constraint(~to_lit(rule->implied.id));
-    if (n == int(rule->implicants.size()) && solver->has_constraint(negated)) {
-        solver->push_constraint(negated);
-        n++;
-        if (!solver->is_satisfiable()) p = solver->get_conflict_proof();
-    }
-    for (int i = 0; i < n; i++) solver->pop_constraint();
+    proof::InferenceRule* p = rederive(rule);
     if (dynamic_cast<DlCombRule*>(p) == nullptr) return nullptr;
     return p->ref();
+}
+
+proof::InferenceRule* Interpolator::rederive(const DlCombImpRule* rule) {
+    int n = 0;
+    bool declared = true;
+    auto push = [&](int id) {
+        declared = declared && solver->has_constraint(id);
+        if (!declared || solver->constraint_is_pushed(id)) return;
+        solver->push_constraint(id);
+        n++;
+    };
+    for (const DlProofConstraint& c : rule->implicants) {
+        push(c.id / ids_per_constraint);
+        if (!declared) break;
+    }
+    proof::InferenceRule* p = nullptr;
+    if (declared) {
+        push(to_constraint(~to_lit(rule->implied.id / ids_per_constraint)));
+        if (declared && !solver->is_satisfiable()) p = solver->get_conflict_proof();
+    }
+    for (int i = 0; i < n; i++) solver->pop_constraint();
+    return p;
 }
 
 // ---- arranging the cycle -----------------------------------------------------------------

@@ -104,6 +104,12 @@ protected:
     // Graph edge ids per constraint id (2 on the doubled UTVPI graph).
     int ids_per_constraint = 1;
 
+    // Pushes the implicants of `rule` and the negation of its implied
+    // constraint on `solver` (edge ids read as constraint ids, each
+    // constraint once), checks, and pops them again. The conflict proof
+    // (owned by `solver`); null without a conflict or when one is not
+    // declared there.
+    proof::InferenceRule* rederive(const DlCombImpRule* rule);
     // Rebuilds a_lits: the literals of `lits` not of B.
     void collect_a_lits(const std::vector<Lit>& lits);
     // Null with the log line "interpolation failed: " and `why`.

@@ -16,8 +16,6 @@ namespace qorv::eqsolver {
 
 namespace {
 
-bool is_bool_typed(const Term* t) { return t->get_output_type().get_class() == SimpleDataType::TYPE_BOOLEAN; }
-
 Term* strip_nots(Term* t, int* count) {
     *count = 0;
     while (t->get_kind() == Term::TERM_NOT) {
@@ -33,7 +31,6 @@ Interpolator::Interpolator(EqSolver* solver, SmtSolver* smt_solver, interp::Atom
     : solver(solver),
       smt_solver(smt_solver),
       classifier(classifier),
-      splitter(classifier != nullptr ? classifier->splitter : nullptr),
       canonizer(smt_solver->formula, true),
       cache(193),
       replay(new EqSolver(smt_solver->formula, 0)) {
@@ -44,7 +41,7 @@ Interpolator::~Interpolator() { delete root_selector; }
 
 Term* Interpolator::eqv(Term* x, Term* y) {
     Formula* f = smt_solver->formula;
-    return is_bool_typed(x) ? f->make_iff(x, y) : f->make_equal(x, y);
+    return x->get_output_type().is_boolean() ? f->make_iff(x, y) : f->make_equal(x, y);
 }
 
 Term* Interpolator::conj(Term* x, Term* y) {
@@ -61,24 +58,11 @@ EqProof* Interpolator::choose_proof(proof::InferenceRule* proof, EqProof** owned
     *owned = nullptr;
     auto* lazy = dynamic_cast<EqConflictProof*>(proof);
     if (lazy == nullptr) return dynamic_cast<EqProof*>(proof);
-    interp::MixedTermSplitter* s = classifier->splitter;
     std::vector<Term*> lits;
-    if (s != nullptr) {
+    if (classifier->splitter != nullptr) {
         Formula* f = smt_solver->formula;
-        for (Term* lit : lazy->literals) {
-            int nots;
-            Term* atom = strip_nots(lit, &nots);
-            Term *x, *y, *v;
-            if (!s->is_splitted(atom, &x, &y, &v, nullptr)) {
-                lits.push_back(lit);
-                continue;
-            }
-            for (Term* eq : {f->make_equal(x, v), f->make_equal(y, v)}) {
-                int var;
-                smt_solver->add_atom(eq, &var);
-                lits.push_back(nots % 2 == 1 ? f->make_not(eq) : eq);
-            }
-        }
+        for (const auto& [atom, positive] : with_split_halves(lazy->literals, nullptr))
+            lits.push_back(positive ? atom : f->make_not(atom));
         std::sort(lits.begin(), lits.end(), std::ref(size_less));
         *owned = replay->get_proof(lits);
     } else {
@@ -86,6 +70,28 @@ EqProof* Interpolator::choose_proof(proof::InferenceRule* proof, EqProof** owned
         *owned = replay->get_proof(lazy->literals);
     }
     return *owned;
+}
+
+std::vector<std::pair<Term*, bool>> Interpolator::with_split_halves(const std::vector<Term*>& literals, Term* skip) {
+    Formula* f = smt_solver->formula;
+    interp::MixedTermSplitter* s = classifier->splitter;
+    std::vector<std::pair<Term*, bool>> out;
+    for (Term* lit : literals) {
+        int nots;
+        Term* atom = strip_nots(lit, &nots);
+        if (atom == skip) continue;
+        Term *x, *y, *v;
+        if (s == nullptr || !s->is_splitted(atom, &x, &y, &v, nullptr)) {
+            out.emplace_back(atom, nots % 2 == 0);
+            continue;
+        }
+        for (Term* half : {f->make_equal(x, v), f->make_equal(y, v)}) {
+            int var;
+            smt_solver->add_atom(half, &var);
+            out.emplace_back(half, nots % 2 == 0);
+        }
+    }
+    return out;
 }
 
 bool Interpolator::classify_literals(const std::vector<Lit>& lits, std::vector<Term*>& queue) {
@@ -146,7 +152,6 @@ void Interpolator::vocabulary_walks(std::vector<Term*>& queue) {
 
 Term* Interpolator::get_interpolant(proof::InferenceRule* proof, std::vector<Lit>& lits) {
     Formula* f = smt_solver->formula;
-    splitter = classifier->splitter;
     EqProof* owned = nullptr;
     EqProof* root = choose_proof(proof, &owned);
     a_lits.clear();
@@ -235,7 +240,7 @@ void Interpolator::handle_hyp(EqHypProof* h) {
     if (in_a(lit_of(a, false))) {
         const bool gl = is_global(l), gr = is_global(r);
         cache[h] = {gl ? l : r, gr ? r : l, f->make_true(), gl && gr ? a : f->make_true()};
-    } else if (splitter != nullptr && splitter->is_splitted(a, &x, &y, &v, nullptr)) {
+    } else if (classifier->splitter != nullptr && classifier->splitter->is_splitted(a, &x, &y, &v, nullptr)) {
         // Summarised as the chain x = v = y.
         Term* xv = f->make_equal(x, v);
         auto* h1 = new EqHypProof(xv, f);
@@ -357,7 +362,7 @@ void Interpolator::handle_neq(EqNeqProof* n) {
     Term* l = n->get_left();
     Term* r = n->get_right();
     cache_entry e = oriented(n->sub, l);
-    const bool positive = !is_bool_typed(r) && EqSolver::implies_neq(n->atom, true);
+    const bool positive = !r->get_output_type().is_boolean() && EqSolver::implies_neq(n->atom, true);
     Term* c = e.conclusion;
     if (in_a(lit_of(n->atom, !positive))) {
         if (l == e.right && r == e.left)

@@ -17,6 +17,7 @@
 #include <set>
 #include <unordered_map>
 #include <unordered_set>
+#include <utility>
 #include <vector>
 
 #include "core/term.h"
@@ -81,7 +82,6 @@ public:
     interp::AtomClassifier* classifier;  // not owned
     ItpRootSelector* root_selector = nullptr;  // owned; made by splitting
     Term* fake_eq_var = nullptr;
-    interp::MixedTermSplitter* splitter;  // the classifier's at construction
     Canonizer canonizer;
     std::unordered_map<EqProof*, cache_entry, interp::ptr_hash> cache;
     std::vector<EqProof*> todo;
@@ -121,6 +121,10 @@ private:
     // The literal of an atom's variable; lit_Undef for an unknown atom.
     Lit lit_of(Term* atom, bool negative) const;
 
+    // The literals as (atom, positive), each atom split by the classifier's
+    // splitter replaced by its halves x = v and y = v (registered with the
+    // engine); the atom `skip` is left out.
+    std::vector<std::pair<Term*, bool>> with_split_halves(const std::vector<Term*>& literals, Term* skip);
     // Splitting: replays the conflict without eq in the replay closure.
     void replay_without(Term* eq, const std::vector<Term*>& literals);
     // Puts the rebuilt common term c into the closure so that it joins its

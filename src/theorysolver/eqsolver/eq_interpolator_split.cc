@@ -8,7 +8,6 @@
 #include "core/symbol_table.h"
 #include "engine/smt_solver.h"
 #include "interp/atom_classifier.h"
-#include "interp/mixed_term_splitter.h"
 #include "theorysolver/eqsolver/eq_interpolator.h"
 #include "theorysolver/eqsolver/eq_solver.h"
 
@@ -18,48 +17,19 @@ namespace {
 
 const char* const kFakeEqVarName = "#FAKE EQ VAR#";
 
-Term* strip_nots(Term* t, bool* positive) {
-    *positive = true;
-    while (t->get_kind() == Term::TERM_NOT) {
-        t = t->get_child(0);
-        *positive = !*positive;
-    }
-    return t;
-}
-
-bool is_bool_typed(const Term* t) { return t->get_output_type().get_class() == SimpleDataType::TYPE_BOOLEAN; }
-
 }  // namespace
 
 bool Interpolator::is_common(Term* t) { return classifier->term_is_A_pure(t) && classifier->term_is_B_pure(t); }
 
 void Interpolator::replay_without(Term* eq, const std::vector<Term*>& literals) {
-    Formula* f = smt_solver->formula;
-    interp::MixedTermSplitter* s = classifier->splitter;
-    std::vector<std::pair<Term*, bool>> pushes;
-    for (Term* lit : literals) {
-        bool positive;
-        Term* atom = strip_nots(lit, &positive);
-        if (atom == eq) continue;
-        Term *x, *y, *v;
-        if (s != nullptr && s->is_splitted(atom, &x, &y, &v, nullptr)) {
-            for (Term* half : {f->make_equal(x, v), f->make_equal(y, v)}) {
-                int var;
-                smt_solver->add_atom(half, &var);
-                replay->tell_atom(half, 0);
-                pushes.emplace_back(half, positive);
-            }
-        } else {
-            replay->tell_atom(atom, 0);
-            pushes.emplace_back(atom, positive);
-        }
-    }
+    const std::vector<std::pair<Term*, bool>> pushes = with_split_halves(literals, eq);
+    for (const auto& p : pushes) replay->tell_atom(p.first, 0);
     for (const auto& [atom, positive] : pushes) replay->push_constraint(atom, positive);
 }
 
 void Interpolator::insert_common(Term* c, Term* rep) {
     Formula* f = smt_solver->formula;
-    const bool boolean = is_bool_typed(c);
+    const bool boolean = c->get_output_type().is_boolean();
     if (fake_eq_var == nullptr && !boolean) {
         SymbolTable& table = f->get_symbol_table();
         Symbol* s = table.find_symbol(kFakeEqVarName);

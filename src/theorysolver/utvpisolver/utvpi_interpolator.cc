@@ -65,27 +65,7 @@ dl::Equation Interpolator::get_as_rhs(int id, int from, int to) {
 // ---- lemmas ------------------------------------------------------------------------------------
 
 proof::InferenceRule* Interpolator::get_proof_of_implication(DlCombImpRule* rule) {
-    int n = 0;
-    bool declared = true;
-    for (const DlProofConstraint& c : rule->implicants) {
-        const int id = c.id / 2;
-        declared = declared && solver->has_constraint(id);
-        if (!declared) break;
-        if (solver->constraint_is_pushed(id)) continue;
-        solver->push_constraint(id);
-        n++;
-    }
-    proof::InferenceRule* p = nullptr;
-    const int negated = to_constraint(~to_lit(rule->implied.id / 2));
-    if (declared && solver->has_constraint(negated)) {
-        if (!solver->constraint_is_pushed(negated)) {
-            solver->push_constraint(negated);
-            n++;
-        }
-        if (!solver->is_satisfiable()) p = solver->get_conflict_proof();
-    }
-    for (int i = 0; i < n; i++) solver->pop_constraint();
-    auto* wrapped = dynamic_cast<UtvpiDlConflictRule*>(p);
+    auto* wrapped = dynamic_cast<UtvpiDlConflictRule*>(rederive(rule));
     if (wrapped == nullptr || dynamic_cast<DlCombRule*>(wrapped->dl_rule) == nullptr) return nullptr;
     return wrapped->dl_rule->ref();
 }
@@ -130,13 +110,13 @@ Term* Interpolator::parity_interpolant(UtvpiZeroLengthCycleRule* z, std::vector<
         without_loops(std::vector<DlProofConstraint>(entries.begin() + long(split) + 1, entries.end()));
     if (path1.empty() || path2.empty()) return fail("UTVPI parity cycle without two paths");
     if (!classifier->lit_is_of_B(lit_of_edge(path1.front())))
-        return summary_interpolant(path1, path2, z->plus_node, z->minus_node, lits);
+        return summary_interpolant(path1, path2, z->plus_node, z->minus_node);
     // A local run through the minus node would sum away the parity: the
     // conflict is then read from the minus node.
     collect_a_lits(lits);
     if (is_local(path1.back().id) && is_local(path2.front().id)) {
         branches.from_minus++;
-        return summary_interpolant(path2, path1, z->minus_node, z->plus_node, lits);
+        return summary_interpolant(path2, path1, z->minus_node, z->plus_node);
     }
     branches.plain++;
     std::vector<DlProofConstraint> cycle = path1;
@@ -169,8 +149,7 @@ std::vector<DlProofConstraint> Interpolator::without_loops(std::vector<DlProofCo
 }
 
 Term* Interpolator::summary_interpolant(const std::vector<DlProofConstraint>& path1,
-                                        const std::vector<DlProofConstraint>& path2, int plus, int minus,
-                                        const std::vector<Lit>& lits) {
+                                        const std::vector<DlProofConstraint>& path2, int plus, int minus) {
     // An edge is of A when its literal is not of B (as everywhere in the
     // cycle): an atom the engine made from A's vocabulary belongs to no
     // group, yet only A implies it.
@@ -179,14 +158,12 @@ Term* Interpolator::summary_interpolant(const std::vector<DlProofConstraint>& pa
     dl::Equation summary;
     std::vector<DlProofConstraint> cycle;
     a_lits.clear();
-    a_lits.insert(lit_Undef);
     auto add_not_of_b = [&](const std::vector<DlProofConstraint>& path) {
         for (const DlProofConstraint& c : path) {
             const Lit l = lit_of_edge(c);
             if (!classifier->lit_is_of_B(l)) a_lits.insert(l);
         }
     };
-    (void)lits;
     if (path1_of_a) {
         // 2x <= w - 1 from the first path, against the second.
         branches.path1_local++;

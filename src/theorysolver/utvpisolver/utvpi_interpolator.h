@@ -52,8 +52,7 @@ private:
     // Steps for a conflict whose first path (from `plus` to `minus`) starts
     // with an edge not of B.
     Term* summary_interpolant(const std::vector<DlProofConstraint>& path1,
-                              const std::vector<DlProofConstraint>& path2, int plus, int minus,
-                              const std::vector<Lit>& lits);
+                              const std::vector<DlProofConstraint>& path2, int plus, int minus);
     static std::vector<DlProofConstraint> without_loops(std::vector<DlProofConstraint> path);
     Lit lit_of_edge(const DlProofConstraint& c) { return to_lit(c.id / 2); }
     // Sum of the edge bounds of a path.

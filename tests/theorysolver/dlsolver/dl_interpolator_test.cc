@@ -8,14 +8,13 @@
 #include <algorithm>
 #include <iostream>
 #include <set>
-#include <map>
-#include <sstream>
 
 #include "core/formula.h"
 #include "core/smt_options.h"
 #include "engine/smt_solver.h"
 #include "interp/atom_classifier.h"
 #include "theorysolver/dlsolver/dl_interpolator.h"
+#include "theorysolver/dlsolver/dl_itp_test_util.h"
 #include "theorysolver/dlsolver/dl_solver.h"
 #include "theorysolver/dlsolver/dl_solver_interface.h"
 
@@ -74,23 +73,7 @@ struct DlItp {
         return r;
     }
     // The linear form of an interpolant atom, oriented as sum <= k or sum < k.
-    std::string form(Term* atom) {
-        const bool negated = atom->get_kind() == Term::TERM_NOT;
-        LinearTerm t = dl->mapper.make_linear(negated ? atom->get_child(0) : atom, negated);
-        if (t.relation == LinearTerm::OP_GE || t.relation == LinearTerm::OP_GT) {
-            for (auto& m : t.coeffs) m.second = -m.second;
-            t.constant = -t.constant;
-            t.relation = LinearTerm::flip_op(t.relation);
-        }
-        std::map<std::string, mpq_class> by_name;
-        for (auto& m : t.coeffs)
-            if (m.second != 0) by_name[dl->mapper.term(m.first)->to_str()] = m.second;
-        std::ostringstream out;
-        for (auto& m : by_name) out << m.second << "*" << m.first << " ";
-        out << (t.relation == LinearTerm::OP_LT ? "< " : t.relation == LinearTerm::OP_LE ? "<= " : "? ")
-            << t.constant;
-        return out.str();
-    }
+    std::string form(Term* atom) { return linear_form_text(dl->mapper, atom); }
 };
 
 TEST(DlInterpolator, CyclesOfOneSideOnly) {
