@@ -146,6 +146,8 @@ public:
     restart_options restarts;
     std::vector<Lit> trail;
     std::vector<unsigned> backtrack_points;
+    // By engine variable: how many literals of the trail it has.
+    std::vector<unsigned> on_trail;
     unsigned approx_index = 0;
     std::vector<std::vector<Term*>> tiers;
     unsigned active_tiers = 0;
