@@ -185,7 +185,8 @@ private:
     void note_model_assumptions();
     // Solves the sink under them for the model.
     void refresh_model();
-    void fill_minimize_conflict();
+    // Fills `conflict` from the sink's final conflict, without logging.
+    void conflict_from_sink();
     void minimize_unsat_core(std::vector<Lit>& lits);
 
     vec<Lit> assumptions;
