@@ -172,8 +172,11 @@ private:
     // has sink literal s.
     static Lit embedded(Lit lit, l_bool s) { return Lit(s.var(), sign(lit) != s.is_negative()); }
     // A step of the kind the step in force selects; undefined when no step
-    // is left.
+    // is left. A step that answers undefined is retired.
     lbool step();
+    // An asserted literal whose atom bit-blasted to the opposite constant:
+    // `conflict` becomes that literal alone.
+    bool constant_conflict();
     // Bit-blasts one atom of a tier into the sink and records it.
     void blast_atom(Term* atom);
     // false: a refused atom is asserted.

@@ -34,8 +34,21 @@ bool BVSolver::check(bool approx) {
 
 lbool BVSolver::step() {
     if (restarts.current.empty()) return l_Undef;
-    if (restarts.current.front().cluster && all_tiers_active()) return check_clusters_impl();
-    return check_impl();
+    const lbool r = restarts.current.front().cluster && all_tiers_active() ? check_clusters_impl() : check_impl();
+    // The step ran out of time: retire it.
+    if (r == l_Undef) restarts.pop();
+    return r;
+}
+
+bool BVSolver::constant_conflict() {
+    for (Lit lit : trail) {
+        if (!atoms.is_mapped(solver.var_to_atom[(size_t)var(lit)])) continue;
+        if (atoms.smtlit_to_satlit(lit) == lb_False) {
+            conflict.assign(1, lit);
+            return true;
+        }
+    }
+    return false;
 }
 
 bool BVSolver::trail_fully_blasted() const {
@@ -70,14 +83,7 @@ bool BVSolver::check_approx() {
 }
 
 lbool BVSolver::check_impl() {
-    for (Lit lit : trail) {
-        if (!atoms.is_mapped(solver.var_to_atom[(size_t)var(lit)])) continue;
-        const l_bool s = atoms.smtlit_to_satlit(lit);
-        if (s == lb_False) {
-            conflict.assign(1, lit);
-            return l_False;
-        }
-    }
+    if (constant_conflict()) return l_False;
     if (!no_var_elim && restarts.current.front().simp) return simplification_step();
     return plain_step();
 }
@@ -101,10 +107,7 @@ lbool BVSolver::plain_step() {
         log << loglevel(1) << "# Negative : " << negative << EndLog;
     }
     const lbool r = sink.solve(assumptions, in_force.timeout, simp_next, -1, in_force.horiz);
-    if (r == l_Undef) {
-        restarts.pop();
-        return l_Undef;
-    }
+    if (r == l_Undef) return l_Undef;
     simp_next = false;
     model_stale = false;
     if (r == l_False) populate_conflict_set();
