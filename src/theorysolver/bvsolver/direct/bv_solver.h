@@ -184,8 +184,9 @@ private:
     lbool plain_step();
     // Variable elimination, then a solve of a throw-away sink.
     lbool simplification_step();
-    // Remembers the asserted literals a stale model must satisfy.
-    void note_model_assumptions();
+    // The embedded literals of the asserted, bit-blasted literals that the
+    // sink does not hold as constants: what a solve of the sink assumes.
+    void trail_assumptions(vec<Lit>& out) const;
     // Solves the sink under them for the model.
     void refresh_model();
     // Fills `conflict` from the sink's final conflict, without logging.
@@ -193,6 +194,7 @@ private:
     void minimize_unsat_core(std::vector<Lit>& lits);
 
     vec<Lit> assumptions;
+    // The assumptions a stale model must satisfy.
     vec<Lit> model_assumptions;
 };
 

@@ -27,7 +27,7 @@ bool BVSolver::check(bool approx) {
     if (r != l_True)
         model_stale = false;
     else if (model_stale)
-        note_model_assumptions();
+        trail_assumptions(model_assumptions);
     if (r == l_Undef || (r == l_True && !trail_fully_blasted())) throw ExceptionIncomplete();
     return r == l_True;
 }
@@ -88,20 +88,28 @@ lbool BVSolver::check_impl() {
     return plain_step();
 }
 
-lbool BVSolver::plain_step() {
-    const restart_options::options in_force = restarts.current.front();
-    assumptions.clear();
-    unsigned positive = 0, negative = 0;
+void BVSolver::trail_assumptions(vec<Lit>& out) const {
+    out.clear();
     for (Lit lit : trail) {
         Term* a = solver.var_to_atom[(size_t)var(lit)];
         if (!atoms.is_mapped(a)) continue;
-        const bool wide_disequality =
-            sign(lit) && a->get_kind() == Term::TERM_EQUAL && a->get_child(0)->get_width() > 1;
-        ++(wide_disequality ? negative : positive);
         const l_bool s = atoms.literal(a);
-        if ((sign(lit) ? -s : s) != lb_True) assumptions.push(embedded(lit, s));
+        if ((sign(lit) ? -s : s) != lb_True) out.push(embedded(lit, s));
     }
+}
+
+lbool BVSolver::plain_step() {
+    const restart_options::options in_force = restarts.current.front();
+    trail_assumptions(assumptions);
     if (verbosity >= 1) {
+        unsigned positive = 0, negative = 0;
+        for (Lit lit : trail) {
+            Term* a = solver.var_to_atom[(size_t)var(lit)];
+            if (!atoms.is_mapped(a)) continue;
+            const bool wide_disequality =
+                sign(lit) && a->get_kind() == Term::TERM_EQUAL && a->get_child(0)->get_width() > 1;
+            ++(wide_disequality ? negative : positive);
+        }
         Logger& log = the_logger();
         log << loglevel(1) << "# Positive : " << positive << EndLog;
         log << loglevel(1) << "# Negative : " << negative << EndLog;

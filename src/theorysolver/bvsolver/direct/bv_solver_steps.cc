@@ -124,16 +124,6 @@ lbool BVSolver::check_clusters_impl() {
     return l_True;
 }
 
-void BVSolver::note_model_assumptions() {
-    model_assumptions.clear();
-    for (Lit lit : trail) {
-        Term* a = solver.var_to_atom[(size_t)var(lit)];
-        if (!atoms.is_mapped(a)) continue;
-        const l_bool s = atoms.literal(a);
-        if ((sign(lit) ? -s : s) != lb_True) model_assumptions.push(embedded(lit, s));
-    }
-}
-
 void BVSolver::refresh_model() {
     model_stale = false;
     if (sink.solve(model_assumptions, 0, false, -1, false) != l_True)
