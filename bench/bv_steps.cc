@@ -13,18 +13,10 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <memory>
 #include <string>
 
-#include "bench_util.h"
-#include "core/formula.h"
-#include "core/smt_options.h"
 #include "core/smtlib_presets.h"
-#include "engine/smt_solver.h"
-#include "parser/parser_manager.h"
-#include "parser/readers.h"
-#include "preprocess/cnfizer.h"
-#include "preprocess/ite_remover.h"
+#include "engine_solve.h"
 #include "theorysolver/bvsolver/direct/bv_solver.h"
 #include "theorysolver/bvsolver/direct/bv_solver_interface.h"
 
@@ -63,32 +55,11 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "usage: bv_steps [--steps=plain|preset|cluster|simp] [--step-timeout=S] file.smt\n");
         return 1;
     }
-    const double t0 = bench::now_sec();
-    std::unique_ptr<Formula> f(the_parser_manager().parse_file(path, false, ParserManager::FORMAT_SMTLIB));
-    if (!f || !f->get_root_term()) {
-        std::fprintf(stderr, "cannot read %s\n", path.c_str());
-        return 1;
-    }
-    const int status = benchmark_status;
-    IteRemover(f.get()).remove_term_ite();
-    CNFizer(f.get()).cnfize();
-    SmtSolver engine(options, f.get());
-    engine.add_formula_clauses();
-    const double t1 = bench::now_sec();
-    int answer = -1;
-    try {
-        answer = engine.solve() ? 1 : 0;
-    } catch (const TheorySolver::ExceptionIncomplete&) {
-        answer = -1;
-    }
-    const double t2 = bench::now_sec();
-    std::printf("%s\n", answer == 1 ? "sat" : answer == 0 ? "unsat" : "unknown");
-    std::printf("c status %s\n", status == 1 ? "sat" : status == 0 ? "unsat" : "unknown");
-    std::printf("c steps %s, read+convert %.3f s, solve %.3f s\n", steps.c_str(), t1 - t0, t2 - t1);
-    for (TheorySolver* s : engine.theory_solvers)
-        if (auto* front = dynamic_cast<bv::zsolver::BVSolverInterface*>(s))
-            for (bv::zsolver::BVSolver* inner : front->inner())
-                std::printf("c checks %zu, cluster solves %u, simplification sinks %u\n", inner->check_times.size(),
-                            inner->cluster_solves, inner->simp_sinks);
-    return answer == 1 ? 10 : answer == 0 ? 20 : 0;
+    return bench::solve_smt1(path, options, "steps " + steps + ", ", [](SmtSolver& engine) {
+        for (TheorySolver* s : engine.theory_solvers)
+            if (auto* front = dynamic_cast<bv::zsolver::BVSolverInterface*>(s))
+                for (bv::zsolver::BVSolver* inner : front->inner())
+                    std::printf("c checks %zu, cluster solves %u, simplification sinks %u\n",
+                                inner->check_times.size(), inner->cluster_solves, inner->simp_sinks);
+    });
 }

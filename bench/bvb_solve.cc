@@ -8,18 +8,10 @@
 #include <cstdio>
 #include <cstring>
 #include <iostream>
-#include <memory>
 #include <string>
 
-#include "bench_util.h"
-#include "core/formula.h"
-#include "core/smt_options.h"
-#include "engine/smt_solver.h"
 #include "engine/theory_solver_manager.h"
-#include "parser/parser_manager.h"
-#include "parser/readers.h"
-#include "preprocess/cnfizer.h"
-#include "preprocess/ite_remover.h"
+#include "engine_solve.h"
 
 using namespace qorv;
 
@@ -35,33 +27,10 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "usage: bvb_solve [--tsolver=NAME] [--stats] file.smt\n");
         return 1;
     }
-    const double t0 = bench::now_sec();
-    std::unique_ptr<Formula> f(the_parser_manager().parse_file(path, false, ParserManager::FORMAT_SMTLIB));
-    if (!f || !f->get_root_term()) {
-        std::fprintf(stderr, "cannot read %s\n", path.c_str());
-        return 1;
-    }
-    const int status = benchmark_status;
-    IteRemover(f.get()).remove_term_ite();
-    CNFizer(f.get()).cnfize();
     SmtOptions options;
     options.tsolver = {tsolver};
-    SmtSolver engine(options, f.get());
-    engine.add_formula_clauses();
-    const double t1 = bench::now_sec();
-    int answer = -1;
-    try {
-        answer = engine.solve() ? 1 : 0;
-    } catch (const TheorySolver::ExceptionIncomplete&) {
-        answer = -1;
-    }
-    const double t2 = bench::now_sec();
-    std::printf("%s\n", answer == 1 ? "sat" : answer == 0 ? "unsat" : "unknown");
-    std::printf("c status %s\n", status == 1 ? "sat" : status == 0 ? "unsat" : "unknown");
-    std::printf("c read+convert %.3f s, solve %.3f s\n", t1 - t0, t2 - t1);
-    std::fflush(stdout);
-    if (stats) {
-        for (TheorySolver* s : engine.theory_solvers) s->print_extra_stats(std::cout);
-    }
-    return answer == 1 ? 10 : answer == 0 ? 20 : 0;
+    return bench::solve_smt1(path, options, "", [stats](SmtSolver& engine) {
+        if (stats)
+            for (TheorySolver* s : engine.theory_solvers) s->print_extra_stats(std::cout);
+    });
 }

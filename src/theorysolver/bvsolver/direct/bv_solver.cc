@@ -98,10 +98,8 @@ bool BVSolver::all_tiers_active() const {
 }
 
 bool BVSolver::is_on_trail(Term* atom) const {
-    const int v = solver.atom_to_var(atom);
-    for (Lit l : trail)
-        if (var(l) == v) return true;
-    return false;
+    const size_t v = (size_t)solver.atom_to_var(atom);
+    return v < on_trail.size() && on_trail[v] > 0;
 }
 
 bool BVSolver::add_tier(bool lazy) {
@@ -156,12 +154,18 @@ void BVSolver::blast_atom(Term* a) {
 
 int BVSolver::push_constraints(const std::vector<Lit>& lits) {
     trail.insert(trail.end(), lits.begin(), lits.end());
+    for (Lit l : lits) {
+        const size_t v = (size_t)var(l);
+        if (v >= on_trail.size()) on_trail.resize(v + 1, 0);
+        ++on_trail[v];
+    }
     return (int)lits.size();
 }
 
 void BVSolver::push_backtrack_point() { backtrack_points.push_back((unsigned)trail.size()); }
 
 void BVSolver::pop_backtrack_point() {
+    for (size_t i = backtrack_points.back(); i < trail.size(); ++i) --on_trail[(size_t)var(trail[i])];
     trail.resize(backtrack_points.back());
     backtrack_points.pop_back();
     approx_index = (unsigned)trail.size();

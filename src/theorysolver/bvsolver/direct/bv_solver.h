@@ -146,6 +146,8 @@ public:
     restart_options restarts;
     std::vector<Lit> trail;
     std::vector<unsigned> backtrack_points;
+    // By engine variable: how many literals of the trail it has.
+    std::vector<unsigned> on_trail;
     unsigned approx_index = 0;
     std::vector<std::vector<Term*>> tiers;
     unsigned active_tiers = 0;
@@ -170,8 +172,11 @@ private:
     // has sink literal s.
     static Lit embedded(Lit lit, l_bool s) { return Lit(s.var(), sign(lit) != s.is_negative()); }
     // A step of the kind the step in force selects; undefined when no step
-    // is left.
+    // is left. A step that answers undefined is retired.
     lbool step();
+    // An asserted literal whose atom bit-blasted to the opposite constant:
+    // `conflict` becomes that literal alone.
+    bool constant_conflict();
     // Bit-blasts one atom of a tier into the sink and records it.
     void blast_atom(Term* atom);
     // false: a refused atom is asserted.
@@ -179,14 +184,17 @@ private:
     lbool plain_step();
     // Variable elimination, then a solve of a throw-away sink.
     lbool simplification_step();
-    // Remembers the asserted literals a stale model must satisfy.
-    void note_model_assumptions();
+    // The embedded literals of the asserted, bit-blasted literals that the
+    // sink does not hold as constants: what a solve of the sink assumes.
+    void trail_assumptions(vec<Lit>& out) const;
     // Solves the sink under them for the model.
     void refresh_model();
-    void fill_minimize_conflict();
+    // Fills `conflict` from the sink's final conflict, without logging.
+    void conflict_from_sink();
     void minimize_unsat_core(std::vector<Lit>& lits);
 
     vec<Lit> assumptions;
+    // The assumptions a stale model must satisfy.
     vec<Lit> model_assumptions;
 };
 

@@ -27,15 +27,28 @@ bool BVSolver::check(bool approx) {
     if (r != l_True)
         model_stale = false;
     else if (model_stale)
-        note_model_assumptions();
+        trail_assumptions(model_assumptions);
     if (r == l_Undef || (r == l_True && !trail_fully_blasted())) throw ExceptionIncomplete();
     return r == l_True;
 }
 
 lbool BVSolver::step() {
     if (restarts.current.empty()) return l_Undef;
-    if (restarts.current.front().cluster && all_tiers_active()) return check_clusters_impl();
-    return check_impl();
+    const lbool r = restarts.current.front().cluster && all_tiers_active() ? check_clusters_impl() : check_impl();
+    // The step ran out of time: retire it.
+    if (r == l_Undef) restarts.pop();
+    return r;
+}
+
+bool BVSolver::constant_conflict() {
+    for (Lit lit : trail) {
+        if (!atoms.is_mapped(solver.var_to_atom[(size_t)var(lit)])) continue;
+        if (atoms.smtlit_to_satlit(lit) == lb_False) {
+            conflict.assign(1, lit);
+            return true;
+        }
+    }
+    return false;
 }
 
 bool BVSolver::trail_fully_blasted() const {
@@ -70,41 +83,39 @@ bool BVSolver::check_approx() {
 }
 
 lbool BVSolver::check_impl() {
-    for (Lit lit : trail) {
-        if (!atoms.is_mapped(solver.var_to_atom[(size_t)var(lit)])) continue;
-        const l_bool s = atoms.smtlit_to_satlit(lit);
-        if (s == lb_False) {
-            conflict.assign(1, lit);
-            return l_False;
-        }
-    }
+    if (constant_conflict()) return l_False;
     if (!no_var_elim && restarts.current.front().simp) return simplification_step();
     return plain_step();
 }
 
-lbool BVSolver::plain_step() {
-    const restart_options::options in_force = restarts.current.front();
-    assumptions.clear();
-    unsigned positive = 0, negative = 0;
+void BVSolver::trail_assumptions(vec<Lit>& out) const {
+    out.clear();
     for (Lit lit : trail) {
         Term* a = solver.var_to_atom[(size_t)var(lit)];
         if (!atoms.is_mapped(a)) continue;
-        const bool wide_disequality =
-            sign(lit) && a->get_kind() == Term::TERM_EQUAL && a->get_child(0)->get_width() > 1;
-        ++(wide_disequality ? negative : positive);
         const l_bool s = atoms.literal(a);
-        if ((sign(lit) ? -s : s) != lb_True) assumptions.push(embedded(lit, s));
+        if ((sign(lit) ? -s : s) != lb_True) out.push(embedded(lit, s));
     }
+}
+
+lbool BVSolver::plain_step() {
+    const restart_options::options in_force = restarts.current.front();
+    trail_assumptions(assumptions);
     if (verbosity >= 1) {
+        unsigned positive = 0, negative = 0;
+        for (Lit lit : trail) {
+            Term* a = solver.var_to_atom[(size_t)var(lit)];
+            if (!atoms.is_mapped(a)) continue;
+            const bool wide_disequality =
+                sign(lit) && a->get_kind() == Term::TERM_EQUAL && a->get_child(0)->get_width() > 1;
+            ++(wide_disequality ? negative : positive);
+        }
         Logger& log = the_logger();
         log << loglevel(1) << "# Positive : " << positive << EndLog;
         log << loglevel(1) << "# Negative : " << negative << EndLog;
     }
     const lbool r = sink.solve(assumptions, in_force.timeout, simp_next, -1, in_force.horiz);
-    if (r == l_Undef) {
-        restarts.pop();
-        return l_Undef;
-    }
+    if (r == l_Undef) return l_Undef;
     simp_next = false;
     model_stale = false;
     if (r == l_False) populate_conflict_set();

@@ -13,14 +13,19 @@
 namespace qorv::bv::zsolver {
 
 void BVSolver::populate_conflict_set() {
-    conflict.clear();
-    const vec<Lit>& failed = sink.conflict();
     if (verbosity >= 2) {
+        const vec<Lit>& failed = sink.conflict();
         Logger& log = the_logger();
         log << loglevel(1) << "bvsolver conflict: [ ";
         for (int k = 0; k < failed.size(); ++k) log << atoms.satlit_to_theorylit(failed[k]) << " ";
         log << "]\n ";
     }
+    conflict_from_sink();
+}
+
+void BVSolver::conflict_from_sink() {
+    conflict.clear();
+    const vec<Lit>& failed = sink.conflict();
     for (int k = 0; k < failed.size(); ++k) conflict.push_back(~atoms.satlit_to_smtlit(failed[k]));
 }
 
@@ -82,12 +87,6 @@ void BVSolver::dump(std::vector<Lit>& lits) {
     f.set_root_term(saved);
 }
 
-void BVSolver::fill_minimize_conflict() {
-    conflict.clear();
-    const vec<Lit>& failed = sink.conflict();
-    for (int k = 0; k < failed.size(); ++k) conflict.push_back(~atoms.satlit_to_smtlit(failed[k]));
-}
-
 void BVSolver::minimize(const vec<Lit>& lits) {
     const int saved_verbosity = sink.solver.verbosity;
     sink.solver.verbosity = 0;
@@ -99,7 +98,7 @@ void BVSolver::minimize(const vec<Lit>& lits) {
             if (j != i) rest.push(kept[j]);
         if (sink.solve(rest, 0, false, 10, false) == l_False) {
             rest.copyTo(kept);
-            fill_minimize_conflict();
+            conflict_from_sink();
         } else {
             ++i;
         }

@@ -86,16 +86,11 @@ lbool BVSolver::simplification_step() {
 }
 
 lbool BVSolver::check_clusters_impl() {
+    if (constant_conflict()) return l_False;
     bv_freecoder coder(solver.formula, 0);
     for (Lit lit : trail) {
         Term* a = solver.var_to_atom[(size_t)var(lit)];
-        if (!atoms.is_mapped(a)) continue;
-        const l_bool s = atoms.smtlit_to_satlit(lit);
-        if (s == lb_False) {
-            conflict.assign(1, lit);
-            return l_False;
-        }
-        if (s != lb_True) coder.add(a);
+        if (atoms.is_mapped(a) && atoms.smtlit_to_satlit(lit) != lb_True) coder.add(a);
     }
     coder.process();
     atom_clusterizer clusterizer(0);
@@ -117,10 +112,7 @@ lbool BVSolver::check_clusters_impl() {
         ++cluster_solves;
         r = sink.solve(assumptions, in_force.timeout, simp_next, -1, in_force.horiz);
         simp_next = false;
-        if (r == l_Undef) {
-            restarts.pop();
-            return l_Undef;
-        }
+        if (r == l_Undef) return l_Undef;
         if (r == l_False) break;
     }
     if (r == l_False) {
@@ -130,16 +122,6 @@ lbool BVSolver::check_clusters_impl() {
     // Every cluster (or none at all) is satisfiable.
     model_stale = true;
     return l_True;
-}
-
-void BVSolver::note_model_assumptions() {
-    model_assumptions.clear();
-    for (Lit lit : trail) {
-        Term* a = solver.var_to_atom[(size_t)var(lit)];
-        if (!atoms.is_mapped(a)) continue;
-        const l_bool s = atoms.literal(a);
-        if ((sign(lit) ? -s : s) != lb_True) model_assumptions.push(embedded(lit, s));
-    }
 }
 
 void BVSolver::refresh_model() {
