@@ -22,8 +22,9 @@ namespace qorv::bench {
 // "c status" with the benchmark's :status and "c <label>read+convert ...,
 // solve ..." with the times, then calls report(engine). Answers the exit
 // status: 10 sat, 20 unsat, 0 unknown, 1 when the file cannot be read.
+// The engine keeps a reference to its options: they live in this frame.
 template <typename Report>
-int solve_smt1(const std::string& path, const SmtOptions& options, const std::string& label, Report report) {
+int solve_smt1(const std::string& path, SmtOptions options, const std::string& label, Report report) {
     const double t0 = now_sec();
     std::unique_ptr<Formula> f(the_parser_manager().parse_file(path, false, ParserManager::FORMAT_SMTLIB));
     if (!f || !f->get_root_term()) {
