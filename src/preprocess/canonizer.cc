@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <string>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -53,70 +54,87 @@ struct LinearForm {
     bool ok = true;
 };
 
-struct WalkEntry {
-    Term* t;
-    bool negated;
-    mpq_class coef;
-};
+// The operands of a linear node (sum, difference, negation, product with a
+// number) and the factor of its coefficient each takes; false for a summand.
+bool linear_children(Term* s, Term* out[2], mpq_class out_factor[2]) {
+    switch (s->get_kind()) {
+        case Term::TERM_PLUS:
+        case Term::TERM_MINUS:
+            out[0] = s->get_child(0);
+            out[1] = s->get_child(1);
+            out_factor[0] = 1;
+            out_factor[1] = s->get_kind() == Term::TERM_PLUS ? 1 : -1;
+            return true;
+        case Term::TERM_NEGATE:
+            out[0] = s->get_child(0);
+            out[1] = nullptr;
+            out_factor[0] = -1;
+            return true;
+        case Term::TERM_TIMES: {
+            Term* c0 = s->get_child(0);
+            Term* c1 = s->get_child(1);
+            Term* num = c1->is_number() ? c1 : (c0->is_number() ? c0 : nullptr);
+            if (!num) return false;  // no numeric factor: an opaque summand
+            out[0] = num == c1 ? c0 : c1;
+            out[1] = nullptr;
+            out_factor[0] = *num->to_number();
+            return true;
+        }
+        default:
+            return false;
+    }
+}
 
-void add_side(LinearForm& lf, Term* side, bool negated, std::vector<WalkEntry>& stack,
-              std::vector<Monomial>& raw) {
-    stack.push_back({side, negated, mpq_class(1)});
-    while (!stack.empty() && lf.ok) {
-        WalkEntry e = std::move(stack.back());
-        stack.pop_back();
-        Term* s = e.t;
-        switch (s->get_kind()) {
-            case Term::TERM_NUMBER: {
-                const mpq_class w = *s->to_number() * e.coef;
-                if (e.negated)
-                    lf.k += w;
-                else
-                    lf.k -= w;
+// Adds lhs - rhs to `lf`, summands to `raw`. The sides are walked as a DAG:
+// each node once, in an order where a node comes before its operands, so it
+// hands on its whole coefficient (shared sums stay linear in size).
+void add_sides(LinearForm& lf, Term* lhs, Term* rhs, std::vector<Monomial>& raw) {
+    std::unordered_map<Term*, size_t> slot;  // node to its index in `order`
+    std::vector<Term*> order;                // post-order
+    std::vector<std::pair<Term*, bool>> stack;
+    Term* kids[2];
+    mpq_class factor[2];
+    for (Term* side : {lhs, rhs}) {
+        stack.push_back({side, false});
+        while (!stack.empty()) {
+            auto [s, expanded] = stack.back();
+            stack.pop_back();
+            if (expanded) {
+                slot.emplace(s, order.size());
+                order.push_back(s);
                 continue;
             }
-            case Term::TERM_PLUS:
-                stack.push_back({s->get_child(0), e.negated, e.coef});
-                stack.push_back({s->get_child(1), e.negated, e.coef});
-                continue;
-            case Term::TERM_MINUS:
-                stack.push_back({s->get_child(0), e.negated, e.coef});
-                stack.push_back({s->get_child(1), !e.negated, e.coef});
-                continue;
-            case Term::TERM_NEGATE:
-                stack.push_back({s->get_child(0), !e.negated, e.coef});
-                continue;
-            case Term::TERM_TIMES: {
-                Term* c0 = s->get_child(0);
-                Term* c1 = s->get_child(1);
-                Term* num = c1->is_number() ? c1 : (c0->is_number() ? c0 : nullptr);
-                if (num) {
-                    Term* other = num == c1 ? c0 : c1;
-                    stack.push_back({other, e.negated, *num->to_number() * e.coef});
-                    continue;
-                }
-                break;  // no numeric factor: an opaque summand
-            }
-            case Term::TERM_ITE:
-                if (s->is_term_ite()) {
-                    lf.ok = false;
-                    continue;
-                }
-                break;
-            default:
-                break;
+            if (slot.count(s) != 0) continue;
+            stack.push_back({s, true});
+            if (!linear_children(s, kids, factor)) continue;
+            for (Term* k : kids)
+                if (k != nullptr && slot.count(k) == 0) stack.push_back({k, false});
+        }
+    }
+    std::vector<mpq_class> coef(order.size());
+    coef[slot.at(lhs)] += 1;
+    coef[slot.at(rhs)] -= 1;
+    for (size_t i = order.size(); i-- > 0;) {
+        Term* s = order[i];
+        const mpq_class& c = coef[i];
+        if (s->get_kind() == Term::TERM_NUMBER) {
+            lf.k -= *s->to_number() * c;
+            continue;
+        }
+        if (linear_children(s, kids, factor)) {
+            for (int j = 0; j < 2; j++)
+                if (kids[j] != nullptr) coef[slot.at(kids[j])] += c * factor[j];
+            continue;
         }
         // A base term: variable, application, or a summand without a linear
         // rule (array read, exponentiation, division), kept whole.
-        if (!is_numeric(s)) {
+        if (s->is_term_ite() || !is_numeric(s)) {
             lf.ok = false;
-            continue;
+            return;
         }
         if (!is_int(s)) lf.all_int = false;
-        if (e.negated) e.coef = -e.coef;
-        raw.push_back({s, std::move(e.coef)});
+        raw.push_back({s, c});
     }
-    stack.clear();
 }
 
 // Sorts the raw summands by base id and adds up equal bases.
@@ -287,10 +305,8 @@ Term* Canonizer::canonize_linear(Term* t, Term* lhs, Term* rhs) {
     Kind rel = t->get_kind();
 
     LinearForm lf;
-    std::vector<WalkEntry> stack;
     std::vector<Monomial> raw;
-    add_side(lf, lhs, false, stack, raw);
-    if (lf.ok) add_side(lf, rhs, true, stack, raw);
+    add_sides(lf, lhs, rhs, raw);
     if (!lf.ok) return t;
     merge_monomials(raw, lf.monos);
     std::vector<Monomial>& monos = lf.monos;

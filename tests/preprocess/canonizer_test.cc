@@ -133,6 +133,25 @@ TEST(Canonizer, SummandsWithoutALinearRuleAreKeptWhole) {
     }
 }
 
+// t(0) = r - s, t(i+1) = (t(i) + t(i)) - (s - s): 2^n leaves over n nodes.
+// The linear form is read once per node, so this comes back at once, equal
+// to the canonized 1 <= 2^n r - 2^n s.
+TEST(Canonizer, SharedSumsAreReadOncePerNode) {
+    Vars d;
+    Formula& f = d.f;
+    const int n = 90;
+    Term* t = f.make_minus(d.r, d.s);
+    for (int i = 0; i < n; i++) t = f.make_minus(f.make_plus(t, t), f.make_minus(d.s, d.s));
+    Term* atom = f.make_leq(f.make_plus(t, d.n("1")), f.make_times(d.n("2"), t));
+    Term* two_n = f.make_number(mpq_class(mpz_class(1) << n));
+    Term* flat = f.make_leq(d.n("1"), f.make_minus(f.make_times(two_n, d.r), f.make_times(two_n, d.s)));
+    for (bool mode : {true, false}) {
+        Canonizer c(&f, mode);
+        Term* got = c.canonize_term(atom);
+        EXPECT_EQ(got, c.canonize_term(flat)) << got->to_str();
+    }
+}
+
 TEST(Canonizer, BatchPassRewritesEveryAtomOnce) {
     Vars d;
     Formula& f = d.f;
