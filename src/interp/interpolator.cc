@@ -100,11 +100,15 @@ Term* Interpolator::input_clause_interpolant(Formula* f, proof::ClauseHypRule* n
     const Clause* c = n->clause;
     if (classifier->is_of_A(c)) return make_global(f, n);
     if (classifier->is_of_B(c)) return f->make_true();
-    // A clause of no group (an engine-made clause): it goes with the side
-    // whose vocabulary it uses.
-    const int s = classifier->get_term_status(make_term(f, c));
-    if (s == 1) return f->make_true();
-    if (s == 0) return make_global(f, n);
+    // A clause of no group (engine-made, valid in the theories) may join
+    // either side. With an A-local atom it must join A, as resolution on that
+    // atom takes A's rule; the literals it then passes on must be over shared
+    // symbols. Otherwise it joins B.
+    bool a_local = false;
+    for (int i = 0; i < c->size() && !a_local; i++) a_local = classifier->lit_is_A_local((*c)[i]);
+    if (!a_local) return f->make_true();
+    Term* passed = make_global(f, n);
+    if (classifier->term_is_A_pure(passed) && classifier->term_is_B_pure(passed)) return passed;
     the_logger() << loglevel(1) << "interpolation failed: mixed clause of neither side: " << c << EndLog;
     return nullptr;
 }
