@@ -1,5 +1,6 @@
 // Env: the assertion road (preprocessing passes, CNF conversion, activation
 // literals, clauses into the engine) and the backtrack levels.
+#include <set>
 #include <unordered_set>
 
 #include "api/api_guard.h"
@@ -55,7 +56,10 @@ int Env::assert_formula(Term* t) {
     if (options.ack && interpolation) return -1;
     unsat_basis = UnsatBasis::NONE;
     level_formulas.back().push_back(t);
-    if (interpolation) level_groups.back().push_back(classifier->current_group);
+    if (interpolation) {
+        level_groups.back().push_back(classifier->current_group);
+        classifier->excluded_groups.erase(classifier->current_group);  // live again
+    }
     if (t->is_boolean_constant()) return 0;
 
     if (flags.ite_removal) IteRemover(formula).remove_term_ite();
@@ -189,13 +193,17 @@ int Env::pop_backtrack_point() {
     if (interpolation) {
         if (level_group_vars.empty()) return -1;
         unsat_basis = UnsatBasis::NONE;
-        for (const auto& [group, var] : level_group_vars.back()) {
-            solver->add_clause({formula->make_not(var)}, false, true);
-            classifier->excluded_groups.insert(group);
-        }
-        level_group_vars.pop_back();
         level_formulas.pop_back();
         level_groups.pop_back();
+        // A group leaves both sides only when none of its formulas is left
+        // on the levels below.
+        std::set<int> live;
+        for (const std::vector<int>& level : level_groups) live.insert(level.begin(), level.end());
+        for (const auto& [group, var] : level_group_vars.back()) {
+            solver->add_clause({formula->make_not(var)}, false, true);
+            if (live.count(group) == 0) classifier->excluded_groups.insert(group);
+        }
+        level_group_vars.pop_back();
         return 0;
     }
     if (level_assumptions.empty()) return -1;

@@ -13,6 +13,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <unordered_map>
 #include <unordered_set>
 #include <vector>
 
@@ -110,6 +111,8 @@ public:
     int init_interpolation();
     int create_itp_group();
     int set_itp_group(int group);
+    // The classifier's index of a caller's group id, made on first use.
+    int itp_group_slot(int group);
     // An interpolant of the groups `a_groups` against the others; null when
     // interpolation is off, when it cannot be built, or when the last
     // unsatisfiable search is no longer current.
@@ -151,6 +154,9 @@ public:
     bool interpolation = false;
     std::unique_ptr<interp::AtomClassifier> classifier;
     int next_itp_group = 0;
+    // A caller's group id (any non-negative int) to the classifier's dense
+    // group index, given in the order the ids are first used.
+    std::unordered_map<int, int> itp_group_index;
     // Per open backtrack point while interpolation is on: group id to the
     // activation variable of that group on that level.
     std::vector<std::map<int, Term*>> level_group_vars;

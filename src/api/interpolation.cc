@@ -16,6 +16,7 @@ int Env::init_interpolation() {
     options.use_proof_logging = 1;
     solver->set_proof_logging(1);
     classifier.reset(new interp::AtomClassifier());
+    itp_group_index = {{0, 0}};
     classifier->current_group = 0;
     classifier->solver = solver.get();
     solver->itp_classifier = classifier.get();
@@ -26,12 +27,22 @@ int Env::create_itp_group() { return interpolation ? next_itp_group++ : -1; }
 
 int Env::set_itp_group(int group) {
     if (!interpolation || group < 0) return -1;
-    classifier->current_group = group;
+    classifier->current_group = itp_group_slot(group);
     return 0;
 }
 
-Term* Env::get_interpolant(const std::vector<int>& a_groups) {
+int Env::itp_group_slot(int group) {
+    return itp_group_index.emplace(group, static_cast<int>(itp_group_index.size())).first->second;
+}
+
+Term* Env::get_interpolant(const std::vector<int>& a_ids) {
     if (!interpolation) return nullptr;
+    // Ids never used hold no formula: they change neither side.
+    std::vector<int> a_groups;
+    for (int id : a_ids) {
+        auto it = itp_group_index.find(id);
+        if (it != itp_group_index.end()) a_groups.push_back(it->second);
+    }
     proof::InferenceRule* root = solver->unsat_proof;
     if (unsat_basis == UnsatBasis::SEARCH && root != nullptr) {
         classifier->set_A_groups(a_groups.begin(), a_groups.end());
