@@ -130,9 +130,9 @@ TEST(Terms, BitVectorConstructorsRefuseWrongOperands) {
                         qorv_make_bv_ugt,  qorv_make_bv_ugeq,  qorv_make_bv_slt,   qorv_make_bv_sleq,
                         qorv_make_bv_sgt,  qorv_make_bv_sgeq};
     for (B make : binary) {
-        EXPECT_TRUE(QORV_ERROR_TERM(make(s.e, s.w, s.u)));  // widths 8 and 16
-        EXPECT_TRUE(QORV_ERROR_TERM(make(s.e, s.w, s.p)));
-        EXPECT_TRUE(QORV_ERROR_TERM(make(s.e, s.x, s.y)));
+        // widths 8 and 16, Boolean, integer operands
+        for (auto [l, r] : {std::pair{s.w, s.u}, {s.u, s.w}, {s.w, s.p}, {s.p, s.w}, {s.w, s.x}, {s.x, s.y}, {s.p, s.p}})
+            EXPECT_TRUE(QORV_ERROR_TERM(make(s.e, l, r)));
         EXPECT_TRUE(QORV_ERROR_TERM(make(s.e, s.w, qorv_null_term)));
         EXPECT_FALSE(QORV_ERROR_TERM(make(s.e, s.w, s.v)));
     }
