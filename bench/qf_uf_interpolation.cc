@@ -3,54 +3,25 @@
 // prints, per file, the proof-mode solve time, the time of the interpolant
 // of the first half against the second, and their ratio (CPU seconds).
 // Usage: qf_uf_interpolation [dir] (default /work/shared/bench/smt1/QF_UF).
-#include <dirent.h>
-
 #include <algorithm>
 #include <cstdio>
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "bench_util.h"
 #include "quorvex"
+#include "smt_files.h"
 
-namespace {
-
-void conjuncts(qorv_term t, std::vector<qorv_term>& out) {
-    std::vector<qorv_term> stack{t};
-    while (!stack.empty()) {
-        qorv_term u = stack.back();
-        stack.pop_back();
-        if (qorv_term_is_and(u)) {
-            for (int i = qorv_term_arity(u); i-- > 0;) stack.push_back(qorv_term_get_arg(u, i));
-        } else {
-            out.push_back(u);
-        }
-    }
-}
-
-}  // namespace
+using qorv::bench::conjuncts;
 
 int main(int argc, char** argv) {
     const std::string dir = argc > 1 ? argv[1] : "/work/shared/bench/smt1/QF_UF";
-    std::vector<std::string> names;
-    if (DIR* d = opendir(dir.c_str())) {
-        while (const dirent* e = readdir(d)) {
-            const std::string n = e->d_name;
-            if (n.size() > 4 && n.compare(n.size() - 4, 4, ".smt") == 0) names.push_back(n);
-        }
-        closedir(d);
-    }
-    std::sort(names.begin(), names.end());
+    const std::vector<std::string> names = qorv::bench::smt_files(dir);
     double total_solve = 0, total_itp = 0, worst = 0;
     int files = 0, failed = 0;
     std::printf("%-50s %10s %10s %7s\n", "file", "solve s", "itp s", "ratio");
     for (const std::string& name : names) {
-        std::ifstream in(dir + "/" + name);
-        std::stringstream text;
-        text << in.rdbuf();
-        const std::string s = text.str();
+        const std::string s = qorv::bench::file_text(dir + "/" + name);
         if (s.find(":status unsat") == std::string::npos) continue;
         qorv_env e = qorv_create_env();
         qorv_add_theory(e, QORV_UF);

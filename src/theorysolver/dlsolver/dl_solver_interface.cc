@@ -134,9 +134,13 @@ bool DlSolverInterface::as_difference(int id, DiffTerm& d) {
         d.x = zero_var;
     else if (d.y == -1)
         d.y = zero_var;
-    if (size_t(id) >= id_status.size()) id_status.resize(size_t(id) + 1, ID_NONE);
+    if (size_t(id) >= id_status.size()) {
+        id_status.resize(size_t(id) + 1, ID_NONE);
+        ne_ids.resize(size_t(id) + 1, false);
+    }
     id_status[size_t(id)] = integral ? ID_INTEGER : ID_REAL;
     if (integral) round_integral(form, d);
+    ne_ids[size_t(id)] = form.relation == LinearTerm::OP_NE;
     return true;
 }
 

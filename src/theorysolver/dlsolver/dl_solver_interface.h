@@ -170,6 +170,7 @@ public:
     // The graph solver reads strictness as 1 (integers) rather than δ.
     bool solver_int = true;
     std::vector<uint8_t> id_status;  // IdStatus by constraint id
+    std::vector<bool> ne_ids;        // by constraint id: the form is a disequality
     bool fully_incremental = false;
     mpq_class* safe_epsilon = nullptr;  // owned
     std::vector<Term*> neqs_to_split;   // in arrival order, no repeats

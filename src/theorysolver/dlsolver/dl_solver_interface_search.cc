@@ -81,7 +81,7 @@ int DlSolverInterface::push_constraints(const std::vector<Lit>& lits) {
             if (status != ID_TRUE && !others_decide(t)) unreadable_pushed++;
             continue;
         }
-        if (solver_int && get_diff_pred(id) == DL_NEQ) {
+        if (solver_int && ne_ids[size_t(id)]) {
             // The graph leaves integer disequalities alone: split into
             // x < y or x > y by get_new_clauses.
             if (status == ID_TRUE) continue;
