@@ -100,15 +100,15 @@ Term* Interpolator::input_clause_interpolant(Formula* f, proof::ClauseHypRule* n
     const Clause* c = n->clause;
     if (classifier->is_of_A(c)) return make_global(f, n);
     if (classifier->is_of_B(c)) return f->make_true();
-    // A clause of no group (engine-made, valid in the theories) may join
-    // either side. With an A-local atom it must join A, as resolution on that
-    // atom takes A's rule; the literals it then passes on must be over shared
-    // symbols. Otherwise it joins B.
-    bool a_local = false;
-    for (int i = 0; i < c->size() && !a_local; i++) a_local = classifier->lit_is_A_local((*c)[i]);
-    if (!a_local) return f->make_true();
-    Term* passed = make_global(f, n);
-    if (classifier->term_is_A_pure(passed) && classifier->term_is_B_pure(passed)) return passed;
+    // A clause of no group (an engine-made clause, valid): it goes with B
+    // only when resolution reads every one of its atoms as B's; an atom of
+    // A groups alone with a B-pure vocabulary (x = y of A, x and y common)
+    // keeps it on A's side, whose interpolant C|B is then over common
+    // symbols when the clause is A-pure.
+    bool all_b = true;
+    for (int i = 0; i < c->size() && all_b; i++) all_b = classifier->lit_is_of_B((*c)[i]);
+    if (all_b) return f->make_true();
+    if (classifier->term_is_A_pure(make_term(f, c))) return make_global(f, n);
     the_logger() << loglevel(1) << "interpolation failed: mixed clause of neither side: " << c << EndLog;
     return nullptr;
 }

@@ -1,5 +1,6 @@
 // Random unsatisfiable difference-logic and UTVPI problems (integer and
-// real, strict and non-strict atoms and bounds, Boolean structure) in 2 to
+// real, strict and non-strict atoms and bounds, equalities and
+// disequalities, Boolean structure) in 2 to
 // 4 interpolation groups, each group with local variables beside shared
 // ones. For every split of the groups into A and B the interpolant must be
 // implied by A and refute B (z3, and the solver itself on a shared
@@ -9,6 +10,8 @@
 // pop a group with its backtrack point and assert the last group inside an
 // open one; every problem is solved once more after its interpolants.
 #include <cstdio>
+#include <functional>
+#include <map>
 #include <random>
 #include <set>
 
@@ -77,18 +80,35 @@ public:
         if (!fam.integer && rng() % 4 == 0) return a.num((std::to_string(2 * v + 1) + "/2").c_str());
         return a.num(std::to_string(v).c_str());
     }
-    // Sums with odd and differences with even constants, as both bounds of
-    // one term: x + y = 1 and x - y = 0 have the rational solution
-    // x = y = 1/2 only.
+    // Atoms true in a hidden rational point where most variables are odd
+    // halves: x + y = 1 and x - y = 0 hold at x = y = 1/2 only, so the
+    // relaxation stays feasible and the integers fail by parity.
     qorv_term parity_atom(int group) {
         qorv_term x = pick(group), y = pick(group);
-        const int v = rng() % 3 == 0 ? int(rng() % 2) * 2 - 1 : 0;
-        const bool sum = rng() % 2 == 0;
-        qorv_term lhs = sum ? qorv_make_plus(a.e, x, y) : qorv_make_minus(a.e, x, y);
-        qorv_term c = a.num(std::to_string(sum ? 2 * v + (rng() % 2 == 0 ? 1 : -1) : 2 * v).c_str());
-        if (rng() % 5 < 2) return rng() % 2 == 0 ? qorv_make_leq(a.e, lhs, c) : qorv_make_geq(a.e, lhs, c);
-        return a.land(qorv_make_leq(a.e, lhs, c), qorv_make_geq(a.e, lhs, c));
+        for (int tries = 0; tries < 4 && (x.repr == y.repr || odd(x) != odd(y)); tries++) y = pick(group);
+        const unsigned shape = rng() % 3;
+        qorv_term lhs = shape == 0   ? qorv_make_plus(a.e, x, y)
+                        : shape == 1 ? qorv_make_minus(a.e, x, y)
+                                     : qorv_make_minus(a.e, qorv_make_negate(a.e, x), y);
+        const int twice = shape == 0 ? half(x) + half(y) : shape == 1 ? half(x) - half(y) : -half(x) - half(y);
+        // Rounded down: the exact sum unless the parities differ.
+        const int c = (twice - (twice & 1)) / 2;
+        qorv_term k = a.num(std::to_string(c).c_str());
+        const unsigned rel = rng() % 10;
+        if (rel < 5) return a.land(qorv_make_leq(a.e, lhs, k), qorv_make_geq(a.e, lhs, k));
+        if (rel < 8) return qorv_make_leq(a.e, lhs, k);
+        return qorv_make_geq(a.e, lhs, a.num(std::to_string(c - int(rng() % 2)).c_str()));
     }
+    // Twice the hidden value of a variable: odd for three in four.
+    int half(qorv_term v) {
+        auto it = hidden.find(v.repr);
+        if (it == hidden.end()) {
+            const int h = int(rng() % 5) - 2;
+            it = hidden.emplace(v.repr, rng() % 4 != 0 ? 2 * h + 1 : 2 * h).first;
+        }
+        return it->second;
+    }
+    bool odd(qorv_term v) { return (half(v) & 1) != 0; }
     qorv_term atom(int group) {
         if (fam.parity) return parity_atom(group);
         qorv_term x = pick(group), y = pick(group);
@@ -110,10 +130,7 @@ public:
             case 0: return qorv_make_lt(a.e, lhs, c);
             case 1: return qorv_make_gt(a.e, lhs, c);
             case 2: return qorv_make_geq(a.e, lhs, c);
-            // UTVPI problems hold no equalities: their splitting makes
-            // clauses of no group, which the proof interpolator reads as B
-            // even when their equality atom is A's.
-            case 3: return fam.utvpi ? qorv_make_leq(a.e, lhs, c) : a.eq(lhs, c);
+            case 3: return a.eq(lhs, c);
             default: return qorv_make_leq(a.e, lhs, c);
         }
     }
@@ -134,6 +151,7 @@ public:
     std::vector<qorv_term> shared;
     std::vector<std::vector<qorv_term>> local;
     qorv_term flag;
+    std::map<void*, int> hidden;
 };
 
 Term* conjunction(Formula* f, const std::vector<Term*>& parts) {
@@ -150,7 +168,7 @@ struct Checks {
 };
 
 // Checks one interpolant of the current problem; z3 scripts are queued.
-void check_interpolant(ApiEnv& a, const Family& fam, const Problem& gen, Term* A, Term* B, Term* I,
+void check_interpolant(ApiEnv& a, qorv_theory theory, const std::string& decls, Term* A, Term* B, Term* I,
                        const std::string& tag, Checks& out) {
     Formula* f = a.env().formula;
     out.interpolants++;
@@ -161,14 +179,14 @@ void check_interpolant(ApiEnv& a, const Family& fam, const Problem& gen, Term* A
     for (const Symbol* s : si)
         if (!(sa.count(s) && sb.count(s)) && out.failures++ < 5)
             ADD_FAILURE() << s->get_name() << " is not common in " << repr(handle_of(I)) << ", " << tag;
-    if (self_solve(a, fam.theory, f->make_and(A, f->make_not(I))) != QORV_UNSAT && out.failures++ < 5)
+    if (self_solve(a, theory, f->make_and(A, f->make_not(I))) != QORV_UNSAT && out.failures++ < 5)
         ADD_FAILURE() << "the solver: A does not imply I, " << repr(handle_of(I)) << ", " << tag;
-    if (self_solve(a, fam.theory, f->make_and(I, B)) != QORV_UNSAT && out.failures++ < 5)
+    if (self_solve(a, theory, f->make_and(I, B)) != QORV_UNSAT && out.failures++ < 5)
         ADD_FAILURE() << "the solver: I and B are satisfiable, " << repr(handle_of(I)) << ", " << tag;
     ArithSmt2Dag dag;
     const std::string ia = dag.name(A), ii = dag.name(I), ib = dag.name(B);
-    out.scripts.push_back(gen.decls + "\n" + dag.text + "(assert " + ia + ")(assert (not " + ii + "))\n");
-    out.scripts.push_back(gen.decls + "\n" + dag.text + "(assert " + ii + ")(assert " + ib + ")\n");
+    out.scripts.push_back(decls + "\n" + dag.text + "(assert " + ia + ")(assert (not " + ii + "))\n");
+    out.scripts.push_back(decls + "\n" + dag.text + "(assert " + ii + ")(assert " + ib + ")\n");
     out.what.push_back("A does not imply I: " + repr(handle_of(I)) + ", " + tag);
     out.what.push_back("I and B are satisfiable: " + repr(handle_of(I)) + ", " + tag);
 }
@@ -238,7 +256,7 @@ void run_family(const Family& fam, int wanted, uint32_t seed, BranchTotals* tota
                     if (checks.failures++ < 5) ADD_FAILURE() << "no interpolant, " << tag;
                     continue;
                 }
-                check_interpolant(a, fam, gen, A, B, T(itp), tag, checks);
+                check_interpolant(a, fam.theory, gen.decls, A, B, T(itp), tag, checks);
             }
         }
         if (totals != nullptr) totals->add(a);
@@ -274,8 +292,103 @@ TEST(ArithInterpolationOracle, IntegerUtvpiWithParityConflicts) {
                 "from minus %ld\n",
                 t.lemmas, t.parity, t.plain, t.path1_local, t.path2_summary, t.with_premise, t.from_minus);
     // Every branch is shown on hand-built conflicts by the interpolator's
-    // own tests; here parity conflicts must occur and pass the checks.
+    // own tests; here the family must keep parity conflicts at a tenth or
+    // more of the interpolated lemmas.
     EXPECT_GT(t.parity, 0);
+    EXPECT_GE(10 * t.parity, t.lemmas);
+}
+
+// Disequalities split by the engine during search: the splitting clauses
+// belong to no group and hold atoms of no group beside the equality of its
+// group. Each case is interpolated for both sides, once with the groups on
+// the base level and once with the second group inside a pushed level.
+TEST(ArithInterpolation, EngineSplitDisequalitiesInterpolateBySide) {
+    if (!have_program("z3")) GTEST_SKIP() << "z3 not installed";
+    using Build = std::function<std::vector<std::vector<qorv_term>>(ApiEnv&, const std::vector<qorv_term>&)>;
+    auto le = [](ApiEnv& a, qorv_term l, const char* c) { return qorv_make_leq(a.e, l, a.num(c)); };
+    auto minus = [](ApiEnv& a, qorv_term x, qorv_term y) { return qorv_make_minus(a.e, x, y); };
+    auto plus = [](ApiEnv& a, qorv_term x, qorv_term y) { return qorv_make_plus(a.e, x, y); };
+    // Variables x, y shared, z of the first group, w of the second.
+    struct Case {
+        const char* name;
+        bool sums;  // UTVPI only
+        Build build;
+    };
+    const std::vector<Case> cases = {
+        {"x != y against x = y by bounds", false,
+         [&](ApiEnv& a, const std::vector<qorv_term>& v) {
+             return std::vector<std::vector<qorv_term>>{
+                 {a.lnot(a.eq(v[0], v[1])), le(a, minus(a, v[0], v[2]), "0"), le(a, minus(a, v[2], v[0]), "0")},
+                 {le(a, minus(a, v[0], v[1]), "0"), le(a, minus(a, v[1], v[0]), "0"), le(a, v[3], "2")}};
+         }},
+        {"x != z with z squeezed to y", false,
+         [&](ApiEnv& a, const std::vector<qorv_term>& v) {
+             return std::vector<std::vector<qorv_term>>{
+                 {a.lnot(a.eq(v[0], v[2])), le(a, minus(a, v[2], v[1]), "0"), le(a, minus(a, v[1], v[2]), "0")},
+                 {le(a, minus(a, v[0], v[3]), "0"), le(a, minus(a, v[3], v[0]), "0"), a.eq(v[3], v[1])}};
+         }},
+        {"x + y != 1 against its two bounds", true,
+         [&](ApiEnv& a, const std::vector<qorv_term>& v) {
+             return std::vector<std::vector<qorv_term>>{
+                 {le(a, plus(a, v[0], v[1]), "1"), le(a, qorv_make_negate(a.e, plus(a, v[0], v[1])), "-1")},
+                 {a.lnot(a.eq(plus(a, v[0], v[1]), a.num("1"))), a.lor(a.eq(v[3], v[0]), le(a, v[3], "-3"))}};
+         }},
+        {"disequalities on both sides", false,
+         [&](ApiEnv& a, const std::vector<qorv_term>& v) {
+             return std::vector<std::vector<qorv_term>>{
+                 {a.lnot(a.eq(v[0], v[1])), le(a, minus(a, v[0], v[2]), "0"), le(a, minus(a, v[2], v[1]), "0")},
+                 {a.lnot(a.eq(v[1], v[3])), le(a, minus(a, v[1], v[3]), "0"), le(a, minus(a, v[3], v[0]), "0")}};
+         }},
+    };
+    Checks checks;
+    // Real difference logic keeps disequalities in its graph (no split).
+    const std::pair<qorv_theory, bool> theories[] = {{QORV_UTVPI, true}, {QORV_UTVPI, false}, {QORV_IDL, true}};
+    for (const auto& [theory, integer] : theories)
+        for (const Case& c : cases)
+            for (const bool pushed : {false, true}) {
+                if (c.sums && theory != QORV_UTVPI) continue;
+                ApiEnv a;
+                ASSERT_EQ(qorv_init_interpolation(a.e), 0);
+                qorv_add_theory(a.e, theory);
+                qorv_set_option(a.e, "split_eq", "false");
+                std::string decls;
+                std::vector<qorv_term> v;
+                for (const char* n : {"x", "y", "z", "w"}) {
+                    v.push_back(a.var(n, integer ? QORV_INT : QORV_REAL));
+                    decls += std::string("(declare-fun ") + n + (integer ? " () Int)" : " () Real)");
+                }
+                const auto groups = c.build(a, v);
+                std::vector<Term*> parts[2];
+                for (int g = 0; g < 2; g++)
+                    for (qorv_term t : groups[size_t(g)]) parts[g].push_back(T(t));
+                // Pushed: the second group inside a level, then once more
+                // as group 2 after the level (with its split clauses) is gone.
+                for (int round = 0; round < (pushed ? 2 : 1); round++) {
+                    int ids[2] = {0, 1 + round};
+                    for (int g = round; g < 2; g++) {
+                        if (pushed && g == 1) qorv_push_backtrack_point(a.e);
+                        qorv_set_itp_group(a.e, ids[g]);
+                        for (qorv_term t : groups[size_t(g)]) a.assert_(t);
+                    }
+                    const std::string tag = std::string(c.name) + (pushed ? ", pushed, round " : ", round ") +
+                                            std::to_string(round) + ", theory " + std::to_string(int(theory)) +
+                                            (integer ? " over the integers" : " over the reals");
+                    ASSERT_EQ(a.solve(), QORV_UNSAT) << tag;
+                    Formula* f = a.env().formula;
+                    for (int side = 0; side < 2; side++) {
+                        qorv_term itp = qorv_get_interpolant(a.e, &ids[side], 1);
+                        ASSERT_NE(itp.repr, nullptr) << tag;
+                        check_interpolant(a, theory, decls, conjunction(f, parts[side]),
+                                          conjunction(f, parts[1 - side]), T(itp),
+                                          tag + ", A = group " + std::to_string(ids[side]), checks);
+                    }
+                    if (pushed) qorv_pop_backtrack_point(a.e);
+                }
+            }
+    const std::vector<std::string> answers = z3_check(checks.scripts, "ALL");
+    for (size_t i = 0; i < answers.size(); i++)
+        if (answers[i] != "unsat" && checks.failures++ < 5) ADD_FAILURE() << checks.what[i] << " (z3: " << answers[i] << ")";
+    EXPECT_EQ(checks.failures, 0);
 }
 
 // Interpolation re-derives on a solver of its own: the theory solver keeps
