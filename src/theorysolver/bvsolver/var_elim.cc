@@ -59,18 +59,57 @@ var_elim::~var_elim() = default;
 void var_elim::add_substitution(Term* v, Term* value, std::set<Lit>& reasons) {
     substitutions.emplace_back(v, value, reasons);
     substitution_of.assign(v, (unsigned)substitutions.size());
+    std::vector<Term*> todo{value};
+    while (!todo.empty()) {
+        Term* n = todo.back();
+        todo.pop_back();
+        char& s = in_values[n];
+        if (s) continue;
+        s = 1;
+        for (unsigned i = n->get_arity(); i-- > 0;) todo.push_back(n->get_child(i));
+    }
+}
+
+// An equality that is a substitution as it stands (normalised), with no
+// need to resolve its other side first: the variable has no substitution, and either it is
+// in no substitution value (so no value leads back to it) or the other side
+// is a leaf without a substitution. Such a substitution keeps the literal's
+// own reasons; the other side is resolved, with its reasons, where it is
+// used. Resolving first would copy the reasons of the whole chain behind
+// the other side into every link (quadratic along a chain added from its
+// end).
+bool var_elim::is_direct_substitution(literal* l, Term*& v, Term*& value) {
+    if (l->negated || l->atom->get_kind() != Term::TERM_EQUAL) return false;
+    Term* atom = normaliser(l->atom);
+    if (atom->get_kind() != Term::TERM_EQUAL) return false;
+    for (unsigned side = 0; side < 2; ++side) {
+        Term* a = atom->get_child(side);
+        Term* b = atom->get_child(1 - side);
+        if (a->get_kind() != Term::TERM_VARIABLE || b->get_arity() > 1 || substitution_of.find(a) != nullptr)
+            continue;
+        const bool b_resolved = b->get_arity() == 0 && substitution_of.find(b) == nullptr;
+        if (!b_resolved && in_values.find(a) != nullptr) continue;
+        if (occurs(a, b)) continue;
+        l->atom = atom;
+        v = a;
+        value = b;
+        return true;
+    }
+    return false;
 }
 
 void var_elim::add(literal* l) {
-    l->atom = substitute(l->atom, l->reasons);
     Term *v, *value;
-    if (is_substitution(l, v, value)) {
-        add_substitution(v, value, l->reasons);
-        ++substitutions_added;
-        ++step_substitutions;
-        return;
+    if (!is_direct_substitution(l, v, value)) {
+        l->atom = substitute(l->atom, l->reasons);
+        if (!is_substitution(l, v, value)) {
+            constraints.insert(l);
+            return;
+        }
     }
-    constraints.insert(l);
+    add_substitution(v, value, l->reasons);
+    ++substitutions_added;
+    ++step_substitutions;
 }
 
 bool var_elim::is_substitution(literal* l, Term*& v, Term*& value) {
@@ -200,6 +239,7 @@ void var_elim::inline_variables() {
 void var_elim::clear() {
     substitutions.clear();
     substitution_of.clear();
+    in_values.clear();
     constraints.clear();
     conflict = nullptr;
 }

@@ -98,8 +98,10 @@ public:
 
 private:
     void add_substitution(Term* var, Term* value, std::set<Lit>& reasons);
+    bool is_direct_substitution(literal* l, Term*& var, Term*& value);
 
     TermMap<unsigned> substitution_of;  // variable -> index + 1
+    TermMap<char> in_values;            // the nodes of every substitution value
     TermMap<Term*> done;                // scratch of substitute
     TermMap<char> seen;                 // scratch of occurs
     std::vector<std::pair<Term*, bool>> stack;

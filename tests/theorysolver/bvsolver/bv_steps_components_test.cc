@@ -373,7 +373,10 @@ void run_on_small_stack(void* (*body)(void*), void* arg) {
 struct DeepResult {
     bool filterable = true;
     size_t clusters = 0;
-    bool conflict = false;
+    size_t length = 0;
+    bool conflict[2] = {false, false};
+    uint64_t rebuilds[2] = {0, 0};
+    size_t reasons_held[2] = {0, 0};
 };
 
 // A deep atom and a long chain of substitutions through the coder, the
@@ -395,25 +398,37 @@ void* deep_inputs(void* out) {
     c.process();
     r.clusters = c.clusters().size();
 
-    // x_i = x_{i+1} for every i, then x_0 != x_n.
-    const int length = 2000;
-    var_elim e(&f);
-    std::vector<std::unique_ptr<literal>> records;
+    // x_0 != x_n, then x_i = x_{i+1} for every i, from either end of the
+    // chain, then x_0 != x_n again now that every link is known: a conflict
+    // of every literal, in work linear in the chain.
+    const int length = test::deep(100000);
     std::vector<Term*> xs;
     for (int i = 0; i <= length; ++i) xs.push_back(test::bv::declare(f, "c" + std::to_string(i), 8));
-    auto add = [&](Term* atom, bool negated) {
-        records.push_back(std::make_unique<literal>());
-        records.back()->atom = atom;
-        records.back()->negated = negated;
-        records.back()->reasons.insert(Lit((int)records.size(), false));
-        e.add(records.back().get());
-    };
-    add(f.make_equal(xs[0], xs[length]), true);
-    for (int i = 0; i < length; ++i) add(f.make_equal(xs[i], xs[i + 1]), false);
-    e.add(records.front().get());  // again, now that every link is known
-    e.process();
-    literal* bad = nullptr;
-    r.conflict = e.is_inconsistent(bad) && bad->reasons.size() == records.size();
+    for (bool from_end : {false, true}) {
+        var_elim e(&f);
+        std::vector<std::unique_ptr<literal>> records;
+        auto add = [&](Term* atom, bool negated) {
+            records.push_back(std::make_unique<literal>());
+            records.back()->atom = atom;
+            records.back()->negated = negated;
+            records.back()->reasons.insert(Lit((int)records.size(), false));
+            e.add(records.back().get());
+        };
+        add(f.make_equal(xs[0], xs[(size_t)length]), true);
+        for (int k = 0; k < length; ++k) {
+            const size_t i = from_end ? (size_t)(length - 1 - k) : (size_t)k;
+            add(f.make_equal(xs[i], xs[i + 1]), false);
+        }
+        e.add(records.front().get());
+        e.process();
+        literal* bad = nullptr;
+        r.conflict[from_end] = e.is_inconsistent(bad) && bad->reasons.size() == records.size();
+        r.rebuilds[from_end] = e.normaliser.num_rebuilds();
+        size_t held = 0;
+        for (const var_elim::substitution_t& s : e.substitutions) held += s.reasons.size();
+        r.reasons_held[from_end] = held;
+    }
+    r.length = (size_t)length;
     return nullptr;
 }
 
@@ -422,7 +437,12 @@ TEST(BvStepsScale, DeepAtomsAndLongChainsUnderASmallStack) {
     run_on_small_stack(deep_inputs, &r);
     EXPECT_FALSE(r.filterable);  // every x_i is used many times
     EXPECT_EQ(r.clusters, 1u);
-    EXPECT_TRUE(r.conflict);
+    for (int from_end = 0; from_end < 2; ++from_end) {
+        EXPECT_TRUE(r.conflict[from_end]) << from_end;
+        EXPECT_LE(r.rebuilds[from_end], 10 * r.length) << from_end;
+        // Each link keeps its own literal, not the chain behind it.
+        EXPECT_EQ(r.reasons_held[from_end], r.length) << from_end;
+    }
 }
 
 TEST(BvStepsScale, SharedDagCostsItsDistinctNodes) {

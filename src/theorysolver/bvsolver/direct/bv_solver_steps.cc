@@ -1,8 +1,8 @@
 // The simplification step (variable elimination, then a throw-away sink)
 // and the cluster step (free atoms dropped, the rest solved cluster by
 // cluster on the solver's own sink), and the model both leave behind.
-#include <algorithm>
 #include <memory>
+#include <set>
 
 #include "core/error_manager.h"
 #include "core/formula.h"
@@ -14,14 +14,6 @@
 #include "theorysolver/bvsolver/var_elim.h"
 
 namespace qorv::bv::zsolver {
-
-namespace {
-// Appends `reasons` to `out`, each literal once.
-void append_reasons(const std::set<Lit>& reasons, std::vector<Lit>& out) {
-    for (Lit r : reasons)
-        if (std::find(out.begin(), out.end(), r) == out.end()) out.push_back(r);
-}
-}  // namespace
 
 lbool BVSolver::simplification_step() {
     var_elim elim(solver.formula);
@@ -76,10 +68,12 @@ lbool BVSolver::simplification_step() {
     }
     const lbool result = fresh.solve(as, 0, true, -1, false);
     if (result == l_False) {
-        conflict.clear();
+        // Each literal once: a set, not a search of the conflict per reason.
+        std::set<Lit> reasons;
         const vec<Lit>& failed = fresh.conflict();
         for (int i = 0; i < failed.size(); ++i)
-            for (literal* r : assumed_on[(size_t)var(failed[i])]) append_reasons(r->reasons, conflict);
+            for (literal* r : assumed_on[(size_t)var(failed[i])]) reasons.insert(r->reasons.begin(), r->reasons.end());
+        conflict.assign(reasons.begin(), reasons.end());
     }
     if (result == l_True) model_stale = true;
     return result;
