@@ -66,7 +66,7 @@ void solve_and_verify(EngineRoad& road, Tally& t) {
                 values[v] = 0;  // never bit-blasted: any value does
                 continue;
             }
-            values[v] = v->is_word() ? mpz_class(value->to_number()->get_num()).get_ui()
+            values[v] = v->is_word() ? test::low_u64(value->to_number()->get_num())
                                      : (value->get_kind() == Term::TERM_TRUE ? 1 : 0);
         }
     }
@@ -186,7 +186,7 @@ TEST(BvConflictSets, SubsetsOfTheTrailUnsatisfiableAlone) {
                     // Boolean variables inside words read as 1-bit words.
                     Term* value = k.ts->get_model_value(const_cast<Term*>(v));
                     ASSERT_NE(value, nullptr) << v;
-                    values[v] = mpz_class(value->to_number()->get_num()).get_ui();
+                    values[v] = test::low_u64(value->to_number()->get_num());
                 }
             for (Lit l : asserted)
                 EXPECT_EQ(test::bvtest::eval(k.engine.var_to_atom[var(l)], values), sign(l) ? 0u : 1u);

@@ -96,9 +96,9 @@ private:
         switch (below(5)) {
             case 0: return f.make_word_constant(0u, w);
             case 1: return f.make_word_constant(mpq_class(1), w);
-            case 2: return f.make_word_constant(mpq_class(static_cast<unsigned long>(m)), w);
-            case 3: return f.make_word_constant(mpq_class(1ul << below(w)), w);
-            default: return f.make_word_constant(mpq_class(static_cast<unsigned long>(next() & m)), w);
+            case 2: return f.make_word_constant(mpq_class(test::mpz_of_u64(m)), w);
+            case 3: return f.make_word_constant(mpq_class(test::mpz_of_u64(uint64_t(1) << below(w))), w);
+            default: return f.make_word_constant(mpq_class(test::mpz_of_u64(next() & m)), w);
         }
     }
 

@@ -270,7 +270,7 @@ Program::Program(const std::vector<Term*>& roots) {
         switch (t->get_kind()) {
             case Term::TERM_NUMBER:
                 if (!t->is_word() || t->get_width() > 64) ADD_FAILURE() << "constant out of range";
-                s.value = mpz_class(t->to_number()->get_num()).get_ui();
+                s.value = low_u64(t->to_number()->get_num());
                 break;
             case Term::TERM_VARIABLE:
                 s.value = vars.size();

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "core/formula.h"
+#include "support/wide_words.h"
 
 namespace qorv::test::bv {
 

@@ -174,7 +174,7 @@ void random_conjunctions(bool cluster, bool simp, int count, uint32_t seed) {
                 for (const Term* v : test::bvtest::variables(l)) {
                     Term* value = k.ts->get_model_value(const_cast<Term*>(v));
                     ASSERT_NE(value, nullptr) << v;
-                    values[v] = mpz_class(value->to_number()->get_num()).get_ui();
+                    values[v] = test::low_u64(value->to_number()->get_num());
                 }
             for (Term* l : lit_terms) EXPECT_EQ(test::bvtest::eval(l, values), 1u) << "the model falsifies " << l;
             continue;
@@ -238,7 +238,7 @@ void engine_problems(bool cluster, bool simp, int count, uint32_t seed) {
                     if (values.count(v)) continue;
                     Term* value = road.engine->get_model_value(const_cast<Term*>(v));
                     values[v] = value == nullptr ? 0
-                                : v->is_word()   ? mpz_class(value->to_number()->get_num()).get_ui()
+                                : v->is_word()   ? test::low_u64(value->to_number()->get_num())
                                                  : (value->get_kind() == Term::TERM_TRUE ? 1 : 0);
                 }
             for (Term* phi : active) EXPECT_EQ(test::bvtest::eval(phi, values), 1u) << "the model falsifies " << phi;

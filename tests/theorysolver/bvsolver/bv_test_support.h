@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "core/formula.h"
+#include "support/wide_words.h"
 #include "theorysolver/bvsolver/direct/minisat_dsink.h"
 #include "theorysolver/bvsolver/direct/word_clausifier.h"
 

@@ -87,6 +87,6 @@ Term* RandomTerms::atom(int depth) {
     }
 }
 
-uint64_t word_value(Term* t) { return mpz_class(t->to_number()->get_num()).get_ui(); }
+uint64_t word_value(Term* t) { return low_u64(t->to_number()->get_num()); }
 
 }  // namespace qorv::test::bvb

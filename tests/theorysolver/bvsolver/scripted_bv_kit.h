@@ -66,7 +66,7 @@ struct ScriptedBvKit {
         Term* v = ts->get_model_value(t);
         if (v == nullptr) return -1;
         EXPECT_TRUE(v->is_number() && v->get_width() == t->get_width()) << t << " -> " << v;
-        return (int64_t)mpz_class(v->to_number()->get_num()).get_ui();
+        return (int64_t)low_u64(v->to_number()->get_num());
     }
 };
 

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <map>
 #include <random>
@@ -90,6 +91,11 @@ public:
 
     void run() {
         setup();
+        if (std::is_same<T, long>::value) {
+            mpq_class sum = 0;
+            for (const auto& entry : constraints) sum += abs(entry.second.constant);
+            ASSERT_LE(sum, mpq_class(INT32_MAX)) << "beyond the long solver's range";
+        }
         const int ops = 20 + int(below(6 * n));
         for (int op = 0; op < ops && !::testing::Test::HasFailure(); op++) {
             const int r = int(below(12));
@@ -119,7 +125,11 @@ private:
         const bool integral = std::is_same<T, long>::value || std::is_same<T, mpz_class>::value;
         rational = !integral && below(2) == 0;
         int_problem = !dl_is_delta<T> && below(3) == 0;
-        magnitude = std::vector<int64_t>{4, 1000, int64_t(1) << 33}[below(3)];
+        // The adapter gives the long solver only problems whose absolute
+        // constants sum to a signed 32-bit integer (long is 32 bits on the
+        // target): 2^21 keeps the largest such set within that bound.
+        const int64_t large = std::is_same<T, long>::value ? int64_t(1) << 21 : int64_t(1) << 33;
+        magnitude = std::vector<int64_t>{4, 1000, large}[below(3)];
         proofs = below(3) == 0;
         level = int(below(4));
         lazy = below(4) == 0;

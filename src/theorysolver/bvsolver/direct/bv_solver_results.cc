@@ -56,11 +56,14 @@ void BVSolver::print_extra_stats(std::ostream& out) {
     if (!check_times.empty()) {
         std::sort(check_times.begin(), check_times.end());
         const size_t n = check_times.size();
+        // p / 100 rounded to double. A table, not a division: x87 code keeps
+        // a quotient in extended precision, where 0.7 no longer falls below
+        // seven tenths.
+        static const double fraction[] = {0.0, 0.1, 0.2, 0.3, 0.4, 0.5, 0.6, 0.7, 0.8, 0.9, 1.0};
         for (int p = 0; p <= 100; p += 10) {
-            const double f = p == 0 ? 0.0 : p == 100 ? 1.0 : p / 100.0;
             // The product in extended precision: in double, 0.7 x 10 rounds
             // up to 7 and moves the index.
-            const size_t k = (size_t)((long double)n * (long double)f);
+            const size_t k = (size_t)((long double)n * (long double)fraction[p / 10]);
             out << "   " << p << " : " << check_times[k >= 1 ? k - 1 : 0] << std::endl;
         }
         out << "Last: " << last_check_time << std::endl;
