@@ -65,10 +65,7 @@ int solve_checked(Mode mode, const Logic& logic, int constants, const NodeP& for
             tally.no_model++;
         } else if (!terms.holds(formula, &ok)) {
             tally.bad_model++;
-            // Under delayed combination the arithmetic model may still merge
-            // terms the EUF model separates (counted).
-            if (mode == Mode::ACK)
-                ADD_FAILURE() << mode_name(mode) << ": the model falsifies\n" << CombGen::smt2(formula);
+            ADD_FAILURE() << mode_name(mode) << ": the model falsifies\n" << CombGen::smt2(formula);
         }
         tally.sat++;
     } else if (answer == QORV_UNSAT) {
