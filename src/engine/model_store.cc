@@ -58,7 +58,7 @@ ModelStore::ModelStore(Formula* f, SmtSolver& s, TermMap<Term*>& defs, TermMap<T
     : formula(f), solver(s), definitions(defs), ack_map(acks) {
     std::vector<Term*> bool_model;
     solver.get_bool_model(bool_model);
-    get_model_values(solver);
+    get_model_values(solver, &excluded_terms, &bool_model);
     extend_to_full_model(bool_model);
     if (!check_model_on_disequalities(bool_model)) split_disequalities_and_fix_model(bool_model);
     if (valid && (!excluded.empty() || !excluded_terms.empty())) rebuild_without_excluded(excluded_terms);
@@ -105,13 +105,40 @@ Term* ModelStore::rebuild(Term* t, std::vector<Term*>& values) {
 
 // ---- B: the engine's values ------------------------------------------------------------
 
-void ModelStore::get_model_values(SmtSolver& s) {
+bool ModelStore::mentions(Term* t, const TermSetById& terms) {
+    TermMap<char> seen;
+    std::vector<Term*> stack{t};
+    while (!stack.empty()) {
+        Term* u = stack.back();
+        stack.pop_back();
+        if (terms.count(u) != 0) return true;
+        if (seen.find(u) != nullptr) continue;
+        seen.assign(u, 1);
+        for (unsigned i = 0; i < u->get_arity(); i++) stack.push_back(u->get_child(i));
+    }
+    return false;
+}
+
+void ModelStore::get_model_values(SmtSolver& s, const TermSetById* hidden, const std::vector<Term*>* bool_model) {
     cache.clear();
     model_map.clear();
     Logger& log = the_logger();
     Term* root = formula->get_root_term();
     if (root == nullptr) return;
     std::vector<Term*> stack{root};
+    if (hidden != nullptr && !hidden->empty()) {
+        // The engine solved atoms over fresh variables that stand for terms
+        // of the root (purification): the variables' values and the
+        // applications over them (p(v) for p(f(x))) give function-table
+        // entries; the equalities v = t of the Boolean model tie them to
+        // the root's terms in the completion.
+        for (Term* h : *hidden) stack.push_back(h);
+        if (bool_model != nullptr)
+            for (Term* l : *bool_model) {
+                Term* a = l->get_kind() == Term::TERM_NOT ? l->get_child(0) : l;
+                if (mentions(a, *hidden)) stack.push_back(a);
+            }
+    }
     while (!stack.empty()) {
         Term* t = stack.back();
         if (find_in_cache(t) != nullptr) {

@@ -74,8 +74,13 @@ public:
     // ---- the steps of the construction ----
 
     // Collects the engine's values of the variables and applications under
-    // the formula's root into model_map (Boolean variables) and partial_map.
-    void get_model_values(SmtSolver& s);
+    // the formula's root into model_map (Boolean variables) and partial_map;
+    // also of the terms `hidden` and of the atoms of `bool_model` that
+    // mention them.
+    void get_model_values(SmtSolver& s, const TermSetById* hidden = nullptr,
+                          const std::vector<Term*>* bool_model = nullptr);
+    // t has a subterm in `terms`.
+    static bool mentions(Term* t, const TermSetById& terms);
     // The completion in a fresh congruence closure (see above).
     void extend_to_full_model(const std::vector<Term*>& bool_model);
     // The final value of t in the term cache; variables and function-table
