@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """Runs the basic bit-vector solver (build/bench/bvb_solve, theory solver
-"bvb") on the SMT-LIB 1 files of a directory, and Debian's boolector and
-cvc4 on the SMT-LIB 2 originals beside them (.smt2), each with a time limit.
+"bvb") on the SMT-LIB 1 files of a directory, and Debian's boolector, z3
+and cvc4 on the SMT-LIB 2 originals beside them (.smt2), each with a time limit.
 Every answer is compared with the file's :status; a wrong answer fails the
 run (exit status 1). Prints per file the answers and wall times, then per
 column the solved count, PAR-2 (a run that is unsolved counts twice the
@@ -24,7 +24,7 @@ import sys
 import time
 
 HERE = os.path.dirname(os.path.abspath(__file__))
-PEERS = ("boolector", "cvc4")
+PEERS = ("boolector", "z3", "cvc4")
 DEFAULT_DIR = os.path.join(HERE, "..", "..", "shared", "bench", "smt1", "QF_BV")
 
 
@@ -69,6 +69,8 @@ def main():
         columns.append((name, lambda p, arg=arg: [a.solver, arg, p]))
     if shutil.which("boolector"):
         columns.append(("boolector", lambda p: ["boolector", "--smt2", p + "2"]))
+    if shutil.which("z3"):
+        columns.append(("z3", lambda p: ["z3", "-smt2", p + "2"]))
     if shutil.which("cvc4"):
         columns.append(("cvc4", lambda p: ["cvc4", "--lang=smt2", p + "2"]))
 

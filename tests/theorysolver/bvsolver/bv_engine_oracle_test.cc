@@ -1,6 +1,7 @@
 // The bit-vector solver "bv" behind the real engine on random QF_BV
 // problems (every operator the clausifier encodes and the signed modulo,
-// widths 1 to 10, Boolean structure, push and pop, atoms added between
+// widths 1 to 64 with products, divisions and remainders of words above 12
+// bits by constants, Boolean structure, push and pop, atoms added between
 // solves): answers agree with z3, every model satisfies the active
 // assertions by evaluation outside the solver, every theory lemma (the
 // negated conflict sets) is valid. Under the scripted engine, every conflict
@@ -102,11 +103,10 @@ TEST(BvEngineOracle, RandomProblemsWithLevelsAgainstZ3) {
     for (int p = 0; p < problems; ++p) {
         EngineRoad road("bv");
         road.remove_term_ites = true;
-        // Nested products and divisions of wide words are out of reach of
-        // any bit-blaster in a test's time: widths stay small.
-        static const unsigned widths[] = {4, 6, 8, 10};
-        RandomFormulas gen(road.f, 9100 + p, 1, widths[p % 4], 2);
+        static const unsigned widths[] = {4, 8, 16, 32, 64};
+        RandomFormulas gen(road.f, 9100 + p, 1, widths[p % 5], 2);
         gen.smod = true;
+        gen.costly_max_width = 12;
         const int depth = 2;
         road.assert_formula(draw(gen, road.f, depth));
         solve_and_verify(road, t);
@@ -165,7 +165,9 @@ TEST(BvConflictSets, SubsetsOfTheTrailUnsatisfiableAlone) {
     for (int p = 0; p < test::scaled(300); ++p) {
         kits.push_back(std::make_unique<test::bvz::BvKit>());
         test::bvz::BvKit& k = *kits.back();
-        RandomFormulas gen(k.f, 5200 + p, 1, p % 2 ? 6 : 10, 2);
+        static const unsigned widths[] = {6, 10, 32, 64};
+        RandomFormulas gen(k.f, 5200 + p, 1, widths[p % 4], 2);
+        gen.costly_max_width = 12;
         std::vector<Term*> atoms;
         while (atoms.size() < 6) {
             Term* a = gen.atom(1 + p % 2);

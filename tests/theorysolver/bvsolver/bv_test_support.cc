@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <sstream>
 #include <stdexcept>
@@ -38,11 +39,19 @@ uint64_t eval_node(const Term* t, const std::function<uint64_t(unsigned)>& arg, 
         case Term::TERM_WORD_UDIV: return arg(1) == 0 ? m : arg(0) / arg(1);
         case Term::TERM_WORD_UREM: return arg(1) == 0 ? arg(0) : arg(0) % arg(1);
         case Term::TERM_WORD_SDIV:
-            if (arg(1) == 0) return sarg(0) < 0 ? 1 : m;
-            return (uint64_t)(sarg(0) / sarg(1)) & m;
-        case Term::TERM_WORD_SREM:
-            if (arg(1) == 0) return arg(0);
-            return (uint64_t)(sarg(0) % sarg(1)) & m;
+        case Term::TERM_WORD_SREM: {
+            // By the magnitudes, as SMT-LIB 2 defines them (no signed
+            // overflow at width 64); division by zero falls out of the
+            // unsigned rows.
+            const bool ns = sarg(0) < 0, nt = sarg(1) < 0;
+            const uint64_t s = ns ? (0 - arg(0)) & m : arg(0), d = nt ? (0 - arg(1)) & m : arg(1);
+            if (t->get_kind() == Term::TERM_WORD_SREM) {
+                const uint64_t r = d == 0 ? s : s % d;
+                return ns ? (0 - r) & m : r;
+            }
+            const uint64_t q = d == 0 ? m : s / d;
+            return ns != nt ? (0 - q) & m : q;
+        }
         case Term::TERM_WORD_LSL: return arg(1) >= w ? 0 : (arg(0) << arg(1)) & m;
         case Term::TERM_WORD_LSR: return arg(1) >= w ? 0 : arg(0) >> arg(1);
         case Term::TERM_WORD_ASR:
@@ -265,16 +274,18 @@ Term* RandomFormulas::word(unsigned w, int depth) {
     if (!reuse.empty() && rng() % 6 == 0) return reuse[rng() % reuse.size()];
     if (depth <= 0) return rng() % 4 == 0 ? constant(w) : variable(w);
     auto sub = [&]() { return word(w, depth - 1); };
+    // The right operand of a product, division or remainder.
+    auto costly = [&]() { return w > costly_max_width ? constant(w) : sub(); };
     Term* t = nullptr;
     switch (rng() % 24) {
         case 0: t = f.make_word_neg(sub()); break;
         case 1: t = f.make_word_add(sub(), sub()); break;
         case 2: t = f.make_word_sub(sub(), sub()); break;
-        case 3: t = f.make_word_mul(sub(), sub()); break;
-        case 4: t = f.make_word_udiv(sub(), sub()); break;
-        case 5: t = f.make_word_sdiv(sub(), sub()); break;
-        case 6: t = f.make_word_urem(sub(), sub()); break;
-        case 7: t = f.make_word_srem(sub(), sub()); break;
+        case 3: t = f.make_word_mul(sub(), costly()); break;
+        case 4: t = f.make_word_udiv(sub(), costly()); break;
+        case 5: t = f.make_word_sdiv(sub(), costly()); break;
+        case 6: t = f.make_word_urem(sub(), costly()); break;
+        case 7: t = f.make_word_srem(sub(), costly()); break;
         case 8: t = f.make_word_lsl(sub(), sub()); break;
         case 9: t = f.make_word_lsr(sub(), sub()); break;
         case 10: t = f.make_word_asr(sub(), sub()); break;
@@ -290,7 +301,7 @@ Term* RandomFormulas::word(unsigned w, int depth) {
         case 15: t = f.make_word_and(sub(), sub()); break;
         case 16: t = f.make_word_xor(sub(), sub()); break;
         case 17: {
-            const unsigned wide = w + rng() % 4;
+            const unsigned wide = std::min(64u, w + (unsigned)(rng() % 4));
             const unsigned lo = rng() % (wide - w + 1);
             t = f.make_word_select(word(wide, depth - 1), lo + w - 1, lo);
             break;
@@ -313,7 +324,7 @@ Term* RandomFormulas::word(unsigned w, int depth) {
         case 22: t = rng() % 2 ? f.make_word_lsl(sub(), constant(w)) : f.make_word_asr(sub(), constant(w)); break;
         default:
             if (smod && rng() % 2)
-                t = f.make_word_smod(sub(), sub());
+                t = f.make_word_smod(sub(), costly());
             else
                 t = rng() % 2 ? constant(w) : variable(w);
             break;

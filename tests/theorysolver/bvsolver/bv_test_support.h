@@ -1,8 +1,9 @@
 // Test helpers of the "bv" solver's clausifier and embedded solver: a sink
 // that records what the clausifier writes, an independent evaluator of
-// bit-vector terms (widths up to 64), reading a term's value from a sink's
-// model, an SMT-LIB 2 writer for the z3 oracle, and a generator of random
-// QF_BV formulas over every operator the clausifier encodes.
+// bit-vector terms (widths up to 64, exact modulo 2^w), reading a term's
+// value from a sink's model, an SMT-LIB 2 writer for the z3 oracle, and a
+// generator of random QF_BV formulas over every operator the clausifier
+// encodes.
 #pragma once
 
 #include <cstdint>
@@ -76,6 +77,10 @@ public:
 
     // Also draws signed modulos (the Formula expands them).
     bool smod = false;
+    // Products, divisions and remainders of wider words take a constant
+    // right operand: nested wide ones of two variables are beyond any
+    // bit-blaster in a test's time.
+    unsigned costly_max_width = 64;
 
 private:
     Term* variable(unsigned w);

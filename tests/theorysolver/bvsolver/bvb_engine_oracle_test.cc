@@ -7,7 +7,8 @@
 // variables, against enumeration; every model, read from the engine's
 // model values of the variables, satisfies the active assertions; every
 // theory lemma the engine learnt from a conflict set is valid (z3 finds its
-// negation unsatisfiable).
+// negation unsatisfiable). The same problems go through the solver "bv"
+// in the same run and get the same answers.
 #include <gtest/gtest.h>
 
 #include <iostream>
@@ -95,14 +96,18 @@ bool satisfiable_by_enumeration(test::bv::Program& p) {
 
 struct Tally {
     std::vector<std::string> scripts, expected;
-    int solves = 0, sat = 0, enumerated = 0, lemmas = 0;
+    int solves = 0, sat = 0, enumerated = 0, lemmas = 0, other_disagreements = 0;
 };
 
-// One solve with every check of its answer.
-void solve_and_verify(EngineRoad& road, Tally& t) {
+// One solve with every check of its answer; `other` holds the same problem
+// for a second solver.
+void solve_and_verify(EngineRoad& road, EngineRoad& other, Tally& t) {
     const std::vector<Term*> active = road.active_formulas();
     test::bv::Program program(active);
     const bool sat = road.solve();
+    if (other.solve() != sat && ++t.other_disagreements <= 3)
+        ADD_FAILURE() << "\"" << other.options.tsolver[0] << "\" answers otherwise to\n"
+                      << test::bv::smt2_assertions(active);
     t.solves++;
     t.scripts.push_back(test::bv::smt2_assertions(active));
     t.expected.push_back(sat ? "sat" : "unsat");
@@ -131,26 +136,33 @@ TEST(BasicBvSolverEngine, RandomProblemsWithLevelsAgainstZ3AndEnumeration) {
     Tally t;
     const int problems = test::scaled(60);
     for (int p = 0; p < problems; ++p) {
-        EngineRoad road("bvb");
         static const unsigned widths[] = {4, 4, 8, 16};
         const unsigned max_width = widths[p % 4];
-        RandomFormulas gen(road.f, 7000 + p, max_width);
-        road.assert_formula(gen.formula(2));
-        solve_and_verify(road, t);
-        road.push();
-        road.assert_formula(gen.formula(2));
-        road.assert_formula(gen.formula(1));
-        solve_and_verify(road, t);
-        road.push();
-        road.assert_formula(gen.formula(2));
-        solve_and_verify(road, t);
-        road.pop();
+        // Two roads fed by generators with one seed build the same problem.
+        EngineRoad road("bvb"), other("bv");
+        RandomFormulas gen(road.f, 7000 + p, max_width), other_gen(other.f, 7000 + p, max_width);
+        auto assert_formula = [&](int depth) {
+            road.assert_formula(gen.formula(depth));
+            other.assert_formula(other_gen.formula(depth));
+        };
+        auto push = [&] { road.push(), other.push(); };
+        auto pop = [&] { road.pop(), other.pop(); };
+        assert_formula(2);
+        solve_and_verify(road, other, t);
+        push();
+        assert_formula(2);
+        assert_formula(1);
+        solve_and_verify(road, other, t);
+        push();
+        assert_formula(2);
+        solve_and_verify(road, other, t);
+        pop();
         // New atoms after a pop: the engine sets its theory solver up again.
-        road.assert_formula(gen.formula(2));
-        solve_and_verify(road, t);
-        road.pop();
-        road.assert_formula(gen.formula(1));
-        solve_and_verify(road, t);
+        assert_formula(2);
+        solve_and_verify(road, other, t);
+        pop();
+        assert_formula(1);
+        solve_and_verify(road, other, t);
         // Every lemma learnt from a conflict set holds in the theory.
         std::vector<Term*> lemmas;
         road.engine->get_theory_lemmas(&lemmas);
@@ -170,6 +182,7 @@ TEST(BasicBvSolverEngine, RandomProblemsWithLevelsAgainstZ3AndEnumeration) {
                           << t.scripts[i];
     }
     EXPECT_EQ(disagreements, 0);
+    EXPECT_EQ(t.other_disagreements, 0);
     std::cout << problems << " problems, " << t.solves << " solves (" << t.sat << " sat, "
               << t.enumerated << " also by enumeration), " << t.lemmas << " theory lemmas\n";
 }
