@@ -2,7 +2,9 @@
 """Runs bench/smt_solve with the integer solvers "laz" and "lazold" on the
 SMT-LIB 1 files of a directory, z3 and cvc4 on their SMT-LIB 2 originals,
 and prints per file the answers and times, then solved counts, PAR-2 and
-the PAR-2 ratios against "laz".
+the PAR-2 ratios against "laz", and for "lazold" the conflicts of its
+integer handler by kind (relaxation, elimination, branch and cut) and the
+files on which the handler left a check undecided.
 
 usage: compare_lia.py SMT_SOLVE DIR [--timeout S]
 An answer that differs from the file's :status counts as unsolved and is
@@ -17,13 +19,25 @@ import time
 
 
 def run(cmd, timeout):
+    """The first line of the answer, the wall time and stderr."""
     start = time.time()
     try:
-        out = subprocess.run(cmd, capture_output=True, text=True, timeout=timeout).stdout
+        done = subprocess.run(cmd, capture_output=True, text=True, timeout=timeout)
     except subprocess.TimeoutExpired:
-        return "timeout", timeout
-    first = out.strip().split("\n")[0] if out.strip() else "error"
-    return first, time.time() - start
+        return "timeout", timeout, ""
+    # The answer is the first line that is one (traces may come before it).
+    lines = [l.strip() for l in done.stdout.split("\n")]
+    answer = next((l for l in lines if l in ("sat", "unsat", "unknown")), "error")
+    return answer, time.time() - start, done.stderr
+
+
+KINDS = ("relaxation", "elimination", "branch", "undecided")
+
+
+def handler_counts(err):
+    """The handler counters smt_solve --stats prints; zeros when none."""
+    m = re.search(r"handler runs (\d+) relaxation (\d+) elimination (\d+) branch (\d+) undecided (\d+)", err)
+    return dict(zip(KINDS, map(int, m.groups()[1:]))) if m else dict.fromkeys(KINDS, 0)
 
 
 def status_of(path):
@@ -41,18 +55,26 @@ def main():
     smt_solve, folder = args
     solvers = {
         "laz": lambda f: [smt_solve, f],
-        "lazold": lambda f: [smt_solve, f, "--tsolver=lazold"],
+        "lazold": lambda f: [smt_solve, f, "--tsolver=lazold", "--stats"],
         "z3": lambda f: ["z3", f[:-4] + ".smt2"],
         "cvc4": lambda f: ["cvc4", "--lang=smt2", f[:-4] + ".smt2"],
     }
     par2 = {s: 0.0 for s in solvers}
     solved = {s: 0 for s in solvers}
     wrong = []
+    conflicts = dict.fromkeys(KINDS, 0)
+    undecided_files = []
     for f in sorted(glob.glob(os.path.join(folder, "*.smt"))):
         expected = status_of(f)
         row = [os.path.basename(f), expected]
         for name, cmd in solvers.items():
-            answer, t = run(cmd(f), timeout)
+            answer, t, err = run(cmd(f), timeout)
+            if name == "lazold":
+                counts = handler_counts(err)
+                for k in KINDS:
+                    conflicts[k] += counts[k]
+                if counts["undecided"] > 0:
+                    undecided_files.append((os.path.basename(f), answer))
             ok = answer in ("sat", "unsat") and (expected == "unknown" or answer == expected)
             if answer in ("sat", "unsat") and not ok:
                 wrong.append((name, os.path.basename(f), answer))
@@ -63,6 +85,12 @@ def main():
     for name in solvers:
         ratio = par2[name] / par2["laz"] if par2["laz"] > 0 else float("nan")
         print("%-7s solved %2d  PAR-2 %9.1f  ratio to laz %.2f" % (name, solved[name], par2[name], ratio))
+    total = sum(conflicts[k] for k in KINDS[:3])
+    print("lazold handler conflicts: %d (%s); undecided checks %d" % (
+        total, ", ".join("%s %d = %.0f%%" % (k, conflicts[k], 100.0 * conflicts[k] / max(total, 1)) for k in KINDS[:3]),
+        conflicts["undecided"]))
+    for f, answer in undecided_files:
+        print("UNDECIDED lazold on %s (answered %s)" % (f, answer))
     for name, f, answer in wrong:
         print("WRONG %s on %s: %s" % (name, f, answer))
 

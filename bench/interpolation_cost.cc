@@ -65,6 +65,23 @@ Run run(const std::string& text, qorv_theory theory, bool interpolate) {
     return r;
 }
 
+// run() again, each time in a fresh environment, until the solves add up to
+// a tenth of a second: the times of short files are means per run (one-time
+// costs would otherwise land in whichever phase comes second).
+Run mean_run(const std::string& text, qorv_theory theory, bool interpolate, int* runs) {
+    Run sum, r;
+    *runs = 0;
+    do {
+        r = run(text, theory, interpolate);
+        sum.solve += r.solve;
+        sum.itp += r.itp;
+        ++*runs;
+    } while (r.answer == QORV_UNSAT && (!interpolate || r.has_itp) && sum.solve < 0.1 && *runs < 10000);
+    r.solve = sum.solve / *runs;
+    r.itp = sum.itp / *runs;
+    return r;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -83,28 +100,31 @@ int main(int argc, char** argv) {
         for (const std::string& name : qorv::bench::smt_files(dir)) paths.push_back(dir + "/" + name);
     double plain = 0, proof = 0, itp = 0, worst_proof = 0, worst_itp = 0;
     int files = 0, failed = 0;
-    std::printf("%-60s %9s %9s %9s %7s %7s\n", "file", "plain s", "proof s", "itp s", "prf/pl", "itp/prf");
+    std::printf("%-60s %9s %9s %9s %7s %7s %6s\n", "file", "plain s", "proof s", "itp s", "prf/pl", "itp/prf",
+                "runs");
     for (const std::string& path : paths) {
         const std::string s = qorv::bench::file_text(path);
         if (s.find(":status sat") != std::string::npos) continue;
         const qorv_theory theory = theory_of(s, utvpi);
-        const Run p = run(s, theory, false);
+        int p_runs = 0, q_runs = 0;
+        const Run p = mean_run(s, theory, false, &p_runs);
         if (p.answer != QORV_UNSAT) continue;
-        const Run q = run(s, theory, true);
+        const Run q = mean_run(s, theory, true, &q_runs);
         const std::string name = path.substr(path.find_last_of('/') + 1);
         if (q.answer != QORV_UNSAT || !q.has_itp) {
             failed++;
             std::printf("%-60s no interpolant (answer %d)\n", name.c_str(), q.answer);
             continue;
         }
-        const double r1 = q.solve / std::max(p.solve, 1e-6), r2 = q.itp / std::max(q.solve, 1e-6);
+        const double r1 = q.solve / std::max(p.solve, 1e-9), r2 = q.itp / std::max(q.solve, 1e-9);
         worst_proof = std::max(worst_proof, r1);
         worst_itp = std::max(worst_itp, r2);
         plain += p.solve;
         proof += q.solve;
         itp += q.itp;
         files++;
-        std::printf("%-60s %9.4f %9.4f %9.4f %7.3f %7.3f\n", name.c_str(), p.solve, q.solve, q.itp, r1, r2);
+        std::printf("%-60s %9.6f %9.6f %9.6f %7.3f %7.3f %6d\n", name.c_str(), p.solve, q.solve, q.itp, r1, r2,
+                    q_runs);
     }
     std::printf("%d unsatisfiable files, %d without interpolant; total plain %.3f s, proof-mode %.3f s, "
                 "interpolation %.3f s\nproof-mode/plain %.3f (worst file %.3f), interpolation/proof-mode %.3f "

@@ -3,12 +3,14 @@
 // benchmark; UF when the file names none); options given as name=value are
 // queued with qorv_set_option before the assertion.
 //
-// usage: smt_solve FILE [--model] [--theory=utvpi] [--tsolver=NAME] [name=value ...]
+// usage: smt_solve FILE [--model] [--stats] [--theory=utvpi] [--tsolver=NAME] [name=value ...]
 // --theory=utvpi decides the arithmetic of the file with the UTVPI solver
 // instead of the logic's own. --tsolver=NAME puts the registered theory
 // solver NAME in place of the integer solver "laz" of the logic's list, as
 // the tsolver option of the command line does (an internal hook: the C API
 // offers only the theories).
+// --stats prints to stderr, after the answer, the conflict counters of the
+// constraint-simplex integer handler when "lazold" was used.
 // Prints sat, unsat or unknown on the first line and exits 10, 20 or 0; with
 // --model, then every variable of the model with its value. A file that
 // cannot be opened: a message and status 1; reader errors end the process
@@ -28,6 +30,9 @@
 #include "api/env.h"
 #include "engine/smt_solver.h"
 #include "engine/theory_solver_manager.h"
+#include "theorysolver/eulersolver/euler_solver_interface.h"
+#include "theorysolver/eulersolver/integer_handler/ih_solver_cw.h"
+#include "theorysolver/lasolver/laz_solver_interface.h"
 #include "quorvex"
 
 namespace {
@@ -73,6 +78,29 @@ std::string text_of(qorv_term t) {
     return r;
 }
 
+// The conflict counters of every constraint-simplex integer handler of the
+// engine, on one line of stderr.
+void print_handler_stats(qorv_env e) {
+    ::IhSolverCW::Statistics total;
+    int handlers = 0;
+    for (qorv::TheorySolver* t : qorv::api::env_of(e)->solver->theory_solvers) {
+        auto* z = dynamic_cast<qorv::LaZSolverBase*>(t);
+        auto* eu = z != nullptr ? dynamic_cast<qorv::EulerSolverInterface*>(z->euler.get()) : nullptr;
+        auto* cw = eu != nullptr ? dynamic_cast<::IhSolverCW*>(&eu->front_end().core()) : nullptr;
+        if (cw == nullptr) continue;
+        handlers++;
+        total.runs += cw->stats.runs;
+        total.relaxation_conflicts += cw->stats.relaxation_conflicts;
+        total.elimination_conflicts += cw->stats.elimination_conflicts;
+        total.branch_conflicts += cw->stats.branch_conflicts;
+        total.undecided += cw->stats.undecided;
+    }
+    if (handlers == 0) return;
+    std::cerr << "handler runs " << total.runs << " relaxation " << total.relaxation_conflicts << " elimination "
+              << total.elimination_conflicts << " branch " << total.branch_conflicts << " undecided "
+              << total.undecided << "\n";
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -97,7 +125,7 @@ int main(int argc, char** argv) {
         const bool arithmetic = t == QORV_IDL || t == QORV_RDL || t == QORV_LIA || t == QORV_LRA;
         qorv_add_theory(e, utvpi && arithmetic ? QORV_UTVPI : t);
     }
-    bool print_model = false;
+    bool print_model = false, print_stats = false;
     for (int i = 2; i < argc; i++) {
         const std::string arg = argv[i];
         if (arg == "--model") {
@@ -105,6 +133,10 @@ int main(int argc, char** argv) {
             continue;
         }
         if (arg == "--theory=utvpi") continue;
+        if (arg == "--stats") {
+            print_stats = true;
+            continue;
+        }
         if (arg.rfind("--tsolver=", 0) == 0) {
             const std::string name = arg.substr(10);
             if (!qorv::the_theory_solver_manager().has_solver(name)) {
@@ -132,7 +164,8 @@ int main(int argc, char** argv) {
     }
     qorv_assert_formula(e, f);
     const int r = qorv_solve(e);
-    std::cout << (r == QORV_SAT ? "sat" : r == QORV_UNSAT ? "unsat" : "unknown") << "\n";
+    std::cout << (r == QORV_SAT ? "sat" : r == QORV_UNSAT ? "unsat" : "unknown") << std::endl;
+    if (print_stats) print_handler_stats(e);
     if (r == QORV_SAT && print_model) {
         std::vector<std::string> lines;
         qorv_model_iterator it = qorv_create_model_iterator(e);

@@ -338,6 +338,7 @@ TEST(LazoldEngineOracle, FourFamiliesBesideLazAndZ3) {
     std::vector<std::string> conflict_scripts;
     uint64_t elimination[FAMILIES] = {}, branch[FAMILIES] = {}, relaxation[FAMILIES] = {};
     const int problems = scaled(160);
+    int models = 0;  // of the queries, the SAT models fixed into their formulas
     for (int n = 0; n < problems; n++) {
         const Family family = (Family)(n % FAMILIES);
         Problem p(9000 + (uint32_t)n, family);
@@ -403,6 +404,7 @@ TEST(LazoldEngineOracle, FourFamiliesBesideLazAndZ3) {
                     model << "(assert (= x" << i << " " << smt(v) << "))\n";
                 }
                 queries.push_back({model.str(), true, true, false, family});
+                models++;
             }
             if (!ra && guards.empty()) break;
         }
@@ -453,7 +455,7 @@ TEST(LazoldEngineOracle, FourFamiliesBesideLazAndZ3) {
         EXPECT_GT(elimination[NO_INTEGER_POINT], 0u);
         EXPECT_GT(branch_total, 0u);
     }
-    std::cout << problems << " problems, " << queries.size() << " queries, " << unknown << " unknown to z3, "
+    std::cout << problems << " problems, " << queries.size() << " queries (" << models << " of them models), " << unknown << " unknown to z3, "
               << conflict_scripts.size() << " integer conflicts re-solved";
     for (int f = 0; f < FAMILIES; f++)
         std::cout << "; " << family_names[f] << ": " << runs[f] << " runs, " << undecided[f] << " undecided, conflicts "
