@@ -11,6 +11,7 @@ undecided; such a sat on an unsat file shows as a wrong answer."""
 import glob
 import os
 import re
+import statistics
 import subprocess
 import sys
 import time
@@ -21,9 +22,9 @@ def run(cmd, timeout):
     try:
         out = subprocess.run(cmd, capture_output=True, text=True, timeout=timeout).stdout
     except subprocess.TimeoutExpired:
-        return "timeout", timeout
+        return "timeout", timeout, ""
     first = out.strip().split("\n")[0] if out.strip() else "error"
-    return first, time.time() - start
+    return first, time.time() - start, out
 
 
 def status_of(path):
@@ -38,6 +39,11 @@ def main():
         i = args.index("--timeout")
         timeout = float(args[i + 1])
         del args[i:i + 2]
+    only = None
+    if "--only" in args:
+        i = args.index("--only")
+        only = args[i + 1].split(",")
+        del args[i:i + 2]
     smt_solve, folder = args
     solvers = {
         "laz": lambda f: [smt_solve, f],
@@ -45,15 +51,25 @@ def main():
         "z3": lambda f: ["z3", f[:-4] + ".smt2"],
         "cvc4": lambda f: ["cvc4", "--lang=smt2", f[:-4] + ".smt2"],
     }
+    if only:
+        solvers = {name: cmd for name, cmd in solvers.items() if name in only or name == "laz"}
     par2 = {s: 0.0 for s in solvers}
+    times = {s: {} for s in solvers}
+    calls = conflicts = 0
     solved = {s: 0 for s in solvers}
     wrong = []
     for f in sorted(glob.glob(os.path.join(folder, "*.smt"))):
         expected = status_of(f)
         row = [os.path.basename(f), expected]
         for name, cmd in solvers.items():
-            answer, t = run(cmd(f), timeout)
+            answer, t, out = run(cmd(f), timeout)
             ok = answer in ("sat", "unsat") and (expected == "unknown" or answer == expected)
+            m = re.search(r"c integer solver: (\d+) calls, (\d+) conflicts", out)
+            if name == "laz" and m:
+                calls += int(m.group(1))
+                conflicts += int(m.group(2))
+            if ok:
+                times[name][f] = max(t, 0.01)
             if answer in ("sat", "unsat") and not ok:
                 wrong.append((name, os.path.basename(f), answer))
             solved[name] += ok
@@ -62,7 +78,11 @@ def main():
         print(" | ".join(row), flush=True)
     for name in solvers:
         ratio = par2[name] / par2["laz"] if par2["laz"] > 0 else float("nan")
-        print("%-7s solved %2d  PAR-2 %9.1f  ratio to laz %.2f" % (name, solved[name], par2[name], ratio))
+        both = [times[name][f] / times["laz"][f] for f in times[name] if f in times["laz"]]
+        median = statistics.median(both) if both else float("nan")
+        print("%-7s solved %2d  PAR-2 %9.1f  ratio to laz %.2f  median time ratio to laz %.2f"
+              % (name, solved[name], par2[name], ratio, median))
+    print("laz integer solver: %d calls, %d conflicts" % (calls, conflicts))
     for name, f, answer in wrong:
         print("WRONG %s on %s: %s" % (name, f, answer))
 
