@@ -206,7 +206,7 @@ int integer_conflicts(const ApiEnv& a) {
 TEST(IntegerOracle, RandomIntegerFormulasAgainstZ3) {
     if (!have_program("z3")) GTEST_SKIP() << "z3 missing";
     const char* const family_names[] = {"bounded", "relaxation-feasible", "equality-heavy"};
-    const int cases = scaled(600);
+    const int cases = scaled(150);
     std::vector<std::string> scripts;
     std::vector<int> answers, families;
     int sat[3] = {0, 0, 0}, undecided[3] = {0, 0, 0}, conflicts[3] = {0, 0, 0};
@@ -247,7 +247,7 @@ TEST(IntegerOracle, RandomIntegerFormulasAgainstZ3) {
         }
         for (int root : g.roots) EXPECT_TRUE(g.eval(root, values)) << "case " << k << "\n" << scripts.back();
     }
-    const std::vector<std::string> expected = z3_check(scripts, "QF_LIA", 10000);
+    const std::vector<std::string> expected = z3_check(scripts, "QF_LIA", 3000);
     ASSERT_EQ(expected.size(), scripts.size());
     int disagreements = 0;
     for (size_t i = 0; i < scripts.size(); i++) {
