@@ -12,9 +12,10 @@ namespace {
 
 constexpr size_t WORKING_SET_LIMIT = 4999;
 constexpr int ASSERTED_WIDTH = 3;  // derived inequalities up to this many integer monomes are asserted
-// Combinations one elimination may make: as many as a full pass over a
-// working set at its limit against a few inputs. Past it the elimination
-// stops and reports no conflict.
+// Combinations one elimination may make, as many as the polynomials a pass
+// may start from: the elimination runs at every complete check that finds a
+// non-integral relaxation model, so its work per check stays bounded. Past
+// it the elimination stops and reports no conflict.
 constexpr uint64_t COMBINATION_LIMIT = WORKING_SET_LIMIT;
 
 // Inequalities by integer part: implies(p) when one has the same integer
