@@ -13,6 +13,7 @@ undecided; such a sat on an unsat file shows as a wrong answer."""
 import glob
 import os
 import re
+import statistics
 import subprocess
 import sys
 import time
@@ -28,7 +29,7 @@ def run(cmd, timeout):
     # The answer is the first line that is one (traces may come before it).
     lines = [l.strip() for l in done.stdout.split("\n")]
     answer = next((l for l in lines if l in ("sat", "unsat", "unknown")), "error")
-    return answer, time.time() - start, done.stderr
+    return answer, time.time() - start, done.stdout + done.stderr
 
 
 KINDS = ("relaxation", "elimination", "branch", "undecided")
@@ -52,6 +53,11 @@ def main():
         i = args.index("--timeout")
         timeout = float(args[i + 1])
         del args[i:i + 2]
+    only = None
+    if "--only" in args:
+        i = args.index("--only")
+        only = args[i + 1].split(",")
+        del args[i:i + 2]
     smt_solve, folder = args
     solvers = {
         "laz": lambda f: [smt_solve, f],
@@ -59,7 +65,11 @@ def main():
         "z3": lambda f: ["z3", f[:-4] + ".smt2"],
         "cvc4": lambda f: ["cvc4", "--lang=smt2", f[:-4] + ".smt2"],
     }
+    if only:
+        solvers = {name: cmd for name, cmd in solvers.items() if name in only or name == "laz"}
     par2 = {s: 0.0 for s in solvers}
+    times = {s: {} for s in solvers}
+    int_calls = int_conflicts = 0
     solved = {s: 0 for s in solvers}
     wrong = []
     conflicts = dict.fromkeys(KINDS, 0)
@@ -68,14 +78,20 @@ def main():
         expected = status_of(f)
         row = [os.path.basename(f), expected]
         for name, cmd in solvers.items():
-            answer, t, err = run(cmd(f), timeout)
+            answer, t, out = run(cmd(f), timeout)
             if name == "lazold":
-                counts = handler_counts(err)
+                counts = handler_counts(out)
                 for k in KINDS:
                     conflicts[k] += counts[k]
                 if counts["undecided"] > 0:
                     undecided_files.append((os.path.basename(f), answer))
             ok = answer in ("sat", "unsat") and (expected == "unknown" or answer == expected)
+            m = re.search(r"c integer solver: (\d+) calls, (\d+) conflicts", out)
+            if name == "laz" and m:
+                int_calls += int(m.group(1))
+                int_conflicts += int(m.group(2))
+            if ok:
+                times[name][f] = max(t, 0.01)
             if answer in ("sat", "unsat") and not ok:
                 wrong.append((name, os.path.basename(f), answer))
             solved[name] += ok
@@ -84,7 +100,11 @@ def main():
         print(" | ".join(row), flush=True)
     for name in solvers:
         ratio = par2[name] / par2["laz"] if par2["laz"] > 0 else float("nan")
-        print("%-7s solved %2d  PAR-2 %9.1f  ratio to laz %.2f" % (name, solved[name], par2[name], ratio))
+        both = [times[name][f] / times["laz"][f] for f in times[name] if f in times["laz"]]
+        median = statistics.median(both) if both else float("nan")
+        print("%-7s solved %2d  PAR-2 %9.1f  ratio to laz %.2f  median time ratio to laz %.2f"
+              % (name, solved[name], par2[name], ratio, median))
+    print("laz integer solver: %d calls, %d conflicts" % (int_calls, int_conflicts))
     total = sum(conflicts[k] for k in KINDS[:3])
     print("lazold handler conflicts: %d (%s); undecided checks %d" % (
         total, ", ".join("%s %d = %.0f%%" % (k, conflicts[k], 100.0 * conflicts[k] / max(total, 1)) for k in KINDS[:3]),

@@ -12,7 +12,8 @@
 // --stats prints to stderr, after the answer, the conflict counters of the
 // constraint-simplex integer handler when "lazold" was used.
 // Prints sat, unsat or unknown on the first line and exits 10, 20 or 0; with
-// --model, then every variable of the model with its value. A file that
+// --model, then every variable of the model with its value; then, for "laz"
+// and "lazold", the integer solver's calls and conflicts on a "c" line. A file that
 // cannot be opened: a message and status 1; reader errors end the process
 // with the reader's message and status.
 #include <algorithm>
@@ -176,6 +177,11 @@ int main(int argc, char** argv) {
         std::sort(lines.begin(), lines.end());
         for (const std::string& l : lines) std::cout << l << "\n";
     }
+    for (qorv::TheorySolver* t : qorv::api::env_of(e)->solver->theory_solvers)
+        if (auto* laz = dynamic_cast<qorv::LaZSolverBase*>(t))
+            if (auto* euler = dynamic_cast<qorv::EulerSolverInterface*>(laz->euler.get()))
+                std::cout << "c integer solver: " << laz->euler_calls << " calls, " << euler->front_end().unsat_count
+                          << " conflicts\n";
     qorv_destroy_env(e);
     return r == QORV_SAT ? 10 : r == QORV_UNSAT ? 20 : 0;
 }

@@ -28,18 +28,27 @@ std::vector<bool> redundant_combinations(const std::vector<std::unique_ptr<IhPol
 // Hash of the integer-variable part, independent of the monome order.
 size_t integer_part_hash(const IhPolynome* p);
 
+// Newest first, each polynome is marked when an unmarked other one with the
+// same integer part has a constant at least as large. So of each integer part
+// exactly one stays: the largest constant, the oldest among equals. It is
+// found in one walk from the oldest, keeping one representative per part.
 template <class Progress>
 std::vector<bool> redundant_combinations(const std::vector<std::unique_ptr<IhPolynome>>& list, Progress&& progress) {
     std::vector<bool> marked(list.size(), false);
-    std::unordered_multimap<size_t, size_t> by_part;
-    for (size_t i = 0; i < list.size(); i++) by_part.emplace(integer_part_hash(list[i].get()), i);
-    for (size_t i = list.size(); i-- > 0;) {
+    std::unordered_multimap<size_t, size_t> best;  // by integer-part hash: the part's representative
+    for (size_t i = 0; i < list.size(); i++) {
         progress();
         const IhPolynome* s = list[i].get();
-        const auto range = by_part.equal_range(integer_part_hash(s));
-        for (auto it = range.first; it != range.second && !marked[i]; ++it) {
-            const size_t j = it->second;
-            marked[i] = j != i && !marked[j] && list[j]->is_quasi_equal(s) && list[j]->constant >= s->constant;
+        const auto range = best.equal_range(integer_part_hash(s));
+        auto it = range.first;
+        while (it != range.second && !list[it->second]->is_quasi_equal(s)) ++it;
+        if (it == range.second) {
+            best.emplace(integer_part_hash(s), i);
+        } else if (s->constant > list[it->second]->constant) {
+            marked[it->second] = true;
+            it->second = i;
+        } else {
+            marked[i] = true;
         }
     }
     return marked;

@@ -67,6 +67,8 @@ public:
         uint64_t eliminations = 0;          // elimination runs
         uint64_t elimination_conflicts = 0;
         uint64_t derived_asserted = 0;      // derived inequalities asserted
+        uint64_t combinations = 0;          // combinations made by eliminations
+        uint64_t eliminations_stopped = 0;  // eliminations ended by the combination limit
     } stats;
 
 private:

@@ -12,6 +12,29 @@ namespace {
 
 constexpr size_t WORKING_SET_LIMIT = 4999;
 constexpr int ASSERTED_WIDTH = 3;  // derived inequalities up to this many integer monomes are asserted
+// Combinations one elimination may make, as many as the polynomials a pass
+// may start from: the elimination runs at every complete check that finds a
+// non-integral relaxation model, so its work per check stays bounded. Past
+// it the elimination stops and reports no conflict.
+constexpr uint64_t COMBINATION_LIMIT = WORKING_SET_LIMIT;
+
+// Inequalities by integer part: implies(p) when one has the same integer
+// part as p and a constant at least as large. Over the asserted ones: p
+// cannot make the relaxation infeasible. Over a pass's survivors: p would be
+// dropped as redundant when the pass ends.
+class PartBounds {
+public:
+    void add(const IhPolynome* p) { by_part.emplace(integer_part_hash(p), p); }
+    bool implies(const IhPolynome* p) const {
+        const auto range = by_part.equal_range(integer_part_hash(p));
+        for (auto it = range.first; it != range.second; ++it)
+            if (it->second->constant >= p->constant && it->second->is_quasi_equal(p)) return true;
+        return false;
+    }
+
+private:
+    std::unordered_multimap<size_t, const IhPolynome*> by_part;
+};
 
 }  // namespace
 
@@ -29,6 +52,7 @@ bool IhSolverLA::_FME() {
     std::vector<std::unique_ptr<IhVariable>> tags;
     std::vector<std::unique_ptr<IhPolynome>> owned;  // inputs and kept combinations
     std::vector<IhPolynome*> inputs, working, added;
+    PartBounds asserted;
     bool conflict = false;
 
     for (size_t i = ineq_stack.size(); i-- > 0 && !conflict;) {
@@ -48,17 +72,21 @@ bool IhSolverLA::_FME() {
                 fill_elimination_conflict(base, added);
             } else {
                 added.push_back(p);
+                asserted.add(p);
             }
         }
     }
 
+    uint64_t combinations = 0;
     int pass = 1, passes = 0;
-    for (; !conflict && !working.empty() && working.size() <= WORKING_SET_LIMIT; pass++) {
+    for (; !conflict && !working.empty() && working.size() <= WORKING_SET_LIMIT && combinations < COMBINATION_LIMIT;
+         pass++) {
         passes = pass;
         std::vector<std::unique_ptr<IhPolynome>> survivors;
+        PartBounds surviving;
         for (size_t wi = working.size(); wi-- > 0 && !conflict;) {
             IhPolynome* w = working[wi];
-            for (size_t oi = inputs.size(); oi-- > 0 && !conflict;) {
+            for (size_t oi = inputs.size(); oi-- > 0 && !conflict && combinations < COMBINATION_LIMIT;) {
                 IhPolynome* o = inputs[oi];
                 if (handler_verbose) {
                     std::printf("\rEU: Performing FME. Combining Constraints....: %6zd / %6zd / %2d", working.size(),
@@ -67,19 +95,27 @@ bool IhSolverLA::_FME() {
                 }
                 IhVariable* v = elimination_pivot(w, o);
                 if (v == nullptr) continue;
+                combinations++;
                 std::unique_ptr<IhPolynome> r(w->dup());
                 r->FME_step(v, o);
                 if (r->integer_count() != 0 && r->normalize()) r->approx_constant(false);
                 const int g = r->integer_count();
                 if (combination_size(r.get()) != pass + 1 || elimination_is_weak(r.get()) || g == 0) continue;
+                if (surviving.implies(r.get())) continue;
                 if (g > ASSERTED_WIDTH) {
-                    if (g < std::max(w->integer_count(), o->integer_count())) survivors.push_back(std::move(r));
+                    if (g >= std::max(w->integer_count(), o->integer_count())) continue;
+                    surviving.add(r.get());
+                    survivors.push_back(std::move(r));
                     continue;
                 }
-                added.push_back(r.get());
-                if (translate_and_add_for_FME(r.get(), next_id++)) {
-                    conflict = true;
-                    fill_elimination_conflict(base, added);
+                surviving.add(r.get());
+                if (!asserted.implies(r.get())) {
+                    added.push_back(r.get());
+                    asserted.add(r.get());
+                    if (translate_and_add_for_FME(r.get(), next_id++)) {
+                        conflict = true;
+                        fill_elimination_conflict(base, added);
+                    }
                 }
                 survivors.push_back(std::move(r));
             }
@@ -99,6 +135,8 @@ bool IhSolverLA::_FME() {
             if (!dropped[i] || survivors[i]->integer_count() <= ASSERTED_WIDTH) owned.push_back(std::move(survivors[i]));
         }
     }
+    stats.combinations += combinations;
+    if (combinations >= COMBINATION_LIMIT) stats.eliminations_stopped++;
     if (handler_verbose)
         std::printf("\rEU: FME perfomed.............................: %s ( %5zd / %3d )         \n",
                     conflict ? "UNS" : "SAT", working.size(), passes);
