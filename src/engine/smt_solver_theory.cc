@@ -19,6 +19,18 @@ namespace qorv {
 
 namespace {
 
+// An equality of two variables or numbers: under delayed combination it can
+// be an interface equality, whose two values the theories both need, even
+// if the literal was assigned before the interface equalities were found.
+bool may_be_interface_equality(const Term* atom) {
+    if (atom->get_kind() != Term::TERM_EQUAL) return false;
+    for (unsigned i = 0; i < 2; i++) {
+        const Term* side = atom->get_child(i);
+        if (side->get_kind() != Term::TERM_VARIABLE && !side->is_number()) return false;
+    }
+    return true;
+}
+
 // The per-solver value of a list option, else the single value when set.
 bool option_for(const std::vector<int32_t>& per_solver, int32_t single, size_t i, int* out) {
     if (per_solver.size() > i) {
@@ -161,7 +173,8 @@ int SmtSolver::give_constraints_to_theorysolver(unsigned index, bool) {
         // its negation.
         const int base = dual ? atom_table.find(atom)->var() : var(l);
         const bool positive = dual ? var(l) == base : !sign(l);
-        if (options.pure_literal_filter && polarity_map != nullptr) {
+        if (options.pure_literal_filter && polarity_map != nullptr &&
+            !(options.dtc && may_be_interface_equality(atom))) {
             const Polarity p = polarity_of(atom);
             if ((p == NEG && positive) || (p == POS && !positive)) {
                 log << loglevel(2) << "Not giving literal " << l << " (atom: " << atom << ")"

@@ -241,3 +241,42 @@ TEST(CombinationIncremental, LaterAtomsGetInterfaceEqualities) {
 
 }  // namespace
 }  // namespace qorv::test
+
+namespace qorv::test {
+namespace {
+
+// Purification makes the input atom f(s1) = 1, wanted false only, the
+// interface equality pur = 1; arithmetic must hear it once EUF implies it.
+TEST(CombinationPurification, InputAtomThatIsAnInterfaceEquality) {
+    struct Case {
+        const char* text;
+        int answer;
+    };
+    const Case cases[] = {
+        {"!(-1 <= s0 - f(s1)) & l = -1 & s1 = -1 & f(l) = 1 & (0 <= s0 | !(f(s1) = 1))", QORV_UNSAT},
+        {"!(-1 <= s0 - f(s1)) & l = -1 & s1 = -1 & f(l) = 1 & !(!(0 <= s0) & f(s1) = 1)", QORV_UNSAT},
+        {"!(-1 <= s0 - f(s1)) & l = -1 & s1 = -1 & f(l) = 2 & (0 <= s0 | !(f(s1) = 1))", QORV_SAT},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        ApiEnv a;
+        qorv_add_theory(a.e, QORV_UF);
+        qorv_add_theory(a.e, QORV_LRA);
+        qorv_set_theory_combination(a.e, QORV_COMB_DTC);
+        qorv_term s0 = a.var("s0", QORV_REAL), s1 = a.var("s1", QORV_REAL);
+        qorv_term l = a.var("l", QORV_REAL);
+        qorv_type real = QORV_REAL;
+        qorv_declare_uif(a.e, "f", QORV_REAL, 1, &real);
+        ASSERT_EQ(a.assert_(qorv_from_string(a.e, c.text)), 0);
+        ASSERT_EQ(a.solve(), c.answer);
+        if (c.answer != QORV_SAT) continue;
+        // l = s1 = -1 makes f(s1) = f(l) = 2, so s0 < 1.
+        const mpq_class v0(repr(qorv_get_model_value(a.e, s0)));
+        EXPECT_EQ(repr(qorv_get_model_value(a.e, s1)), "-1");
+        EXPECT_EQ(repr(qorv_get_model_value(a.e, l)), "-1");
+        EXPECT_LT(v0, 1);
+    }
+}
+
+}  // namespace
+}  // namespace qorv::test
