@@ -203,8 +203,7 @@ int integer_conflicts(const ApiEnv& a) {
     return 0;
 }
 
-// Off while "laz" keeps its stand-in: a stale integer model fault is open.
-TEST(IntegerOracle, DISABLED_RandomIntegerFormulasAgainstZ3) {
+TEST(IntegerOracle, RandomIntegerFormulasAgainstZ3) {
     if (!have_program("z3")) GTEST_SKIP() << "z3 missing";
     const char* const family_names[] = {"bounded", "relaxation-feasible", "equality-heavy"};
     const int cases = scaled(150);

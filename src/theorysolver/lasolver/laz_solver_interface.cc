@@ -54,7 +54,7 @@ void LaZSolverBase::print_extra_stats(std::ostream& out) {
 }
 
 Term* LaZSolverBase::get_model_value(Term* t) {
-    if (last_answer != RELAXATION_INTEGRAL)
+    if (integer_model)
         if (Term* v = euler->get_model_value(t)) return v;
     return la.get_model_value(t);
 }
@@ -69,6 +69,7 @@ LaZSolverInterface::LaZSolverInterface(SmtSolver& solver)
     : LaZSolverBase(solver, false, IntegerSolverKind::CONSTRAINT_SIMPLEX) {}
 
 bool LaZSolverInterface::check(bool approx) {
+    integer_model = false;
     // The relaxation is checked approximately: it never throws nor collects
     // candidates.
     if (!la.check(true)) {
@@ -85,7 +86,8 @@ bool LaZSolverInterface::check(bool approx) {
     }
     euler_calls++;
     last_answer = INTEGER_SOLVER;
-    return euler->check(false);
+    integer_model = euler->check(false);
+    return integer_model;
 }
 
 // ---- "laz" ----------------------------------------------------------------------------------
@@ -93,7 +95,11 @@ bool LaZSolverInterface::check(bool approx) {
 LaZSolver2Interface::LaZSolver2Interface(SmtSolver& solver)
     : LaZSolverBase(solver, true, IntegerSolverKind::SIMPLEX_FME) {}
 
+// The integer solver only refutes here: when it finds the assignment
+// consistent, the relaxation's lemmas or complete check decide, so the model
+// is always the relaxation's.
 bool LaZSolver2Interface::check(bool approx) {
+    integer_model = false;
     pending_clauses.clear();
     if (!la.check(true)) {
         last_answer = RELAXATION_CONFLICT;

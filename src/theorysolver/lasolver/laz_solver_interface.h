@@ -50,6 +50,10 @@ public:
     LaSolverInterface la;
     std::unique_ptr<TheorySolver> euler;
     int last_answer = INTEGER_SOLVER;
+    // True when the integer solver's consistent answer decided the last
+    // check, so its values are those of the current assignment; else values
+    // come from the relaxation.
+    bool integer_model = false;
     int euler_calls = 0;
 
 protected:

@@ -358,12 +358,11 @@ TEST(LaZ, IntegralRelaxationAnswersWithoutTheIntegerSolver) {
     EXPECT_EQ(z.euler_calls, 0);
     z.push_backtrack_point();
     z.push_constraints({p.k.lit(p.eq)});
-    EXPECT_TRUE(z.check(false));  // x = 1/2: the stand-in is undecided, then branch
+    EXPECT_FALSE(z.check(false));  // x = 1/2: the integer solver refutes 2x = 1
     EXPECT_EQ(z.euler_calls, 1);
-    std::vector<std::vector<Term*>> clauses;
-    TheorySolver::NewClausesFlags flags = TheorySolver::NewClausesFlags(0);
-    EXPECT_TRUE(z.get_new_clauses(&clauses, flags, nullptr));
-    EXPECT_EQ(clauses.size(), 2u);
+    std::vector<Lit> conflict;
+    z.get_conflict_set(&conflict);
+    EXPECT_NE(std::find(conflict.begin(), conflict.end(), p.k.lit(p.eq)), conflict.end());
     z.goto_backtrack_point(0);
 }
 
