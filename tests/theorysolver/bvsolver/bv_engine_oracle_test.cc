@@ -140,6 +140,33 @@ TEST(BvEngineOracle, RandomProblemsWithLevelsAgainstZ3) {
                 t.sat, t.models, t.lemmas);
 }
 
+// A formula asserted in a popped level and again below it: the second
+// assertion meets the same shared sub-formulas (the negated if-then-else
+// condition) and must be encoded in full once more. With x = 0 the
+// if-then-else is 63 and 63 <=u 39 * 6 (= 42 at width 6) fails.
+TEST(BvEngineOracle, FormulaOfAPoppedLevelAssertedAgain) {
+    const std::string ite = "(ite (bvule x 0:6) 63:6 32:6)";
+    const std::string phi = "(and (bvule " + ite + " (bvmul 39:6 (popcount " + ite + "))) p)";
+    const struct {
+        const char* extra;
+        bool sat;
+    } cases[] = {{"true", true}, {"(= x 0:6)", false}};
+    for (const auto& c : cases) {
+        EngineRoad road("bv");
+        road.remove_term_ites = true;
+        const test::bv::Vars vars{{"x", test::bv::declare(road.f, "x", 6)}, {"p", test::bv::declare(road.f, "p", 0)}};
+        road.push();
+        road.assert_formula(test::bv::read_term(road.f, vars, phi));
+        road.pop();
+        road.assert_formula(test::bv::read_term(road.f, vars, phi));
+        road.assert_formula(test::bv::read_term(road.f, vars, c.extra));
+        Tally t;
+        solve_and_verify(road, t);
+        ASSERT_EQ(t.expected, std::vector<std::string>{c.sat ? "sat" : "unsat"}) << c.extra;
+        EXPECT_EQ(t.models, c.sat ? 1 : 0);
+    }
+}
+
 TEST(BvEngineOracle, DualRailAnswersAsWithout) {
     int sat = 0;
     for (int p = 0; p < test::scaled(30); ++p) {

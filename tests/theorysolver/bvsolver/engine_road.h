@@ -25,7 +25,6 @@ struct EngineRoad {
     Formula f;
     SmtOptions options;
     std::unique_ptr<SmtSolver> engine;
-    CNFizer cnfizer{&f};
     std::vector<Term*> activations;                // of the open levels
     std::vector<std::vector<Term*>> level_formulas = std::vector<std::vector<Term*>>(1);  // level 0 first
     int next_activation = 0;
@@ -49,6 +48,9 @@ struct EngineRoad {
             IteRemover(&f).remove_term_ite();
             phi = f.get_root_term();
         }
+        // A converter per assertion, as the environment has: a shared one
+        // would hand out variables whose definitions a pop switched off.
+        CNFizer cnfizer(&f);
         CNFizer::ClauseList clauses;
         Term* lit = cnfizer.make_cnf_term(phi, clauses);
         ASSERT_NE(lit, nullptr);
