@@ -512,7 +512,9 @@ TEST(HostileSolvers, NulBytesInTextAndFiles) {
     ApiEnv a;
     qorv_decl d = qorv_declare_variable(a.e, std::string("ab\0cd", 5).c_str(), QORV_INT);
     ASSERT_FALSE(QORV_ERROR_DECL(d));
-    EXPECT_STREQ(qorv_decl_get_name(d), "ab");
+    char* name = qorv_decl_get_name(d);
+    EXPECT_STREQ(name, "ab");
+    std::free(name);
 }
 
 }  // namespace
