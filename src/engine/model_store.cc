@@ -105,18 +105,37 @@ Term* ModelStore::rebuild(Term* t, std::vector<Term*>& values) {
 
 // ---- B: the engine's values ------------------------------------------------------------
 
-bool ModelStore::mentions(Term* t, const TermSetById& terms) {
-    TermMap<char> seen;
+bool ModelStore::mentions(Term* t, const TermSetById& terms, TermMap<char>& memo) {
+    // memo: 1 mentions a term of `terms`, 2 does not; shared by the calls
+    // over one model, so each subterm is read once.
     std::vector<Term*> stack{t};
     while (!stack.empty()) {
         Term* u = stack.back();
+        if (memo.find(u) != nullptr) {
+            stack.pop_back();
+            continue;
+        }
+        if (terms.count(u) != 0) {
+            memo.assign(u, 1);
+            stack.pop_back();
+            continue;
+        }
+        bool pending = false;
+        char found = 2;
+        for (unsigned i = 0; i < u->get_arity(); i++) {
+            const char* m = memo.find(u->get_child(i));
+            if (m == nullptr) {
+                stack.push_back(u->get_child(i));
+                pending = true;
+            } else if (*m == 1) {
+                found = 1;
+            }
+        }
+        if (pending) continue;
+        memo.assign(u, found);
         stack.pop_back();
-        if (terms.count(u) != 0) return true;
-        if (seen.find(u) != nullptr) continue;
-        seen.assign(u, 1);
-        for (unsigned i = 0; i < u->get_arity(); i++) stack.push_back(u->get_child(i));
     }
-    return false;
+    return *memo.find(t) == 1;
 }
 
 void ModelStore::get_model_values(SmtSolver& s, const TermSetById* hidden, const std::vector<Term*>* bool_model) {
@@ -133,11 +152,13 @@ void ModelStore::get_model_values(SmtSolver& s, const TermSetById* hidden, const
         // entries; the equalities v = t of the Boolean model tie them to
         // the root's terms in the completion.
         for (Term* h : *hidden) stack.push_back(h);
-        if (bool_model != nullptr)
+        if (bool_model != nullptr) {
+            TermMap<char> memo;
             for (Term* l : *bool_model) {
                 Term* a = l->get_kind() == Term::TERM_NOT ? l->get_child(0) : l;
-                if (mentions(a, *hidden)) stack.push_back(a);
+                if (mentions(a, *hidden, memo)) stack.push_back(a);
             }
+        }
     }
     while (!stack.empty()) {
         Term* t = stack.back();

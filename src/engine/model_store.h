@@ -79,8 +79,8 @@ public:
     // mention them.
     void get_model_values(SmtSolver& s, const TermSetById* hidden = nullptr,
                           const std::vector<Term*>* bool_model = nullptr);
-    // t has a subterm in `terms`.
-    static bool mentions(Term* t, const TermSetById& terms);
+    // t has a subterm in `terms`; `memo` keeps the answers for subterms.
+    static bool mentions(Term* t, const TermSetById& terms, TermMap<char>& memo);
     // The completion in a fresh congruence closure (see above).
     void extend_to_full_model(const std::vector<Term*>& bool_model);
     // The final value of t in the term cache; variables and function-table
