@@ -10,6 +10,7 @@
 #include <sstream>
 
 #include "api_kit.h"
+#include "linear_formula_tree.h"
 #include "support/smt2_oracle.h"
 #include "support/test_scale.h"
 #include "theorysolver/eulersolver/euler_solver_interface.h"
@@ -18,32 +19,17 @@
 namespace qorv::test {
 namespace {
 
-enum Rel { R_LT, R_LE, R_EQ, R_NE, R_GE, R_GT };
-const char* const smt_rel[] = {"<", "<=", "=", "distinct", ">=", ">"};
-
-std::string smt_int(long v) { return v < 0 ? "(- " + std::to_string(-v) + ")" : std::to_string(v); }
-
-struct Node {
-    enum Kind { ATOM, NOT, AND, OR } kind = ATOM;
-    std::vector<int> kids;
-    std::vector<std::pair<long, int>> terms;  // an atom's sum: coefficient, variable
-    Rel rel = R_LE;
-    long c = 0;
-};
+using Node = LinearNode<long>;
 
 // A random formula kept as a tree: built as C API terms, printed as SMT-LIB 2,
 // evaluated on a model.
-class IntGen {
+class IntGen : public LinearFormulaTree<long> {
 public:
     IntGen(uint32_t seed) : rng(seed) {}
     int below(int n) { return int(rng() % uint32_t(n)); }
     long between(long lo, long hi) { return lo + long(rng() % uint32_t(hi - lo + 1)); }
     bool chance(int p) { return below(100) < p; }
 
-    int add(Node n) {
-        nodes.push_back(std::move(n));
-        return int(nodes.size()) - 1;
-    }
     int atom(std::vector<std::pair<long, int>> terms, Rel rel, long c) {
         Node n;
         n.terms = std::move(terms);
@@ -130,67 +116,8 @@ public:
         for (int i = below(3); i > 0; i--) roots.push_back(random_atom(5, 20));
     }
 
-    qorv_term term(ApiEnv& a, const std::vector<qorv_term>& vars, int i) const {
-        const Node& n = nodes[size_t(i)];
-        if (n.kind == Node::ATOM) {
-            qorv_term sum{nullptr};
-            for (const auto& [k, v] : n.terms) {
-                qorv_term t = qorv_make_times(a.e, a.num(std::to_string(k).c_str()), vars[size_t(v)]);
-                sum = sum.repr == nullptr ? t : qorv_make_plus(a.e, sum, t);
-            }
-            const qorv_term c = a.num(std::to_string(n.c).c_str());
-            switch (n.rel) {
-                case R_LT: return qorv_make_lt(a.e, sum, c);
-                case R_LE: return qorv_make_leq(a.e, sum, c);
-                case R_EQ: return a.eq(sum, c);
-                case R_NE: return a.lnot(a.eq(sum, c));
-                case R_GE: return qorv_make_geq(a.e, sum, c);
-                case R_GT: return qorv_make_gt(a.e, sum, c);
-            }
-        }
-        if (n.kind == Node::NOT) return a.lnot(term(a, vars, n.kids[0]));
-        qorv_term r = term(a, vars, n.kids[0]);
-        for (size_t k = 1; k < n.kids.size(); k++)
-            r = n.kind == Node::AND ? a.land(r, term(a, vars, n.kids[k])) : a.lor(r, term(a, vars, n.kids[k]));
-        return r;
-    }
-
-    std::string text(int i) const {
-        const Node& n = nodes[size_t(i)];
-        if (n.kind == Node::ATOM) {
-            std::string sum = "(+ 0";
-            for (const auto& [k, v] : n.terms) sum += " (* " + smt_int(k) + " x" + std::to_string(v) + ")";
-            return std::string("(") + smt_rel[n.rel] + " " + sum + ") " + smt_int(n.c) + ")";
-        }
-        std::string s = n.kind == Node::NOT ? "(not" : n.kind == Node::AND ? "(and" : "(or";
-        for (int k : n.kids) s += " " + text(k);
-        return s + ")";
-    }
-
-    bool eval(int i, const std::vector<mpz_class>& values) const {
-        const Node& n = nodes[size_t(i)];
-        if (n.kind == Node::ATOM) {
-            mpz_class sum = 0;
-            for (const auto& [k, v] : n.terms) sum += k * values[size_t(v)];
-            const int s = cmp(sum, n.c);
-            switch (n.rel) {
-                case R_LT: return s < 0;
-                case R_LE: return s <= 0;
-                case R_EQ: return s == 0;
-                case R_NE: return s != 0;
-                case R_GE: return s >= 0;
-                case R_GT: return s > 0;
-            }
-        }
-        if (n.kind == Node::NOT) return !eval(n.kids[0], values);
-        for (int k : n.kids)
-            if (eval(k, values) != (n.kind == Node::AND)) return n.kind == Node::OR;
-        return n.kind == Node::AND;
-    }
-
     std::mt19937 rng;
     int nvars = 0;
-    std::vector<Node> nodes;
     std::vector<int> roots;
 };
 

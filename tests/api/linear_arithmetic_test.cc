@@ -9,6 +9,7 @@
 #include <sstream>
 
 #include "api_kit.h"
+#include "linear_formula_tree.h"
 #include "support/smt2_oracle.h"
 #include "support/test_scale.h"
 
@@ -131,25 +132,9 @@ TEST(LinearArithmeticApi, SplitEqualityHalvesReachTheSolverWhateverTheirInputSig
 
 // ---- random formulas ----------------------------------------------------------------
 
-enum Rel { R_LT, R_LE, R_EQ, R_NE, R_GE, R_GT };
-const char* const smt_rel[] = {"<", "<=", "=", "distinct", ">=", ">"};
+using Node = LinearNode<mpq_class>;
 
-std::string smt_number(const mpq_class& v) {
-    const std::string s = "(/ " + mpz_class(abs(v.get_num())).get_str() + ".0 " + v.get_den().get_str() + ".0)";
-    return sgn(v) < 0 ? "(- " + s + ")" : s;
-}
-
-// A random formula kept three ways: a C API term, SMT-LIB 2 text and a tree
-// the test evaluates on a model.
-struct Node {
-    enum Kind { ATOM, NOT, AND, OR } kind = ATOM;
-    std::vector<int> kids;
-    std::vector<std::pair<mpq_class, int>> terms;  // an atom's sum
-    Rel rel = R_LE;
-    mpq_class c;
-};
-
-class Gen {
+class Gen : public LinearFormulaTree<mpq_class> {
 public:
     Gen(uint32_t seed, int nvars) : rng(seed), nvars(nvars) {}
     int below(int n) { return int(rng() % uint32_t(n)); }
@@ -187,75 +172,8 @@ public:
         return int(nodes.size()) - 1;
     }
 
-    qorv_term term(LaEnv& a, const std::vector<qorv_term>& vars, int i) {
-        const Node& n = nodes[size_t(i)];
-        if (n.kind == Node::ATOM) {
-            qorv_term sum{nullptr};
-            for (const auto& [k, v] : n.terms) {
-                qorv_term t = qorv_make_times(a.e, a.num(k.get_str().c_str()), vars[size_t(v)]);
-                sum = sum.repr == nullptr ? t : qorv_make_plus(a.e, sum, t);
-            }
-            qorv_term c = a.num(n.c.get_str().c_str());
-            switch (n.rel) {
-                case R_LT: return qorv_make_lt(a.e, sum, c);
-                case R_LE: return qorv_make_leq(a.e, sum, c);
-                case R_EQ: return a.eq(sum, c);
-                case R_NE: return a.lnot(a.eq(sum, c));
-                case R_GE: return qorv_make_geq(a.e, sum, c);
-                case R_GT: return qorv_make_gt(a.e, sum, c);
-            }
-        }
-        if (n.kind == Node::NOT) return a.lnot(term(a, vars, n.kids[0]));
-        qorv_term r = term(a, vars, n.kids[0]);
-        for (size_t k = 1; k < n.kids.size(); k++)
-            r = n.kind == Node::AND ? a.land(r, term(a, vars, n.kids[k])) : a.lor(r, term(a, vars, n.kids[k]));
-        return r;
-    }
-
-    std::string text(int i) const {
-        const Node& n = nodes[size_t(i)];
-        if (n.kind == Node::ATOM) {
-            std::string sum = "(+ 0.0";
-            for (const auto& [k, v] : n.terms) sum += " (* " + smt_number(k) + " x" + std::to_string(v) + ")";
-            return std::string("(") + smt_rel[n.rel] + " " + sum + ") " + smt_number(n.c) + ")";
-        }
-        std::string s = n.kind == Node::NOT ? "(not" : n.kind == Node::AND ? "(and" : "(or";
-        for (int k : n.kids) s += " " + text(k);
-        return s + ")";
-    }
-
-    bool eval(int i, const std::vector<mpq_class>& values) const {
-        const Node& n = nodes[size_t(i)];
-        switch (n.kind) {
-            case Node::ATOM: {
-                mpq_class sum = 0;
-                for (const auto& [k, v] : n.terms) sum += k * values[size_t(v)];
-                switch (n.rel) {
-                    case R_LT: return sum < n.c;
-                    case R_LE: return sum <= n.c;
-                    case R_EQ: return sum == n.c;
-                    case R_NE: return sum != n.c;
-                    case R_GE: return sum >= n.c;
-                    case R_GT: return sum > n.c;
-                }
-                return false;
-            }
-            case Node::NOT: return !eval(n.kids[0], values);
-            case Node::AND:
-                for (int k : n.kids)
-                    if (!eval(k, values)) return false;
-                return true;
-            case Node::OR:
-                for (int k : n.kids)
-                    if (eval(k, values)) return true;
-                return false;
-        }
-        return false;
-    }
-
     std::mt19937 rng;
     int nvars;
-    std::vector<Node> nodes;
 };
 
 struct OptionSet {
