@@ -8,8 +8,8 @@ files on which the handler left a check undecided.
 
 usage: compare_lia.py SMT_SOLVE DIR [--timeout S]
 An answer that differs from the file's :status counts as unsolved and is
-listed. "lazold" answers sat when its integer solver leaves a check
-undecided; such a sat on an unsat file shows as a wrong answer."""
+listed. "lazold" answers unknown when its integer solver leaves a check
+undecided; those files are listed apart."""
 import glob
 import os
 import re

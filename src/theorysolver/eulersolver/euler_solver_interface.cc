@@ -135,6 +135,7 @@ bool EulerSolverInterface::check(bool approx) {
     the_logger() << loglevel(2) << "EU, performing " << (approx ? "approximate" : "complete") << " check" << EndLog;
     const int result = approx ? euler->is_maybe_satisfiable(1) : euler->is_satisfiable(2);
     if (solver.options.conservative_memory_usage) mapper->clear_cache();
+    if (result == 2 && !approx && incomplete_when_undecided) throw ExceptionIncomplete();
     return result != 0;
 }
 

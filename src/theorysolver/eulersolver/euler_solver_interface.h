@@ -44,9 +44,12 @@ public:
     // Answers the number of constraints passed on since the last backtrack
     // point, this call's included.
     int push_constraints(const std::vector<Lit>& lits) override;
-    // False only when the front end finds no integer solution (undecided
-    // counts as consistent). Approximate: stops after the real relaxation.
+    // False only when the front end finds no integer solution; an
+    // undecided complete check counts as consistent, or throws
+    // ExceptionIncomplete once set_incomplete_when_undecided is on.
+    // Approximate: stops after the real relaxation.
     bool check(bool approx) override;
+    void set_incomplete_when_undecided(bool on) { incomplete_when_undecided = on; }
     // The literals of the last conflict: equalities first.
     void get_conflict_set(std::vector<Lit>* out) override;
     bool supports_deduction() const override { return false; }
@@ -76,6 +79,7 @@ private:
     int pushed_count;
     TermMap<char> set_aside;        // split-marked inequalities: true literals ignored
     std::vector<bool> known_ids;    // by constraint id: an accepted atom's, either polarity
+    bool incomplete_when_undecided = false;
 };
 
 }  // namespace qorv

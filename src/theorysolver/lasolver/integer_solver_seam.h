@@ -3,7 +3,8 @@
 // slots: tell_atoms, tell_interface_equalities, push_backtrack_point,
 // goto_backtrack_point, push_constraints (the count pushed since its last
 // backtrack point), check (false only for an unsatisfiable result; an
-// undecided one counts as consistent), get_conflict_set, get_model_value
+// undecided one counts as consistent for "laz" and throws
+// ExceptionIncomplete for "lazold"), get_conflict_set, get_model_value
 // (null when it has no value) and is_fully_incremental.
 #pragma once
 

@@ -4,7 +4,8 @@
 // consulted only on complete checks whose relaxation is consistent but not
 // integral. "laz" then splits negated equalities and falls back to Gomory
 // cuts and branch and bound; "lazold" answers what its integer solver
-// answers (undecided counts as consistent). Both answer "laz" to get_name.
+// answers (an undecided answer ends the solve with ExceptionIncomplete).
+// Both answer "laz" to get_name.
 #pragma once
 
 #include <memory>

@@ -2,11 +2,13 @@
 // problems of four families: (a) bounded problems with Boolean structure;
 // (b) problems whose rational relaxation is feasible but which have no
 // integer solution (even sums with an odd side, strips 1 <= k(x - y) <= k-1,
-// pairs the elimination combines); (c) equality-heavy problems; (d) push
-// and pop through guard variables. Every variable is boxed. The options are the QF_LIA preset with
-// the list "-tsolver=euf -tsolver=lazold" parsed by the full option table.
-// Every answer is compared with "laz" and z3 (runs in which the integer
-// solver left a check undecided are counted apart); every model is integral
+// pairs the elimination combines, slabs without a unit coefficient through
+// small boxes with no integer point on them); (c) equality-heavy problems;
+// (d) push and pop through guard variables. Every variable is boxed. The
+// options are the QF_LIA preset with the list "-tsolver=euf -tsolver=lazold"
+// parsed by the full option table. Every answer is compared with "laz" and
+// z3 (runs in which the integer solver left a check undecided, which end
+// the solve undecided, are counted apart); every model is integral
 // and satisfies the active clauses; every conflict the integer solver
 // returns is unsatisfiable for z3.
 #include <gtest/gtest.h>
@@ -199,7 +201,7 @@ struct Problem {
                 break;
             case NO_INTEGER_POINT: {
                 const int u = below(nvars), v = (u + 1) % nvars, w = (u + 2) % nvars;
-                switch (below(3)) {
+                switch (below(4)) {
                     case 0: {
                         std::vector<std::pair<int, int>> t{{2, u}, {-2, v}};
                         if (nvars > 2 && below(2) == 0) t.emplace_back(2 * pick(1, 2), w);
@@ -212,6 +214,9 @@ struct Problem {
                         out.push_back(atom({{k, u}, {-k, v}}, "<=", k - 1));
                         break;
                     }
+                    case 2:
+                        lattice_free_slab(out, u);
+                        break;
                     default: {
                         const int k = pick(2, 3), t = (u + 3) % nvars;
                         out.push_back(atom({{1, u}, {-k, v}}, "<=", 0));
@@ -231,6 +236,43 @@ struct Problem {
             default: break;
         }
         return out;
+    }
+
+    // Three variables from `first` in small boxes and a slab c.x in [lo, hi]
+    // that crosses the box but holds no integer point of it (found by
+    // enumeration). No coefficient is a unit, so a single round of
+    // combinations over unit pivots seldom settles it: branch and cut must.
+    void lattice_free_slab(std::vector<std::string>& out, int first) {
+        for (;;) {
+            std::vector<std::pair<int, int>> terms;
+            int low[3], high[3];
+            for (int i = 0; i < 3; i++) {
+                terms.emplace_back((below(2) == 0 ? -1 : 1) * pick(2, 7), (first + i) % nvars);
+                low[i] = pick(-6, 3);
+                high[i] = low[i] + pick(1, 3);
+            }
+            std::vector<bool> hit(400, false);  // c.x + 200 over the box's integer points
+            for (int a = low[0]; a <= high[0]; a++)
+                for (int b = low[1]; b <= high[1]; b++)
+                    for (int c = low[2]; c <= high[2]; c++)
+                        hit[size_t(terms[0].first * a + terms[1].first * b + terms[2].first * c + 200)] = true;
+            std::vector<int> gaps;  // values strictly inside the range that no point takes
+            const auto first_hit = std::find(hit.begin(), hit.end(), true) - hit.begin();
+            const auto last_hit = hit.rend() - std::find(hit.rbegin(), hit.rend(), true) - 1;
+            for (auto v = first_hit; v < last_hit; v++)
+                if (!hit[size_t(v)]) gaps.push_back(int(v) - 200);
+            if (gaps.empty()) continue;
+            int lo = gaps[size_t(below((int)gaps.size()))], hi = lo;
+            while (!hit[size_t(lo - 1 + 200)]) lo--;
+            while (!hit[size_t(hi + 1 + 200)]) hi++;
+            for (int i = 0; i < 3; i++) {
+                out.push_back(atom({{1, terms[size_t(i)].second}}, ">=", low[i]));
+                out.push_back(atom({{1, terms[size_t(i)].second}}, "<=", high[i]));
+            }
+            out.push_back(atom(terms, ">=", lo));
+            out.push_back(atom(terms, "<=", hi));
+            return;
+        }
     }
 
     std::mt19937 rng;
@@ -383,9 +425,16 @@ TEST(LazoldEngineOracle, FourFamiliesBesideLazAndZ3) {
                 gb.push_back(b.guard(name));
             }
             const int undecided_before = recording.factory->undecided();
-            const bool ra = a.engine->solve(ga);
+            // An undecided integer check ends the solve undecided.
+            bool ra = false, incomplete = false;
+            try {
+                ra = a.engine->solve(ga);
+            } catch (const TheorySolver::ExceptionIncomplete&) {
+                incomplete = true;
+            }
             const bool rb = b.engine->solve(gb);
             const int undecided_after = recording.factory->undecided();
+            EXPECT_EQ(incomplete, undecided_after > undecided_before);
             std::ostringstream script;
             script << decls.str();
             for (const auto& frame : frames)
@@ -406,7 +455,7 @@ TEST(LazoldEngineOracle, FourFamiliesBesideLazAndZ3) {
                 queries.push_back({model.str(), true, true, false, family});
                 models++;
             }
-            if (!ra && guards.empty()) break;
+            if (!ra && !incomplete && guards.empty()) break;
         }
         const IhSolverCW::Statistics after = recording.factory->stats();
         elimination[family] += after.elimination_conflicts - before.elimination_conflicts;
@@ -448,12 +497,10 @@ TEST(LazoldEngineOracle, FourFamiliesBesideLazAndZ3) {
         if (core_answers[i] == "sat" && ++bad_conflicts <= 5) ADD_FAILURE() << "satisfiable conflict\n" << conflict_scripts[i];
     EXPECT_EQ(bad_conflicts, 0);
     for (int f = 0; f < FAMILIES; f++) EXPECT_LT(undecided[f] * 100, runs[f] + 100) << family_names[f];
-    uint64_t branch_total = 0;
-    for (int f = 0; f < FAMILIES; f++) branch_total += branch[f];
-    // Both kinds of conflict are rare: looked for only in the full count.
+    // Both kinds of conflict in family (b): looked for only in the full count.
     if (problems == 160) {
         EXPECT_GT(elimination[NO_INTEGER_POINT], 0u);
-        EXPECT_GT(branch_total, 0u);
+        EXPECT_GT(branch[NO_INTEGER_POINT], 0u);
     }
     std::cout << problems << " problems, " << queries.size() << " queries (" << models << " of them models), " << unknown << " unknown to z3, "
               << conflict_scripts.size() << " integer conflicts re-solved";
@@ -484,6 +531,31 @@ TEST(LazoldEngine, ConflictsCarryTheEqualitiesTheyRestOn) {
     e.add(p.atom({{1, 1}}, "=", 4), "g4");
     EXPECT_FALSE(e.engine->solve({e.guard("g3"), e.guard("g4")}));
     EXPECT_TRUE(e.engine->solve({e.guard("g4")}));
+}
+
+// 9 (x0 + x3 + x4) + 25 (x1 + x2) = 173 has no solution in the boxes, but
+// the relaxation has, the elimination finds no unit pivot between the two
+// sides and branch and cut runs out of nodes: the integer check is
+// undecided, so the solve must end undecided, not satisfiable.
+TEST(LazoldEngine, AnUndecidedIntegerCheckEndsTheSolveUndecided) {
+    ih_test::ScratchDir scratch;
+    const SmtOptions options = lazold_options();
+    Engine e(options, 5);
+    Problem p(1, BOUNDED);
+    const int high[] = {2, 4, 4, 3, 8};
+    for (int i = 0; i < 5; i++) {
+        e.add(p.atom({{1, i}}, ">=", 0), "");
+        e.add(p.atom({{1, i}}, "<=", high[i]), "");
+    }
+    const std::vector<std::pair<int, int>> sum{{9, 0}, {25, 1}, {25, 2}, {9, 3}, {9, 4}};
+    e.add(p.atom(sum, ">=", 173), "g");
+    e.add(p.atom(sum, "<=", 173), "g");
+    EXPECT_THROW(e.engine->solve({e.guard("g")}), TheorySolver::ExceptionIncomplete);
+    // The engine is back at level 0 and answers the next queries: with
+    // x1 + x2 <= 0 the slab's tightening refutes it at once.
+    e.add(p.atom({{1, 1}, {1, 2}}, "<=", 0), "");
+    EXPECT_FALSE(e.engine->solve({e.guard("g")}));
+    EXPECT_TRUE(e.engine->solve());
 }
 
 }  // namespace
