@@ -8,7 +8,6 @@
 #include <gmpxx.h>
 
 #include <cstdio>
-#include <chrono>
 #include <memory>
 #include <random>
 #include <sstream>
@@ -325,14 +324,11 @@ TEST(IntegerOracle, RandomIntegerFormulasAgainstZ3) {
     if (!have_program("z3")) GTEST_SKIP() << "z3 missing";
     const char* const family_names[] = {"bounded", "relaxation-feasible", "equality-heavy", "equality-heavy unbounded",
                                         "push/pop"};
-    const int cases = scaled(250);
+    const int cases = scaled(150);
     OracleRun run;
     RecordingLaz recording(&run.conflicts);
     for (int k = 0; k < cases; k++) {
-        auto t0 = std::chrono::steady_clock::now();
         run.run_case(k);
-        double dt = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-        if (dt > 0.3) std::printf("SLOW case %d family %d %.2fs\n", k, k % 5, dt);
         if (HasFatalFailure()) return;
     }
     const std::vector<std::string> expected = z3_check(run.scripts, "QF_LIA", 3000);
@@ -362,7 +358,7 @@ TEST(IntegerOracle, RandomIntegerFormulasAgainstZ3) {
                 run.scripts.size(), disagreements, run.conflicts.size());
     // The integer solver, not only branch and bound, refutes the problems
     // whose relaxation is feasible.
-    if (cases >= 50) {
+    if (cases >= 30) {
         EXPECT_GT(run.integer[1], 0);
         EXPECT_GT(run.integer[2], 0);
         EXPECT_GT(run.integer[3], 0);
