@@ -135,8 +135,7 @@ TEST(CombinationOracle, RealDifferenceLogicInEveryMode) { run_oracle(kRdl, scale
 
 TEST(CombinationOracle, LinearRealArithmeticInEveryMode) { run_oracle(kLra, scaled(300), 31); }
 
-// Off until the integer solver decides these formulas (it may not end).
-TEST(CombinationOracle, DISABLED_LinearIntegerArithmeticInEveryMode) { run_oracle(kLia, scaled(200), 37); }
+TEST(CombinationOracle, LinearIntegerArithmeticInEveryMode) { run_oracle(kLia, scaled(200), 37); }
 
 // Sequences of push, assert, pop and solve; every solve is compared with a
 // fresh environment that asserts the formulas still on the levels.

@@ -1,6 +1,9 @@
 // Linear integer arithmetic through the C API (QORV_LIA): conflicts that
-// rest on equalities asserted in a popped level do not outlive the level.
+// rest on equalities asserted in a popped level do not outlive the level;
+// unbounded problems get an integral model.
 #include <gmpxx.h>
+
+#include <vector>
 
 #include "api_kit.h"
 
@@ -57,6 +60,46 @@ TEST(IntegerArithmeticApi, ConflictsThatRestOnAPoppedEqualityDoNotOutliveIt) {
         mpq_class v;
         ASSERT_TRUE(a.value(x2, &v));
         EXPECT_EQ(v, 4);
+    }
+}
+
+// Unbounded problems whose branch and bound alone walks off to infinity:
+// the integer solver's integral point decides them, and that point is the
+// model (integral, every inequality holds).
+TEST(IntegerArithmeticApi, UnboundedProblemsGetAnIntegralModel) {
+    // Rows of sum(coeff x var) <= bound over five variables.
+    struct Row {
+        long c[5];
+        long bound;
+    };
+    const std::vector<std::vector<Row>> problems = {
+        {{{-2, 0, -4, 0, 1}, -2}, {{-2, 0, 0, 0, 0}, 2}, {{-3, 3, 5, 0, 4}, 2}, {{1, 0, -3, 3, 1}, -1},
+         {{2, 0, -3, 0, 0}, -2}},
+        // The same with x3 pushed far from the origin.
+        {{{-2, 0, -4, 0, 1}, -2}, {{-2, 0, 0, 0, 0}, 2}, {{-3, 3, 5, 0, 4}, 2}, {{1, 0, -3, 3, 1}, -1},
+         {{2, 0, -3, 0, 0}, -2}, {{0, 0, 0, -1, 0}, -1000}},
+    };
+    for (const auto& rows : problems) {
+        IntEnv a;
+        std::vector<qorv_term> x;
+        for (int i = 0; i < 5; i++) x.push_back(a.v("x" + std::to_string(i)));
+        for (const Row& r : rows) {
+            qorv_term sum = a.n(0);
+            for (int i = 0; i < 5; i++)
+                if (r.c[i] != 0) sum = qorv_make_plus(a.e, sum, a.times(r.c[i], x[i]));
+            ASSERT_EQ(a.assert_(qorv_make_leq(a.e, sum, a.n(r.bound))), 0);
+        }
+        ASSERT_EQ(a.solve(), QORV_SAT);
+        std::vector<mpq_class> values(5);
+        for (int i = 0; i < 5; i++) {
+            if (!a.value(x[i], &values[i])) values[i] = 0;
+            EXPECT_EQ(values[i].get_den(), 1);
+        }
+        for (const Row& r : rows) {
+            mpq_class sum = 0;
+            for (int i = 0; i < 5; i++) sum += r.c[i] * values[i];
+            EXPECT_LE(sum, r.bound);
+        }
     }
 }
 

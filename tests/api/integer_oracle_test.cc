@@ -1,11 +1,14 @@
 // Random QF_LIA through the C API (QORV_LIA) against z3: boxed problems with
 // Boolean structure, problems whose rational relaxation is feasible but that
 // have no integer solution (parity sums, strips, pairs the elimination must
-// combine), and equality-heavy systems. Every SAT model is integral and
-// satisfies the formula by exact evaluation; undecided answers are counted.
+// combine), equality-heavy systems (boxed and unbounded) and push/pop
+// sequences. Every SAT model is integral and satisfies the active formulas
+// by exact evaluation; every conflict the integer solver hands to the engine
+// is unsatisfiable for z3; undecided answers are counted.
 #include <gmpxx.h>
 
 #include <cstdio>
+#include <memory>
 #include <random>
 #include <sstream>
 
@@ -13,6 +16,7 @@
 #include "linear_formula_tree.h"
 #include "support/smt2_oracle.h"
 #include "support/test_scale.h"
+#include "engine/theory_solver_manager.h"
 #include "theorysolver/eulersolver/euler_solver_interface.h"
 #include "theorysolver/lasolver/laz_solver_interface.h"
 
@@ -101,10 +105,11 @@ public:
         }
         for (int i = below(3); i > 0; i--) roots.push_back(formula(1));
     }
-    // 3 to 8 equalities, coefficients up to 30, 4 to 12 variables.
-    void equality_heavy() {
+    // 3 to 8 equalities, coefficients up to 30, 4 to 12 variables; boxed
+    // at 50 or unbounded.
+    void equality_heavy(bool boxed) {
         nvars = 4 + below(9);
-        box(50);
+        if (boxed) box(50);
         for (int i = 3 + below(6); i > 0; i--) {
             std::vector<std::pair<long, int>> terms;
             for (int v : distinct_vars(2 + below(3))) {
@@ -121,78 +126,242 @@ public:
     std::vector<int> roots;
 };
 
-// The conflicts the integer solver behind "laz" found so far.
-int integer_conflicts(const ApiEnv& a) {
+// The SMT-LIB 2 text of a linear integer atom or its negation.
+std::string smt2_of(const Term* t) {
+    switch (t->get_kind()) {
+        case Term::TERM_TRUE:
+            return "true";
+        case Term::TERM_FALSE:
+            return "false";
+        case Term::TERM_VARIABLE:
+            return t->get_symbol()->get_name();
+        case Term::TERM_NUMBER: {
+            const mpq_class& q = *t->to_number();
+            const std::string n = mpz_class(abs(q.get_num())).get_str(), d = q.get_den().get_str();
+            const std::string v = q.get_den() == 1 ? n : "(/ " + n + " " + d + ")";
+            return sgn(q) < 0 ? "(- " + v + ")" : v;
+        }
+        default:
+            break;
+    }
+    const char* op = nullptr;
+    switch (t->get_kind()) {
+        case Term::TERM_NOT: op = "not"; break;
+        case Term::TERM_EQUAL: op = "="; break;
+        case Term::TERM_LT: op = "<"; break;
+        case Term::TERM_LEQ: op = "<="; break;
+        case Term::TERM_GT: op = ">"; break;
+        case Term::TERM_GEQ: op = ">="; break;
+        case Term::TERM_PLUS: op = "+"; break;
+        case Term::TERM_MINUS: op = "-"; break;
+        case Term::TERM_NEGATE: op = "-"; break;
+        case Term::TERM_TIMES: op = "*"; break;
+        default:
+            ADD_FAILURE() << "unexpected kind in a conflict: " << t->to_str();
+            return "false";
+    }
+    std::string out = std::string("(") + op;
+    for (unsigned i = 0; i < t->get_arity(); i++) out += " " + smt2_of(t->get_child(i));
+    return out + ")";
+}
+
+// Stands between "laz" and its integer solver and writes down, as an
+// SMT-LIB 2 conjunction, every conflict the integer solver hands over.
+class ConflictRecorder : public TheorySolver {
+public:
+    ConflictRecorder(std::unique_ptr<TheorySolver> inner, SmtSolver& engine, std::vector<std::string>* out)
+        : inner(std::move(inner)), engine(engine), out(out) {}
+    std::string get_name() const override { return inner->get_name(); }
+    void tell_atoms(const std::vector<Term*>& atoms) override { inner->tell_atoms(atoms); }
+    void tell_interface_equalities(const std::vector<Term*>& atoms) override {
+        inner->tell_interface_equalities(atoms);
+    }
+    void push_backtrack_point() override { inner->push_backtrack_point(); }
+    void goto_backtrack_point(int level) override { inner->goto_backtrack_point(level); }
+    int push_constraints(const std::vector<Lit>& lits) override { return inner->push_constraints(lits); }
+    bool check(bool approx) override { return inner->check(approx); }
+    Term* get_model_value(Term* t) override { return inner->get_model_value(t); }
+    bool is_fully_incremental() const override { return inner->is_fully_incremental(); }
+    void get_conflict_set(std::vector<Lit>* lits) override {
+        inner->get_conflict_set(lits);
+        std::string text = "(and true";
+        for (Lit l : *lits) {
+            const std::string atom = smt2_of(engine.var_to_atom[size_t(var(l))]);
+            text += sign(l) ? " (not " + atom + ")" : " " + atom;
+        }
+        out->push_back(text + ")");
+    }
+
+private:
+    std::unique_ptr<TheorySolver> inner;
+    SmtSolver& engine;
+    std::vector<std::string>* out;
+};
+
+// Builds "laz" with a ConflictRecorder in front of its integer solver.
+class RecordingFactory : public TheorySolverFactory {
+public:
+    explicit RecordingFactory(std::vector<std::string>* out) : out(out) {}
+    TheorySolver* operator()(SmtSolver& engine) override {
+        auto* laz = new LaZSolver2Interface(engine);
+        laz->euler = std::make_unique<ConflictRecorder>(std::move(laz->euler), engine, out);
+        return laz;
+    }
+
+private:
+    std::vector<std::string>* out;
+};
+
+// Stands the recording factory in for "laz" while it lives.
+class RecordingLaz {
+public:
+    explicit RecordingLaz(std::vector<std::string>* out)
+        : kept(the_theory_solver_manager().replace_factory("laz", new RecordingFactory(out))) {}
+    ~RecordingLaz() { delete the_theory_solver_manager().replace_factory("laz", kept); }
+    RecordingLaz(const RecordingLaz&) = delete;
+    RecordingLaz& operator=(const RecordingLaz&) = delete;
+
+private:
+    TheorySolverFactory* kept;
+};
+
+// The "laz" solver of the environment's engine.
+LaZSolverBase* laz_of(ApiEnv& a) {
     for (TheorySolver* t : a.env().solver->theory_solvers)
-        if (auto* laz = dynamic_cast<LaZSolverBase*>(t))
-            if (auto* euler = dynamic_cast<EulerSolverInterface*>(laz->euler.get()))
-                return euler->front_end().unsat_count;
+        if (auto* laz = dynamic_cast<LaZSolverBase*>(t)) return laz;
+    return nullptr;
+}
+
+// The conflicts the integer solver behind "laz" found so far.
+int integer_conflicts(ApiEnv& a) {
+    if (LaZSolverBase* laz = laz_of(a))
+        if (auto* euler = dynamic_cast<LaZSolver2Interface*>(laz))
+            if (euler->integer_solver != nullptr) return euler->integer_solver->front_end().unsat_count;
     return 0;
 }
 
-TEST(IntegerOracle, RandomIntegerFormulasAgainstZ3) {
-    if (!have_program("z3")) GTEST_SKIP() << "z3 missing";
-    const char* const family_names[] = {"bounded", "relaxation-feasible", "equality-heavy"};
-    const int cases = scaled(150);
-    std::vector<std::string> scripts;
+// One random case: a family's formulas asserted through the C API (the
+// push/pop family asserts them a few at a time between pushes and pops);
+// every solve becomes one z3 script of the formulas active at that point.
+struct OracleRun {
+    std::vector<std::string> scripts, conflicts;
     std::vector<int> answers, families;
-    int sat[3] = {0, 0, 0}, undecided[3] = {0, 0, 0}, conflicts[3] = {0, 0, 0};
-    for (int k = 0; k < cases; k++) {
-        const int family = k % 3;
+    int sat[5] = {0, 0, 0, 0, 0}, undecided[5] = {0, 0, 0, 0, 0}, integer[5] = {0, 0, 0, 0, 0};
+
+    void run_case(int k) {
+        const int family = k % 5;
         IntGen g(uint32_t(731000 + k));
         if (family == 0) g.bounded();
         if (family == 1) g.relaxation_feasible();
-        if (family == 2) g.equality_heavy();
+        if (family == 2) g.equality_heavy(true);
+        if (family == 3) g.equality_heavy(false);
+        if (family == 4) g.bounded();
         ApiEnv a;
         ASSERT_EQ(qorv_add_theory(a.e, QORV_LIA), 0);
         std::vector<qorv_term> vars;
-        std::ostringstream script;
+        std::string declarations;
         for (int i = 0; i < g.nvars; i++) {
             const std::string name = "x" + std::to_string(i);
             vars.push_back(a.var(name.c_str(), QORV_INT));
-            script << "(declare-fun " << name << " () Int)\n";
+            declarations += "(declare-fun " + name + " () Int)\n";
         }
-        for (int root : g.roots) {
-            ASSERT_EQ(a.assert_(g.term(a, vars, root)), 0);
-            script << "(assert " << g.text(root) << ")\n";
+        // Frames of active roots; push/pop only in the last family.
+        std::vector<std::vector<int>> frames(1);
+        auto solve_and_check = [&]() {
+            const int r = a.solve();
+            std::string script = declarations;
+            for (const auto& frame : frames)
+                for (int root : frame) script += "(assert " + g.text(root) + ")\n";
+            scripts.push_back(script);
+            answers.push_back(r);
+            families.push_back(family);
+            if (r == -1) undecided[family]++;
+            if (r != QORV_SAT) return;
+            sat[family]++;
+            std::vector<mpz_class> values;
+            for (qorv_term v : vars) {
+                const qorv_term t = qorv_get_model_value(a.e, v);
+                mpq_class q = t.repr == nullptr ? mpq_class(0) : mpq_class(repr(t));
+                q.canonicalize();
+                ASSERT_EQ(q.get_den(), 1) << "case " << k << "\n" << script;
+                values.push_back(q.get_num());
+            }
+            for (const auto& frame : frames)
+                for (int root : frame) EXPECT_TRUE(g.eval(root, values)) << "case " << k << "\n" << script;
+        };
+        if (family != 4) {
+            for (int root : g.roots) {
+                ASSERT_EQ(a.assert_(g.term(a, vars, root)), 0);
+                frames.back().push_back(root);
+            }
+            solve_and_check();
+        } else {
+            for (size_t i = 0; i < g.roots.size(); i++) {
+                if (frames.size() > 1 && g.chance(30)) {
+                    ASSERT_EQ(qorv_pop_backtrack_point(a.e), 0);
+                    frames.pop_back();
+                }
+                if (g.chance(60)) {
+                    ASSERT_EQ(qorv_push_backtrack_point(a.e), 0);
+                    frames.emplace_back();
+                }
+                ASSERT_EQ(a.assert_(g.term(a, vars, g.roots[i])), 0);
+                frames.back().push_back(g.roots[i]);
+                if (g.chance(50)) solve_and_check();
+            }
+            solve_and_check();
+            while (frames.size() > 1) {
+                ASSERT_EQ(qorv_pop_backtrack_point(a.e), 0);
+                frames.pop_back();
+                solve_and_check();
+            }
         }
-        const int r = a.solve();
-        conflicts[family] += integer_conflicts(a);
-        scripts.push_back(script.str());
-        answers.push_back(r);
-        families.push_back(family);
-        if (r == -1) undecided[family]++;
-        if (r != QORV_SAT) continue;
-        sat[family]++;
-        std::vector<mpz_class> values;
-        for (qorv_term v : vars) {
-            const qorv_term t = qorv_get_model_value(a.e, v);
-            mpq_class q = t.repr == nullptr ? mpq_class(0) : mpq_class(repr(t));
-            q.canonicalize();
-            ASSERT_EQ(q.get_den(), 1) << "case " << k << "\n" << scripts.back();
-            values.push_back(q.get_num());
-        }
-        for (int root : g.roots) EXPECT_TRUE(g.eval(root, values)) << "case " << k << "\n" << scripts.back();
+        integer[family] += integer_conflicts(a);
     }
-    const std::vector<std::string> expected = z3_check(scripts, "QF_LIA", 3000);
-    ASSERT_EQ(expected.size(), scripts.size());
+};
+
+TEST(IntegerOracle, RandomIntegerFormulasAgainstZ3) {
+    if (!have_program("z3")) GTEST_SKIP() << "z3 missing";
+    const char* const family_names[] = {"bounded", "relaxation-feasible", "equality-heavy", "equality-heavy unbounded",
+                                        "push/pop"};
+    const int cases = scaled(150);
+    OracleRun run;
+    RecordingLaz recording(&run.conflicts);
+    for (int k = 0; k < cases; k++) {
+        run.run_case(k);
+        if (HasFatalFailure()) return;
+    }
+    const std::vector<std::string> expected = z3_check(run.scripts, "QF_LIA", 3000);
+    ASSERT_EQ(expected.size(), run.scripts.size());
     int disagreements = 0;
-    for (size_t i = 0; i < scripts.size(); i++) {
-        if (answers[i] == -1 || expected[i] == "unknown") continue;
-        if ((expected[i] == "sat") == (answers[i] == QORV_SAT)) continue;
+    for (size_t i = 0; i < run.scripts.size(); i++) {
+        if (run.answers[i] == -1 || expected[i] == "unknown") continue;
+        if ((expected[i] == "sat") == (run.answers[i] == QORV_SAT)) continue;
         disagreements++;
-        ADD_FAILURE() << "case " << i << ": " << answers[i] << ", z3 " << expected[i] << "\n" << scripts[i];
+        ADD_FAILURE() << "solve " << i << ": " << run.answers[i] << ", z3 " << expected[i] << "\n" << run.scripts[i];
     }
     EXPECT_EQ(disagreements, 0);
-    for (int f = 0; f < 3; f++)
-        std::printf("%s: %d sat, %d undecided, %d integer-solver conflicts\n", family_names[f], sat[f],
-                    undecided[f], conflicts[f]);
-    std::printf("%d formulas, %d disagreements\n", cases, disagreements);
+    // Each conflict is a conjunction over the formula's variables, which
+    // every script declares alike (x0 .. x11 at most).
+    std::string all_vars;
+    for (int i = 0; i < 12; i++) all_vars += "(declare-fun x" + std::to_string(i) + " () Int)\n";
+    std::vector<std::string> conflict_scripts;
+    for (const std::string& c : run.conflicts) conflict_scripts.push_back(all_vars + "(assert " + c + ")\n");
+    const std::vector<std::string> refuted = z3_check(conflict_scripts, "ALL", 3000);
+    ASSERT_EQ(refuted.size(), conflict_scripts.size());
+    for (size_t i = 0; i < refuted.size(); i++)
+        EXPECT_NE(refuted[i], "sat") << "integer conflict " << i << " is satisfiable:\n" << run.conflicts[i];
+    for (int f = 0; f < 5; f++)
+        std::printf("%s: %d sat, %d undecided, %d integer-solver conflicts\n", family_names[f], run.sat[f],
+                    run.undecided[f], run.integer[f]);
+    std::printf("%d formulas, %zu solves, %d disagreements, %zu integer conflicts re-solved\n", cases,
+                run.scripts.size(), disagreements, run.conflicts.size());
     // The integer solver, not only branch and bound, refutes the problems
     // whose relaxation is feasible.
     if (cases >= 30) {
-        EXPECT_GT(conflicts[1], 0);
-        EXPECT_GT(conflicts[2], 0);
+        EXPECT_GT(run.integer[1], 0);
+        EXPECT_GT(run.integer[2], 0);
+        EXPECT_GT(run.integer[3], 0);
     }
 }
 

@@ -6,6 +6,8 @@
 #include <algorithm>
 
 #include "engine/smt_solver.h"
+#include "theorysolver/eulersolver/euler_solver_interface.h"
+#include "theorysolver/lasolver/solver.h"
 
 namespace qorv {
 
@@ -93,7 +95,8 @@ bool LaZSolverInterface::check(bool approx) {
 // ---- "laz" ----------------------------------------------------------------------------------
 
 LaZSolver2Interface::LaZSolver2Interface(SmtSolver& solver)
-    : LaZSolverBase(solver, true, IntegerSolverKind::SIMPLEX_FME) {}
+    : LaZSolverBase(solver, true, IntegerSolverKind::SIMPLEX_FME),
+      integer_solver(dynamic_cast<EulerSolverInterface*>(euler.get())) {}
 
 // The integer solver only refutes here: when it finds the assignment
 // consistent, the relaxation's lemmas or complete check decide, so the model
@@ -116,6 +119,12 @@ bool LaZSolver2Interface::check(bool approx) {
     }
     euler_calls++;
     if (!euler->check(!la.maybe_fme_needed())) return false;
+    // An integral point found by the integer solver decides the check; the
+    // model then comes from it.
+    if (la.pending_negated_eqs.empty() && integer_values_hold()) {
+        integer_model = true;
+        return true;
+    }
     pending_flags = NewClausesFlags(0);
     const bool proofs = smt_solver.options.use_proof_logging != 0;
     if (la.get_new_clauses(&pending_clauses, pending_flags, proofs ? &pending_proofs : nullptr)) return true;
@@ -132,6 +141,54 @@ bool LaZSolver2Interface::get_new_clauses(std::vector<std::vector<Term*>>* claus
     pending_clauses.clear();
     if (rules != nullptr) rules->insert(rules->end(), pending_proofs.begin(), pending_proofs.end());
     pending_proofs.clear();
+    return true;
+}
+
+bool LaZSolver2Interface::integer_values_hold() {
+    if (integer_solver == nullptr || !integer_solver->front_end().core().integral_model) return false;
+    const Euler_Class& front = integer_solver->front_end();
+    lasolver::Solver& relaxation = *la.solver;
+    std::string text;
+    auto value_of = [&](int v, QNumber& q) {
+        front.get_value_as_string(v, text);
+        if (text.empty()) return relaxation.get_value(v, q);
+        q = qnumber_from_number(mpq_class(text));
+        return true;
+    };
+    QNumber q;
+    for (int v : la.constraint_mapper.get_all_vars())
+        if (value_of(v, q) && !q.is_int()) return false;
+    for (const auto& entry : relaxation.constraint_stack) {
+        const int id = entry.first;
+        if (relaxation.equation_ids.contains(id)) continue;
+        const auto it = relaxation.constraints.find(id);
+        if (it == relaxation.constraints.end()) continue;
+        const lasolver::RangeConstraint& c = it->second;
+        QNumber value;
+        if (la.constraint_mapper.is_equation_var(c.var)) {
+            for (const auto& e : la.constraint_mapper.get_equation(c.var)->get_entries()) {
+                if (e.var == c.var) continue;
+                if (!value_of(e.var, q)) return false;
+                value += e.coeff * q;
+            }
+        } else if (!value_of(c.var, value)) {
+            return false;
+        }
+        const DNumber d(value, 0);
+        switch (c.kind()) {
+            case lasolver::RangeConstraint::LOWER:
+                if (d < c.bound) return false;
+                break;
+            case lasolver::RangeConstraint::UPPER:
+                if (c.bound < d) return false;
+                break;
+            case lasolver::RangeConstraint::EQUAL:
+                if (!(d == c.bound)) return false;
+                break;
+            default:
+                if (d == c.bound) return false;
+        }
+    }
     return true;
 }
 

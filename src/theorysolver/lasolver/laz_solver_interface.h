@@ -20,6 +20,8 @@
 
 namespace qorv {
 
+class EulerSolverInterface;
+
 // What both integer interfaces share: the forwarding to the relaxation and
 // to the integer solver.
 class LaZSolverBase : public TheorySolver {
@@ -76,6 +78,14 @@ public:
     void set_lazy_explanation_threshold(int threshold) override { la.set_lazy_explanation_threshold(threshold); }
     bool get_new_clauses(std::vector<std::vector<Term*>>* clauses, NewClausesFlags& flags,
                          std::vector<proof::InferenceRule*>* rules) override;
+
+    // Whether the integer solver's values are integral and satisfy every
+    // constraint the relaxation holds (values it lacks taken from the
+    // relaxation), checked exactly.
+    bool integer_values_hold();
+
+    // The integer solver as built (its values are read directly).
+    EulerSolverInterface* integer_solver = nullptr;
 
     std::vector<std::vector<Term*>> pending_clauses;
     std::vector<proof::InferenceRule*> pending_proofs;

@@ -109,6 +109,30 @@ TEST_F(Handler, LevelsAndIntegralModels) {
     EXPECT_EQ(s.stats.eliminations, 1u);
 }
 
+// x1 + x2 >= 1/2 and x1 - x2 <= 1/2 put the rational model on a vertex
+// with halves; the same inequalities tightened by half their coefficient
+// sums still have a rational point, and rounding it gives integral values
+// that satisfy both (and a thin strip has no such point).
+TEST_F(Handler, TheCubeTestRoundsToAnIntegralPoint) {
+    le({{-2, k.x(1)}, {-2, k.x(2)}}, 1, 1);
+    le({{2, k.x(1)}, {-2, k.x(2)}}, -1, 2);
+    int level = 1;
+    ASSERT_EQ(s.solve(level, 0, 0), 1);
+    ASSERT_TRUE(s.integral_model);
+    EXPECT_EQ(s.stats.integral_models + s.stats.rounded_models, 1u);
+    const mpq_class x1 = k.x(1)->value, x2 = k.x(2)->value;
+    EXPECT_EQ(x1.get_den(), 1);
+    EXPECT_EQ(x2.get_den(), 1);
+    EXPECT_LE(-2 * x1 - 2 * x2 + 1, 0);
+    EXPECT_LE(2 * x1 - 2 * x2 - 1, 0);
+    s.remove_inequality(2);
+    s.remove_inequality(1);
+    le({{2, k.x(1)}}, -1, 3);  // x1 = 1/2
+    le({{-2, k.x(1)}}, 1, 4);
+    ASSERT_EQ(s.solve(level, 0, 0), 1);
+    EXPECT_FALSE(s.integral_model);
+}
+
 // x1 - 2 x2 <= 0 and -x1 + 2 x3 + 1 <= 0 combine into -x2 + x3 + 1 <= 0
 // (after dividing by 2 and rounding), which is asserted; with
 // 2 x2 - 2 x3 - 1 <= 0 (x2 - x3 <= 1/2) it contradicts the relaxation.

@@ -132,6 +132,9 @@ public:
     int32_t instance_number;
     int32_t dump_counter;
     uint64_t reductions_made = 0;  // equalities reduced (copies made)
+    // Set by the last solve when the current values are integral and satisfy
+    // every active constraint (a handler found an integral point).
+    bool integral_model = false;
 
     static int32_t instances_made;
 

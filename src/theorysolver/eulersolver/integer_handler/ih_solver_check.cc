@@ -18,6 +18,7 @@ int IhSolver::solve(int& level, int, int) {
     }
     eq_conflict.clear();
     ineq_conflict.clear();
+    integral_model = false;
     for (unsigned pos = 0; pos < eq_stack.size(); pos++) {
         if (do_euler_reduction(pos)) continue;
         if (verbose) std::cout << "EU: Inconsistent at equality level" << std::endl;

@@ -54,7 +54,7 @@ int IhSolverLA::translate_constraint(IhPolynome* p, Equation& row, int& var) {
     return code;
 }
 
-void IhSolverLA::tell_inequality(IhPolynome* p, int id) {
+void IhSolverLA::tell_inequality(IhPolynome* p, int id, const QNumber& tighten) {
     Equation row;
     int var = 0;
     const int code = translate_constraint(p, row, var);
@@ -63,7 +63,7 @@ void IhSolverLA::tell_inequality(IhPolynome* p, int id) {
         row.set_basic_var(var);
         relaxation->tell_equation(code, row);
     }
-    const QNumber k = qorv::qnumber_from_number(p->constant);
+    const QNumber k = qorv::qnumber_from_number(p->constant) + tighten;
     if (var > 0)
         relaxation->tell_upper_bound(id, var, DNumber(-k, 0));
     else
@@ -109,6 +109,61 @@ bool IhSolverLA::la_check_all_integers() {
     return relaxation->model_is_integral();
 }
 
+// ---- integral models ---------------------------------------------------------------------
+
+bool IhSolverLA::take_rounded_values(const qorv::lasolver::Solver& s) {
+    const QNumber half = QNumber(1) / QNumber(2);
+    QNumber q;
+    for (uint32_t id : ineq_stack) {
+        if (is_filtered(id)) continue;
+        substituted_inequalities[id]->poly->for_each_integer([&](const IhMonome& m) {
+            if (s.get_value(get_la_var(m.var), q)) m.var->value = mpq_class(qorv::qnumber_to_str((q + half).floor()));
+        });
+    }
+    for (uint32_t id : ineq_stack) {
+        if (is_filtered(id)) continue;
+        const IhPolynome* p = substituted_inequalities[id]->poly;
+        mpq_class sum = p->constant;
+        p->for_each_integer([&](const IhMonome& m) { sum += m.coeff * m.var->value; });
+        if (sgn(sum) > 0) return false;
+    }
+    _store_solution();
+    integral_model = true;
+    return true;
+}
+
+bool IhSolverLA::find_integral_model() {
+    qorv::lasolver::Solver* const kept = relaxation;
+    auto kept_rows = std::move(row_map);
+    row_map.clear();
+    const int kept_code = next_row_code;
+    const int kept_var = next_la_var;
+    qorv::lasolver::Solver cube(false, (int)verbose);
+    cube.deduction_level = 0;
+    relaxation = &cube;
+    next_row_code = -1;
+    std::vector<int> ids;
+    for (uint32_t id : ineq_stack) {
+        if (is_filtered(id) || cube.constraints.count((int)id) != 0) continue;
+        IhPolynome* p = substituted_inequalities[id]->poly;
+        mpq_class width = 0;
+        p->for_each_integer([&](const IhMonome& m) { width += abs(m.coeff); });
+        tell_inequality(p, (int)id, qorv::qnumber_from_number(width / 2));
+        ids.push_back((int)id);
+    }
+    for (int id : ids) cube.push_constraint(id);
+    bool found = cube.check();
+    if (found) {
+        cube.build_model();
+        found = take_rounded_values(cube);
+    }
+    relaxation = kept;
+    row_map = std::move(kept_rows);
+    next_row_code = kept_code;
+    next_la_var = kept_var;
+    return found;
+}
+
 // ---- the handler ------------------------------------------------------------------------
 
 int IhSolverLA::_Inequalities_Handler(int& level) {
@@ -119,7 +174,11 @@ int IhSolverLA::_Inequalities_Handler(int& level) {
         std::cout << std::endl
                   << "EU: Trivial Inequalities Filtering...........: Removed = " << removed << " of "
                   << ineq_stack.size() << std::endl;
-    if ((size_t)removed == ineq_stack.size()) return 1;
+    if ((size_t)removed == ineq_stack.size()) {
+        // The free variables are integral and nothing constrains them.
+        integral_model = true;
+        return 1;
+    }
     if (relaxation == nullptr) {
         relaxation = new qorv::lasolver::Solver(false, (int)verbose);
         relaxation->deduction_level = 0;
@@ -133,6 +192,11 @@ int IhSolverLA::_Inequalities_Handler(int& level) {
     }
     if (la_check_all_integers()) {
         stats.integral_models++;
+        take_rounded_values(*relaxation);
+        return 1;
+    }
+    if (find_integral_model()) {
+        stats.rounded_models++;
         return 1;
     }
     if (level <= 1) return 1;

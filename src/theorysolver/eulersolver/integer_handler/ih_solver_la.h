@@ -44,6 +44,12 @@ public:
     bool _FME();
     bool la_check_all_integers();
     void la_store_solution() {}
+    // The cube test: a rational point of the active inequalities, each
+    // tightened by half the sum of its absolute coefficients, rounds to an
+    // integral point of the untightened ones. On success the free variables
+    // hold the rounded values, the eliminated ones follow by substitution and
+    // `integral_model` is set.
+    bool find_integral_model();
 
     // Orders rows by length, then by their entries (variable, coefficient).
     struct EquationLess {
@@ -64,6 +70,7 @@ public:
         uint64_t runs = 0;                  // handler runs that made a relaxation
         uint64_t relaxation_conflicts = 0;  // rational relaxation infeasible
         uint64_t integral_models = 0;       // rational model integral
+        uint64_t rounded_models = 0;        // integral models found by the cube test
         uint64_t eliminations = 0;          // elimination runs
         uint64_t elimination_conflicts = 0;
         uint64_t derived_asserted = 0;      // derived inequalities asserted
@@ -72,8 +79,12 @@ public:
     } stats;
 
 private:
-    // Tells p <= 0 under `id`: the row if needed, then the bound.
-    void tell_inequality(IhPolynome* p, int id);
+    // Tells p + tighten <= 0 under `id`: the row if needed, then the bound.
+    void tell_inequality(IhPolynome* p, int id, const qorv::QNumber& tighten = qorv::QNumber(0));
+    // Gives each variable of the active inequalities the rounded value of
+    // its relaxation variable in `s`; true when every active inequality then
+    // holds, and then the eliminated variables follow by substitution.
+    bool take_rounded_values(const qorv::lasolver::Solver& s);
     // The elimination's conflict from the relaxation's conflict set: told
     // ids below `base`, derived ones from `added`.
     void fill_elimination_conflict(int base, const std::vector<IhPolynome*>& added);
