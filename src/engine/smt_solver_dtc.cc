@@ -99,7 +99,24 @@ int SmtSolver::init_interface_equalities(std::vector<Term*>* atoms) {
 
     std::vector<int> new_vars;
     register_interface_atoms(ies, new_vars);
-    for (std::vector<Term*>& c : split_clauses) add_clause(c, false, true);
+    for (std::vector<Term*>& c : split_clauses) {
+        const bool constants = std::any_of(c.begin(), c.end(), [](Term* t) {
+            while (t->get_kind() == Term::TERM_NOT) t = t->get_child(0);
+            return t->is_boolean_constant();
+        });
+        if (!use_no_emulator || options.dual_rail != 0 || constants || c.size() < 2) {
+            add_clause(c, false, true);
+            continue;
+        }
+        vec<Lit> lits;
+        for (Term* t : c) {
+            bool fresh, negative;
+            int v;
+            lits.push(literal_of(t, &fresh, &negative, &v));
+        }
+        classify_atoms(lits);
+        no_emulator.add_definition(lits);
+    }
     for (const auto& f : fixed) {
         log << loglevel(2) << "FIXED INTERFACE EQUALITY: " << f.first << " " << (f.second ? 1 : 0) << EndLog;
         std::vector<Term*> unit{f.second ? f.first : formula->make_not(f.first)};
