@@ -75,6 +75,7 @@ int SmtSolver::init_interface_equalities(std::vector<Term*>* atoms) {
     }
 
     std::vector<std::vector<Term*>> split_clauses;
+    size_t first_half = ies.size();  // the halves of split equalities follow the equalities
     if (options.split_eq) {
         EqualitySplitter splitter(formula);
         std::vector<Term*> halves;
@@ -94,11 +95,19 @@ int SmtSolver::init_interface_equalities(std::vector<Term*>* atoms) {
             halves.push_back(a);
             halves.push_back(b);
         }
+        first_half = ies.size();
         ies.insert(ies.end(), halves.begin(), halves.end());
     }
 
     std::vector<int> new_vars;
     register_interface_atoms(ies, new_vars);
+    // Halves are tried true first: a false one is a strict order the
+    // arithmetic often refutes (x0 <= x1 <= ... gives a conflict per pair),
+    // a true one at worst an equality.
+    for (size_t i = first_half; i < ies.size(); i++) {
+        const int v = find_atom_var(ies[i]);
+        if (v >= 0 && is_interface_var(v)) user_polarity[v] = 0;
+    }
     for (std::vector<Term*>& c : split_clauses) {
         const bool constants = std::any_of(c.begin(), c.end(), [](Term* t) {
             while (t->get_kind() == Term::TERM_NOT) t = t->get_child(0);
