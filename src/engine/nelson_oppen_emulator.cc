@@ -64,6 +64,22 @@ void NelsonOppenEmulator::set_solver(SmtSolver* engine) {
     aux->var_bump = engine->var_bump;
     aux->clause_bump = engine->clause_bump;
     aux->sync_vars_with_owner();
+    for (const std::vector<Lit>& d : definitions) install_definition(d);
+}
+
+void NelsonOppenEmulator::add_definition(const vec<Lit>& lits) {
+    definitions.emplace_back(lits.data(), lits.data() + lits.size());
+    if (aux != nullptr) {
+        aux->sync_vars_with_owner();
+        install_definition(definitions.back());
+    }
+}
+
+void NelsonOppenEmulator::install_definition(const std::vector<Lit>& lits) {
+    Clause* c = Clause_new(aux->next_clause_id++, lits.data(), (int)lits.size(), true, true);
+    aux->store_hyp_proof(c);
+    aux->theory_clauses.push(c);
+    aux->attachClause(*c);
 }
 
 void NelsonOppenEmulator::tell_ie_deduction(Lit lit, int index) {
@@ -165,6 +181,11 @@ bool NelsonOppenEmulator::add_facts() {
     vec<Lit> unit;
     for (int i = 0; i < main->trail.size(); i++) {
         const Lit l = main->trail[i];
+        // Interface equalities are the auxiliary search's own: the
+        // engine's values of them follow from its other literals, and a
+        // conflict drops every interface literal, so one taken as a fact
+        // would vanish from the conflict clause with the reason it rests on.
+        if (a.is_interface_var(var(l))) continue;
         if (a.value(l) == l_True) {
             // Implied by earlier facts through a lemma: made a fact of its
             // own, so the refutation rests on the engine's assignment.

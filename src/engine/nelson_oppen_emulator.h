@@ -42,6 +42,12 @@ public:
     void set_solver(SmtSolver* engine);
     // Forgets the engine and deletes the auxiliary engine.
     void reset();
+    // Adds a valid clause over interface equalities (the definition of a
+    // split equality) as a theory lemma of this and of every later
+    // auxiliary engine. The engine itself never holds such a clause: its
+    // values of interface equalities would reach the shared solvers as
+    // facts that no conflict clause mentions.
+    void add_definition(const vec<Lit>& lits);
     // Records, as a theory lemma of the auxiliary engine, why theory solver
     // `index` implied the interface-equality literal `lit`.
     void tell_ie_deduction(Lit lit, int index);
@@ -56,6 +62,7 @@ public:
     int num_checks() const { return checks; }
 
 private:
+    void install_definition(const std::vector<Lit>& lits);
     void build_conflict(vec<Lit>& lits, proof::InferenceRule*& rule);
     void extract_contra_rules(proof::InferenceRule* root);
     void reset_aux_solver();
@@ -76,6 +83,8 @@ private:
     // Lemmas told so far (sorted literal codes), so a deduction reported
     // again after a backtrack is not stored twice.
     std::unordered_set<std::string> told;
+    // Every definition added, kept across auxiliary engines.
+    std::vector<std::vector<Lit>> definitions;
     int checks = 0;
 };
 

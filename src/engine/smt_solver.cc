@@ -183,9 +183,22 @@ Term* SmtSolver::get_model_value(Term* t) {
                                   : model[v] == l_False;
         return is_false ? formula->make_false() : nullptr;
     }
-    for (size_t i = theory_solvers.size(); i-- > 0;)
-        if (Term* r = theory_solvers[i]->get_model_value(t)) return r;
-    return nullptr;
+    // A number or truth value wins over a class representative (EUF gives
+    // g(x) for a variable equal to g(x); arithmetic gives its number),
+    // except for a term of EUF only under delayed combination: arithmetic
+    // may hold it through split equalities, but its value there was never
+    // matched with EUF's classes.
+    const DtcManager::TheoryFlags* flags = options.dtc ? dtc_manager.flags_of(t) : nullptr;
+    const bool euf_only = flags != nullptr && flags->euf && !flags->math;
+    Term* representative = nullptr;
+    for (size_t i = theory_solvers.size(); i-- > 0;) {
+        if (euf_only && theory_solvers[i]->get_name() != "euf") continue;
+        Term* r = theory_solvers[i]->get_model_value(t);
+        if (r == nullptr) continue;
+        if (r->is_number() || r->is_boolean_constant()) return r;
+        if (representative == nullptr) representative = r;
+    }
+    return representative;
 }
 
 int SmtSolver::get_theory_lemmas(std::vector<Term*>* out) const {

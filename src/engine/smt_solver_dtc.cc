@@ -75,6 +75,7 @@ int SmtSolver::init_interface_equalities(std::vector<Term*>* atoms) {
     }
 
     std::vector<std::vector<Term*>> split_clauses;
+    size_t first_half = ies.size();  // the halves of split equalities follow the equalities
     if (options.split_eq) {
         EqualitySplitter splitter(formula);
         std::vector<Term*> halves;
@@ -94,12 +95,37 @@ int SmtSolver::init_interface_equalities(std::vector<Term*>* atoms) {
             halves.push_back(a);
             halves.push_back(b);
         }
+        first_half = ies.size();
         ies.insert(ies.end(), halves.begin(), halves.end());
     }
 
     std::vector<int> new_vars;
     register_interface_atoms(ies, new_vars);
-    for (std::vector<Term*>& c : split_clauses) add_clause(c, false, true);
+    // Halves are tried true first: a false one is a strict order the
+    // arithmetic often refutes (x0 <= x1 <= ... gives a conflict per pair),
+    // a true one at worst an equality.
+    for (size_t i = first_half; i < ies.size(); i++) {
+        const int v = find_atom_var(ies[i]);
+        if (v >= 0 && is_interface_var(v)) user_polarity[v] = 0;
+    }
+    for (std::vector<Term*>& c : split_clauses) {
+        const bool constants = std::any_of(c.begin(), c.end(), [](Term* t) {
+            while (t->get_kind() == Term::TERM_NOT) t = t->get_child(0);
+            return t->is_boolean_constant();
+        });
+        if (!use_no_emulator || options.dual_rail != 0 || constants || c.size() < 2) {
+            add_clause(c, false, true);
+            continue;
+        }
+        vec<Lit> lits;
+        for (Term* t : c) {
+            bool fresh, negative;
+            int v;
+            lits.push(literal_of(t, &fresh, &negative, &v));
+        }
+        classify_atoms(lits);
+        no_emulator.add_definition(lits);
+    }
     for (const auto& f : fixed) {
         log << loglevel(2) << "FIXED INTERFACE EQUALITY: " << f.first << " " << (f.second ? 1 : 0) << EndLog;
         std::vector<Term*> unit{f.second ? f.first : formula->make_not(f.first)};

@@ -36,8 +36,6 @@ bool has_dtc_node(proof::InferenceRule* root) {
 
 struct Tally {
     int sat = 0, unsat = 0, unknown = 0, dtc_proofs = 0, no_model = 0, bad_model = 0;
-    // A falsifying model fails the test (else it is only counted).
-    bool strict = true;
 };
 
 // A logic of the oracle: the sort, the arithmetic theory and its atoms.
@@ -67,7 +65,7 @@ int solve_checked(Mode mode, const Logic& logic, int constants, const NodeP& for
             tally.no_model++;
         } else if (!terms.holds(formula, &ok)) {
             tally.bad_model++;
-            if (tally.strict) ADD_FAILURE() << mode_name(mode) << ": the model falsifies\n" << CombGen::smt2(formula);
+            ADD_FAILURE() << mode_name(mode) << ": the model falsifies\n" << CombGen::smt2(formula);
         }
         tally.sat++;
     } else if (answer == QORV_UNSAT) {
@@ -171,13 +169,16 @@ void run_sequences(Mode mode, bool real, int sequences, unsigned seed) {
                 auto all = std::make_shared<Node>();
                 all->kind = Node::AND;
                 for (const auto& l : levels) all->kids.insert(all->kids.end(), l.begin(), l.end());
-                // Models of difference logic over f and g still fail on a few
-                // sequences under delayed combination (counted only here).
                 Tally tally;
-                tally.strict = mode != Mode::DTC;
                 const int fresh = solve_checked(mode, real ? kRdl : kIdl, n, all, tally);
                 const int got = env.solve();
                 ASSERT_EQ(got, fresh) << mode_name(mode) << " sequence " << s << " step " << step;
+                // The incremental environment's model satisfies what is on
+                // the levels too.
+                bool ok = true;
+                if (got == QORV_SAT && terms.has_model())
+                    EXPECT_TRUE(terms.holds(all, &ok))
+                        << mode_name(mode) << " sequence " << s << " step " << step << "\n" << CombGen::smt2(all);
             }
         }
     }

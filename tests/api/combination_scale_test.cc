@@ -1,15 +1,19 @@
 // Delayed combination over many interface terms: a chain of real
 // differences and a predicate over every term of the chain.
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 
 #include "combination_kit.h"
+#include "support/test_scale.h"
 
 namespace qorv::test {
 namespace {
 
 TEST(CombinationScale, ManyInterfaceTerms) {
-    const int n = 30;
+    // 300 terms (44,850 equalities) take about a minute on the open chain;
+    // bench sizes go through QORV_TEST_SCALE.
+    const int n = std::max(10, scaled(100));
     for (bool closed : {false, true}) {
         CombEnv env(Mode::DTC, true);
         qorv_type one[] = {QORV_REAL};

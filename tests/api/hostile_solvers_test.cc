@@ -371,7 +371,11 @@ void combination_answers_check(std::initializer_list<qorv_theory> theories, bool
             ASSERT_EQ(a.solve(), comb == QORV_COMB_ACK ? QORV_SAT : QORV_UNSAT);
             int ga[] = {a.ga};
             qorv_term itp = qorv_get_interpolant(a.e, ga, 1);
-            EXPECT_EQ(QORV_ERROR_TERM(itp), comb == QORV_COMB_ACK);
+            // The integer solver logs no proofs: a failed answer is allowed
+            // there, a wrong one nowhere.
+            if (comb == QORV_COMB_ACK || theory != QORV_LIA) {
+                EXPECT_EQ(QORV_ERROR_TERM(itp), comb == QORV_COMB_ACK);
+            }
             if (!QORV_ERROR_TERM(itp)) {
                 ApiEnv c1(qorv_create_shared_env(a.e));
                 qorv_add_theory(c1.e, theory);
@@ -415,11 +419,10 @@ void combination_answers_check(std::initializer_list<qorv_theory> theories, bool
 
 TEST(HostileSolvers, DelayedCombinationAnswersCheck) { combination_answers_check({QORV_LRA}, false); }
 
-// Known faults: the interpolant of x = y against f(x) - f(y) <= -10^60 is
-// true over integers and difference logic, and the function tables of a
-// model do not take the arithmetic's values (g(0) = 2, g(1) = 3 for
-// g(x) - g(y) <= -10^60).
-TEST(HostileSolvers, DISABLED_CombinationInterpolantsAndModels) {
+// Over integers and difference logic too: the interface equality x = y
+// that A's atoms define stays in the conflict clause, and the function
+// tables take the arithmetic's values of the applications.
+TEST(HostileSolvers, CombinationInterpolantsAndModels) {
     combination_answers_check({QORV_LRA, QORV_LIA, QORV_IDL}, true);
 }
 
