@@ -10,7 +10,8 @@
 // the tsolver option of the command line does (an internal hook: the C API
 // offers only the theories).
 // --stats prints to stderr, after the answer, the conflict counters of the
-// constraint-simplex integer handler when "lazold" was used.
+// constraint-simplex integer handler when "lazold" was used, then the
+// engine's statistics.
 // Prints sat, unsat or unknown on the first line and exits 10, 20 or 0; with
 // --model, then every variable of the model with its value; then, for "laz"
 // and "lazold", the integer solver's calls and conflicts on a "c" line. A file that
@@ -166,7 +167,10 @@ int main(int argc, char** argv) {
     qorv_assert_formula(e, f);
     const int r = qorv_solve(e);
     std::cout << (r == QORV_SAT ? "sat" : r == QORV_UNSAT ? "unsat" : "unknown") << std::endl;
-    if (print_stats) print_handler_stats(e);
+    if (print_stats) {
+        print_handler_stats(e);
+        qorv::api::env_of(e)->solver->print_stats(std::cerr);
+    }
     if (r == QORV_SAT && print_model) {
         std::vector<std::string> lines;
         qorv_model_iterator it = qorv_create_model_iterator(e);

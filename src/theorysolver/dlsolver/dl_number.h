@@ -63,6 +63,19 @@ inline void dl_set_sum_diff(V& out, const V& a, const V& b, const V& c) {
     out += b;
     out -= c;
 }
+// Integers in the small form, the common case of an integer problem: one
+// 64-bit sum, which cannot overflow.
+inline void dl_set_sum_diff(QNumber& out, const QNumber& a, const QNumber& b, const QNumber& c) {
+    assert(&out != &b && &out != &c);
+    if (!a.is_big() && !b.is_big() && !c.is_big() && a.small_den() == 1 && b.small_den() == 1 &&
+        c.small_den() == 1) {
+        out = int64_t(a.small_num()) + b.small_num() - c.small_num();
+        return;
+    }
+    out = a;
+    out += b;
+    out -= c;
+}
 
 // --- declared constants -------------------------------------------------------
 // The stored bound is minus the constant k given to add_constraint. The

@@ -15,6 +15,19 @@
 
 namespace qorv {
 
+namespace {
+// How many list entries ahead the scans fetch their edges.
+constexpr size_t kPrefetchAhead = 4;
+
+inline void dl_prefetch(const void* p) {
+#if defined(__GNUC__)
+    __builtin_prefetch(p);
+#else
+    (void)p;
+#endif
+}
+}  // namespace
+
 template <class T>
 int DlSolver<T>::__SSSP(const Edge* e, int dir, std::vector<Node*>& touched_nodes,
                         std::vector<Node*>& relevant) {
@@ -48,7 +61,10 @@ int DlSolver<T>::search(const Edge* e, std::vector<Node*>& touched_nodes, std::v
         stats.tp_popped_nodes++;
         const std::vector<Edge*>& list = Dir == 0 ? top->in_edges : top->out_edges;
         stats.tp_scanned_edges += list.size();
-        for (Edge* f : list) {
+        const size_t size = list.size();
+        for (size_t i = 0; i < size; i++) {
+            Edge* f = list[i];
+            if (i + kPrefetchAhead < size) dl_prefetch(list[i + kPrefetchAhead]);
             if (!f->visible) continue;
             Node* n = Dir == 0 ? f->source : f->target;
             reduced_cost(scratch, f);
@@ -110,7 +126,12 @@ int DlSolver<T>::_theory_propagation(const Edge* e) {
     for (Node* q : side == 1 ? r1 : r0) {
         const std::vector<Edge*>& list = side == 1 ? q->in_edges : q->out_edges;
         stats.tp_scanned_edges += list.size();
-        for (Edge* f : list) count += propagate_candidate(e, f, side);
+        // Candidates are mostly edges far apart in memory: fetch ahead.
+        const size_t size = list.size();
+        for (size_t i = 0; i < size; i++) {
+            if (i + kPrefetchAhead < size) dl_prefetch(list[i + kPrefetchAhead]);
+            count += propagate_candidate(e, list[i], side);
+        }
     }
 
     for (Node* n : t1) n->tp_reached[1] = n->tp_via_new_edge[1] = false;
