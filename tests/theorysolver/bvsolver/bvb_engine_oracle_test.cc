@@ -24,6 +24,7 @@
 #include "preprocess/cnfizer.h"
 #include "support/smt2_oracle.h"
 #include "support/test_scale.h"
+#include "support/wide_words.h"
 #include "theorysolver/bvsolver/engine_road.h"
 #include "theorysolver/bvsolver/bv_norm_support.h"
 #include "theorysolver/bvsolver/bvb_random_terms.h"
@@ -129,6 +130,7 @@ void solve_and_verify(EngineRoad& road, EngineRoad& other, Tally& t) {
             continue;
         }
         ASSERT_TRUE(value->is_number() && value->get_width() == v->get_width()) << v << " -> " << value;
+        ASSERT_TRUE(test::fits_width(*value->to_number(), v->get_width())) << v << " -> " << value;
         values.push_back(test::bvb::word_value(value));
     }
     program.run(values, out);
