@@ -17,6 +17,11 @@ inline uint64_t low_u64(const mpz_class& v) {
     return (uint64_t(high.get_ui()) << 32) | low.get_ui();
 }
 
+// Whether q is a word of width w: an integer in [0, 2^w).
+inline bool fits_width(const mpq_class& q, unsigned w) {
+    return q.get_den() == 1 && q >= 0 && q < mpq_class(mpz_class(1) << w);
+}
+
 inline mpz_class mpz_of_u64(uint64_t v) {
     mpz_class r(static_cast<unsigned long>(v >> 32));
     r <<= 32;

@@ -22,6 +22,7 @@
 #include "bv_test_support.h"
 #include "support/smt2_oracle.h"
 #include "support/test_scale.h"
+#include "support/wide_words.h"
 #include "theorysolver/bvsolver/engine_road.h"
 
 namespace qorv {
@@ -67,8 +68,14 @@ void solve_and_verify(EngineRoad& road, Tally& t) {
                 values[v] = 0;  // never bit-blasted: any value does
                 continue;
             }
-            values[v] = v->is_word() ? test::low_u64(value->to_number()->get_num())
-                                     : (value->get_kind() == Term::TERM_TRUE ? 1 : 0);
+            if (v->is_word()) {
+                // Read in full: a value outside the width would be cut to it.
+                const mpq_class& q = *value->to_number();
+                EXPECT_TRUE(test::fits_width(q, v->get_width())) << v << " -> " << q;
+                values[v] = test::low_u64(q.get_num());
+            } else {
+                values[v] = value->get_kind() == Term::TERM_TRUE ? 1 : 0;
+            }
         }
     }
     for (Term* phi : active) EXPECT_EQ(test::bvtest::eval(phi, values), 1u) << "the model falsifies " << phi;

@@ -8,7 +8,8 @@
 // model values of the variables, satisfies the active assertions; every
 // theory lemma the engine learnt from a conflict set is valid (z3 finds its
 // negation unsatisfiable). The same problems go through the solver "bv"
-// in the same run and get the same answers.
+// in the same run and get the same answers. The signed remainder comes in
+// through its expansion, whose term if-then-else goes the environment's way.
 #include <gtest/gtest.h>
 
 #include <iostream>
@@ -23,6 +24,7 @@
 #include "preprocess/cnfizer.h"
 #include "support/smt2_oracle.h"
 #include "support/test_scale.h"
+#include "support/wide_words.h"
 #include "theorysolver/bvsolver/engine_road.h"
 #include "theorysolver/bvsolver/bv_norm_support.h"
 #include "theorysolver/bvsolver/bvb_random_terms.h"
@@ -38,7 +40,9 @@ using test::EngineRoad;
 class RandomFormulas {
 public:
     RandomFormulas(Formula& f, uint64_t seed, unsigned max_width)
-        : f(f), terms(f, seed, max_width), max_width(max_width) {}
+        : f(f), terms(f, seed, max_width), max_width(max_width) {
+        terms.smod_max_width = 8;
+    }
 
     // A formula that neither is nor holds a Boolean constant: constants are
     // the environment's to fold before the engine sees a clause.
@@ -126,6 +130,7 @@ void solve_and_verify(EngineRoad& road, EngineRoad& other, Tally& t) {
             continue;
         }
         ASSERT_TRUE(value->is_number() && value->get_width() == v->get_width()) << v << " -> " << value;
+        ASSERT_TRUE(test::fits_width(*value->to_number(), v->get_width())) << v << " -> " << value;
         values.push_back(test::bvb::word_value(value));
     }
     program.run(values, out);
@@ -140,6 +145,8 @@ TEST(BasicBvSolverEngine, RandomProblemsWithLevelsAgainstZ3AndEnumeration) {
         const unsigned max_width = widths[p % 4];
         // Two roads fed by generators with one seed build the same problem.
         EngineRoad road("bvb"), other("bv");
+        // The signed remainder's expansion holds term if-then-else.
+        road.remove_term_ites = other.remove_term_ites = true;
         RandomFormulas gen(road.f, 7000 + p, max_width), other_gen(other.f, 7000 + p, max_width);
         auto assert_formula = [&](int depth) {
             road.assert_formula(gen.formula(depth));

@@ -1,6 +1,6 @@
 // Random bit-vector terms for the oracle tests of the basic solver, built
 // through the Formula's constructors and using only kinds that have a
-// circuit: arithmetic (with variable divisors), shifts, bitwise operators,
+// circuit (and, when asked, the signed remainder's expansion): arithmetic (with variable divisors), shifts, bitwise operators,
 // extensions, selections, concatenations, constants and variables of a few
 // names per width.
 #pragma once
@@ -27,6 +27,9 @@ public:
     unsigned width();
 
     std::mt19937_64 rng;
+    // Also draw signed remainders (sign of the divisor) up to this width;
+    // their expansion holds term if-then-else, which the caller removes.
+    unsigned smod_max_width = 0;
 
 private:
     Term* variable(unsigned w);

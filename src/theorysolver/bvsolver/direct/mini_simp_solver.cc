@@ -104,14 +104,16 @@ bool SimpSolver::strengthenClause(Clause& c, Lit l) {
             ws.pop();
             c.strengthen(l);
             const Lit fresh = c[0] != other ? c[0] : c[1];
-            watch_lists[toInt(~fresh)].push(Watch{&c, other});
+            watch_lists[toInt(~fresh)].push(Watch{&c, other, 0});
         } else {
             c.strengthen(l);
         }
         problem_literals--;
         // A blocker must stay a literal of the clause, and l may have been one.
-        watch_of(watch_lists[toInt(~c[0])], &c).blocker = c[1];
-        watch_of(watch_lists[toInt(~c[1])], &c).blocker = c[0];
+        // A clause now binary is read no more when propagating.
+        const uint32_t binary = c.size() == 2;
+        watch_of(watch_lists[toInt(~c[0])], &c) = Watch{&c, c[1], binary};
+        watch_of(watch_lists[toInt(~c[1])], &c) = Watch{&c, c[0], binary};
     }
 
     vec<Clause*>& occ = occurrences[var(l)];

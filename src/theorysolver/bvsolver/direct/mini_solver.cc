@@ -142,8 +142,9 @@ bool Solver::addClause(vec<Lit>& ps) {
 }
 
 void Solver::attachClause(Clause& c) {
-    watch_lists[toInt(~c[0])].push(Watch{&c, c[1]});
-    watch_lists[toInt(~c[1])].push(Watch{&c, c[0]});
+    const uint32_t binary = c.size() == 2;
+    watch_lists[toInt(~c[0])].push(Watch{&c, c[1], binary});
+    watch_lists[toInt(~c[1])].push(Watch{&c, c[0], binary});
     if (c.learnt())
         learnt_literals += c.size();
     else
@@ -255,12 +256,29 @@ Clause* Solver::propagate() {
         Watch* i = ws.begin();
         Watch* j = i;
         Watch* const end = ws.end();
+        // A list holding lazily detached clauses reads every clause's mark.
+        const bool dirty = watch_dirty[toInt(p)];
         num_props++;
         while (i != end) {
-            if (value(i->blocker) == l_True) {
+            const Lit blocker = i->blocker;
+            const lbool blocker_value = value(blocker);
+            if (blocker_value == l_True) {
                 *j++ = *i++;
                 continue;
             }
+            if (i->binary && !dirty) {
+                Clause* c = i->clause;
+                *j++ = *i++;
+                if (blocker_value == l_False) {
+                    confl = c;
+                    propagation_head = trail.size();
+                    while (i != end) *j++ = *i++;
+                } else {
+                    uncheckedEnqueue(blocker, c);
+                }
+                continue;
+            }
+            const uint32_t binary = i->binary;
             Clause& c = *i->clause;
             if (c.mark() == Clause::MARK_REMOVED) {  // lazily detached: drop the entry
                 i++;
@@ -274,7 +292,7 @@ Clause* Solver::propagate() {
             const Lit first = lits[0];
             i++;
             if (value(first) == l_True) {
-                *j++ = Watch{&c, first};
+                *j++ = Watch{&c, first, binary};
                 continue;
             }
             const int n = c.size();
@@ -283,10 +301,10 @@ Clause* Solver::propagate() {
             if (k < n) {
                 lits[1] = lits[k];
                 lits[k] = false_lit;
-                watch_lists[toInt(~lits[1])].push(Watch{&c, first});
+                watch_lists[toInt(~lits[1])].push(Watch{&c, first, binary});
                 continue;
             }
-            *j++ = Watch{&c, first};
+            *j++ = Watch{&c, first, binary};
             if (value(first) == l_False) {
                 confl = &c;
                 propagation_head = trail.size();

@@ -64,10 +64,12 @@ public:
     Solver& operator=(const Solver&) = delete;
 
     // A watch: the clause and one of its other literals; a true blocker
-    // satisfies the clause without reading it.
+    // satisfies the clause without reading it. A binary clause's blocker is
+    // its other literal, so propagation never reads a binary clause.
     struct Watch {
         Clause* clause;
         Lit blocker;
+        uint32_t binary;
     };
     struct VarOrderLt {
         const vec<double>& activity;
@@ -194,6 +196,8 @@ protected:
     void newDecisionLevel() { level_starts.push(trail.size()); }
     void varBumpActivity(int v);
     void claBumpActivity(Clause& c);
+    // Only for clauses longer than binary: a binary reason's implied
+    // literal may be either of its two.
     bool locked(const Clause& c) const {
         return reason[var(c[0])] == &c && value(c[0]) == l_True;
     }

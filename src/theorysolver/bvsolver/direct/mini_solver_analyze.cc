@@ -30,11 +30,11 @@ void Solver::analyze(Clause* confl, vec<Lit>& out_learnt, int& out_btlevel) {
     do {
         Clause& c = *confl;
         if (c.learnt()) claBumpActivity(c);
-        // A reason's literal 0 is p itself.
-        for (int j = p == lit_Undef ? 0 : 1; j < c.size(); j++) {
+        // A reason holds p itself (at 0, or at 1 in a binary clause).
+        for (int j = 0; j < c.size(); j++) {
             const Lit q = c[j];
             const int v = var(q);
-            if (marks[v] || level[v] <= 0) continue;
+            if (q == p || marks[v] || level[v] <= 0) continue;
             varBumpActivity(v);
             marks[v] = 1;
             if (level[v] >= decisionLevel())
@@ -86,12 +86,13 @@ bool Solver::litRedundant(Lit p, uint32_t abstract_levels) {
     minimise_stack.push(p);
     const int top = marked_literals.size();
     while (minimise_stack.size() > 0) {
-        const Clause& c = *reason[var(minimise_stack.last())];
+        const int implied = var(minimise_stack.last());
+        const Clause& c = *reason[implied];
         minimise_stack.pop();
-        for (int i = 1; i < c.size(); i++) {
+        for (int i = 0; i < c.size(); i++) {
             const Lit q = c[i];
             const int v = var(q);
-            if (marks[v] || level[v] <= 0) continue;
+            if (v == implied || marks[v] || level[v] <= 0) continue;
             if (reason[v] != nullptr && ((1u << (level[v] & 31)) & abstract_levels) != 0) {
                 marks[v] = 1;
                 minimise_stack.push(q);
@@ -118,8 +119,8 @@ void collect_assumptions(Solver& s, vec<Lit>& out) {
         if (r == nullptr) {
             out.push(~s.trail[i]);
         } else {
-            for (int j = 1; j < r->size(); j++)
-                if (s.level[var((*r)[j])] > 0) s.marks[var((*r)[j])] = 1;
+            for (int j = 0; j < r->size(); j++)
+                if (var((*r)[j]) != x && s.level[var((*r)[j])] > 0) s.marks[var((*r)[j])] = 1;
         }
         s.marks[x] = 0;
     }
