@@ -9,12 +9,15 @@
 // lazy tiers). Prints "sat", "unsat" or "unknown" on the first line, then
 // lines prefixed by "c": the benchmark's :status, times, the step kinds'
 // counters. Exit status 10 sat, 20 unsat, 0 unknown, 1 on a read error.
-// Usage: bv_steps [--steps=LIST] [--step-timeout=S] file.smt
+// --verbose sets the solver's and the logger's verbosity to 1: one log line
+// per tier addition and per solve (its time limit and flags).
+// Usage: bv_steps [--steps=LIST] [--step-timeout=S] [--verbose] file.smt
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
 
+#include "core/logger.h"
 #include "core/smtlib_presets.h"
 #include "engine_solve.h"
 #include "theorysolver/bvsolver/direct/bv_solver.h"
@@ -25,11 +28,14 @@ using namespace qorv;
 int main(int argc, char** argv) {
     std::string steps = "preset", path;
     int step_timeout = 5;
+    bool verbose = false;
     for (int i = 1; i < argc; i++) {
         if (std::strncmp(argv[i], "--steps=", 8) == 0)
             steps = argv[i] + 8;
         else if (std::strncmp(argv[i], "--step-timeout=", 15) == 0)
             step_timeout = std::atoi(argv[i] + 15);
+        else if (std::strcmp(argv[i], "--verbose") == 0)
+            verbose = true;
         else
             path = argv[i];
     }
@@ -40,6 +46,10 @@ int main(int argc, char** argv) {
     options.bv_simp = preset.bv_simp;
     options.bv_lazy_tier = preset.bv_lazy_tier;
     options.bv.assign(1, SmtOptions::bv_options());
+    if (verbose) {
+        options.bv_verbose = 1;
+        the_logger().verbosity = 1;
+    }
     if (steps == "preset") {
         options.bv = preset.bv;
         for (SmtOptions::bv_options& s : options.bv)
@@ -52,14 +62,20 @@ int main(int argc, char** argv) {
         path.clear();
     }
     if (path.empty()) {
-        std::fprintf(stderr, "usage: bv_steps [--steps=plain|preset|cluster|simp] [--step-timeout=S] file.smt\n");
+        std::fprintf(stderr, "usage: bv_steps [--steps=plain|preset|cluster|simp] [--step-timeout=S] [--verbose] file.smt\n");
         return 1;
     }
     return bench::solve_smt1(path, options, "steps " + steps + ", ", [](SmtSolver& engine) {
         for (TheorySolver* s : engine.theory_solvers)
             if (auto* front = dynamic_cast<bv::zsolver::BVSolverInterface*>(s))
-                for (bv::zsolver::BVSolver* inner : front->inner())
+                for (bv::zsolver::BVSolver* inner : front->inner()) {
                     std::printf("c checks %zu, cluster solves %u, simplification sinks %u\n",
                                 inner->check_times.size(), inner->cluster_solves, inner->simp_sinks);
+                    static const char* const kinds[] = {"plain", "cluster", "simplification"};
+                    for (unsigned k = 0; k < bv::zsolver::BVSolver::NUM_STEP_KINDS; ++k) {
+                        const unsigned* a = inner->step_answers[k];
+                        std::printf("c %s steps: true %u, false %u, timeout %u\n", kinds[k], a[0], a[1], a[2]);
+                    }
+                }
     });
 }

@@ -1,6 +1,7 @@
 #include "theorysolver/bvsolver/var_elim.h"
 
 #include <ostream>
+#include <utility>
 #include <sstream>
 
 #include "core/formula.h"
@@ -59,6 +60,15 @@ var_elim::~var_elim() = default;
 void var_elim::add_substitution(Term* v, Term* value, std::set<Lit>& reasons) {
     substitutions.emplace_back(v, value, reasons);
     substitution_of.assign(v, (unsigned)substitutions.size());
+    mark_in_values(value);
+    // v had no substitution, so it was the end of its leaf class.
+    if (value->get_arity() == 0) {
+        const unsigned into = leaf_class(value);
+        unite(leaf_class(v), into);
+    }
+}
+
+void var_elim::mark_in_values(Term* value) {
     std::vector<Term*> todo{value};
     while (!todo.empty()) {
         Term* n = todo.back();
@@ -70,32 +80,114 @@ void var_elim::add_substitution(Term* v, Term* value, std::set<Lit>& reasons) {
     }
 }
 
+// ---- leaf classes ---------------------------------------------------------------------
+//
+// Leaves joined by substitutions whose values are leaves form trees; every
+// chain of such substitutions in a tree ends at the same leaf, its end. A
+// union-find over the leaves finds a leaf's class, and the class its end,
+// without walking the chain.
+
+unsigned var_elim::leaf_class(Term* leaf) {
+    unsigned& node = leaf_node[leaf];
+    if (node == 0) {
+        class_parent.push_back((unsigned)class_parent.size());
+        class_size.push_back(1);
+        class_end.push_back(leaf);
+        node = (unsigned)class_parent.size();
+    }
+    unsigned root = node - 1;
+    while (class_parent[root] != root) root = class_parent[root];
+    for (unsigned n = node - 1; class_parent[n] != root;) {
+        const unsigned next = class_parent[n];
+        class_parent[n] = root;
+        n = next;
+    }
+    return root;
+}
+
+// Joins class `from`, whose end just got a substitution, to class `into`.
+void var_elim::unite(unsigned from, unsigned into) {
+    if (from == into) return;
+    Term* end = class_end[into];
+    if (class_size[from] > class_size[into]) std::swap(from, into);
+    class_parent[from] = into;
+    class_size[into] += class_size[from];
+    class_end[into] = end;
+}
+
+// Makes `leaf` the end of its class: the substitutions on the chain from it
+// to the end are turned around (each keeps its reasons), so the old end is
+// substituted by its neighbour and `leaf` is free. Every leaf of the chain
+// must be a variable. Work: the chain's length.
+bool var_elim::reroot(Term* leaf) {
+    path.clear();
+    for (Term* t = leaf;;) {
+        if (t->get_kind() != Term::TERM_VARIABLE) return false;
+        const unsigned* k = substitution_of.find(t);
+        if (k == nullptr) break;
+        path.push_back(t);
+        t = substitutions[*k - 1].value;
+    }
+    for (size_t i = path.size(); i-- > 0;) {
+        const unsigned k = *substitution_of.find(path[i]);
+        substitution_t& s = substitutions[k - 1];
+        Term* next = s.value;
+        s.value = s.var;
+        s.var = next;
+        substitution_of.assign(next, k);
+        mark_in_values(s.value);
+    }
+    if (!path.empty()) substitution_of.erase(leaf);
+    return true;
+}
+
 // An equality that is a substitution as it stands (normalised), with no
-// need to resolve its other side first: the variable has no substitution, and either it is
-// in no substitution value (so no value leads back to it) or the other side
-// is a leaf without a substitution. Such a substitution keeps the literal's
-// own reasons; the other side is resolved, with its reasons, where it is
-// used. Resolving first would copy the reasons of the whole chain behind
-// the other side into every link (quadratic along a chain added from its
-// end).
+// need to resolve its other side first. Between two leaves whose classes
+// differ and end in leaves without a substitution: a leaf that is the end
+// of its class is substituted by the other leaf, else the leaf of the
+// smaller class is made the end of its class first. Between a variable
+// without a substitution that is in no substitution value and a term of one
+// argument it does not contain: that substitution. Such a substitution
+// keeps the literal's own reasons; the other side is resolved, with its
+// reasons, where it is used. Resolving first would copy the reasons of the
+// whole chain behind the other side into every link (quadratic when links
+// join long chains, in whatever order they come).
 bool var_elim::is_direct_substitution(literal* l, Term*& v, Term*& value) {
     if (l->negated || l->atom->get_kind() != Term::TERM_EQUAL) return false;
     Term* atom = normaliser(l->atom);
     if (atom->get_kind() != Term::TERM_EQUAL) return false;
-    for (unsigned side = 0; side < 2; ++side) {
-        Term* a = atom->get_child(side);
-        Term* b = atom->get_child(1 - side);
-        if (a->get_kind() != Term::TERM_VARIABLE || b->get_arity() > 1 || substitution_of.find(a) != nullptr)
-            continue;
-        const bool b_resolved = b->get_arity() == 0 && substitution_of.find(b) == nullptr;
-        if (!b_resolved && in_values.find(a) != nullptr) continue;
-        if (occurs(a, b)) continue;
-        l->atom = atom;
-        v = a;
-        value = b;
-        return true;
+    Term* sides[2] = {atom->get_child(0), atom->get_child(1)};
+    int chosen = -1;
+    if (sides[0]->get_arity() == 0 && sides[1]->get_arity() == 0) {
+        const unsigned classes[2] = {leaf_class(sides[0]), leaf_class(sides[1])};
+        if (classes[0] == classes[1]) return false;
+        for (unsigned c : classes)
+            if (substitution_of.find(class_end[c]) != nullptr) return false;
+        for (int side = 0; side < 2 && chosen < 0; ++side)
+            if (sides[side]->get_kind() == Term::TERM_VARIABLE && substitution_of.find(sides[side]) == nullptr)
+                chosen = side;
+        if (chosen < 0) {
+            const int smaller = class_size[classes[0]] <= class_size[classes[1]] ? 0 : 1;
+            for (int side : {smaller, 1 - smaller})
+                if (reroot(sides[side])) {
+                    chosen = side;
+                    break;
+                }
+        }
+    } else {
+        for (int side = 0; side < 2 && chosen < 0; ++side) {
+            Term* a = sides[side];
+            Term* b = sides[1 - side];
+            if (a->get_kind() == Term::TERM_VARIABLE && b->get_arity() == 1 && substitution_of.find(a) == nullptr &&
+                in_values.find(a) == nullptr && !occurs(a, b))
+                chosen = side;
+        }
     }
-    return false;
+    if (chosen < 0) return false;
+    l->atom = atom;
+    v = sides[chosen];
+    value = sides[1 - chosen];
+    return true;
 }
 
 void var_elim::add(literal* l) {
@@ -240,6 +332,10 @@ void var_elim::clear() {
     substitutions.clear();
     substitution_of.clear();
     in_values.clear();
+    leaf_node.clear();
+    class_parent.clear();
+    class_size.clear();
+    class_end.clear();
     constraints.clear();
     conflict = nullptr;
 }

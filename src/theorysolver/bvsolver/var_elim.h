@@ -99,9 +99,19 @@ public:
 private:
     void add_substitution(Term* var, Term* value, std::set<Lit>& reasons);
     bool is_direct_substitution(literal* l, Term*& var, Term*& value);
+    void mark_in_values(Term* value);
+    unsigned leaf_class(Term* leaf);
+    void unite(unsigned from, unsigned into);
+    bool reroot(Term* leaf);
 
     TermMap<unsigned> substitution_of;  // variable -> index + 1
     TermMap<char> in_values;            // the nodes of every substitution value
+    // Union-find over leaves (node index + 1 by leaf); a class root's end.
+    TermMap<unsigned> leaf_node;
+    std::vector<unsigned> class_parent;
+    std::vector<unsigned> class_size;
+    std::vector<Term*> class_end;
+    std::vector<Term*> path;  // scratch of reroot
     TermMap<Term*> done;                // scratch of substitute
     TermMap<char> seen;                 // scratch of occurs
     std::vector<std::pair<Term*, bool>> stack;

@@ -7,7 +7,10 @@
 #include <pthread.h>
 
 #include <cstdio>
+#include <algorithm>
 #include <map>
+#include <memory>
+#include <random>
 #include <set>
 #include <sstream>
 #include <string>
@@ -442,6 +445,116 @@ TEST(BvStepsScale, DeepAtomsAndLongChainsUnderASmallStack) {
         EXPECT_LE(r.rebuilds[from_end], 10 * r.length) << from_end;
         // Each link keeps its own literal, not the chain behind it.
         EXPECT_EQ(r.reasons_held[from_end], r.length) << from_end;
+    }
+}
+
+// Chains of equalities x_i = x_{i+1} given in hostile orders, with one
+// disequality between two chain ends: the conflict must name exactly the
+// links of the path between them, in work linear in the chain.
+struct ChainRun {
+    std::vector<int> order;  // links, by their index, in the order added
+    std::vector<int> ids;    // the variables' declaration order
+    int path_from = 0;       // the disequality x_from != x_to
+    int path_to = 0;
+    int joined_at = -1;      // >= 0: two chains, joined between their middles
+    bool conflict = false;
+    std::set<int> reasons;   // link indices of the conflict; -1 the disequality
+    uint64_t rebuilds = 0;
+    size_t reasons_held = 0;
+};
+
+void* run_chain(void* arg) {
+    ChainRun& r = *static_cast<ChainRun*>(arg);
+    Formula f;
+    std::vector<Term*> xs(r.ids.size());
+    for (int i : r.ids) xs[(size_t)i] = test::bv::declare(f, "v" + std::to_string(i), 8);
+    // Link k joins k and k + 1, except across a joint: two chains 0..h-1
+    // and h..n-1, with the link h-1 joining their middles instead.
+    const int n = (int)xs.size();
+    auto ends = [&](int k) -> std::pair<int, int> {
+        if (r.joined_at >= 0 && k == r.joined_at - 1) return {r.joined_at / 2, r.joined_at + (n - r.joined_at) / 2};
+        return {k, k + 1};
+    };
+    var_elim e(&f);
+    std::vector<std::unique_ptr<literal>> records;
+    auto add = [&](Term* atom, bool negated, int code) {
+        records.push_back(std::make_unique<literal>());
+        records.back()->atom = atom;
+        records.back()->negated = negated;
+        records.back()->reasons.insert(Lit(code + 1, false));
+        e.add(records.back().get());
+    };
+    for (int k : r.order) add(f.make_equal(xs[(size_t)ends(k).first], xs[(size_t)ends(k).second]), false, k);
+    add(f.make_equal(xs[(size_t)r.path_from], xs[(size_t)r.path_to]), true, -1);
+    e.process();
+    literal* bad = nullptr;
+    r.conflict = e.is_inconsistent(bad);
+    if (r.conflict)
+        for (Lit l : bad->reasons) r.reasons.insert(var(l) - 1);
+    r.rebuilds = e.normaliser.num_rebuilds();
+    for (const var_elim::substitution_t& s : e.substitutions) r.reasons_held += s.reasons.size();
+    return nullptr;
+}
+
+TEST(BvStepsScale, ChainsInHostileOrdersGiveThePathInLinearWork) {
+    const int n = test::deep(100000);
+    std::vector<int> forward(n), links(n - 1);
+    for (int i = 0; i < n; ++i) forward[(size_t)i] = i;
+    for (int i = 0; i + 1 < n; ++i) links[(size_t)i] = i;
+    std::vector<int> reversed(links.rbegin(), links.rend());
+    std::vector<int> shuffled_links = links, shuffled_ids = forward;
+    std::mt19937 rng(7);
+    std::shuffle(shuffled_links.begin(), shuffled_links.end(), rng);
+    std::shuffle(shuffled_ids.begin(), shuffled_ids.end(), rng);
+    // Every other link first, then the rest from the far end: each later
+    // link meets a variable already eliminated on its one side and a long
+    // resolved chain on the other.
+    std::vector<int> interleaved;
+    for (int k = 0; k + 1 < n; k += 2) interleaved.push_back(k);
+    for (int k = n - 2; k >= 0; --k)
+        if (k % 2 == 1) interleaved.push_back(k);
+    std::vector<int> reversed_ids(forward.rbegin(), forward.rend());
+    struct Case {
+        const char* name;
+        std::vector<int> order, ids;
+        int joined_at;
+    };
+    const Case cases[] = {
+        {"forward", links, forward, -1},
+        {"reversed", reversed, forward, -1},
+        {"random", shuffled_links, forward, -1},
+        {"interleaved", interleaved, forward, -1},
+        {"interleaved, ids reversed", interleaved, reversed_ids, -1},
+        {"random, ids random", shuffled_links, shuffled_ids, -1},
+        {"joined, random", shuffled_links, forward, n / 2},
+        {"joined, interleaved", interleaved, shuffled_ids, n / 2},
+    };
+    for (const Case& c : cases) {
+        ChainRun r;
+        r.order = c.order;
+        r.ids = c.ids;
+        r.joined_at = c.joined_at;
+        std::set<int> want{-1};
+        if (c.joined_at < 0) {
+            // The middle third of the chain.
+            r.path_from = n / 3;
+            r.path_to = 2 * n / 3;
+            for (int k = r.path_from; k < r.path_to; ++k) want.insert(k);
+        } else {
+            // From the first chain's start to the second's end, across the joint.
+            const int h = c.joined_at;
+            r.path_from = 0;
+            r.path_to = n - 1;
+            for (int k = 0; k < h / 2; ++k) want.insert(k);
+            want.insert(h - 1);
+            for (int k = h + (n - h) / 2; k < n - 1; ++k) want.insert(k);
+        }
+        run_on_small_stack(run_chain, &r);
+        EXPECT_TRUE(r.conflict) << c.name;
+        // Unsatisfiable alone: every link of the path is among the reasons.
+        EXPECT_TRUE(std::includes(r.reasons.begin(), r.reasons.end(), want.begin(), want.end())) << c.name;
+        EXPECT_LE(r.rebuilds, 10u * (uint64_t)n) << c.name;
+        EXPECT_LE(r.reasons_held, 4u * (size_t)n) << c.name;
     }
 }
 

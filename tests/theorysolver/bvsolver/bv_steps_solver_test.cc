@@ -77,6 +77,16 @@ TEST(BvSteps, PresetListOnAHardRefutationTheEliminatorDecides) {
     EXPECT_EQ(k.inner().cluster_solves, 1u);
     // The eliminator refuted it: no fresh sink.
     EXPECT_EQ(k.inner().simp_sinks, 0u);
+    // The answers by kind: the plain and horizontal steps and the cluster
+    // step timed out, the simplification step refuted.
+    using Z = bv::zsolver::BVSolver;
+    EXPECT_EQ(k.inner().step_answers[Z::STEP_PLAIN][2], 2u);
+    EXPECT_EQ(k.inner().step_answers[Z::STEP_PLAIN][1], 0u);
+    EXPECT_EQ((std::vector<unsigned>(k.inner().step_answers[Z::STEP_CLUSTER], k.inner().step_answers[Z::STEP_CLUSTER] + 3)),
+              (std::vector<unsigned>{0, 0, 1}));
+    EXPECT_EQ((std::vector<unsigned>(k.inner().step_answers[Z::STEP_SIMPLIFICATION],
+                                     k.inner().step_answers[Z::STEP_SIMPLIFICATION] + 3)),
+              (std::vector<unsigned>{0, 1, 0}));
     // The next check starts again with the first step.
     ASSERT_EQ(k.inner().restarts.current.size(), 4u);
     EXPECT_EQ(k.inner().restarts.current.front().timeout, 1);

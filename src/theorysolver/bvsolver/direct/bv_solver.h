@@ -166,6 +166,10 @@ public:
     // Sink solves of cluster steps; fresh sinks of simplification steps.
     unsigned cluster_solves = 0;
     unsigned simp_sinks = 0;
+    // The answers of the complete checks' steps by kind, each as true,
+    // false and undefined (a timeout).
+    enum step_kind { STEP_PLAIN, STEP_CLUSTER, STEP_SIMPLIFICATION, NUM_STEP_KINDS };
+    unsigned step_answers[NUM_STEP_KINDS][3] = {};
 
 private:
     // The embedded literal that stands for engine literal `lit` whose atom

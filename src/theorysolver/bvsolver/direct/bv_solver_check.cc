@@ -34,7 +34,13 @@ bool BVSolver::check(bool approx) {
 
 lbool BVSolver::step() {
     if (restarts.current.empty()) return l_Undef;
-    const lbool r = restarts.current.front().cluster && all_tiers_active() ? check_clusters_impl() : check_impl();
+    const restart_options::options& in_force = restarts.current.front();
+    const bool cluster = in_force.cluster && all_tiers_active();
+    const step_kind kind = cluster                             ? STEP_CLUSTER
+                           : !no_var_elim && in_force.simp ? STEP_SIMPLIFICATION
+                                                               : STEP_PLAIN;
+    const lbool r = cluster ? check_clusters_impl() : check_impl();
+    ++step_answers[kind][r == l_True ? 0 : r == l_False ? 1 : 2];
     // The step ran out of time: retire it.
     if (r == l_Undef) restarts.pop();
     return r;
