@@ -109,8 +109,6 @@ template <class T>
 void UtvpiSolver<T>::clear_model() {
     model_values.clear();
     has_model_value.clear();
-    closure.clear();
-    closure_set.clear();
     used_nodes.clear();
 }
 
