@@ -79,7 +79,8 @@ void UtvpiSolver<T>::build_model() {
         const bool both = n % 2 == 0 && size_t(n + 1) < num_nodes && this->variables[size_t(n + 1)] != nullptr;
         if (both) model_values[size_t(k)] = half(model_values[size_t(k)]);
     }
-    if constexpr (std::is_same<T, QNumber>::value) round_half_values();
+    if constexpr (std::is_same<T, QNumber>::value)
+        if (this->int_problem) round_half_values();
 }
 
 template <class T>

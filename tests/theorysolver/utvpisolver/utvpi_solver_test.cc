@@ -48,6 +48,25 @@ struct Graph {
     }
 };
 
+// One constraint sx*x_a + sy*x_b kind k as the tests declare it (b = 0 for
+// a unary bound), evaluated exactly over given values.
+struct Atom {
+    int x, y, kind;
+    mpq_class k;
+    bool holds(const std::vector<mpq_class>& val) const {
+        auto term = [&](int v) { return v == 0 ? mpq_class(0) : v > 0 ? val[size_t(v)] : -val[size_t(-v)]; };
+        const mpq_class lhs = term(x) + term(y);
+        switch (kind) {
+            case DL_LT: return lhs < k;
+            case DL_LEQ: return lhs <= k;
+            case DL_EQ: return lhs == k;
+            case DL_GEQ: return lhs >= k;
+            case DL_GT: return lhs > k;
+        }
+        return false;
+    }
+};
+
 TEST(UtvpiEncoding, DoubledEdgesByTable) {
     Graph<QNumber> g;
     g.add(1, 1, 2, DL_LEQ, "5");    // x1 + x2 <= 5
@@ -228,25 +247,6 @@ TEST(UtvpiProofs, ConflictWrappedOnceAndImplicationsWrapped) {
     }
     EXPECT_EQ(h.s.get_implication_proof(3), nullptr);
 }
-
-// One constraint sx*x_a + sy*x_b kind k as the tests declare it (b = 0 for
-// a unary bound), evaluated exactly over given values.
-struct Atom {
-    int x, y, kind;
-    mpq_class k;
-    bool holds(const std::vector<mpq_class>& val) const {
-        auto term = [&](int v) { return v == 0 ? mpq_class(0) : v > 0 ? val[size_t(v)] : -val[size_t(-v)]; };
-        const mpq_class lhs = term(x) + term(y);
-        switch (kind) {
-            case DL_LT: return lhs < k;
-            case DL_LEQ: return lhs <= k;
-            case DL_EQ: return lhs == k;
-            case DL_GEQ: return lhs >= k;
-            case DL_GT: return lhs > k;
-        }
-        return false;
-    }
-};
 
 // The solver's model as rationals (δ replaced as the adapter does).
 template <class T>
