@@ -50,6 +50,14 @@ void UtvpiSolver<T>::push_constraint(int id) {
     clear_model();
     Base::push_constraint(2 * id);
     Base::push_constraint(2 * id + 1);
+    // The graph is its own mirror image: what the mirrored edges imply is
+    // the mirror of what the first edges imply, the same UTVPI ids. Marked
+    // as implied, they are taken into the potentials but start no
+    // propagation of their own.
+    auto* mirror = this->constraints[size_t(2 * id + 1)];
+    if (mirror->kind == DL_NEQ) return;  // no edges in the graph
+    mirror->edge->deduced = true;
+    if (mirror->edge2 != nullptr) mirror->edge2->deduced = true;
 }
 
 template <class T>
@@ -109,8 +117,6 @@ template <class T>
 void UtvpiSolver<T>::clear_model() {
     model_values.clear();
     has_model_value.clear();
-    closure.clear();
-    closure_set.clear();
     used_nodes.clear();
 }
 

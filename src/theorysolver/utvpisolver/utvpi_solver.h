@@ -6,8 +6,8 @@
 // nodes of its variable, constant doubled). The base decides the rational
 // relaxation and propagates; this class adds the integer parity check of
 // complete checks (utvpi_solver_parity.cc), maps ids back (d / 2), wraps
-// the base's proofs, and builds models from a tight closure on request
-// (utvpi_solver_model.cc). T is QNumber (integers, strictness 1) or DNumber
+// the base's proofs, and builds models from the base's potentials on
+// request (utvpi_solver_model.cc). T is QNumber (integers, strictness 1) or DNumber
 // (rationals, strictness δ).
 #pragma once
 
@@ -23,7 +23,7 @@ namespace qorv::utvpi {
 struct UtvpiSolverStats {
     uint64_t parity_checks = 0;        // integer checks run
     uint64_t parity_edges_read = 0;    // first edges read for tightness
-    uint64_t closures = 0;             // tight closures built (model requests)
+    uint64_t models = 0;               // models built (model requests)
 };
 
 template <class T>
@@ -54,11 +54,15 @@ public:
     proof::InferenceRule* get_implication_proof(int id) override;
 
     // --- model (utvpi_solver_model.cc) -------------------------------------------
+    // Values of the variables of pushed constraints, from the potentials;
+    // over the integers half-integral values are rounded consistently.
     void build_model() override;
     void get_value(int var, std::string& text) override;
-    // Fills the tight closure over the nodes of pushed constraints (marked
-    // in `used`).
-    void do_build_trans_tight_closure_matrix(std::vector<bool>& used);
+    // Integers: moves every half-integral value by 1/2 so that the tight
+    // edges among their nodes still hold.
+    void round_half_values();
+    // val(node): x_{node/2}, negated for an odd node.
+    Value node_value(int node) const;
     // Over the rationals: the largest value, at most `upper`, that δ may
     // take in the model values so that every active edge holds.
     mpq_class model_safe_delta(const mpq_class& upper) const;
@@ -87,14 +91,17 @@ public:
     std::vector<int> labelled_ids;
     std::vector<std::pair<Node*, Edge*>> path_pred;  // by node id
     std::vector<Edge*> conflict_path;
-    // Model caches: the closure over the used nodes (dense, by position in
-    // used_nodes) and the values by variable index.
+    // Model caches: the nodes of the variables of pushed constraints and
+    // the values by variable index; scratch of the rounding (by node id).
     std::vector<int> used_nodes;
-    std::vector<int> used_position;  // by node id, -1 unused
-    std::vector<Value> closure;
-    std::vector<char> closure_set;
     std::vector<Value> model_values;
     std::vector<char> has_model_value;
+    std::vector<int> round_nodes;
+    std::vector<int> scc_index;  // -1 outside the rounding graph, -2 not visited
+    std::vector<int> scc_low;
+    std::vector<int> scc_component;
+    std::vector<int> scc_stack;
+    std::vector<std::pair<int, size_t>> scc_frames;  // node, next out edge
     UtvpiSolverStats utvpi_stats;
 
 private:
@@ -102,10 +109,6 @@ private:
     void clear_visits();
     void clear_components();
     int& state_of(const Node* n);
-    // Closure entry (u, v) by position.
-    size_t at(size_t u, size_t v) const { return u * used_nodes.size() + v; }
-    void close_matrix();
-    bool tighten_unary();
 };
 
 extern template class UtvpiSolver<QNumber>;

@@ -111,6 +111,8 @@ bool UtvpiSolverInterface::as_utvpi(int id, UtvpiTerm& out) {
     }
     if (n == 0) integral = integer_problem;
     if (integral) round_integral(form, out);
+    if (size_t(id) >= ne_ids.size()) ne_ids.resize(size_t(id) + 1, false);
+    ne_ids[size_t(id)] = form.relation == LinearTerm::OP_NE;
     return true;
 }
 

@@ -56,7 +56,7 @@ int UtvpiSolverInterface::push_constraints(const std::vector<Lit>& lits) {
             if (!others_decide()) unreadable_pushed++;
             continue;
         }
-        if (get_utvpi_pred(id) == DL_NEQ) {
+        if (ne_ids[size_t(id)]) {
             // The graph holds no disequality: x != y becomes x < y or x > y
             // through the clauses of get_new_clauses.
             if (always_true.count(id) != 0) continue;

@@ -1,26 +1,23 @@
-// UtvpiSolver<T>: models. On request only, the solver closes the active
-// edges among the nodes of pushed constraints (shortest paths; over the
-// integers a unary bound 2x <= w with w odd is first lowered to w - 1 and
-// the closure taken again), then fixes the variables in index order: each
-// takes its largest lower bound given the variables before it, else its
-// least upper bound, else 0.
-#include <iostream>
+// UtvpiSolver<T>: models, read off the potentials on request. The base keeps
+// potentials pi with pi(v) - pi(u) <= w on every active edge u -> v, so
+// val(n) = -pi(n) satisfies the doubled graph with +x and -x as unrelated
+// nodes. Every constraint is two mirrored edges (a unary bound two parallel
+// ones), so x_k = (val(2k) - val(2k + 1)) / 2 satisfies them all with the
+// two nodes agreeing. Over the integers that value may be half-integral:
+// each such x_k moves by 1/2 up or down. An edge u -> v with slack 1/2 or
+// more survives any choice; a tight one between two half-integral nodes
+// forbids u up with v down, an implication "u up -> v up" whose mirror is
+// "-v up -> -u up". The choice is the 2-SAT assignment of these
+// implications (strongly connected components, linear); it exists because
+// a component holding both nodes of a variable would be a zero-length
+// cycle fixing 2x to an odd number, which the parity check refuted.
+#include <cassert>
 
 #include "theorysolver/utvpisolver/utvpi_solver.h"
 
 namespace qorv::utvpi {
 
 namespace {
-
-bool odd_numerator(const QNumber& q) {
-    return q.is_big() ? mpz_odd_p(q.big_num()) != 0 : (q.small_num() & 1) != 0;
-}
-// A unary entry that an integer model must lower by one.
-bool tightenable(const QNumber& w) { return odd_numerator(w); }
-bool tightenable(const DNumber& w) { return w.get_k().is_zero() && odd_numerator(w.get_x()); }
-
-void subtract_one(QNumber& w) { w -= QNumber(1); }
-void subtract_one(DNumber& w) { w = w - DNumber(QNumber(1), 0); }
 
 QNumber half(const QNumber& w) { return w / QNumber(2); }
 DNumber half(const DNumber& w) { return w * qnumber_from_number(mpq_class(1, 2)); }
@@ -43,127 +40,118 @@ void lower_delta(mpq_class& eps, const DNumber& diff) {
 }  // namespace
 
 template <class T>
-void UtvpiSolver<T>::close_matrix() {
-    const size_t n = used_nodes.size();
-    Value c{};
-    for (size_t m = 0; m < n; m++)
-        for (size_t s = 0; s < n; s++) {
-            if (!closure_set[at(s, m)]) continue;
-            for (size_t t = 0; t < n; t++) {
-                if (!closure_set[at(m, t)]) continue;
-                c = closure[at(s, m)];
-                c += closure[at(m, t)];
-                if (!closure_set[at(s, t)] || dl_cmp(c, closure[at(s, t)]) < 0) {
-                    closure[at(s, t)] = c;
-                    closure_set[at(s, t)] = 1;
-                }
-            }
-        }
-}
-
-template <class T>
-bool UtvpiSolver<T>::tighten_unary() {
-    bool changed = false;
-    for (int u : used_nodes) {
-        if (u % 2 != 0 || size_t(u + 1) >= used_position.size() || used_position[size_t(u + 1)] < 0) continue;
-        const size_t pu = size_t(used_position[size_t(u)]);
-        const size_t pv = size_t(used_position[size_t(u + 1)]);
-        for (size_t i : {at(pu, pv), at(pv, pu)}) {
-            if (closure_set[i] && tightenable(closure[i])) {
-                subtract_one(closure[i]);
-                changed = true;
-            }
-        }
-    }
-    return changed;
-}
-
-template <class T>
-void UtvpiSolver<T>::do_build_trans_tight_closure_matrix(std::vector<bool>& used) {
-    utvpi_stats.closures++;
-    for (int d : this->constraint_stack) {
-        const auto* c = this->constraints[size_t(d)];
-        if (c == nullptr) continue;
-        used[size_t(c->x->index)] = true;
-        used[size_t(c->y->index)] = true;
-    }
-    used_nodes.clear();
-    used_position.assign(used.size(), -1);
-    for (size_t u = 0; u < used.size(); u++) {
-        if (!used[u]) continue;
-        used_position[u] = int(used_nodes.size());
-        used_nodes.push_back(int(u));
-    }
-    const size_t n = used_nodes.size();
-    closure.assign(n * n, Value{});
-    closure_set.assign(n * n, 0);
-    for (size_t p = 0; p < n; p++) {
-        closure_set[at(p, p)] = 1;
-        for (const Edge* e : this->variables[size_t(used_nodes[p])]->node->out_edges) {
-            if (!e->active) continue;
-            const size_t q = size_t(used_position[size_t(e->target->index)]);
-            if (!closure_set[at(p, q)] || dl_cmp(e->weight, closure[at(p, q)]) < 0) {
-                closure[at(p, q)] = e->weight;
-                closure_set[at(p, q)] = 1;
-            }
-        }
-    }
-    close_matrix();
-    if (!this->int_problem) return;
-    if (tighten_unary()) close_matrix();
+typename UtvpiSolver<T>::Value UtvpiSolver<T>::node_value(int node) const {
+    const Value& v = model_values[size_t(node / 2)];
+    return node % 2 == 0 ? v : -v;
 }
 
 template <class T>
 void UtvpiSolver<T>::build_model() {
-    std::vector<bool> used(this->variables.size(), false);
-    do_build_trans_tight_closure_matrix(used);
-    model_values.assign(this->variables.size() / 2 + 1, Value{});
+    utvpi_stats.models++;
+    const size_t num_nodes = this->variables.size();
+    model_values.assign(num_nodes / 2 + 1, Value{});
     has_model_value.assign(model_values.size(), 0);
-    // val(j): x_{j/2} for even j, its negation for odd j.
-    auto val = [&](int j) {
-        const Value& v = model_values[size_t(j / 2)];
-        return j % 2 == 0 ? v : -v;
+    used_nodes.clear();
+    auto use = [&](int node) {
+        if (has_model_value[size_t(node / 2)]) return;
+        has_model_value[size_t(node / 2)] = 1;
+        for (int n : {node & ~1, node | 1})
+            if (size_t(n) < num_nodes && this->variables[size_t(n)] != nullptr) used_nodes.push_back(n);
     };
-    Value candidate{};
-    for (int i : used_nodes) {
-        if (i % 2 != 0) continue;
-        const int k = i / 2;
-        bool has_upper = false, has_lower = false;
-        Value upper{}, lower{};
-        const int pos_plus = used_position[size_t(i)];
-        const int pos_minus = size_t(i + 1) < used_position.size() ? used_position[size_t(i + 1)] : -1;
-        for (int j : used_nodes) {
-            const size_t pj = size_t(used_position[size_t(j)]);
-            const bool earlier = j / 2 < k && has_model_value[size_t(j / 2)];
-            if (pos_plus >= 0 && closure_set[at(size_t(pos_plus), pj)]) {
-                const Value& w = closure[at(size_t(pos_plus), pj)];
-                bool use = true;
-                if (earlier) {
-                    candidate = w;
-                    candidate += val(j);
-                } else if (j == i + 1) {
-                    candidate = half(w);
-                } else {
-                    use = false;
+    for (int d : this->constraint_stack) {
+        const auto* c = this->constraints[size_t(d)];
+        if (c == nullptr) continue;
+        use(c->x->index);
+        use(c->y->index);
+    }
+    for (int n : used_nodes) {
+        // x_k accumulates val(2k) - val(2k + 1) = pi(2k + 1) - pi(2k).
+        Value& x = model_values[size_t(n / 2)];
+        if (n % 2 == 0)
+            x -= *this->variables[size_t(n)]->node->pi;
+        else
+            x += *this->variables[size_t(n)]->node->pi;
+    }
+    for (int n : used_nodes) {
+        // Halved once per variable; a lone node (the constant constraints'
+        // node 0) stands for its value alone.
+        const int k = n / 2;
+        const bool both = n % 2 == 0 && size_t(n + 1) < num_nodes && this->variables[size_t(n + 1)] != nullptr;
+        if (both) model_values[size_t(k)] = half(model_values[size_t(k)]);
+    }
+    if constexpr (std::is_same<T, QNumber>::value)
+        if (this->int_problem) round_half_values();
+}
+
+template <class T>
+void UtvpiSolver<T>::round_half_values() {
+    // Nodes of half-integral variables, and the tight edges among them.
+    const size_t num_nodes = this->variables.size();
+    round_nodes.clear();
+    for (int n : used_nodes)
+        if (!model_values[size_t(n / 2)].is_int()) round_nodes.push_back(n);
+    if (round_nodes.empty()) return;
+    scc_index.assign(num_nodes, -1);
+    scc_low.assign(num_nodes, 0);
+    scc_component.assign(num_nodes, -1);
+    for (int n : round_nodes) scc_index[size_t(n)] = -2;  // a node of the graph, not visited
+    Value diff{};
+    auto tight = [&](const Edge* e) {
+        if (!e->active || scc_index[size_t(e->target->index)] == -1) return false;
+        diff = node_value(e->source->index);
+        diff -= node_value(e->target->index);
+        return dl_cmp(diff, e->weight) == 0;
+    };
+    // Iterative Tarjan: components are numbered sinks first.
+    int counter = 0, components = 0;
+    scc_stack.clear();
+    for (int root : round_nodes) {
+        if (scc_index[size_t(root)] != -2) continue;
+        scc_frames.clear();
+        scc_frames.emplace_back(root, 0);
+        scc_index[size_t(root)] = scc_low[size_t(root)] = counter++;
+        scc_stack.push_back(root);
+        while (!scc_frames.empty()) {
+            auto& [u, next] = scc_frames.back();
+            const auto& out = this->variables[size_t(u)]->node->out_edges;
+            if (next < out.size()) {
+                const Edge* e = out[next++];
+                if (!tight(e)) continue;
+                const int v = e->target->index;
+                if (scc_index[size_t(v)] == -2) {
+                    scc_index[size_t(v)] = scc_low[size_t(v)] = counter++;
+                    scc_stack.push_back(v);
+                    scc_frames.emplace_back(v, 0);
+                } else if (scc_component[size_t(v)] < 0 && scc_index[size_t(v)] < scc_low[size_t(u)]) {
+                    scc_low[size_t(u)] = scc_index[size_t(v)];
                 }
-                if (use && (!has_upper || dl_cmp(candidate, upper) < 0)) upper = candidate, has_upper = true;
+                continue;
             }
-            if (pos_minus >= 0 && closure_set[at(size_t(pos_minus), pj)]) {
-                const Value& w = closure[at(size_t(pos_minus), pj)];
-                bool use = true;
-                if (earlier) {
-                    candidate = -w;
-                    candidate -= val(j);
-                } else if (j == i) {
-                    candidate = -half(w);
-                } else {
-                    use = false;
-                }
-                if (use && (!has_lower || dl_cmp(candidate, lower) > 0)) lower = candidate, has_lower = true;
+            const int done = u;
+            scc_frames.pop_back();
+            if (!scc_frames.empty()) {
+                const int parent = scc_frames.back().first;
+                if (scc_low[size_t(done)] < scc_low[size_t(parent)]) scc_low[size_t(parent)] = scc_low[size_t(done)];
             }
+            if (scc_low[size_t(done)] != scc_index[size_t(done)]) continue;
+            for (int w = -1; w != done;) {
+                w = scc_stack.back();
+                scc_stack.pop_back();
+                scc_component[size_t(w)] = components;
+            }
+            components++;
         }
-        model_values[size_t(k)] = has_lower ? lower : has_upper ? upper : Value{};
-        has_model_value[size_t(k)] = 1;
+    }
+    // x_k rounds up when +x_k comes after -x_k in the implication order.
+    const QNumber one_half(1, 2);
+    for (int n : round_nodes) {
+        if (n % 2 != 0) continue;
+        assert(scc_component[size_t(n)] != scc_component[size_t(n + 1)] && "parity check passed");
+        Value& x = model_values[size_t(n / 2)];
+        if (scc_component[size_t(n)] < scc_component[size_t(n + 1)])
+            x += one_half;
+        else
+            x -= one_half;
     }
 }
 
@@ -176,17 +164,13 @@ void UtvpiSolver<T>::get_value(int var, std::string& text) {
 template <class T>
 mpq_class UtvpiSolver<T>::model_safe_delta(const mpq_class& upper) const {
     mpq_class eps = upper;
-    auto val = [&](int j) {
-        const Value& v = model_values[size_t(j / 2)];
-        return j % 2 == 0 ? v : -v;
-    };
+    Value d{};
     for (int u : used_nodes) {
-        if (!has_model_value[size_t(u / 2)]) continue;
         for (const Edge* e : this->variables[size_t(u)]->node->out_edges) {
             if (!e->active || !has_model_value[size_t(e->target->index / 2)]) continue;
             // val(u) - val(v) <= w must hold with δ replaced by eps.
-            Value d = val(u);
-            d -= val(e->target->index);
+            d = node_value(u);
+            d -= node_value(e->target->index);
             d -= e->weight;
             lower_delta(eps, d);
         }
@@ -194,15 +178,14 @@ mpq_class UtvpiSolver<T>::model_safe_delta(const mpq_class& upper) const {
     return eps;
 }
 
-#define QORV_UTVPI_INSTANTIATE(T)                                                         \
-    template void UtvpiSolver<T>::close_matrix();                                         \
-    template bool UtvpiSolver<T>::tighten_unary();                                        \
-    template void UtvpiSolver<T>::do_build_trans_tight_closure_matrix(std::vector<bool>&); \
-    template void UtvpiSolver<T>::build_model();                                          \
-    template void UtvpiSolver<T>::get_value(int, std::string&);                           \
+#define QORV_UTVPI_INSTANTIATE(T)                                                       \
+    template typename UtvpiSolver<T>::Value UtvpiSolver<T>::node_value(int) const;      \
+    template void UtvpiSolver<T>::build_model();                                        \
+    template void UtvpiSolver<T>::get_value(int, std::string&);                         \
     template mpq_class UtvpiSolver<T>::model_safe_delta(const mpq_class&) const;
 QORV_UTVPI_INSTANTIATE(QNumber)
 QORV_UTVPI_INSTANTIATE(DNumber)
 #undef QORV_UTVPI_INSTANTIATE
+template void UtvpiSolver<QNumber>::round_half_values();
 
 }  // namespace qorv::utvpi

@@ -1,10 +1,11 @@
 // The UTVPI graph solver on its own: the doubled encoding, pushes in pairs,
 // ids mapped back, the integer parity check and its conflicts and proofs,
-// models from the tight closure, and a long tight chain refuted without
+// models checked against the constraints, and a long tight chain refuted without
 // deep recursion.
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <random>
 #include <set>
 #include <sstream>
 
@@ -44,6 +45,25 @@ struct Graph {
         std::string text;
         s.get_value(var, text);
         return text;
+    }
+};
+
+// One constraint sx*x_a + sy*x_b kind k as the tests declare it (b = 0 for
+// a unary bound), evaluated exactly over given values.
+struct Atom {
+    int x, y, kind;
+    mpq_class k;
+    bool holds(const std::vector<mpq_class>& val) const {
+        auto term = [&](int v) { return v == 0 ? mpq_class(0) : v > 0 ? val[size_t(v)] : -val[size_t(-v)]; };
+        const mpq_class lhs = term(x) + term(y);
+        switch (kind) {
+            case DL_LT: return lhs < k;
+            case DL_LEQ: return lhs <= k;
+            case DL_EQ: return lhs == k;
+            case DL_GEQ: return lhs >= k;
+            case DL_GT: return lhs > k;
+        }
+        return false;
     }
 };
 
@@ -228,40 +248,180 @@ TEST(UtvpiProofs, ConflictWrappedOnceAndImplicationsWrapped) {
     EXPECT_EQ(h.s.get_implication_proof(3), nullptr);
 }
 
-TEST(UtvpiModel, IntegerValuesFromTheClosure) {
-    {
-        Graph<QNumber> g;  // x - y <= 3, y <= 5, x >= 0
-        g.add(1, 1, -2, DL_LEQ, "3");
-        g.add(2, 2, 0, DL_LEQ, "5");
-        g.add(3, 1, 0, DL_GEQ, "0");
-        for (int id = 1; id <= 3; id++) g.s.push_constraint(id);
-        ASSERT_TRUE(g.s.is_satisfiable());
-        g.s.build_model();
-        EXPECT_EQ(g.value(1), "0");
-        EXPECT_EQ(g.value(2), "-3");
-        EXPECT_EQ(g.value(3), "");  // never mentioned
-        g.s.push_constraint(1);    // a push drops the model
-        EXPECT_EQ(g.value(1), "");
+// The solver's model as rationals (δ replaced as the adapter does).
+template <class T>
+std::vector<mpq_class> model_of(Graph<T>& g, int num_vars) {
+    g.s.set_true_epsilon(mpq_class(1, 64));
+    g.s.build_model();
+    if constexpr (std::is_same<T, DNumber>::value) g.s.set_true_epsilon(g.s.model_safe_delta(mpq_class(1, 64)));
+    std::vector<mpq_class> val(size_t(num_vars) + 1);
+    for (int v = 1; v <= num_vars; v++) {
+        const std::string text = g.value(v);
+        if (!text.empty()) val[size_t(v)] = mpq_class(text);
+        val[size_t(v)].canonicalize();
     }
-    {
-        Graph<QNumber> g;  // x <= 7/2, doubled to 2x <= 7, tightened to 6
-        g.add(1, 1, 0, DL_LEQ, "7/2");
-        g.s.push_constraint(1);
-        ASSERT_TRUE(g.s.is_satisfiable());
-        g.s.build_model();
-        EXPECT_EQ(g.value(1), "3");
+    return val;
+}
+
+template <class T>
+void declare_and_push(Graph<T>& g, const std::vector<Atom>& atoms) {
+    for (size_t i = 0; i < atoms.size(); i++) {
+        const Atom& a = atoms[i];
+        g.add(int(i) + 1, a.x, a.y, a.kind, a.k.get_str().c_str());
     }
+    for (size_t i = 0; i < atoms.size(); i++) g.s.push_constraint(int(i) + 1);
+}
+
+TEST(UtvpiModel, ValuesByTable) {
+    struct Case {
+        const char* name;
+        std::vector<Atom> atoms;
+        const char* fixed;  // a value the constraints force on x_1, or ""
+    };
+    const Case cases[] = {
+        {"difference and bounds", {{1, -2, DL_LEQ, 3}, {2, 0, DL_LEQ, 5}, {1, 0, DL_GEQ, 0}}, ""},
+        {"x <= 7/2 over the integers means x <= 3", {{1, 0, DL_LEQ, mpq_class(7, 2)}, {1, 0, DL_GEQ, 3}}, "3"},
+        {"sum fixed, difference odd", {{1, 2, DL_EQ, 5}, {1, -2, DL_EQ, 1}}, "3"},
+        {"half-integral relaxation rounded along a tight cycle",
+         {{1, 2, DL_LEQ, 1}, {-1, -2, DL_LEQ, 0}, {1, -3, DL_LEQ, 0}, {3, -2, DL_LEQ, 0}, {2, 0, DL_GEQ, 0}},
+         ""},
+        {"unary from both sides", {{1, 0, DL_GT, -2}, {-1, 0, DL_GT, 0}}, "-1"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Graph<QNumber> g;
+        declare_and_push(g, c.atoms);
+        ASSERT_TRUE(g.s.is_satisfiable());
+        const std::vector<mpq_class> val = model_of(g, 3);
+        for (const Atom& a : c.atoms) EXPECT_TRUE(a.holds(val)) << a.x << " " << a.y << " " << a.kind << " " << a.k;
+        for (const mpq_class& v : val) EXPECT_EQ(v.get_den(), 1);
+        if (*c.fixed != 0) {
+            EXPECT_EQ(g.value(1), c.fixed);
+        }
+    }
+    Graph<QNumber> g;  // x - y <= 3: nothing else mentioned, a push drops the model
+    declare_and_push(g, {{1, -2, DL_LEQ, 3}});
+    ASSERT_TRUE(g.s.is_satisfiable());
+    g.s.build_model();
+    EXPECT_NE(g.value(1), "");
+    EXPECT_EQ(g.value(3), "");  // never mentioned
+    g.s.push_constraint(1);
+    EXPECT_EQ(g.value(1), "");
 }
 
 TEST(UtvpiModel, StrictRationalBoundTakesEpsilon) {
-    Graph<DNumber> g;  // x - y < 0
-    g.add(1, 1, -2, DL_LT, "0");
-    g.s.push_constraint(1);
+    Graph<DNumber> g;  // x - y < 0, y - x <= 1/100
+    declare_and_push(g, {{1, -2, DL_LT, 0}, {-1, 2, DL_LEQ, mpq_class(1, 100)}});
     ASSERT_TRUE(g.s.is_satisfiable());
-    g.s.set_true_epsilon(mpq_class(1, 32));
-    g.s.build_model();
-    EXPECT_EQ(g.value(1), "0");
-    EXPECT_EQ(g.value(2), "1/32");
+    const std::vector<mpq_class> val = model_of(g, 2);
+    EXPECT_LT(val[1], val[2]);
+    EXPECT_LE(val[2] - val[1], mpq_class(1, 100));
+}
+
+// Random conjunctions over four variables boxed in [-4, 4]: the integer
+// answer agrees with enumeration, and every model satisfies every
+// constraint exactly (integral over the integers).
+TEST(UtvpiModel, RandomSystemsAgainstEnumeration) {
+    std::mt19937 rng(17);
+    auto pick = [&](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng); };
+    const int kinds[] = {DL_LT, DL_LEQ, DL_EQ, DL_GEQ, DL_GT};
+    const int n = 4, box = 4;
+    int sat = 0;
+    for (int round = 0; round < scaled(400); round++) {
+        std::vector<Atom> atoms;
+        for (int v = 1; v <= n; v++) {
+            atoms.push_back({v, 0, DL_LEQ, box});
+            atoms.push_back({v, 0, DL_GEQ, -box});
+        }
+        const int m = pick(2, 9);
+        for (int i = 0; i < m; i++) {
+            const int a = pick(1, n) * (pick(0, 1) ? 1 : -1);
+            int b = pick(0, n);
+            if (b == std::abs(a)) b = 0;
+            if (pick(0, 1)) b = -b;
+            const bool real_constant = round % 2 == 1;
+            atoms.push_back({a, b, kinds[pick(0, 4)], mpq_class(pick(-9, 9), real_constant ? pick(1, 3) : 1)});
+            atoms.back().k.canonicalize();
+        }
+        if (round % 2 == 0) {
+            std::vector<mpq_class> val(size_t(n) + 1);
+            bool feasible = false;
+            for (int code = 0; code < 9 * 9 * 9 * 9 && !feasible; code++) {
+                for (int v = 1, c = code; v <= n; v++, c /= 9) val[size_t(v)] = c % 9 - box;
+                feasible = std::all_of(atoms.begin(), atoms.end(), [&](const Atom& a) { return a.holds(val); });
+            }
+            Graph<QNumber> g;
+            declare_and_push(g, atoms);
+            ASSERT_EQ(g.s.is_satisfiable(), feasible) << "round " << round;
+            if (!feasible) continue;
+            sat++;
+            const std::vector<mpq_class> model = model_of(g, n);
+            for (const Atom& a : atoms) ASSERT_TRUE(a.holds(model)) << "round " << round;
+            for (int v = 1; v <= n; v++) ASSERT_EQ(model[size_t(v)].get_den(), 1) << "round " << round;
+        } else {
+            Graph<DNumber> g;
+            declare_and_push(g, atoms);
+            if (!g.s.is_satisfiable()) continue;
+            sat++;
+            const std::vector<mpq_class> model = model_of(g, n);
+            for (const Atom& a : atoms) ASSERT_TRUE(a.holds(model)) << "round " << round;
+        }
+    }
+    EXPECT_GT(sat, 0);
+}
+
+// The parity family of the benchmarks: cycles of equalities between sums
+// and differences (an odd number of sums each) true under an integer
+// witness, and slack inequalities. The integer models satisfy everything;
+// raising one constant by 1 leaves a rational model with halves only.
+TEST(UtvpiModel, ParityFamilies) {
+    std::mt19937 rng(5);
+    auto pick = [&](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng); };
+    const int cycles = 10, length = 31, n = cycles * length + cycles * length / 2;
+    std::vector<mpq_class> witness(size_t(n) + 1);
+    for (int v = 1; v <= n; v++) witness[size_t(v)] = pick(-20, 20);
+    // The constraint on sx*x + sy*y with the witness's value plus `slack`.
+    auto atom = [&](int x, int y, int kind, int slack) {
+        Atom a{x, y, kind, slack};
+        a.k += (x > 0 ? 1 : -1) * witness[size_t(std::abs(x))] + (y > 0 ? 1 : -1) * witness[size_t(std::abs(y))];
+        return a;
+    };
+    std::vector<Atom> atoms;
+    for (int c = 0; c < cycles; c++) {
+        int sums = 0;
+        for (int i = 0; i < length; i++) {
+            const int x = c * length + i + 1, y = c * length + (i + 1) % length + 1;
+            const bool sum = i + 1 == length ? sums % 2 == 0 : pick(0, 3) == 0;
+            sums += sum;
+            atoms.push_back(atom(x, sum ? y : -y, DL_EQ, 0));
+        }
+    }
+    for (int i = 0; i < 2 * n; i++) {
+        const int x = pick(1, n);
+        int y = pick(1, n - 1);
+        if (y >= x) y++;
+        const int sx = pick(0, 1) ? 1 : -1, sy = pick(0, 1) ? 1 : -1;
+        atoms.push_back(pick(0, 1) ? atom(sx * x, sy * y, DL_LEQ, pick(1, 4)) : atom(sx * x, sy * y, DL_GEQ, -pick(1, 4)));
+    }
+    {
+        Graph<QNumber> g;
+        declare_and_push(g, atoms);
+        ASSERT_TRUE(g.s.is_satisfiable());
+        const std::vector<mpq_class> model = model_of(g, n);
+        for (const Atom& a : atoms) ASSERT_TRUE(a.holds(model));
+        for (int v = 1; v <= n; v++) ASSERT_EQ(model[size_t(v)].get_den(), 1);
+    }
+    atoms[0].k += 1;
+    {
+        Graph<QNumber> g;
+        declare_and_push(g, atoms);
+        EXPECT_FALSE(g.s.is_satisfiable());
+    }
+    Graph<DNumber> g;
+    declare_and_push(g, atoms);
+    ASSERT_TRUE(g.s.is_satisfiable());
+    const std::vector<mpq_class> model = model_of(g, n);
+    for (const Atom& a : atoms) ASSERT_TRUE(a.holds(model));
 }
 
 // An odd cycle of sums closing a tight chain of 10^5 variables: the parity
@@ -280,7 +440,7 @@ TEST(UtvpiParity, LongTightChainRefuted) {
     ASSERT_TRUE(g.s.is_maybe_satisfiable());
     EXPECT_FALSE(g.s.is_satisfiable());
     EXPECT_EQ(g.s.utvpi_stats.parity_edges_read, uint64_t(2 * (id - 1)));
-    EXPECT_EQ(g.s.utvpi_stats.closures, 0u);
+    EXPECT_EQ(g.s.utvpi_stats.models, 0u);
     std::vector<int> out;
     g.s.get_conflict(&out);
     EXPECT_GE(out.size(), size_t(2 * (n - 1)));
