@@ -176,9 +176,10 @@ void run_sequences(Mode mode, bool real, int sequences, unsigned seed) {
                 // The incremental environment's model satisfies what is on
                 // the levels too.
                 bool ok = true;
-                if (got == QORV_SAT && terms.has_model())
+                if (got == QORV_SAT && terms.has_model()) {
                     EXPECT_TRUE(terms.holds(all, &ok))
                         << mode_name(mode) << " sequence " << s << " step " << step << "\n" << CombGen::smt2(all);
+                }
             }
         }
     }
