@@ -185,7 +185,8 @@ bool NelsonOppenEmulator::add_facts() {
         // engine's values of them follow from its other literals, and a
         // conflict drops every interface literal, so one taken as a fact
         // would vanish from the conflict clause with the reason it rests on.
-        if (a.is_interface_var(var(l))) continue;
+        // Values fixed at level 0 rest on nothing and are facts like others.
+        if (!definitions.empty() && a.is_interface_var(var(l)) && main->level(var(l)) > 0) continue;
         if (a.value(l) == l_True) {
             // Implied by earlier facts through a lemma: made a fact of its
             // own, so the refutation rests on the engine's assignment.
