@@ -14,6 +14,7 @@
 
 #include "api_kit.h"
 #include "linear_formula_tree.h"
+#include "support/linear_term_smt2.h"
 #include "support/smt2_oracle.h"
 #include "support/test_scale.h"
 #include "engine/theory_solver_manager.h"
@@ -126,45 +127,6 @@ public:
     std::vector<int> roots;
 };
 
-// The SMT-LIB 2 text of a linear integer atom or its negation.
-std::string smt2_of(const Term* t) {
-    switch (t->get_kind()) {
-        case Term::TERM_TRUE:
-            return "true";
-        case Term::TERM_FALSE:
-            return "false";
-        case Term::TERM_VARIABLE:
-            return t->get_symbol()->get_name();
-        case Term::TERM_NUMBER: {
-            const mpq_class& q = *t->to_number();
-            const std::string n = mpz_class(abs(q.get_num())).get_str(), d = q.get_den().get_str();
-            const std::string v = q.get_den() == 1 ? n : "(/ " + n + " " + d + ")";
-            return sgn(q) < 0 ? "(- " + v + ")" : v;
-        }
-        default:
-            break;
-    }
-    const char* op = nullptr;
-    switch (t->get_kind()) {
-        case Term::TERM_NOT: op = "not"; break;
-        case Term::TERM_EQUAL: op = "="; break;
-        case Term::TERM_LT: op = "<"; break;
-        case Term::TERM_LEQ: op = "<="; break;
-        case Term::TERM_GT: op = ">"; break;
-        case Term::TERM_GEQ: op = ">="; break;
-        case Term::TERM_PLUS: op = "+"; break;
-        case Term::TERM_MINUS: op = "-"; break;
-        case Term::TERM_NEGATE: op = "-"; break;
-        case Term::TERM_TIMES: op = "*"; break;
-        default:
-            ADD_FAILURE() << "unexpected kind in a conflict: " << t->to_str();
-            return "false";
-    }
-    std::string out = std::string("(") + op;
-    for (unsigned i = 0; i < t->get_arity(); i++) out += " " + smt2_of(t->get_child(i));
-    return out + ")";
-}
-
 // Stands between "laz" and its integer solver and writes down, as an
 // SMT-LIB 2 conjunction, every conflict the integer solver hands over.
 class ConflictRecorder : public TheorySolver {
@@ -186,7 +148,7 @@ public:
         inner->get_conflict_set(lits);
         std::string text = "(and true";
         for (Lit l : *lits) {
-            const std::string atom = smt2_of(engine.var_to_atom[size_t(var(l))]);
+            const std::string atom = linear_term_smt2(engine.var_to_atom[size_t(var(l))]);
             text += sign(l) ? " (not " + atom + ")" : " " + atom;
         }
         out->push_back(text + ")");

@@ -23,6 +23,7 @@
 #include "core/smt_options.h"
 #include "core/smtlib_presets.h"
 #include "engine/smt_solver.h"
+#include "support/linear_term_smt2.h"
 #include "engine/theory_solver_manager.h"
 #include "support/smt2_oracle.h"
 #include "support/test_scale.h"
@@ -112,41 +113,6 @@ SmtOptions lazold_options() {
     const char* argv[] = {"", "-tsolver=euf", "-tsolver=lazold"};
     parse_cmdline(p, 3, argv, &o, nullptr);
     return o;
-}
-
-// Writes an arithmetic literal in SMT-LIB 2 (recursive: literals are shallow).
-std::string smt(const Term* t) {
-    switch (t->get_kind()) {
-        case Term::TERM_NUMBER: {
-            const mpq_class& v = *t->to_number();
-            const std::string n = mpz_class(abs(v.get_num())).get_str();
-            std::string s = v.get_den() == 1 ? n : "(/ " + n + " " + v.get_den().get_str() + ")";
-            return sgn(v) < 0 ? "(- " + s + ")" : s;
-        }
-        case Term::TERM_VARIABLE: return t->get_symbol()->get_name();
-        case Term::TERM_TRUE: return "true";
-        case Term::TERM_FALSE: return "false";
-        default: break;
-    }
-    const char* op = nullptr;
-    switch (t->get_kind()) {
-        case Term::TERM_NOT: op = "not"; break;
-        case Term::TERM_EQUAL: op = "="; break;
-        case Term::TERM_LT: op = "<"; break;
-        case Term::TERM_LEQ: op = "<="; break;
-        case Term::TERM_GT: op = ">"; break;
-        case Term::TERM_GEQ: op = ">="; break;
-        case Term::TERM_PLUS: op = "+"; break;
-        case Term::TERM_MINUS: op = "-"; break;
-        case Term::TERM_TIMES: op = "*"; break;
-        case Term::TERM_NEGATE: op = "-"; break;
-        case Term::TERM_OR: op = "or"; break;
-        case Term::TERM_AND: op = "and"; break;
-        default: ADD_FAILURE() << "unexpected kind " << t->get_kind(); return "false";
-    }
-    std::string s = std::string("(") + op;
-    for (unsigned i = 0; i < t->get_arity(); i++) s += " " + smt(t->get_child(i));
-    return s + ")";
 }
 
 enum Family { BOUNDED, NO_INTEGER_POINT, EQUALITIES, PUSH_POP, FAMILIES };
@@ -450,7 +416,7 @@ TEST(LazoldEngineOracle, FourFamiliesBesideLazAndZ3) {
                     if (v == nullptr) continue;  // in no constraint
                     ASSERT_EQ(v->get_kind(), Term::TERM_NUMBER);
                     ASSERT_EQ(v->to_number()->get_den(), 1) << "x" << i << " not integral\n" << script.str();
-                    model << "(assert (= x" << i << " " << smt(v) << "))\n";
+                    model << "(assert (= x" << i << " " << linear_term_smt2(v) << "))\n";
                 }
                 queries.push_back({model.str(), true, true, false, family});
                 models++;
@@ -463,7 +429,7 @@ TEST(LazoldEngineOracle, FourFamiliesBesideLazAndZ3) {
         relaxation[family] += after.relaxation_conflicts - before.relaxation_conflicts;
         for (const auto& lits : recording.factory->conflicts) {
             std::string sc = decls.str();
-            for (Term* l : lits) sc += "(assert " + smt(l) + ")\n";
+            for (Term* l : lits) sc += "(assert " + linear_term_smt2(l) + ")\n";
             conflict_scripts.push_back(sc);
         }
         recording.factory->conflicts.clear();
