@@ -13,6 +13,7 @@
 #include "core/smt_options.h"
 #include "engine/smt_solver.h"
 #include "engine/theory_solver_manager.h"
+#include "support/arith_engine_kit.h"
 #include "theorysolver/lasolver/la_solver_interface.h"
 #include "theorysolver/lasolver/laz_solver_interface.h"
 
