@@ -13,9 +13,9 @@ import argparse
 import concurrent.futures
 import os
 import re
-import subprocess
 import sys
-import time
+
+from bench_table import input_files, par2, run_wall, status_of
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 DEFAULT_DIR = os.path.join(HERE, "..", "..", "shared", "bench", "smt1", "QF_BV")
@@ -25,26 +25,13 @@ STEP_LINE = re.compile(r"^c (\w+) steps: true (\d+), false (\d+), timeout (\d+)$
 
 def run(cmd, timeout):
     """(answer or None on timeout, wall seconds, {kind: [t, f, u]})."""
-    t0 = time.monotonic()
-    try:
-        p = subprocess.run(cmd, stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, timeout=timeout)
-    except subprocess.TimeoutExpired:
-        return None, timeout, {}
-    wall = time.monotonic() - t0
-    lines = p.stdout.decode(errors="replace").splitlines()
-    answer = lines[0].strip() if lines and lines[0].strip() in ("sat", "unsat", "unknown") else "error"
+    answer, wall, out = run_wall(cmd, timeout)
     steps = {}
-    for line in lines:
+    for line in out.splitlines():
         m = STEP_LINE.match(line)
         if m:
             steps[m.group(1)] = [int(m.group(i)) for i in (2, 3, 4)]
     return answer, wall, steps
-
-
-def status_of(path):
-    with open(path, errors="replace") as f:
-        m = re.search(r":status\s+(sat|unsat|unknown)", f.read())
-    return m.group(1) if m else "unknown"
 
 
 def steps_text(steps):
@@ -61,7 +48,7 @@ def main():
     ap.add_argument("dir", nargs="?", default=DEFAULT_DIR)
     a = ap.parse_args()
 
-    files = sorted(os.path.join(a.dir, n) for n in os.listdir(a.dir) if n.endswith(".smt"))
+    files = input_files([a.dir], ".smt")
     lists = a.lists.split(",")
     jobs = {(f, l): [a.solver, "--steps=" + l, "--step-timeout=%d" % a.step_timeout, f] for f in files for l in lists}
     results = {}
@@ -90,13 +77,13 @@ def main():
     print()
     for l in lists:
         count = sum(1 for f in files if solved(f, l))
-        par2 = sum(results[(f, l)][1] if solved(f, l) else 2 * a.timeout for f in files)
+        total = par2((results[(f, l)][1] if solved(f, l) else None for f in files), a.timeout)
         totals = {k: [0, 0, 0] for k in KINDS}
         for f in files:
             for k, v in results[(f, l)][2].items():
                 totals[k] = [x + y for x, y in zip(totals[k], v)]
         kinds = ", ".join("%s %d/%d/%d" % (k, *totals[k]) for k in KINDS)
-        print("%-8s solved %3d of %d  PAR-2 %8.1f s  steps true/false/timeout: %s" % (l, count, len(files), par2, kinds))
+        print("%-8s solved %3d of %d  PAR-2 %8.1f s  steps true/false/timeout: %s" % (l, count, len(files), total, kinds))
     if wrong:
         print("%d WRONG ANSWERS" % wrong)
         sys.exit(1)

@@ -16,37 +16,14 @@ usage: compare_bv.py [--solver PATH] [--timeout S] [--jobs N]
 import argparse
 import concurrent.futures
 import os
-import re
 import shutil
-import statistics
-import subprocess
 import sys
-import time
+
+from bench_table import input_files, median_ratio, par2, run_wall, status_of
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 PEERS = ("boolector", "z3", "cvc4")
 DEFAULT_DIR = os.path.join(HERE, "..", "..", "shared", "bench", "smt1", "QF_BV")
-
-
-def run(cmd, timeout):
-    """(answer or None on timeout, wall seconds)."""
-    t0 = time.monotonic()
-    try:
-        p = subprocess.run(cmd, stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, timeout=timeout)
-    except subprocess.TimeoutExpired:
-        return None, timeout
-    wall = time.monotonic() - t0
-    # The first answer line: a peer may print warnings before it.
-    for line in p.stdout.decode(errors="replace").splitlines():
-        if line.strip() in ("sat", "unsat", "unknown"):
-            return line.strip(), wall
-    return "error", wall
-
-
-def status_of(path):
-    with open(path, errors="replace") as f:
-        m = re.search(r":status\s+(sat|unsat|unknown)", f.read())
-    return m.group(1) if m else "unknown"
 
 
 def main():
@@ -60,7 +37,7 @@ def main():
     ap.add_argument("dir", nargs="?", default=DEFAULT_DIR)
     a = ap.parse_args()
 
-    files = sorted(os.path.join(a.dir, n) for n in os.listdir(a.dir) if n.endswith(".smt"))
+    files = input_files([a.dir], ".smt")
     columns = [] if a.no_bvb else [("bvb", lambda p: [a.solver, "--tsolver=bvb", p])]
     if a.smt_solve:
         columns.append(("bv", lambda p: [a.smt_solve, p]))
@@ -77,7 +54,7 @@ def main():
     jobs = [(f, name, cmd(f)) for f in files for name, cmd in columns]
     results = {}
     with concurrent.futures.ThreadPoolExecutor(max_workers=a.jobs) as pool:
-        futures = {pool.submit(run, cmd, a.timeout): (f, name) for f, name, cmd in jobs}
+        futures = {pool.submit(run_wall, cmd, a.timeout): (f, name) for f, name, cmd in jobs}
         for fut in concurrent.futures.as_completed(futures):
             results[futures[fut]] = fut.result()
 
@@ -89,7 +66,7 @@ def main():
         expected = status[f]
         cells = []
         for n in names:
-            answer, wall = results[(f, n)]
+            answer, wall, _ = results[(f, n)]
             shown = answer if answer is not None else "timeout"
             if answer in ("sat", "unsat") and expected in ("sat", "unsat") and answer != expected:
                 wrong += 1
@@ -101,18 +78,18 @@ def main():
         answer = results[(f, n)][0]
         return answer in ("sat", "unsat") and status[f] in (answer, "unknown")
 
+    # Wall seconds of a solved file, else None.
+    times = {n: {f: results[(f, n)][1] if solved(n, f) else None for f in files} for n in names}
     print()
     for n in names:
         count = sum(1 for f in files if solved(n, f))
-        par2 = sum(results[(f, n)][1] if solved(n, f) else 2 * a.timeout for f in files)
-        line = "%-10s solved %3d of %d  PAR-2 %9.1f s" % (n, count, len(files), par2)
+        line = "%-10s solved %3d of %d  PAR-2 %9.1f s" % (n, count, len(files), par2(times[n].values(), a.timeout))
         for peer in names if n not in PEERS else []:
             if peer not in PEERS:
                 continue
-            both = [f for f in files if solved(n, f) and solved(peer, f)]
-            ratios = [max(results[(f, n)][1], 1e-3) / max(results[(f, peer)][1], 1e-3) for f in both]
-            if ratios:
-                line += "  median ratio to %s %.2f (%d files)" % (peer, statistics.median(ratios), len(ratios))
+            m, both = median_ratio(times[n], times[peer])
+            if both:
+                line += "  median ratio to %s %.2f (%d files)" % (peer, m, both)
         print(line)
     if wrong:
         print("%d WRONG ANSWERS" % wrong)

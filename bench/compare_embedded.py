@@ -17,25 +17,14 @@ import argparse
 import concurrent.futures
 import os
 import re
-import resource
 import statistics
-import subprocess
 import sys
 
-sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from compare_minisat import HERE, answer, solve_seconds  # noqa: E402
+from bench_table import input_files, par2, run_cpu
+from compare_minisat import HERE, answer, solve_seconds
 
 # CPU seconds granted for reading the input, beyond the solving limit.
 READING_ALLOWANCE = 30
-
-
-def run(cmd, cpu_limit):
-    """(exit status or None when the CPU limit ended it, stdout)."""
-    def limit():
-        resource.setrlimit(resource.RLIMIT_CPU, (cpu_limit, cpu_limit + 5))
-    p = subprocess.Popen(cmd, stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, preexec_fn=limit)
-    out = p.communicate()[0].decode(errors="replace")
-    return (None if p.returncode < 0 else p.returncode), out
 
 
 def header(path):
@@ -67,18 +56,13 @@ def main():
     ap.add_argument("paths", nargs="+")
     args = ap.parse_args()
 
-    files = []
-    for p in args.paths:
-        if os.path.isdir(p):
-            files += sorted(os.path.join(p, f) for f in os.listdir(p) if f.endswith(".cnf"))
-        else:
-            files.append(p)
+    files = input_files(args.paths, ".cnf")
     ours_cmd = [args.solver, "--embedded", "--verify"] + (["--simp"] if args.simp else [])
 
     def one(f):
         limit = int(args.timeout) + READING_ALLOWANCE
-        a = run(ours_cmd + [f], limit)
-        b = run([args.minisat, "-verb=1", f], limit)
+        a = run_cpu(ours_cmd + [f], limit)
+        b = run_cpu([args.minisat, "-verb=1", f], limit)
         return f, a, b
 
     with concurrent.futures.ThreadPoolExecutor(args.jobs) as ex:
@@ -87,9 +71,9 @@ def main():
     print("%-34s %7s %8s %6s %6s %9s %9s %7s" % ("instance", "vars", "clauses", "status", "answer",
                                                 "ours s", "minisat s", "ratio"))
     solved_ours = solved_base = 0
-    par2_ours = par2_base = 0.0
+    times_ours, times_base = [], []
     ratios, problems = [], []
-    for f, (ca, oa), (cb, ob) in rows:
+    for f, (ca, _, oa), (cb, _, ob) in rows:
         nv, nc, status = header(f)
         name = os.path.basename(f)[:34]
         ta = None if ca is None else our_seconds(oa)
@@ -109,8 +93,8 @@ def main():
                 problems.append("%s: %s answers %s, status %s" % (name, who, ans, status))
         solved_ours += ta is not None and ans_a in ("sat", "unsat")
         solved_base += tb is not None and ans_b in ("sat", "unsat")
-        par2_ours += ta if ta is not None else 2 * args.timeout
-        par2_base += tb if tb is not None else 2 * args.timeout
+        times_ours.append(ta)
+        times_base.append(tb)
         ratio = None
         if ta is not None and tb is not None:
             ratio = 1.0 if max(ta, tb) < 0.01 else ta / max(tb, 0.001)
@@ -125,6 +109,7 @@ def main():
     if ratios:
         print("median time ratio (ours / minisat) over %d instances solved by both: %.2f" %
               (len(ratios), statistics.median(ratios)))
+    par2_ours, par2_base = par2(times_ours, args.timeout), par2(times_base, args.timeout)
     if par2_base > 0:
         print("PAR-2: ours %.1f s, minisat %.1f s, ratio %.2f" % (par2_ours, par2_base,
                                                                  par2_ours / par2_base))

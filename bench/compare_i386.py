@@ -12,10 +12,11 @@ usage: compare_i386.py [--host PATH] [--i386 PATH] [--timeout S] [--jobs N]
 import argparse
 import concurrent.futures
 import os
-import re
 import resource
 import subprocess
 import sys
+
+from bench_table import status_of
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 ROOT = os.path.dirname(HERE)
@@ -31,12 +32,6 @@ def smt_files(paths):
                         yield os.path.join(d, n)
         else:
             yield p
-
-
-def expected(path):
-    with open(path, errors="replace") as f:
-        m = re.search(r":status\s+(sat|unsat|unknown)", f.read())
-    return m.group(1) if m else "unknown"
 
 
 def run(solver, path, timeout):
@@ -85,7 +80,7 @@ def main():
     definite = ("sat", "unsat")
     agreed = failed = undecided = 0
     for f, a, b in zip(files, host, i386):
-        status = expected(f)
+        status = status_of(f)
         name = os.path.relpath(f, args.paths[0]) if len(args.paths) == 1 else f
         wrong = [x for x in (a, b) if x in definite and status in definite and x != status]
         if a.startswith("error") or b.startswith("error") or wrong or \

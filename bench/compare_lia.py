@@ -10,26 +10,11 @@ usage: compare_lia.py SMT_SOLVE DIR [--timeout S]
 An answer that differs from the file's :status counts as unsolved and is
 listed. "lazold" answers unknown when its integer solver leaves a check
 undecided; those files are listed apart."""
-import glob
 import os
 import re
-import statistics
-import subprocess
 import sys
-import time
 
-
-def run(cmd, timeout):
-    """The first line of the answer, the wall time and stderr."""
-    start = time.time()
-    try:
-        done = subprocess.run(cmd, capture_output=True, text=True, timeout=timeout)
-    except subprocess.TimeoutExpired:
-        return "timeout", timeout, ""
-    # The answer is the first line that is one (traces may come before it).
-    lines = [l.strip() for l in done.stdout.split("\n")]
-    answer = next((l for l in lines if l in ("sat", "unsat", "unknown")), "error")
-    return answer, time.time() - start, done.stdout + done.stderr
+from bench_table import input_files, median_ratio, run_wall, status_of
 
 
 KINDS = ("relaxation", "elimination", "branch", "undecided")
@@ -39,11 +24,6 @@ def handler_counts(err):
     """The handler counters smt_solve --stats prints; zeros when none."""
     m = re.search(r"handler runs (\d+) relaxation (\d+) elimination (\d+) branch (\d+) undecided (\d+)", err)
     return dict(zip(KINDS, map(int, m.groups()[1:]))) if m else dict.fromkeys(KINDS, 0)
-
-
-def status_of(path):
-    m = re.search(r":status\s+(sat|unsat)", open(path).read())
-    return m.group(1) if m else "unknown"
 
 
 def main():
@@ -74,11 +54,12 @@ def main():
     wrong = []
     conflicts = dict.fromkeys(KINDS, 0)
     undecided_files = []
-    for f in sorted(glob.glob(os.path.join(folder, "*.smt"))):
+    for f in input_files([folder], ".smt"):
         expected = status_of(f)
         row = [os.path.basename(f), expected]
         for name, cmd in solvers.items():
-            answer, t, out = run(cmd(f), timeout)
+            answer, t, out = run_wall(cmd(f), timeout)
+            answer = answer or "timeout"
             if name == "lazold":
                 counts = handler_counts(out)
                 for k in KINDS:
@@ -91,7 +72,7 @@ def main():
                 int_calls += int(m.group(1))
                 int_conflicts += int(m.group(2))
             if ok:
-                times[name][f] = max(t, 0.01)
+                times[name][f] = t
             if answer in ("sat", "unsat") and not ok:
                 wrong.append((name, os.path.basename(f), answer))
             solved[name] += ok
@@ -100,8 +81,7 @@ def main():
         print(" | ".join(row), flush=True)
     for name in solvers:
         ratio = par2[name] / par2["laz"] if par2["laz"] > 0 else float("nan")
-        both = [times[name][f] / times["laz"][f] for f in times[name] if f in times["laz"]]
-        median = statistics.median(both) if both else float("nan")
+        median = median_ratio(times[name], times["laz"])[0]
         print("%-7s solved %2d  PAR-2 %9.1f  ratio to laz %.2f  median time ratio to laz %.2f"
               % (name, solved[name], par2[name], ratio, median))
     print("laz integer solver: %d calls, %d conflicts" % (int_calls, int_conflicts))

@@ -15,29 +15,12 @@ import concurrent.futures
 import os
 import re
 import statistics
-import subprocess
 import sys
 import tempfile
-import time
+
+from bench_table import input_files, run_rss as run
 
 HERE = os.path.dirname(os.path.abspath(__file__))
-
-
-def run(cmd, timeout):
-    """(exit status or None on timeout, wall seconds, peak RSS in kB, stdout).
-    GNU time measures the peak memory: a child's own maximum would include
-    the memory of this Python process it was forked from."""
-    with tempfile.NamedTemporaryFile("r", suffix=".rss") as rss:
-        t0 = time.monotonic()
-        try:
-            p = subprocess.run(["/usr/bin/time", "-f", "%M", "-o", rss.name] + cmd,
-                               stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, timeout=timeout)
-        except subprocess.TimeoutExpired:
-            return None, timeout, 0, ""
-        wall = time.monotonic() - t0
-        text = rss.read().split()
-        kb = int(text[-1]) if text and text[-1].isdigit() else 0
-        return p.returncode, wall, kb, p.stdout.decode(errors="replace")
 
 
 def solve_seconds(out, wall, is_minisat):
@@ -85,12 +68,7 @@ def main():
     ap.add_argument("paths", nargs="+")
     args = ap.parse_args()
 
-    files = []
-    for p in args.paths:
-        if os.path.isdir(p):
-            files += sorted(os.path.join(p, f) for f in os.listdir(p) if f.endswith(".cnf"))
-        else:
-            files.append(p)
+    files = input_files(args.paths, ".cnf")
 
     ours_cmd = lambda f: [args.solver] + args.extra + [f]
     if args.baseline_extra is not None:

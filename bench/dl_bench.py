@@ -3,7 +3,7 @@
 configurations (--column NAME=ARGS; default "dl" with no arguments, which
 decides QF_IDL/QF_RDL files with the difference-logic solver) on the SMT-LIB 1
 files, z3 and cvc4 on their SMT-LIB 2 originals (FILE.smt2), side by side,
-each run under a CPU-time limit (run() of qf_uf_bench.py).
+each run under a CPU-time limit.
 
 Every answer is checked against the file's :status (a file without one
 against the first peer that decides it; when none does, a decided answer
@@ -22,11 +22,10 @@ import concurrent.futures
 import os
 import shlex
 import shutil
-import statistics
 import sys
 
-sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from qf_uf_bench import default_driver, run, status_of  # noqa: E402
+from bench_table import input_files, median_ratio, par2, run_answer_cpu, status_of
+from qf_uf_bench import default_driver
 
 PEER_COMMANDS = {
     "z3": lambda f: ["z3", f + "2"],
@@ -34,33 +33,16 @@ PEER_COMMANDS = {
 }
 
 
-def files_of(paths, cap):
-    out = []
-    for p in paths:
-        if os.path.isdir(p):
-            names = sorted(f for f in os.listdir(p) if f.endswith(".smt"))
-            out += [os.path.join(p, f) for f in names[:cap or None]]
-        else:
-            out.append(p)
-    return out
-
-
-def median_ratio(results, files, num, den):
-    both = [f for f in files if results[num][f][0] and results[den][f][0]]
-    ratios = [max(results[num][f][1], 1e-3) / max(results[den][f][1], 1e-3) for f in both]
-    return (statistics.median(ratios), len(ratios)) if ratios else (float("nan"), 0)
-
-
-def summarise(results, files, ours, peers, limit):
-    par2 = {}
+def summarise(times, files, ours, peers, limit):
+    first = par2(times[ours[0]].values(), limit) / max(1, len(files))
     for s in ours + peers:
-        solved = [f for f in files if results[s][f][0]]
-        par2[s] = sum(results[s][f][1] if results[s][f][0] else 2 * limit for f in files) / max(1, len(files))
+        solved = sum(1 for t in times[s].values() if t is not None)
+        mean = par2(times[s].values(), limit) / max(1, len(files))
         print("%-8s solved %3d/%d  PAR-2 %8.2f s  (%.2f x %s)"
-              % (s, len(solved), len(files), par2[s], par2[s] / max(par2[ours[0]], 1e-3), ours[0]))
+              % (s, solved, len(files), mean, mean / max(first, 1e-3), ours[0]))
     for s in ours:
         for other in peers + ([ours[0]] if s != ours[0] else []):
-            m, n = median_ratio(results, files, s, other)
+            m, n = median_ratio(times[s], times[other])
             print("median time %s/%s %.3f over %d files" % (s, other, m, n))
 
 
@@ -81,11 +63,11 @@ def main():
     commands = {name: (lambda extra: lambda f: [args.driver, f] + shlex.split(extra))(extra)
                 for name, extra in columns.items()}
     commands.update({p: PEER_COMMANDS[p] for p in peers})
-    files = files_of(args.paths, args.cap)
+    files = input_files(args.paths, ".smt", args.cap)
 
     with concurrent.futures.ThreadPoolExecutor(args.jobs) as pool:
-        jobs = {(s, f): pool.submit(run, commands[s](f), args.limit) for f in files for s in ours + peers}
-        results = {s: {} for s in ours + peers}
+        jobs = {(s, f): pool.submit(run_answer_cpu, commands[s](f), args.limit) for f in files for s in ours + peers}
+        times = {s: {} for s in ours + peers}  # CPU seconds of a solved file, else None
         wrong, unchecked = [], []
         print("%-44s %-7s" % ("file", "status") + "".join("%16s" % s for s in ours + peers))
         for f in files:
@@ -102,12 +84,12 @@ def main():
                 ok = decided and (expected == "unknown" or answer == expected)
                 if decided and expected in ("sat", "unsat") and not ok:
                     wrong.append((s, f, answer))
-                results[s][f] = (ok, cpu)
+                times[s][f] = cpu if ok else None
                 row += "%16s" % ("%s %.2f" % (answer, cpu))
             print(row, flush=True)
 
     print()
-    summarise(results, files, ours, peers, args.limit)
+    summarise(times, files, ours, peers, args.limit)
     for f in unchecked:
         print("unchecked (no :status, no peer decided): %s" % os.path.basename(f))
     for s, f, answer in wrong:

@@ -18,22 +18,10 @@ import re
 import statistics
 import subprocess
 import sys
-import tempfile
+
+from bench_table import input_files, run_rss
 
 HERE = os.path.dirname(os.path.abspath(__file__))
-
-
-def run(cmd, timeout):
-    """(exit status or None on timeout, peak RSS in kB, stdout)."""
-    with tempfile.NamedTemporaryFile("r", suffix=".rss") as rss:
-        try:
-            p = subprocess.run(["/usr/bin/time", "-f", "%M", "-o", rss.name] + cmd,
-                               stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, timeout=timeout)
-        except subprocess.TimeoutExpired:
-            return None, 0, ""
-        text = rss.read().split()
-        kb = int(text[-1]) if text and text[-1].isdigit() else 0
-        return p.returncode, kb, p.stdout.decode(errors="replace")
 
 
 def solve_cpu(out):
@@ -42,7 +30,7 @@ def solve_cpu(out):
 
 
 def measure(solver, path, mode, timeout):
-    code, kb, out = run([solver, "--proof=%d" % mode, path], timeout)
+    code, _, kb, out = run_rss([solver, "--proof=%d" % mode, path], timeout)
     if code is None:
         return None
     if code not in (10, 20):
@@ -56,12 +44,7 @@ def collect(paths, generated):
         subprocess.run([sys.executable, os.path.join(HERE, "gen_cnf.py"), generated], check=True)
         files += sorted(os.path.join(generated, f) for f in os.listdir(generated)
                         if f.startswith(("php-", "parity-")))
-    for p in paths:
-        if os.path.isdir(p):
-            files += sorted(os.path.join(p, f) for f in os.listdir(p) if f.endswith(".cnf"))
-        else:
-            files.append(p)
-    return files
+    return files + input_files(paths, ".cnf")
 
 
 def main():

@@ -17,15 +17,11 @@ Exit status 1 when any answer contradicts a :status.
 """
 import argparse
 import os
-import re
-import resource
 import shlex
 import shutil
-import statistics
-import subprocess
 import sys
-import tempfile
-import threading
+
+from bench_table import input_files, median_ratio, par2, run_answer_cpu, status_of
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 ROOT = os.path.dirname(HERE)
@@ -33,38 +29,6 @@ ROOT = os.path.dirname(HERE)
 
 def default_driver():
     return os.path.join(ROOT, "build", "bench", "smt_solve")
-
-
-def cpu_limit(limit):
-    """Caps the child's CPU time: the limit holds on a loaded machine too."""
-    seconds = int(limit) + 1
-    return lambda: resource.setrlimit(resource.RLIMIT_CPU, (seconds, seconds + 1))
-
-
-def run(cmd, limit):
-    """Runs cmd under a CPU-time limit (and a wall-clock guard of ten times
-    the limit); answers (first output word or timeout/error, CPU seconds)."""
-    with tempfile.TemporaryFile() as out:
-        proc = subprocess.Popen(cmd, stdout=out, stderr=subprocess.DEVNULL, preexec_fn=cpu_limit(limit))
-        killed = []
-        timer = threading.Timer(10 * limit, lambda: (killed.append(True), proc.kill()))
-        timer.start()
-        _, _, usage = os.wait4(proc.pid, 0)
-        proc.returncode = 0  # reaped here; keep Popen from waiting again
-        timer.cancel()
-        out.seek(0)
-        text = out.read().decode(errors="replace").split()
-    cpu = usage.ru_utime + usage.ru_stime
-    if killed or cpu >= limit:
-        return "timeout", cpu
-    answer = text[0] if text else "error"
-    return (answer if answer in ("sat", "unsat", "unknown") else "error"), cpu
-
-
-def status_of(path):
-    with open(path, errors="replace") as f:
-        m = re.search(r":status\s+(sat|unsat|unknown)", f.read())
-    return m.group(1) if m else "unknown"
 
 
 def main():
@@ -77,8 +41,7 @@ def main():
     ap.add_argument("files", nargs="*")
     args = ap.parse_args()
 
-    files = args.files or sorted(
-        os.path.join(args.dir, f) for f in os.listdir(args.dir) if f.endswith(".smt"))
+    files = input_files(args.files or [args.dir], ".smt")
     peers = [p for p in args.peers.split(",") if p and shutil.which(p)]
     solvers = ["ours"] + peers
     commands = {
@@ -86,32 +49,30 @@ def main():
         "z3": lambda f: ["z3", f + "2"],
         "cvc4": lambda f: ["cvc4", "--lang", "smt2", f + "2"],
     }
-    results = {s: {} for s in solvers}
+    times = {s: {} for s in solvers}  # CPU seconds of a solved file, else None
     wrong = []
     print("%-48s %-7s" % ("file", "status") + "".join("%18s" % s for s in solvers))
     for f in files:
         expected = status_of(f)
         row = "%-48s %-7s" % (os.path.basename(f)[:48], expected)
         for s in solvers:
-            answer, cpu = run(commands[s](f), args.limit)
+            answer, cpu = run_answer_cpu(commands[s](f), args.limit)
             ok = answer in ("sat", "unsat") and (expected == "unknown" or answer == expected)
             if answer in ("sat", "unsat") and expected in ("sat", "unsat") and answer != expected:
                 wrong.append((s, f, answer))
-            results[s][f] = (ok, cpu)
+            times[s][f] = cpu if ok else None
             row += "%18s" % ("%s %.2f" % (answer, cpu))
         print(row, flush=True)
 
     print()
     for s in solvers:
-        solved = [f for f in files if results[s][f][0]]
-        total = sum(results[s][f][1] for f in solved)
-        par2 = sum(results[s][f][1] if results[s][f][0] else 2 * args.limit for f in files) / max(1, len(files))
-        line = "%-5s solved %d/%d  time %.2f s  PAR-2 %.2f s" % (s, len(solved), len(files), total, par2)
+        solved = [t for t in times[s].values() if t is not None]
+        mean_par2 = par2(times[s].values(), args.limit) / max(1, len(files))
+        line = "%-5s solved %d/%d  time %.2f s  PAR-2 %.2f s" % (s, len(solved), len(files), sum(solved), mean_par2)
         if s != "ours":
-            both = [f for f in files if results[s][f][0] and results["ours"][f][0]]
-            ratios = [max(results["ours"][f][1], 1e-3) / max(results[s][f][1], 1e-3) for f in both]
-            if ratios:
-                line += "  median ours/%s %.3f over %d files" % (s, statistics.median(ratios), len(ratios))
+            m, n = median_ratio(times["ours"], times[s])
+            if n:
+                line += "  median ours/%s %.3f over %d files" % (s, m, n)
         print(line)
     for s, f, answer in wrong:
         print("WRONG: %s answered %s on %s" % (s, answer, f))

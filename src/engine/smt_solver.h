@@ -126,6 +126,13 @@ public:
     // that is not input are not decided on). Above decision level 0 a clause
     // that is false is a conflict and one that is unit propagates, at once.
     void add_clause(const std::vector<Term*>& clause, bool lemma, bool input);
+    // The literals of a clause of literal terms as the intake stores them:
+    // constant literals folded (a true one satisfies the clause, false ones
+    // drop out), then sorted without repeats; tautology when a literal and
+    // its negation both occur. The new atoms of a lemma that is not input are
+    // not decided on.
+    enum class ClauseForm { satisfied, tautology, literals };
+    ClauseForm normalise_clause(const std::vector<Term*>& clause, vec<Lit>& lits, bool lemma, bool input);
     // Adds every clause of the formula's clause list and empties it.
     void add_formula_clauses();
 

@@ -113,47 +113,11 @@ int SmtSolver::init_interface_equalities(std::vector<Term*>* atoms) {
             add_clause(c, false, true);
             continue;
         }
-        // Constant halves (x - x <= 0) fold away: a true literal satisfies
-        // the clause, a false one is dropped.
-        bool satisfied = false;
-        std::vector<Term*> kept_terms;
-        for (Term* t : c) {
-            Term* u = t;
-            bool negated = false;
-            while (u->get_kind() == Term::TERM_NOT) {
-                u = u->get_child(0);
-                negated = !negated;
-            }
-            if (!u->is_boolean_constant()) {
-                kept_terms.push_back(t);
-            } else if ((u->get_kind() == Term::TERM_TRUE) != negated) {
-                satisfied = true;
-            }
-        }
-        if (satisfied) continue;
-        if (kept_terms.size() < 2) {
-            add_clause(c, false, true);
-            continue;
-        }
+        // Constant halves (x - x <= 0) fold away and the two halves of
+        // x = x are one atom: the definition is stored as the intake would
+        // store the clause, and not at all when it holds by itself.
         vec<Lit> lits;
-        for (Term* t : kept_terms) {
-            bool fresh, negative;
-            int v;
-            lits.push(literal_of(t, &fresh, &negative, &v));
-        }
-        // Two halves may be one atom (x <= y and y <= x of x = x): the
-        // clause is stored without repeated literals, and not at all when
-        // it holds by itself.
-        std::sort(lits.begin(), lits.end());
-        int kept = 0;
-        bool tautology = false;
-        for (int i = 0; i < lits.size(); i++) {
-            if (kept > 0 && lits[i] == lits[kept - 1]) continue;
-            if (kept > 0 && lits[i] == ~lits[kept - 1]) tautology = true;
-            lits[kept++] = lits[i];
-        }
-        lits.shrink(lits.size() - kept);
-        if (tautology) continue;
+        if (normalise_clause(c, lits, false, true) != ClauseForm::literals) continue;
         classify_atoms(lits);
         if (lits.size() < 2) {
             add_clause(c, false, true);

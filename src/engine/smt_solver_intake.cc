@@ -40,6 +40,36 @@ int constant_value(Term* t) {
     return (atom->get_kind() == Term::TERM_TRUE) != ((nots & 1) != 0) ? 1 : 0;
 }
 
+// The clause without its constant literals (false ones drop out), or null
+// when one of them is true and the clause holds. The clause itself when it
+// has no constants, else `rest` filled.
+const std::vector<Term*>* without_constants(const std::vector<Term*>& clause, std::vector<Term*>& rest) {
+    bool constants = false;
+    for (Term* t : clause) {
+        const int value = constant_value(t);
+        if (value == 1) return nullptr;
+        constants = constants || value == 0;
+    }
+    if (!constants) return &clause;
+    rest.clear();
+    for (Term* t : clause)
+        if (constant_value(t) < 0) rest.push_back(t);
+    return &rest;
+}
+
+// Sorts the literals and drops repeats; false (the literals left in part
+// compacted) when a literal and its negation both occur.
+bool sort_without_repeats(vec<Lit>& lits) {
+    sort(lits);
+    int j = 0;
+    for (int i = 0; i < lits.size(); i++) {
+        if (j > 0 && lits[i] == ~lits[j - 1]) return false;
+        if (j == 0 || lits[i] != lits[j - 1]) lits[j++] = lits[i];
+    }
+    lits.shrink(lits.size() - j);
+    return true;
+}
+
 // The watches of a clause added above level 0: unassigned literals first
 // (by variable), then true ones from the lowest level, then false ones from
 // the latest assignment.
@@ -77,13 +107,7 @@ Clause* SmtSolver::store_clause(vec<Lit>& lits, bool lemma) {
         return out;
     }
     // Above level 0: no repeats, no tautologies; watches first.
-    sort(lits);
-    int j = 0;
-    for (int i = 0; i < lits.size(); i++) {
-        if (j > 0 && lits[i] == ~lits[j - 1]) return nullptr;
-        if (j == 0 || lits[i] != lits[j - 1]) lits[j++] = lits[i];
-    }
-    lits.shrink(lits.size() - j);
+    if (!sort_without_repeats(lits)) return nullptr;
     if (lits.size() == 0) {
         // The empty clause: unsatisfiable whatever the assumptions.
         cancelUntil(0);
@@ -156,30 +180,34 @@ void SmtSolver::move_to_theory_clauses(Clause* c) {
     theory_clauses.push(c);
 }
 
-void SmtSolver::add_clause(const std::vector<Term*>& clause, bool lemma, bool input) {
-    // The constants are no atoms: a true literal satisfies the clause, a
-    // false one drops out of it.
-    for (Term* t : clause) {
-        if (constant_value(t) < 0) continue;
-        std::vector<Term*> rest;
-        for (Term* u : clause) {
-            const int value = constant_value(u);
-            if (value == 1) return;
-            if (value < 0) rest.push_back(u);
-        }
-        add_clause(rest, lemma, input);
-        return;
-    }
-    if (options.dual_rail != 0) {
-        add_dual_rail_clause(clause, lemma, input);
-        return;
-    }
-    vec<Lit> lits;
-    for (Term* t : clause) {
+SmtSolver::ClauseForm SmtSolver::normalise_clause(const std::vector<Term*>& clause, vec<Lit>& lits, bool lemma,
+                                                  bool input) {
+    lits.clear();
+    std::vector<Term*> rest;
+    const std::vector<Term*>* kept = without_constants(clause, rest);
+    if (kept == nullptr) return ClauseForm::satisfied;
+    for (Term* t : *kept) {
         bool fresh, negative;
         int v;
         lits.push(literal_of(t, &fresh, &negative, &v));
         if (fresh && lemma && !input) is_decision[v] = 0;
+    }
+    return sort_without_repeats(lits) ? ClauseForm::literals : ClauseForm::tautology;
+}
+
+void SmtSolver::add_clause(const std::vector<Term*>& clause, bool lemma, bool input) {
+    if (options.dual_rail != 0) {
+        std::vector<Term*> rest;
+        const std::vector<Term*>* kept = without_constants(clause, rest);
+        if (kept != nullptr) add_dual_rail_clause(*kept, lemma, input);
+        return;
+    }
+    vec<Lit> lits;
+    const ClauseForm form = normalise_clause(clause, lits, lemma, input);
+    if (form == ClauseForm::satisfied) return;
+    if (form == ClauseForm::tautology) {
+        if (consistent) classify_atoms(lits);
+        return;
     }
     the_logger() << loglevel(2) << "Adding clause: " << lits << EndLog;
     const bool was_consistent = consistent;

@@ -13,11 +13,9 @@
 #include <functional>
 #include <map>
 #include <random>
-#include <set>
 
 #include "api_kit.h"
 #include "arith_itp_kit.h"
-#include "itp_kit.h"
 #include "support/smt2_oracle.h"
 #include "support/test_scale.h"
 #include "theorysolver/dlsolver/dl_solver.h"
@@ -172,21 +170,16 @@ void check_interpolant(ApiEnv& a, qorv_theory theory, const std::string& decls, 
                        const std::string& tag, Checks& out) {
     Formula* f = a.env().formula;
     out.interpolants++;
-    std::set<const Symbol*> sa, sb, si;
-    symbols_of(A, sa);
-    symbols_of(B, sb);
-    symbols_of(I, si);
-    for (const Symbol* s : si)
-        if (!(sa.count(s) && sb.count(s)) && out.failures++ < 5)
+    for (const Symbol* s : uncommon_symbols(A, B, I))
+        if (out.failures++ < 5)
             ADD_FAILURE() << s->get_name() << " is not common in " << repr(handle_of(I)) << ", " << tag;
     if (self_solve(a, theory, f->make_and(A, f->make_not(I))) != QORV_UNSAT && out.failures++ < 5)
         ADD_FAILURE() << "the solver: A does not imply I, " << repr(handle_of(I)) << ", " << tag;
     if (self_solve(a, theory, f->make_and(I, B)) != QORV_UNSAT && out.failures++ < 5)
         ADD_FAILURE() << "the solver: I and B are satisfiable, " << repr(handle_of(I)) << ", " << tag;
-    ArithSmt2Dag dag;
-    const std::string ia = dag.name(A), ii = dag.name(I), ib = dag.name(B);
-    out.scripts.push_back(decls + "\n" + dag.text + "(assert " + ia + ")(assert (not " + ii + "))\n");
-    out.scripts.push_back(decls + "\n" + dag.text + "(assert " + ii + ")(assert " + ib + ")\n");
+    const auto scripts = interpolant_scripts(decls + "\n", A, B, I);
+    out.scripts.push_back(scripts.first);
+    out.scripts.push_back(scripts.second);
     out.what.push_back("A does not imply I: " + repr(handle_of(I)) + ", " + tag);
     out.what.push_back("I and B are satisfiable: " + repr(handle_of(I)) + ", " + tag);
 }

@@ -1,89 +1,17 @@
-// Helpers of the arithmetic interpolation tests: SMT-LIB 2 text of a
-// Boolean/arithmetic term as a DAG (one define-fun per shared node), random
-// linear atoms and clauses built through the C API, and the solver's own
-// answer on a term in a shared environment.
+// Helpers of the arithmetic interpolation tests: random linear atoms and
+// clauses built through the C API, and the solver's own answer on a term in
+// a shared environment.
 #pragma once
-
-#include <gmpxx.h>
 
 #include <random>
 #include <string>
-#include <unordered_map>
 #include <vector>
 
 #include "api_kit.h"
 #include "core/term.h"
+#include "support/smt2_writer.h"
 
 namespace qorv::test {
-
-// Writes define-funs for the nodes of t not yet named and answers t's name.
-class ArithSmt2Dag {
-public:
-    std::string name(Term* root) {
-        std::vector<std::pair<Term*, bool>> stack{{root, false}};
-        while (!stack.empty()) {
-            auto [t, expanded] = stack.back();
-            stack.pop_back();
-            if (names.count(t) != 0) continue;
-            if (!expanded) {
-                stack.push_back({t, true});
-                for (unsigned i = 0; i < t->get_arity(); i++) stack.push_back({t->get_child(i), false});
-                continue;
-            }
-            names[t] = define(t);
-        }
-        return names[root];
-    }
-    std::string text;  // the define-funs so far
-
-private:
-    static std::string sort_of(Term* t) {
-        const SimpleDataType& d = t->get_output_type();
-        return d.is_boolean() ? "Bool" : d.is_integer() ? "Int" : "Real";
-    }
-    static std::string number(Term* t) {
-        const mpq_class& q = *t->to_number();
-        const bool real = !t->get_output_type().is_integer();
-        std::string n = mpz_class(abs(q.get_num())).get_str() + (real ? ".0" : "");
-        if (q.get_den() != 1) n = "(/ " + n + " " + q.get_den().get_str() + (real ? ".0" : "") + ")";
-        return q < 0 ? "(- " + n + ")" : n;
-    }
-    std::string define(Term* t) {
-        const Term::nodetype_t k = t->get_kind();
-        if (k == Term::TERM_TRUE) return "true";
-        if (k == Term::TERM_FALSE) return "false";
-        if (k == Term::TERM_VARIABLE) return t->get_symbol()->get_name();
-        if (k == Term::TERM_NUMBER) return number(t);
-        std::string op;
-        switch (k) {
-            case Term::TERM_NOT: op = "not"; break;
-            case Term::TERM_AND: op = "and"; break;
-            case Term::TERM_OR: op = "or"; break;
-            case Term::TERM_IMPLIES: op = "=>"; break;
-            case Term::TERM_IFF:
-            case Term::TERM_EQUAL: op = "="; break;
-            case Term::TERM_NOT_EQUAL: op = "distinct"; break;
-            case Term::TERM_XOR: op = "xor"; break;
-            case Term::TERM_LT: op = "<"; break;
-            case Term::TERM_LEQ: op = "<="; break;
-            case Term::TERM_GT: op = ">"; break;
-            case Term::TERM_GEQ: op = ">="; break;
-            case Term::TERM_PLUS: op = "+"; break;
-            case Term::TERM_MINUS: op = "-"; break;
-            case Term::TERM_NEGATE: op = "-"; break;
-            case Term::TERM_TIMES: op = "*"; break;
-            case Term::TERM_UIF: op = t->get_symbol()->get_name(); break;
-            default: op = "unsupported"; break;
-        }
-        std::string body = "(" + op;
-        for (unsigned i = 0; i < t->get_arity(); i++) body += " " + names[t->get_child(i)];
-        body += ")";
-        const std::string n = "_n" + std::to_string(t->get_id());
-        text += "(define-fun " + n + " () " + sort_of(t) + " " + body + ")\n";
-        return n;
-    }
-    std::unordered_map<Term*, std::string> names;
-};
 
 // Random linear atoms sum c_i x_i op k over a few variables of one sort,
 // all six relations, and clauses of one to three of their literals.

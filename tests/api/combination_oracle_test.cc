@@ -9,6 +9,7 @@
 #include "combination_kit.h"
 #include "proof/inference_rule.h"
 #include "proof/proof_check.h"
+#include "support/proof_leaves.h"
 #include "support/smt2_oracle.h"
 #include "support/test_scale.h"
 
@@ -19,19 +20,11 @@ constexpr Mode kModes[] = {Mode::ACK, Mode::DTC, Mode::EMULATION};
 
 // Whether the proof holds a node of the emulation.
 bool has_dtc_node(proof::InferenceRule* root) {
-    std::vector<proof::InferenceRule*> stack{root};
-    std::set<proof::InferenceRule*> seen;
-    while (!stack.empty()) {
-        proof::InferenceRule* r = stack.back();
-        stack.pop_back();
-        if (r == nullptr || !seen.insert(r).second) continue;
-        if (dynamic_cast<proof::ResDTCRule*>(r) != nullptr) return true;
-        if (auto* c = dynamic_cast<proof::BaseResRule*>(r)) {
-            stack.push_back(c->first);
-            for (const auto& step : c->chain) stack.push_back(step.second);
-        }
-    }
-    return false;
+    bool found = false;
+    for_each_proof_node(root, [&](proof::InferenceRule* r) {
+        found = found || dynamic_cast<proof::ResDTCRule*>(r) != nullptr;
+    });
+    return found;
 }
 
 struct Tally {

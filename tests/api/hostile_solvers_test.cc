@@ -13,7 +13,6 @@
 
 #include "api_kit.h"
 #include "arith_itp_kit.h"
-#include "itp_kit.h"
 #include "support/child_process.h"
 #include "support/test_scale.h"
 
@@ -46,11 +45,7 @@ void expect_interpolant(ApiEnv& a, qorv_theory theory, qorv_term itp, qorv_term 
     ASSERT_FALSE(QORV_ERROR_TERM(itp));
     EXPECT_EQ(self_solve(a, theory, T(a.land(fa, a.lnot(itp)))), QORV_UNSAT) << repr(itp);
     EXPECT_EQ(self_solve(a, theory, T(a.land(itp, fb))), QORV_UNSAT) << repr(itp);
-    std::set<const Symbol*> sa, sb, si;
-    symbols_of(T(fa), sa);
-    symbols_of(T(fb), sb);
-    symbols_of(T(itp), si);
-    for (const Symbol* s : si) EXPECT_TRUE(sa.count(s) != 0 && sb.count(s) != 0) << s->get_name();
+    for (const Symbol* s : uncommon_symbols(T(fa), T(fb), T(itp))) ADD_FAILURE() << s->get_name() << " is not common";
 }
 
 // An environment with interpolation on and two groups.

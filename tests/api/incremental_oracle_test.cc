@@ -98,50 +98,24 @@ int fresh_answer(qorv_env owner, const std::vector<std::vector<qorv_term>>& leve
     return fresh.solve();
 }
 
-TEST(IncrementalOracle, BooleanPushAssertPopSolve) {
-    std::mt19937 rng(11);
-    const int runs = scaled(60);
-    int solves = 0, unsat = 0;
-    for (int run = 0; run < runs; run++) {
-        ApiEnv a;
-        BoolGen gen(a.e, rng);
-        std::vector<std::vector<qorv_term>> levels(1);
-        for (int step = 0; step < 40; step++) {
-            const unsigned op = rng() % 10;
-            if (op < 2) {
-                ASSERT_EQ(qorv_push_backtrack_point(a.e), 0);
-                levels.emplace_back();
-            } else if (op < 4) {
-                ASSERT_EQ(qorv_pop_backtrack_point(a.e), levels.size() > 1 ? 0 : -1);
-                if (levels.size() > 1) levels.pop_back();
-            } else if (op < 8) {
-                qorv_term f = gen.formula(3);
-                ASSERT_EQ(a.assert_(f), 0);
-                levels.back().push_back(f);
-            } else {
-                const int answer = a.solve();
-                ASSERT_EQ(answer, fresh_answer(a.e, levels)) << "run " << run << " step " << step;
-                solves++;
-                unsat += answer == QORV_UNSAT;
-            }
-        }
-    }
-    EXPECT_GT(solves, 0);
-    EXPECT_GT(unsat, 0);  // the sequences reach both answers
-}
+struct SequenceCounts {
+    int solves = 0, unsat = 0, models = 0;
+};
 
-// The same with equalities over uninterpreted functions; every satisfiable
-// answer's model makes every surviving formula true.
-TEST(IncrementalOracle, EufPushAssertPopSolveWithModels) {
-    std::mt19937 rng(23);
-    const int runs = scaled(40);
-    int models = 0, unsat = 0;
+// Random runs of push, pop, assert and solve, every answer checked against a
+// fresh solve of the formulas still asserted. With euf the formulas hold
+// equalities over uninterpreted functions, and every satisfiable answer's
+// model makes every surviving formula true.
+void push_assert_pop_solve(uint32_t seed, int runs, int steps, bool euf, SequenceCounts& counts) {
+    std::mt19937 rng(seed);
     for (int run = 0; run < runs; run++) {
         ApiEnv a;
-        ASSERT_EQ(qorv_add_theory(a.e, QORV_UF), 0);
-        BoolGen gen(a.e, rng, true);
+        if (euf) {
+            ASSERT_EQ(qorv_add_theory(a.e, QORV_UF), 0);
+        }
+        BoolGen gen(a.e, rng, euf);
         std::vector<std::vector<qorv_term>> levels(1);
-        for (int step = 0; step < 30; step++) {
+        for (int step = 0; step < steps; step++) {
             const unsigned op = rng() % 10;
             if (op < 2) {
                 ASSERT_EQ(qorv_push_backtrack_point(a.e), 0);
@@ -150,26 +124,40 @@ TEST(IncrementalOracle, EufPushAssertPopSolveWithModels) {
                 ASSERT_EQ(qorv_pop_backtrack_point(a.e), levels.size() > 1 ? 0 : -1);
                 if (levels.size() > 1) levels.pop_back();
             } else if (op < 8) {
-                qorv_term f = gen.formula(2);
+                qorv_term f = gen.formula(euf ? 2 : 3);
                 ASSERT_EQ(a.assert_(f), 0);
                 levels.back().push_back(f);
             } else {
                 const int answer = a.solve();
-                ASSERT_EQ(answer, fresh_answer(a.e, levels, true)) << "run " << run << " step " << step;
+                ASSERT_EQ(answer, fresh_answer(a.e, levels, euf)) << "run " << run << " step " << step;
+                counts.solves++;
                 if (answer == QORV_UNSAT) {
-                    unsat++;
+                    counts.unsat++;
                     continue;
                 }
+                if (!euf) continue;
                 for (const auto& level : levels)
                     for (qorv_term f : level)
                         ASSERT_TRUE(qorv_term_is_true(gen.value(f)))
                             << "run " << run << " step " << step << ": " << repr(f);
-                models++;
+                counts.models++;
             }
         }
     }
-    EXPECT_GT(models, 0);
-    EXPECT_GT(unsat, 0);
+}
+
+TEST(IncrementalOracle, BooleanPushAssertPopSolve) {
+    SequenceCounts counts;
+    ASSERT_NO_FATAL_FAILURE(push_assert_pop_solve(11, scaled(60), 40, false, counts));
+    EXPECT_GT(counts.solves, 0);
+    EXPECT_GT(counts.unsat, 0);  // the sequences reach both answers
+}
+
+TEST(IncrementalOracle, EufPushAssertPopSolveWithModels) {
+    SequenceCounts counts;
+    ASSERT_NO_FATAL_FAILURE(push_assert_pop_solve(23, scaled(40), 30, true, counts));
+    EXPECT_GT(counts.models, 0);
+    EXPECT_GT(counts.unsat, 0);
 }
 
 }  // namespace

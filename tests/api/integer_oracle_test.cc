@@ -14,8 +14,8 @@
 
 #include "api_kit.h"
 #include "linear_formula_tree.h"
-#include "support/linear_term_smt2.h"
 #include "support/smt2_oracle.h"
+#include "support/smt2_writer.h"
 #include "support/test_scale.h"
 #include "engine/theory_solver_manager.h"
 #include "theorysolver/eulersolver/euler_solver_interface.h"
@@ -148,7 +148,7 @@ public:
         inner->get_conflict_set(lits);
         std::string text = "(and true";
         for (Lit l : *lits) {
-            const std::string atom = linear_term_smt2(engine.var_to_atom[size_t(var(l))]);
+            const std::string atom = smt2_term(engine.var_to_atom[size_t(var(l))]);
             text += sign(l) ? " (not " + atom + ")" : " " + atom;
         }
         out->push_back(text + ")");

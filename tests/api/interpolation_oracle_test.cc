@@ -5,11 +5,10 @@
 // popped with its backtrack point (neither side, even when named as A) and
 // assert their last group inside an open backtrack point.
 #include <random>
-#include <set>
 
 #include "api_kit.h"
-#include "itp_kit.h"
 #include "support/smt2_oracle.h"
+#include "support/smt2_writer.h"
 #include "support/test_scale.h"
 
 namespace qorv::test {
@@ -143,17 +142,11 @@ TEST(InterpolationOracle, RandomEufSplits) {
             interpolants++;
             Term* A = conjunction(f, a_parts);
             Term* B = conjunction(f, b_parts);
-            std::set<const Symbol*> sa, sb, si;
-            symbols_of(A, sa);
-            symbols_of(B, sb);
-            symbols_of(T(itp), si);
-            for (const Symbol* s : si)
-                ASSERT_TRUE(sa.count(s) && sb.count(s))
-                    << s->get_name() << " is not common in " << repr(itp) << " for mask " << mask;
-            Smt2Dag dag;
-            const std::string ia = dag.name(A), ii = dag.name(T(itp)), ib = dag.name(B);
-            scripts.push_back(kDecls + dag.text + "(assert " + ia + ")(assert (not " + ii + "))\n");
-            scripts.push_back(kDecls + dag.text + "(assert " + ii + ")(assert " + ib + ")\n");
+            for (const Symbol* s : uncommon_symbols(A, B, T(itp)))
+                ADD_FAILURE() << s->get_name() << " is not common in " << repr(itp) << " for mask " << mask;
+            const auto checks = interpolant_scripts(kDecls, A, B, T(itp));
+            scripts.push_back(checks.first);
+            scripts.push_back(checks.second);
             const std::string tag = "problem " + std::to_string(problems) + " mask " + std::to_string(mask) +
                                     ": " + repr(itp) + "\n" + descriptions.back();
             what.push_back("A does not imply I, " + tag);

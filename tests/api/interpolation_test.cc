@@ -5,7 +5,7 @@
 #include <set>
 
 #include "api_kit.h"
-#include "itp_kit.h"
+#include "support/smt2_writer.h"
 
 namespace qorv::test {
 namespace {

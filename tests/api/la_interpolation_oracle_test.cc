@@ -7,11 +7,9 @@
 // coefficient-list mode, and several rounds in one environment, each inside
 // its own backtrack point with new variables after the earlier interpolants.
 #include <random>
-#include <set>
 
 #include "api_kit.h"
 #include "arith_itp_kit.h"
-#include "itp_kit.h"
 #include "support/smt2_oracle.h"
 #include "support/test_scale.h"
 
@@ -71,18 +69,13 @@ public:
             Term* I = T(itp);
             Term* A = conjunction(f, a_parts);
             Term* B = conjunction(f, b_parts);
-            std::set<const Symbol*> sa, sb, si;
-            symbols_of(A, sa);
-            symbols_of(B, sb);
-            symbols_of(I, si);
-            for (const Symbol* s : si)
-                if (!sa.count(s) || !sb.count(s)) fail(tag + ": " + s->get_name() + " not common in " + repr(itp));
+            for (const Symbol* s : uncommon_symbols(A, B, I))
+                fail(tag + ": " + s->get_name() + " not common in " + repr(itp));
             if (!unsat_in_shared_env(a.e, {A, f->make_not(I)})) fail(tag + ": A does not imply " + repr(itp));
             if (!unsat_in_shared_env(a.e, {I, B})) fail(tag + ": " + repr(itp) + " does not refute B");
-            ArithSmt2Dag dag;
-            const std::string ia = dag.name(A), ii = dag.name(I), ib = dag.name(B);
-            scripts.push_back(decls + dag.text + "(assert " + ia + ")(assert (not " + ii + "))\n");
-            scripts.push_back(decls + dag.text + "(assert " + ii + ")(assert " + ib + ")\n");
+            const auto checks = interpolant_scripts(decls, A, B, I);
+            scripts.push_back(checks.first);
+            scripts.push_back(checks.second);
             what.push_back("z3: A does not imply I, " + tag + ": " + repr(itp));
             what.push_back("z3: I and B are satisfiable, " + tag + ": " + repr(itp));
         }

@@ -8,8 +8,8 @@
 #include "core/formula.h"
 #include "interp/atom_classifier.h"
 #include "interp/mixed_term_splitter.h"
-#include "itp_kit.h"
 #include "support/smt2_oracle.h"
+#include "support/smt2_writer.h"
 #include "theorysolver/eqsolver/eq_solver_interface.h"
 
 namespace qorv::test {
@@ -157,18 +157,13 @@ TEST(MixedSplit, HalvesInterpolateTheirConflicts) {
             else
                 a = f->make_and(a, lit);
         }
-        std::set<const Symbol*> sa, sb, si;
-        symbols_of(a, sa);
-        symbols_of(b, sb);
-        symbols_of(itp, si);
-        for (const Symbol* sym : si) EXPECT_TRUE(sa.count(sym) && sb.count(sym)) << sym->get_name();
-        Smt2Dag dag;
-        const std::string na = dag.name(a), ni = dag.name(itp), nb = dag.name(b);
+        for (const Symbol* sym : uncommon_symbols(a, b, itp)) ADD_FAILURE() << sym->get_name() << " is not common";
         const std::string decls =
             "(declare-fun x () Int)(declare-fun y () Int)(declare-fun u () Int)(declare-fun w () Int)"
             "(declare-fun c () Int)(declare-fun f (Int) Int)\n";
-        scripts.push_back(decls + dag.text + "(assert " + na + ")(assert (not " + ni + "))\n");
-        scripts.push_back(decls + dag.text + "(assert " + ni + ")(assert " + nb + ")\n");
+        const auto checks = interpolant_scripts(decls, a, b, itp);
+        scripts.push_back(checks.first);
+        scripts.push_back(checks.second);
     }
     for (const std::string& answer : z3_check(scripts, "QF_UFLIA")) EXPECT_EQ(answer, "unsat");
 }

@@ -8,13 +8,11 @@
 // request that cannot be split soundly answers the null term.
 #include <cstdio>
 #include <random>
-#include <set>
 
 #include "api_kit.h"
 #include "arith_itp_kit.h"
 #include "interp/atom_classifier.h"
 #include "interp/mixed_term_splitter.h"
-#include "itp_kit.h"
 #include "support/smt2_oracle.h"
 #include "support/test_scale.h"
 
@@ -141,12 +139,8 @@ TEST(UfLraInterpolationOracle, MixedInterfaceEqualitiesSplitThroughCommonTerms) 
             Term* I = T(itp);
             const std::string tag = "problem " + std::to_string(problems) + " mask " + std::to_string(mask) +
                                     ": " + repr(itp) + "\nA: " + repr(handle_of(A)) + "\nB: " + repr(handle_of(B));
-            std::set<const Symbol*> sa, sb, si;
-            symbols_of(A, sa);
-            symbols_of(B, sb);
-            symbols_of(I, si);
-            for (const Symbol* s : si)
-                if (!sa.count(s) || !sb.count(s)) fail(std::string(s->get_name()) + " is not common, " + tag);
+            for (const Symbol* s : uncommon_symbols(A, B, I))
+                fail(std::string(s->get_name()) + " is not common, " + tag);
             std::vector<Term*> a_not_i(a_parts), i_b(b_parts);
             a_not_i.push_back(f->make_not(I));
             i_b.push_back(I);
@@ -154,10 +148,9 @@ TEST(UfLraInterpolationOracle, MixedInterfaceEqualitiesSplitThroughCommonTerms) 
             if (implied != QORV_UNSAT) fail("the solver (" + std::to_string(implied) + "): A does not imply I, " + tag);
             const int refutes = solve_in_shared_env(a.e, i_b);
             if (refutes != QORV_UNSAT) fail("the solver (" + std::to_string(refutes) + "): I and B, " + tag);
-            ArithSmt2Dag dag;
-            const std::string ia = dag.name(A), ii = dag.name(I), ib = dag.name(B);
-            scripts.push_back(gen.decls + "\n" + dag.text + "(assert " + ia + ")(assert (not " + ii + "))\n");
-            scripts.push_back(gen.decls + "\n" + dag.text + "(assert " + ii + ")(assert " + ib + ")\n");
+            const auto checks = interpolant_scripts(gen.decls + "\n", A, B, I);
+            scripts.push_back(checks.first);
+            scripts.push_back(checks.second);
             what.push_back("z3: A does not imply I, " + tag);
             what.push_back("z3: I and B are satisfiable, " + tag);
         }

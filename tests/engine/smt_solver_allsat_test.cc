@@ -23,28 +23,36 @@ public:
     }
 };
 
-TEST(AllSat, OrOfTwoHasThreeModelsInVariableOrder) {
-    for (int dual : {0}) {
-        EngineKit kit;
+// All-sat on x or y, with x and y the important symbols, under a dual-rail
+// mode; the reports are in hook.models.
+struct OrOfTwo {
+    EngineKit kit;
+    Term *x, *y;
+    Recorder hook;
+
+    explicit OrOfTwo(int dual) {
         kit.options.allsat = true;
         kit.options.dual_rail = dual;
         SmtSolver& e = kit.make_engine();
-        Term* x = kit.boolv("x");
-        Term* y = kit.boolv("y");
+        x = kit.boolv("x");
+        y = kit.boolv("y");
         e.add_clause({x, y}, false, true);
-        Recorder hook;
         e.allsat_hook = &hook;
         e.set_all_sat_important_symbols({x, y});
         EXPECT_FALSE(e.solve());
-        ASSERT_EQ(hook.models.size(), 3u) << dual;
-        std::set<std::vector<Term*>> distinct(hook.models.begin(), hook.models.end());
-        EXPECT_EQ(distinct.size(), 3u);
-        EXPECT_FALSE(distinct.count({kit.neg(x), kit.neg(y)}));
-        for (const auto& m : hook.models) {
-            ASSERT_EQ(m.size(), 2u);
-            EXPECT_EQ(atom_of(m[0]).first, x);  // variable order
-            EXPECT_EQ(atom_of(m[1]).first, y);
-        }
+    }
+};
+
+TEST(AllSat, OrOfTwoHasThreeModelsInVariableOrder) {
+    OrOfTwo run(0);
+    ASSERT_EQ(run.hook.models.size(), 3u);
+    std::set<std::vector<Term*>> distinct(run.hook.models.begin(), run.hook.models.end());
+    EXPECT_EQ(distinct.size(), 3u);
+    EXPECT_FALSE(distinct.count({run.kit.neg(run.x), run.kit.neg(run.y)}));
+    for (const auto& m : run.hook.models) {
+        ASSERT_EQ(m.size(), 2u);
+        EXPECT_EQ(atom_of(m[0]).first, run.x);  // variable order
+        EXPECT_EQ(atom_of(m[1]).first, run.y);
     }
 }
 
@@ -53,19 +61,9 @@ TEST(AllSat, OrOfTwoHasThreeModelsInVariableOrder) {
 // together they cover every model.
 TEST(AllSat, DualRailReportsCoveringPartialModels) {
     for (int dual : {1, 2}) {
-        EngineKit kit;
-        kit.options.allsat = true;
-        kit.options.dual_rail = dual;
-        SmtSolver& e = kit.make_engine();
-        Term* x = kit.boolv("x");
-        Term* y = kit.boolv("y");
-        e.add_clause({x, y}, false, true);
-        Recorder hook;
-        e.allsat_hook = &hook;
-        e.set_all_sat_important_symbols({x, y});
-        EXPECT_FALSE(e.solve());
-        std::set<std::vector<Term*>> reported(hook.models.begin(), hook.models.end());
-        EXPECT_EQ(reported, (std::set<std::vector<Term*>>{{x}, {y}})) << dual;
+        OrOfTwo run(dual);
+        std::set<std::vector<Term*>> reported(run.hook.models.begin(), run.hook.models.end());
+        EXPECT_EQ(reported, (std::set<std::vector<Term*>>{{run.x}, {run.y}})) << dual;
     }
 }
 

@@ -83,6 +83,45 @@ TEST(Intake, BooleanConstantsActByTheirValue) {
     }
 }
 
+// The one normalisation of clauses of literal terms, shared by the intake and
+// the definitions of split equalities: constants folded, sorted literals
+// without repeats, a complementary pair making a tautology.
+TEST(Intake, NormalisedClauses) {
+    EngineKit kit;
+    SmtSolver& e = kit.make_engine();
+    Term* a = kit.boolv("a");
+    Term* b = kit.boolv("b");
+    Term* t = kit.f.make_true();
+    Term* f = kit.f.make_false();
+    using Form = SmtSolver::ClauseForm;
+    struct Case {
+        std::vector<Term*> clause;
+        Form form;
+        size_t size;
+    };
+    const std::vector<Case> cases = {
+        {{b, a, f, b, kit.neg(kit.neg(a))}, Form::literals, 2},
+        {{a, kit.neg(f)}, Form::satisfied, 0},
+        {{kit.neg(t), f}, Form::literals, 0},
+        {{a, b, kit.neg(a)}, Form::tautology, 0},
+    };
+    for (size_t i = 0; i < cases.size(); i++) {
+        SCOPED_TRACE(i);
+        vec<Lit> lits;
+        EXPECT_EQ(e.normalise_clause(cases[i].clause, lits, false, true), cases[i].form);
+        if (cases[i].form != Form::literals) continue;
+        ASSERT_EQ(size_t(lits.size()), cases[i].size);
+        for (int k = 1; k < lits.size(); k++) EXPECT_LT(lits[k - 1], lits[k]);
+    }
+    EXPECT_EQ(e.atom_table.find(t), nullptr);
+    // A lemma that is no input: its new atoms are not decided on.
+    Term* c = kit.boolv("c");
+    vec<Lit> lits;
+    EXPECT_EQ(e.normalise_clause({c, a}, lits, true, false), Form::literals);
+    EXPECT_FALSE(e.is_decision[e.atom_to_var(c)]);
+    EXPECT_TRUE(e.is_decision[e.atom_to_var(a)]);
+}
+
 TEST(Intake, FormulaClausesWithOriginalsAndMarks) {
     EngineKit kit;
     SmtSolver& e = kit.make_engine();

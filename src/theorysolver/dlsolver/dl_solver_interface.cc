@@ -9,25 +9,9 @@
 #include "engine/smt_solver.h"
 #include "proof/inference_rule.h"
 #include "theorysolver/dlsolver/dl_interpolator.h"
+#include "theorysolver/dlsolver/graph_atoms.h"
 
 namespace qorv {
-
-namespace {
-
-bool is_comparison(const Term* t) {
-    const Term::nodetype_t k = t->get_kind();
-    return k >= Term::TERM_EQUAL && k <= Term::TERM_GEQ;
-}
-
-bool numeric(const Term* t) {
-    const SimpleDataType type = t->get_output_type();
-    return type.is_integer() || type.is_real();
-}
-
-// DlConstraintKind by LinearTerm relation code.
-const int kind_of_relation[] = {DL_LT, DL_LEQ, DL_EQ, DL_NEQ, DL_GEQ, DL_GT};
-
-}  // namespace
 
 DlSolverInterface::DlSolverInterface(SmtSolver& s)
     : smt_solver(s), mapper(s), zero_var(mapper.next_var_id++) {}
@@ -51,21 +35,9 @@ void DlSolverInterface::tell_interface_equalities(const std::vector<Term*>& eqs)
     do_tell_atoms(eqs, true);
 }
 
-bool DlSolverInterface::can_handle(const Term* t) const {
-    if (!is_comparison(t)) return false;
-    const Term* a = t->get_child(0);
-    const Term* b = t->get_child(1);
-    if (t->get_kind() == Term::TERM_EQUAL &&
-        (a->get_kind() == Term::TERM_UIF || b->get_kind() == Term::TERM_UIF))
-        return false;
-    if (a->is_word() || b->is_word()) return false;
-    return numeric(a) && numeric(b);
-}
+bool DlSolverInterface::can_handle(const Term* t) const { return graph_solver_can_handle(t); }
 
-int DlSolverInterface::get_diff_pred(int id) {
-    const int r = mapper.linear_term(id).relation;
-    return r >= 0 && r <= 5 ? kind_of_relation[r] : -1;
-}
+int DlSolverInterface::get_diff_pred(int id) { return dl_constraint_kind(mapper.linear_term(id).relation); }
 
 DlSolverInterface::IdStatus DlSolverInterface::status_of(int id) const {
     return size_t(id) < id_status.size() ? IdStatus(id_status[size_t(id)]) : ID_NONE;
@@ -76,18 +48,9 @@ void DlSolverInterface::do_tell_atoms(const std::vector<Term*>& atoms, bool from
     std::vector<int>& ids = scratch_new_ids;
     ids.clear();
     for (Term* t : atoms) {
-        const bool readable = from_interface ? is_comparison(t) && numeric(t->get_child(0))
-                                             : can_handle(t);
-        if (!readable) {
+        if (!graph_solver_reads(smt_solver, t, from_interface)) {
             ignored_atoms[t] = true;
             continue;
-        }
-        if (smt_solver.options.split_eq && t->get_kind() == Term::TERM_EQUAL) {
-            const AtomProperties* p = smt_solver.atom_table.find(t);
-            if (p != nullptr && p->splittedeqvar()) {
-                ignored_atoms[t] = true;
-                continue;
-            }
         }
         const int pos = mapper.map_term(t, false);
         const int neg = mapper.map_term(t, true);

@@ -12,6 +12,7 @@
 #include "proof/inference_rule.h"
 #include "theorysolver/dlsolver/dl_proof_rules.h"
 #include "theorysolver/dlsolver/dl_solver_interface.h"
+#include "theorysolver/dlsolver/graph_atoms.h"
 
 namespace qorv {
 
@@ -48,12 +49,9 @@ void DlSolverInterface::goto_backtrack_point(int level) {
 // ---- constraints and checks ----------------------------------------------------------------
 
 bool DlSolverInterface::others_decide(Term* atom) {
-    bool utvpi = false;
-    for (const std::string& name : smt_solver.tsolver_names) {
-        if (name == "la" || name == "laz" || name == "lazold") return true;
-        utvpi = utvpi || name == "utvpi";
-    }
-    if (!utvpi) return false;
+    if (linear_solver_present(smt_solver)) return true;
+    const auto& names = smt_solver.tsolver_names;
+    if (std::find(names.begin(), names.end(), "utvpi") == names.end()) return false;
     // Two variables at most, unit coefficients.
     const LinearTerm& form = mapper.linear_term(mapper.map_term(atom, false));
     if (form.coeffs.size() > 2) return false;
@@ -94,8 +92,7 @@ int DlSolverInterface::push_constraints(const std::vector<Lit>& lits) {
         if (!split_eq && solver_int && !sign(l) && t->get_kind() != Term::TERM_EQUAL) {
             // A true inequality of a split equality follows from the
             // equality or from the other (false, so pushed) inequality.
-            const AtomProperties* p = smt_solver.atom_table.find(t);
-            if (p != nullptr && p->splittedeqvar()) continue;
+            if (split_equality_mark(smt_solver, t)) continue;
         }
         push_on_graph(id);
         pushed_since_bt++;

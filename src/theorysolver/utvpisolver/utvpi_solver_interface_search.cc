@@ -9,6 +9,7 @@
 #include "engine/smt_solver.h"
 #include "preprocess/equality_splitter.h"
 #include "proof/inference_rule.h"
+#include "theorysolver/dlsolver/graph_atoms.h"
 #include "theorysolver/utvpisolver/utvpi_proof_rules.h"
 #include "theorysolver/utvpisolver/utvpi_solver_interface.h"
 
@@ -37,11 +38,7 @@ void UtvpiSolverInterface::goto_backtrack_point(int level) {
 // ---- constraints and checks ----------------------------------------------------------------
 
 // A linear-arithmetic solver of the engine decides what this one cannot read.
-bool UtvpiSolverInterface::others_decide() const {
-    for (const std::string& name : smt_solver.tsolver_names)
-        if (name == "la" || name == "laz" || name == "lazold") return true;
-    return false;
-}
+bool UtvpiSolverInterface::others_decide() const { return linear_solver_present(smt_solver); }
 
 int UtvpiSolverInterface::push_constraints(const std::vector<Lit>& lits) {
     Logger& log = the_logger();
@@ -72,8 +69,7 @@ int UtvpiSolverInterface::push_constraints(const std::vector<Lit>& lits) {
         if (!smt_solver.options.split_eq && integer_problem && !sign(l) && t->get_kind() != Term::TERM_EQUAL) {
             // A true inequality of a split equality follows from the
             // equality or from the other (false, so pushed) inequality.
-            const AtomProperties* p = smt_solver.atom_table.find(t);
-            if (p != nullptr && p->splittedeqvar()) continue;
+            if (split_equality_mark(smt_solver, t)) continue;
         }
         solver->push_constraint(id);
         pushed_count++;

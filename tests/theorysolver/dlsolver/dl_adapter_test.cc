@@ -11,16 +11,14 @@
 #include "core/formula.h"
 #include "core/smt_options.h"
 #include "engine/smt_solver.h"
+#include "support/arith_engine_kit.h"
 #include "theorysolver/dlsolver/dl_solver.h"
 #include "theorysolver/dlsolver/dl_solver_interface.h"
 
 namespace qorv::test {
 namespace {
 
-struct DlKit {
-    Formula f;
-    SmtOptions options;
-    std::unique_ptr<SmtSolver> engine;
+struct DlKit : ArithEngineKit {
     Term *x, *y, *z;
 
     explicit DlKit(bool integer, bool incremental = true) {
@@ -30,24 +28,11 @@ struct DlKit {
         x = var("x", integer);
         y = var("y", integer);
         z = var("z", integer);
-        engine.reset(new SmtSolver(options, &f));
+        start_engine();
     }
-    Term* var(const std::string& name, bool integer) {
-        DataType t(integer ? SimpleDataType::TYPE_INTEGER : SimpleDataType::TYPE_REAL, 0);
-        f.declare_variable(name, t);
-        return f.make_variable(name);
-    }
-    Term* num(const char* text) { return f.make_number(text); }
     Term* diff(Term* a, Term* b) { return f.make_minus(a, b); }
-    void assert_all(const std::vector<Term*>& units) {
-        for (Term* t : units) engine->add_clause({t}, false, true);
-    }
     DlSolverInterface& dl(size_t i = 0) {
         return *dynamic_cast<DlSolverInterface*>(engine->theory_solvers.at(i));
-    }
-    mpq_class value(Term* v) {
-        Term* t = engine->get_model_value(v);
-        return t == nullptr ? mpq_class(0) : *t->to_number();
     }
 };
 

@@ -13,6 +13,7 @@
 #include "core/smt_options.h"
 #include "engine/smt_solver.h"
 #include "interp/atom_classifier.h"
+#include "support/arith_engine_kit.h"
 #include "theorysolver/dlsolver/dl_interpolator.h"
 #include "theorysolver/dlsolver/dl_itp_test_util.h"
 #include "theorysolver/dlsolver/dl_solver.h"
@@ -23,10 +24,7 @@ namespace {
 
 // A difference-logic adapter over an engine; literals are added with their
 // group (0 is A, 1 is B).
-struct DlItp {
-    Formula f;
-    SmtOptions options;
-    std::unique_ptr<SmtSolver> engine;
+struct DlItp : ArithEngineKit {
     std::unique_ptr<DlSolverInterface> dl;
     interp::AtomClassifier c;
     std::vector<Lit> lits;
@@ -34,18 +32,13 @@ struct DlItp {
 
     explicit DlItp(bool integer) : integer(integer) {
         options.use_proof_logging = 1;
-        engine.reset(new SmtSolver(options, &f));
+        start_engine();
         dl.reset(new DlSolverInterface(*engine));
         dl->set_fully_incremental();
         dl->set_proof_logging(true);
         c.solver = engine.get();
     }
-    Term* var(const std::string& name) {
-        DataType t(integer ? SimpleDataType::TYPE_INTEGER : SimpleDataType::TYPE_REAL, 0);
-        f.declare_variable(name, t);
-        return f.make_variable(name);
-    }
-    Term* num(int v) { return f.make_number(std::to_string(v)); }
+    Term* var(const std::string& name) { return ArithEngineKit::var(name, integer); }
     Term* diff_le(Term* x, Term* y, int k) { return f.make_leq(f.make_minus(x, y), num(k)); }
     // Registers the atom, tells it, and answers the constraint id of the
     // literal (the atom or its negation) in group `group`.

@@ -13,33 +13,21 @@
 #include "core/smt_options.h"
 #include "engine/smt_solver.h"
 #include "engine/theory_solver_manager.h"
+#include "support/arith_engine_kit.h"
 #include "theorysolver/lasolver/la_solver_interface.h"
 #include "theorysolver/lasolver/laz_solver_interface.h"
 
 namespace qorv::test {
 namespace {
 
-struct LaKit {
-    Formula f;
-    SmtOptions options;
-    std::unique_ptr<SmtSolver> engine;
+struct LaKit : ArithEngineKit {
 
     explicit LaKit(std::vector<std::string> solvers = {"la"}, bool proofs_with_dtc = false) {
         options.tsolver = std::move(solvers);
         options.print_model = true;
         options.use_proof_logging = proofs_with_dtc ? 1 : 0;
         options.dtc = proofs_with_dtc;
-        engine.reset(new SmtSolver(options, &f));
-    }
-    Term* var(const std::string& name, bool integer) {
-        DataType t(integer ? SimpleDataType::TYPE_INTEGER : SimpleDataType::TYPE_REAL, 0);
-        f.declare_variable(name, t);
-        return f.make_variable(name);
-    }
-    Term* num(const char* text) { return f.make_number(text); }
-    // Registers the atoms with the engine (both polarities free).
-    void register_atoms(const std::vector<Term*>& atoms) {
-        for (Term* a : atoms) engine->add_clause({a, f.make_not(a)}, false, true);
+        start_engine();
     }
     Lit lit(Term* atom, bool negated = false) { return Lit(engine->atom_to_var(atom), negated); }
 };
@@ -61,7 +49,7 @@ TEST(LaAtoms, UninterpretedEqualitiesAreSetAsideSumsAccepted) {
     Term* fy = k.f.make_UIF("f", args);
     Term* eq = k.f.make_equal(x, fy);
     Term* sum = k.f.make_leq(k.f.make_plus(x, fy), k.num("3"));
-    k.register_atoms({eq, sum});
+    k.know({eq, sum});
     LaSolverInterface a(*k.engine, false);
     a.tell_atoms({eq, sum, sum});
     EXPECT_EQ(a.ignored_atoms.count(eq), 1u);
@@ -86,7 +74,7 @@ TEST(LaAtoms, StrictBoundsTightenOverIntegersAndShiftByDeltaOverReals) {
         LaKit k;
         Term* x = k.var("x", c.integer);
         Term* lt = k.f.make_lt(x, k.num("5"));
-        k.register_atoms({lt});
+        k.know({lt});
         LaSolverInterface a(*k.engine, false);
         a.tell_atoms({lt});
         EXPECT_EQ(a.integer_problem, c.integer);
@@ -105,7 +93,7 @@ TEST(LaAtoms, MixedSumIsNotIntegralAndNegatedSumSharesTheSlack) {
     Term* z = k.var("z", false);
     Term* sum = k.f.make_leq(k.f.make_plus(y, z), k.num("4"));
     Term* negsum = k.f.make_leq(k.f.make_minus(k.f.make_negate(y), z), k.num("3"));
-    k.register_atoms({mixed, sum, negsum});
+    k.know({mixed, sum, negsum});
     LaSolverInterface a(*k.engine, false);
     a.tell_atoms({mixed, sum});
     EXPECT_EQ(told(a, mixed, false).bound, DNumber(3, -1));
@@ -123,7 +111,7 @@ TEST(LaSearch, BacktrackPointsRestoreCounts) {
     std::vector<Term*> atoms;
     Term* x = k.var("x", false);
     for (const char* c : {"1", "2", "3", "4", "5"}) atoms.push_back(k.f.make_leq(x, k.num(c)));
-    k.register_atoms(atoms);
+    k.know(atoms);
     LaSolverInterface a(*k.engine, false);
     a.tell_atoms(atoms);
     EXPECT_EQ(a.push_constraints({}), 0);
@@ -144,7 +132,7 @@ TEST(LaSearch, LazyThresholdRefusesLongUnforcedExplanations) {
     LaKit k;
     Term* x = k.var("x", false);
     Term* atom = k.f.make_leq(x, k.num("1"));
-    k.register_atoms({atom});
+    k.know({atom});
     LaSolverInterface a(*k.engine, false);
     a.tell_atoms({atom});
     const int id = a.term_mapper.map_term(atom, false);
@@ -169,7 +157,7 @@ struct TwoXIsOne {
     explicit TwoXIsOne(std::vector<std::string> solvers = {"la"}) : k(std::move(solvers)) {
         x = k.var("x", true);
         eq = k.f.make_equal(k.f.make_times(k.num("2"), x), k.num("1"));
-        k.register_atoms({eq});
+        k.know({eq});
     }
 };
 
@@ -196,7 +184,7 @@ TEST(LaClauses, BranchAndBoundSplitsAtTheFloor) {
         LaKit k;
         Term* x = k.var("x", true);
         Term* eq = k.f.make_equal(k.f.make_times(k.num("2"), x), k.num(c.rhs));
-        k.register_atoms({eq});
+        k.know({eq});
         LaSolverInterface a(*k.engine, true);
         a.tell_atoms({eq});
         a.push_backtrack_point();
@@ -228,7 +216,7 @@ TEST(LaClauses, BranchChoosesTheSmallestRangeEarliestOnTies) {
     std::vector<Term*> atoms = {k.f.make_geq(x, k.num("0")), k.f.make_leq(x, k.num("10")),
                                 k.f.make_geq(y, k.num("2")), k.f.make_leq(y, k.num("5")),
                                 k.f.make_geq(z, k.num("7")), k.f.make_leq(z, k.num("10"))};
-    k.register_atoms(atoms);
+    k.know(atoms);
     LaSolverInterface a(*k.engine, true);
     a.tell_atoms(atoms);
     a.push_backtrack_point();
@@ -299,7 +287,7 @@ TEST(LaDecisions, AssignedImpliedLiteralKeepsItsRecord) {
     Term* x = k.var("x", false);
     Term* le1 = k.f.make_leq(x, k.num("1"));
     Term* le2 = k.f.make_leq(x, k.num("2"));
-    k.register_atoms({le1, le2});
+    k.know({le1, le2});
     LaSolverInterface a(*k.engine, false);
     a.tell_atoms({le1, le2});
     const int id2 = a.term_mapper.map_term(le2, false);
@@ -347,7 +335,7 @@ TEST(LaZ, NamesAndForwarding) {
 TEST(LaZ, IntegralRelaxationAnswersWithoutTheIntegerSolver) {
     TwoXIsOne p({"laz"});
     Term* le = p.k.f.make_leq(p.x, p.k.num("3"));
-    p.k.register_atoms({le});
+    p.k.know({le});
     LaZSolver2Interface z(*p.k.engine);
     z.set_fully_incremental();
     z.tell_atoms({p.eq, le});
@@ -372,7 +360,7 @@ TEST(LaZ, PendingNegatedEqualityIsSplitThroughThePendingLemmas) {
     Term* y = k.var("y", true);
     Term* eq = k.f.make_equal(x, y);
     Term* bx = k.f.make_leq(x, k.num("3"));
-    k.register_atoms({eq, bx});
+    k.know({eq, bx});
     LaZSolver2Interface z(*k.engine);
     z.tell_atoms({eq, bx});
     z.push_backtrack_point();

@@ -15,6 +15,7 @@
 #include "interp/atom_classifier.h"
 #include "interp/mixed_term_splitter.h"
 #include "preprocess/canonizer.h"
+#include "support/arith_engine_kit.h"
 #include "theorysolver/lasolver/la_interpolator.h"
 #include "theorysolver/lasolver/la_solver_interface.h"
 
@@ -24,10 +25,7 @@ namespace {
 // An engine, an "la" adapter for its mapper, a classifier with group 0 as
 // A, and the interpolator over them. Atoms go to groups 0 (A), 1 (B) or
 // both (2).
-struct ItpKit {
-    Formula f;
-    SmtOptions options;
-    std::unique_ptr<SmtSolver> engine;
+struct ItpKit : test::ArithEngineKit {
     std::unique_ptr<LaSolverInterface> la;
     interp::AtomClassifier c;
     std::unique_ptr<Interpolator> itp;
@@ -36,7 +34,7 @@ struct ItpKit {
     ItpKit() {
         options.tsolver = {"la"};
         options.use_proof_logging = 1;
-        engine.reset(new SmtSolver(options, &f));
+        start_engine();
         la.reset(new LaSolverInterface(*engine, false));
         la->set_proof_logging(true);
         c.solver = engine.get();
@@ -46,12 +44,7 @@ struct ItpKit {
         delete c.splitter;
         c.splitter = nullptr;
     }
-    Term* var(const std::string& name, bool integer = false) {
-        DataType t(integer ? SimpleDataType::TYPE_INTEGER : SimpleDataType::TYPE_REAL, 0);
-        f.declare_variable(name, t);
-        return f.make_variable(name);
-    }
-    Term* num(const char* text) { return f.make_number(text); }
+    Term* var(const std::string& name, bool integer = false) { return ArithEngineKit::var(name, integer); }
     // Registers the atom in its group(s); answers the constraint id of the
     // atom (or of its negation) and records the conflict literal.
     int hyp_id(Term* atom, int group, bool negated = false) {

@@ -23,9 +23,9 @@
 #include "core/smt_options.h"
 #include "core/smtlib_presets.h"
 #include "engine/smt_solver.h"
-#include "support/linear_term_smt2.h"
 #include "engine/theory_solver_manager.h"
 #include "support/smt2_oracle.h"
+#include "support/smt2_writer.h"
 #include "support/test_scale.h"
 #include "theorysolver/eulersolver/euler_solver_interface.h"
 #include "theorysolver/eulersolver/integer_handler/ih_solver_cw.h"
@@ -416,7 +416,7 @@ TEST(LazoldEngineOracle, FourFamiliesBesideLazAndZ3) {
                     if (v == nullptr) continue;  // in no constraint
                     ASSERT_EQ(v->get_kind(), Term::TERM_NUMBER);
                     ASSERT_EQ(v->to_number()->get_den(), 1) << "x" << i << " not integral\n" << script.str();
-                    model << "(assert (= x" << i << " " << linear_term_smt2(v) << "))\n";
+                    model << "(assert (= x" << i << " " << smt2_term(v) << "))\n";
                 }
                 queries.push_back({model.str(), true, true, false, family});
                 models++;
@@ -429,7 +429,7 @@ TEST(LazoldEngineOracle, FourFamiliesBesideLazAndZ3) {
         relaxation[family] += after.relaxation_conflicts - before.relaxation_conflicts;
         for (const auto& lits : recording.factory->conflicts) {
             std::string sc = decls.str();
-            for (Term* l : lits) sc += "(assert " + linear_term_smt2(l) + ")\n";
+            for (Term* l : lits) sc += "(assert " + smt2_term(l) + ")\n";
             conflict_scripts.push_back(sc);
         }
         recording.factory->conflicts.clear();

@@ -12,6 +12,7 @@
 #include "core/smt_options.h"
 #include "engine/smt_solver.h"
 #include "proof/inference_rule.h"
+#include "support/arith_engine_kit.h"
 #include "theorysolver/utvpisolver/utvpi_proof_rules.h"
 #include "theorysolver/utvpisolver/utvpi_solver.h"
 #include "theorysolver/utvpisolver/utvpi_solver_interface.h"
@@ -19,10 +20,7 @@
 namespace qorv::test {
 namespace {
 
-struct UtvpiKit {
-    Formula f;
-    SmtOptions options;
-    std::unique_ptr<SmtSolver> engine;
+struct UtvpiKit : ArithEngineKit {
     Term *x, *y, *z;
 
     explicit UtvpiKit(bool integer, bool split_eq = false) {
@@ -33,27 +31,10 @@ struct UtvpiKit {
         x = var("x", integer);
         y = var("y", integer);
         z = var("z", integer);
-        engine.reset(new SmtSolver(options, &f));
+        start_engine();
     }
-    Term* var(const std::string& name, bool integer) {
-        DataType t(integer ? SimpleDataType::TYPE_INTEGER : SimpleDataType::TYPE_REAL, 0);
-        f.declare_variable(name, t);
-        return f.make_variable(name);
-    }
-    Term* num(const char* text) { return f.make_number(text); }
     Term* sum(Term* a, Term* b) { return f.make_plus(a, b); }
     Term* diff(Term* a, Term* b) { return f.make_minus(a, b); }
-    // Registers atoms with the engine without constraining them.
-    void know(const std::vector<Term*>& atoms) {
-        for (Term* a : atoms) engine->add_clause({a, f.make_not(a)}, false, true);
-    }
-    void assert_all(const std::vector<Term*>& units) {
-        for (Term* t : units) engine->add_clause({t}, false, true);
-    }
-    mpq_class value(Term* v) {
-        Term* t = engine->get_model_value(v);
-        return t == nullptr ? mpq_class(0) : *t->to_number();
-    }
 };
 
 Lit lit_of(UtvpiSolverInterface& a, Term* atom, bool negated) {
@@ -217,23 +198,16 @@ struct Case {
 };
 
 TEST(UtvpiEngine, SmallProblems) {
+    // x = y and x + y = 1: no integer solution, x = y = 1/2 over the reals.
+    const auto odd_square = [](UtvpiKit& k) {
+        return std::vector<Term*>{k.f.make_leq(k.diff(k.x, k.y), k.num("0")),
+                                  k.f.make_leq(k.diff(k.y, k.x), k.num("0")),
+                                  k.f.make_leq(k.sum(k.x, k.y), k.num("1")),
+                                  k.f.make_geq(k.sum(k.x, k.y), k.num("1"))};
+    };
     const std::vector<Case> cases = {
-        {"odd square over integers", true,
-         [](UtvpiKit& k) {
-             return std::vector<Term*>{k.f.make_leq(k.diff(k.x, k.y), k.num("0")),
-                                       k.f.make_leq(k.diff(k.y, k.x), k.num("0")),
-                                       k.f.make_leq(k.sum(k.x, k.y), k.num("1")),
-                                       k.f.make_geq(k.sum(k.x, k.y), k.num("1"))};
-         },
-         false},
-        {"odd square over reals", false,
-         [](UtvpiKit& k) {
-             return std::vector<Term*>{k.f.make_leq(k.diff(k.x, k.y), k.num("0")),
-                                       k.f.make_leq(k.diff(k.y, k.x), k.num("0")),
-                                       k.f.make_leq(k.sum(k.x, k.y), k.num("1")),
-                                       k.f.make_geq(k.sum(k.x, k.y), k.num("1"))};
-         },
-         true},
+        {"odd square over integers", true, odd_square, false},
+        {"odd square over reals", false, odd_square, true},
         // Rational disequalities are split too, not left to the graph.
         {"x <= y, y <= x, x != y over reals", false,
          [](UtvpiKit& k) {

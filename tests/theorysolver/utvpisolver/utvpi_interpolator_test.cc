@@ -8,6 +8,7 @@
 #include "core/smt_options.h"
 #include "engine/smt_solver.h"
 #include "interp/atom_classifier.h"
+#include "support/arith_engine_kit.h"
 #include "theorysolver/dlsolver/dl_itp_test_util.h"
 #include "theorysolver/utvpisolver/utvpi_interpolator.h"
 #include "theorysolver/utvpisolver/utvpi_proof_rules.h"
@@ -17,10 +18,7 @@
 namespace qorv::test {
 namespace {
 
-struct UtvpiItp {
-    Formula f;
-    SmtOptions options;
-    std::unique_ptr<SmtSolver> engine;
+struct UtvpiItp : ArithEngineKit {
     std::unique_ptr<UtvpiSolverInterface> ut;
     interp::AtomClassifier c;
     std::vector<Lit> lits;
@@ -31,17 +29,11 @@ struct UtvpiItp {
         x = var("x", integer);
         y = var("y", integer);
         z = var("z", integer);
-        engine.reset(new SmtSolver(options, &f));
+        start_engine();
         ut.reset(new UtvpiSolverInterface(*engine));
         ut->set_proof_logging(true);
         c.solver = engine.get();
     }
-    Term* var(const std::string& name, bool integer) {
-        DataType t(integer ? SimpleDataType::TYPE_INTEGER : SimpleDataType::TYPE_REAL, 0);
-        f.declare_variable(name, t);
-        return f.make_variable(name);
-    }
-    Term* num(int v) { return f.make_number(std::to_string(v)); }
     Term* le(Term* lhs, int k) { return f.make_leq(lhs, num(k)); }
     Term* neg(Term* t) { return f.make_negate(t); }
     // Registers and tells the atom; answers the UTVPI constraint id of the

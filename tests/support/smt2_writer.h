@@ -1,0 +1,143 @@
+// SMT-LIB 2 text of Boolean, EUF and linear arithmetic terms for the oracle
+// tests: a term written out in full (conflicts, model values), or as a DAG
+// with one define-fun per node (interpolants print in linear size); the
+// uninterpreted symbols a term uses; and the checks of an interpolant I of
+// A and B: its symbols, and the two scripts an oracle must find
+// unsatisfiable.
+#pragma once
+
+#include <gtest/gtest.h>
+#include <gmpxx.h>
+
+#include <set>
+#include <string>
+#include <unordered_map>
+#include <utility>
+#include <vector>
+
+#include "core/data_type.h"
+#include "core/symbol.h"
+#include "core/term.h"
+
+namespace qorv::test {
+
+// Bool, Real, or Int for the integers and the uninterpreted sorts the tests
+// declare as Int.
+inline std::string smt2_sort(const SimpleDataType& d) {
+    return d.is_boolean() ? "Bool" : d.is_real() ? "Real" : "Int";
+}
+
+// A number term: a fraction with "/", a negative one with unary "-", and
+// ".0" on the parts of a real one.
+inline std::string smt2_number(const Term* t) {
+    const mpq_class& q = *t->to_number();
+    const bool real = !t->get_output_type().is_integer();
+    std::string n = mpz_class(abs(q.get_num())).get_str() + (real ? ".0" : "");
+    if (q.get_den() != 1) n = "(/ " + n + " " + q.get_den().get_str() + (real ? ".0" : "") + ")";
+    return q < 0 ? "(- " + n + ")" : n;
+}
+
+// Collects the variable and function symbols of t (iteratively).
+inline void symbols_of(Term* t, std::set<const Symbol*>& out) {
+    std::vector<Term*> stack{t};
+    std::set<const Term*> seen;
+    while (!stack.empty()) {
+        Term* u = stack.back();
+        stack.pop_back();
+        if (!seen.insert(u).second) continue;
+        if (u->get_kind() == Term::TERM_VARIABLE || u->get_kind() == Term::TERM_UIF) out.insert(u->get_symbol());
+        for (unsigned i = 0; i < u->get_arity(); i++) stack.push_back(u->get_child(i));
+    }
+}
+
+// Names the nodes of terms bottom-up (iteratively). As a DAG, each
+// operator node becomes a define-fun appended to `text` and its name is
+// used; written out, a node's name is its whole text.
+class Smt2Dag {
+public:
+    explicit Smt2Dag(bool shared = true) : shared(shared) {}
+
+    std::string name(Term* root) {
+        std::vector<std::pair<Term*, bool>> stack{{root, false}};
+        while (!stack.empty()) {
+            auto [t, expanded] = stack.back();
+            stack.pop_back();
+            if (names.count(t) != 0) continue;
+            if (!expanded) {
+                stack.push_back({t, true});
+                for (unsigned i = 0; i < t->get_arity(); i++) stack.push_back({t->get_child(i), false});
+                continue;
+            }
+            names[t] = define(t);
+        }
+        return names[root];
+    }
+    std::string text;  // the define-funs so far
+
+private:
+    static std::string op_of(Term* t) {
+        switch (t->get_kind()) {
+            case Term::TERM_NOT: return "not";
+            case Term::TERM_AND: return "and";
+            case Term::TERM_OR: return "or";
+            case Term::TERM_IMPLIES: return "=>";
+            case Term::TERM_IFF:
+            case Term::TERM_EQUAL: return "=";
+            case Term::TERM_NOT_EQUAL: return "distinct";
+            case Term::TERM_XOR: return "xor";
+            case Term::TERM_LT: return "<";
+            case Term::TERM_LEQ: return "<=";
+            case Term::TERM_GT: return ">";
+            case Term::TERM_GEQ: return ">=";
+            case Term::TERM_PLUS: return "+";
+            case Term::TERM_MINUS:
+            case Term::TERM_NEGATE: return "-";
+            case Term::TERM_TIMES: return "*";
+            case Term::TERM_UIF: return t->get_symbol()->get_name();
+            default: ADD_FAILURE() << "no SMT-LIB 2 text for " << t->to_str(); return "unsupported";
+        }
+    }
+    std::string define(Term* t) {
+        const Term::nodetype_t k = t->get_kind();
+        if (k == Term::TERM_TRUE) return "true";
+        if (k == Term::TERM_FALSE) return "false";
+        if (k == Term::TERM_VARIABLE) return t->get_symbol()->get_name();
+        if (k == Term::TERM_NUMBER) return smt2_number(t);
+        std::string body = "(" + op_of(t);
+        for (unsigned i = 0; i < t->get_arity(); i++) body += " " + names[t->get_child(i)];
+        body += ")";
+        if (!shared) return body;
+        const std::string n = "_n" + std::to_string(t->get_id());
+        text += "(define-fun " + n + " () " + smt2_sort(t->get_output_type()) + " " + body + ")\n";
+        return n;
+    }
+
+    const bool shared;
+    std::unordered_map<Term*, std::string> names;
+};
+
+// A small term (a literal, a model value) written out in full.
+inline std::string smt2_term(Term* t) { return Smt2Dag(false).name(t); }
+
+// The symbols of I that A and B do not both use.
+inline std::vector<const Symbol*> uncommon_symbols(Term* A, Term* B, Term* I) {
+    std::set<const Symbol*> sa, sb, si;
+    symbols_of(A, sa);
+    symbols_of(B, sb);
+    symbols_of(I, si);
+    std::vector<const Symbol*> out;
+    for (const Symbol* s : si)
+        if (sa.count(s) == 0 || sb.count(s) == 0) out.push_back(s);
+    return out;
+}
+
+// The scripts "A and not I" and "I and B" after `decls`: both unsatisfiable
+// when I is an interpolant.
+inline std::pair<std::string, std::string> interpolant_scripts(const std::string& decls, Term* A, Term* B, Term* I) {
+    Smt2Dag dag;
+    const std::string ia = dag.name(A), ii = dag.name(I), ib = dag.name(B);
+    return {decls + dag.text + "(assert " + ia + ")(assert (not " + ii + "))\n",
+            decls + dag.text + "(assert " + ii + ")(assert " + ib + ")\n"};
+}
+
+}  // namespace qorv::test
