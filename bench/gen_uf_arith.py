@@ -15,6 +15,9 @@ the logic is QF_UFIDL, QF_UFRDL, QF_UFLIA or QF_UFLRA (in the name):
 - sched-L-J-M-I-{opt,below}: job-shop scheduling whose durations are d(t)
   of operation types t that the arithmetic fixes; the deadline is the
   optimum found with z3 (sat) and one less (unsat).
+- chain-L-N-{open,closed}: p(x_i) over a chain x0 <= ... <= x(N-1), all N
+  terms interface terms (N(N-1)/2 interface equalities); closed, the chain
+  turns back to x0 and p(x(N-1)) is negated (unsat).
 - rand-L-N-I: random 2-literal clauses over x_i and f(x_i) with difference
   atoms t - u <= c and equalities t = u, near the clause ratio where sat
   turns unsat (10 clauses per x_i, found with z3).
@@ -208,12 +211,28 @@ def rand(rng, logic, n, ratio):
     return p
 
 
+def chain(logic, n, closed):
+    """x0 <= x1 <= ... <= x(n-1) with p(x_i) for every i: every x_i is an
+    interface term. Closed, x(n-1) <= x0 makes them equal and p(x(n-1)) is
+    negated (unsat)."""
+    p = Problem(logic)
+    pred = p.function("p", 1, boolean=True)
+    xs = [p.const("x%d" % i) for i in range(n)]
+    for i, x in enumerate(xs):
+        p.add(("not", (pred, x)) if closed and i == n - 1 else (pred, x))
+        if i + 1 < n:
+            p.add(diff(x, xs[i + 1], "<=", 0))
+    if closed:
+        p.add(diff(xs[-1], xs[0], "<=", 0))
+    return p
+
+
 def main():
     ap = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
     ap.add_argument("out")
     ap.add_argument("--seed", type=int, default=1)
     ap.add_argument("--scale", type=int, default=1, help="multiplies the instance sizes")
-    ap.add_argument("--only", default="php,swap,sched,rand")
+    ap.add_argument("--only", default="php,swap,sched,rand,chain")
     args = ap.parse_args()
     os.makedirs(args.out, exist_ok=True)
     only = args.only.split(",")
@@ -254,6 +273,11 @@ def main():
                 n *= args.scale
                 for i in range(2):
                     rand(rng, logic, n, 10.0).write(args.out, "rand-%s-%d-%d" % (short(logic), n, i))
+    if "chain" in only:
+        for n in (100, 200, 300):
+            for closed in (False, True):
+                chain("QF_UFRDL", n * args.scale, closed).write(
+                    args.out, "chain-ufrdl-%d-%s" % (n * args.scale, "closed" if closed else "open"))
 
 
 if __name__ == "__main__":
