@@ -46,8 +46,8 @@ def summarise(times, files, ours, peers, limit):
             print("median time %s/%s %.3f over %d files" % (s, other, m, n))
 
 
-def main():
-    ap = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
+def arguments(doc, default_columns):
+    ap = argparse.ArgumentParser(description=doc, formatter_class=argparse.RawDescriptionHelpFormatter)
     ap.add_argument("--driver", default=default_driver())
     ap.add_argument("--limit", type=float, default=60.0)
     ap.add_argument("--jobs", type=int, default=1)
@@ -56,8 +56,14 @@ def main():
     ap.add_argument("--peers", default="z3,cvc4")
     ap.add_argument("paths", nargs="+")
     args = ap.parse_args()
+    args.column = args.column or default_columns
+    return args
 
-    columns = dict(c.split("=", 1) for c in args.column) if args.column else {"dl": ""}
+
+def measure(args):
+    """Runs every column on every file and prints one line per file;
+    (times, files, ours, peers, wrong, unchecked)."""
+    columns = dict(c.split("=", 1) for c in args.column)
     ours = list(columns)
     peers = [p for p in args.peers.split(",") if p in PEER_COMMANDS and shutil.which(p)]
     commands = {name: (lambda extra: lambda f: [args.driver, f] + shlex.split(extra))(extra)
@@ -87,14 +93,24 @@ def main():
                 times[s][f] = cpu if ok else None
                 row += "%16s" % ("%s %.2f" % (answer, cpu))
             print(row, flush=True)
+    return times, files, ours, peers, wrong, unchecked
 
+
+def report(results, files, ours, peers, wrong, unchecked, limit):
+    """The summary, the unchecked files and the wrong answers; the exit
+    status (1 when any answer is wrong)."""
     print()
-    summarise(times, files, ours, peers, args.limit)
+    summarise(results, files, ours, peers, limit)
     for f in unchecked:
         print("unchecked (no :status, no peer decided): %s" % os.path.basename(f))
     for s, f, answer in wrong:
         print("WRONG: %s answered %s on %s" % (s, answer, f))
     return 1 if wrong else 0
+
+
+def main():
+    args = arguments(__doc__, ["dl="])
+    return report(*measure(args), args.limit)
 
 
 if __name__ == "__main__":

@@ -3,12 +3,16 @@
 // benchmark; UF when the file names none); options given as name=value are
 // queued with qorv_set_option before the assertion.
 //
-// usage: smt_solve FILE [--model] [--stats] [--theory=utvpi] [--tsolver=NAME] [name=value ...]
+// usage: smt_solve FILE [--model] [--stats] [--theory=utvpi] [--tsolver=NAME]
+//                  [--comb=ack|dtc] [--itp] [name=value ...]
 // --theory=utvpi decides the arithmetic of the file with the UTVPI solver
 // instead of the logic's own. --tsolver=NAME puts the registered theory
 // solver NAME in place of the integer solver "laz" of the logic's list, as
 // the tsolver option of the command line does (an internal hook: the C API
 // offers only the theories).
+// --comb chooses the combination of EUF with arithmetic: Ackermann
+// expansion or delayed theory combination. --itp switches interpolation on
+// (under delayed combination, the emulation that replaces splitting).
 // --stats prints to stderr, after the answer, the conflict counters of the
 // constraint-simplex integer handler when "lazold" was used, then the
 // engine's statistics.
@@ -122,7 +126,11 @@ int main(int argc, char** argv) {
 
     qorv_env e = qorv_create_env();
     bool utvpi = false;
-    for (int i = 2; i < argc; i++) utvpi = utvpi || std::string(argv[i]) == "--theory=utvpi";
+    for (int i = 2; i < argc; i++) {
+        const std::string arg = argv[i];
+        utvpi = utvpi || arg == "--theory=utvpi";
+        if (arg == "--itp") qorv_init_interpolation(e);
+    }
     for (qorv_theory t : theories_of(logic_of(text))) {
         const bool arithmetic = t == QORV_IDL || t == QORV_RDL || t == QORV_LIA || t == QORV_LRA;
         qorv_add_theory(e, utvpi && arithmetic ? QORV_UTVPI : t);
@@ -134,7 +142,16 @@ int main(int argc, char** argv) {
             print_model = true;
             continue;
         }
-        if (arg == "--theory=utvpi") continue;
+        if (arg == "--theory=utvpi" || arg == "--itp") continue;
+        if (arg.rfind("--comb=", 0) == 0) {
+            const std::string mode = arg.substr(7);
+            if (mode != "ack" && mode != "dtc") {
+                std::cerr << "unknown combination " << mode << "\n";
+                return 1;
+            }
+            qorv_set_theory_combination(e, mode == "ack" ? QORV_COMB_ACK : QORV_COMB_DTC);
+            continue;
+        }
         if (arg == "--stats") {
             print_stats = true;
             continue;

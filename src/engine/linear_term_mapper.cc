@@ -152,13 +152,22 @@ int LinearTermMapper::map_term(Term* atom, bool negated) {
     the_logger() << loglevel(2) << "TERM: " << (negated ? "!" : "") << atom
                  << " MAPPED TO: " << form << " (constr: " << id << ")" << EndLog;
     slot = id;
-    cache[id] = std::move(form);
+    store(id, std::move(form));
     return id;
 }
 
+LinearTerm& LinearTermMapper::store(int id, LinearTerm&& form) {
+    if ((size_t)id >= cache_slot.size()) cache_slot.resize((size_t)id + 1, 0);
+    int& at = cache_slot[(size_t)id];
+    if (at != 0) return forms[(size_t)at - 1] = std::move(form);
+    forms.push_back(std::move(form));
+    at = (int)forms.size();
+    return forms.back();
+}
+
 LinearTerm& LinearTermMapper::linear_term(int id) {
-    auto it = cache.find(id);
-    if (it != cache.end()) return it->second;
+    if (id > 0 && (size_t)id < cache_slot.size() && cache_slot[(size_t)id] != 0)
+        return forms[(size_t)cache_slot[(size_t)id] - 1];
     const Lit l = constraint_to_lit(id);
     if (id < 1 || var(l) >= (int)solver->var_to_atom.size() || !solver->var_to_atom[var(l)]) {
         std::ostringstream text;
@@ -166,11 +175,12 @@ LinearTerm& LinearTermMapper::linear_term(int id) {
         post_error(AGENT_INTERNAL, text.str());
     }
     LinearTerm form = make_linear(solver->var_to_atom[var(l)], sign(l));
-    return cache[id] = std::move(form);
+    return store(id, std::move(form));
 }
 
 void LinearTermMapper::clear_cache() {
-    cache.clear();
+    cache_slot.clear();
+    forms.clear();
     atom_to_ids.clear();
 }
 

@@ -9,10 +9,10 @@
 
 #include <gmpxx.h>
 
+#include <deque>
 #include <map>
 #include <ostream>
 #include <string>
-#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -92,7 +92,11 @@ private:
     TermMap<int> term_to_var;
     std::vector<Term*> var_to_term;            // by id; null where no term
     TermMap<std::pair<int, int>> atom_to_ids;  // (atom id, negation id), 0 unset
-    std::unordered_map<int, LinearTerm> cache;
+    // The cached forms: by constraint id, 1 + the form's place in `forms`
+    // (0: none); a deque keeps the references linear_term hands out.
+    std::vector<int> cache_slot;
+    std::deque<LinearTerm> forms;
+    LinearTerm& store(int id, LinearTerm&& form);
     std::vector<std::pair<Term*, bool>> stack;  // scratch of make_linear
 };
 

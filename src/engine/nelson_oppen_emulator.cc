@@ -275,8 +275,11 @@ void NelsonOppenEmulator::build_conflict(vec<Lit>& lits, proof::InferenceRule*& 
 void NelsonOppenEmulator::extract_contra_rules(proof::InferenceRule* root) {
     contra_rules.clear();
     pending.clear();
+    visited.clear();
+    // A refutation shares subproofs: each node is taken once, or the walk
+    // grows with the number of paths through the proof.
     auto examine = [this](int pivot, proof::InferenceRule* r) {
-        if (r == nullptr) return;
+        if (r == nullptr || !visited.insert(r).second) return;
         if (dynamic_cast<proof::ContraRule*>(r) != nullptr || is_theory_hyp(r))
             contra_rules.emplace_back(pivot, r);
         else if (auto* chain = dynamic_cast<proof::BaseResRule*>(r))

@@ -79,6 +79,7 @@ private:
     // first antecedent).
     std::vector<std::pair<int, proof::InferenceRule*>> contra_rules;
     std::vector<proof::BaseResRule*> pending;
+    std::unordered_set<const proof::InferenceRule*> visited;  // by extract_contra_rules
     std::vector<Lit> buffer;
     // Lemmas told so far (sorted literal codes), so a deduction reported
     // again after a backtrack is not stored twice.

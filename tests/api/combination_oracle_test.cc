@@ -274,3 +274,57 @@ TEST(CombinationPurification, InputAtomThatIsAnInterfaceEquality) {
 
 }  // namespace
 }  // namespace qorv::test
+
+namespace qorv::test {
+namespace {
+
+// Pigeons h_i in fewer holes, told apart by f(h_i) = i only: the emulation's
+// refutations share subproofs, and each conflict it hands the engine must
+// take a shared theory leaf once (a walk of every path through the proof
+// grows exponentially with the pigeons).
+TEST(CombinationEmulation, SharedSubproofsGiveEachLeafOnce) {
+    const int pigeons = 5, holes = 4;
+    ApiEnv a;
+    ASSERT_EQ(qorv_init_interpolation(a.e), 0);
+    qorv_add_theory(a.e, QORV_UF);
+    qorv_add_theory(a.e, QORV_IDL);
+    qorv_set_theory_combination(a.e, QORV_COMB_DTC);
+    a.var("z", QORV_INT);
+    qorv_type one = QORV_INT;
+    qorv_declare_uif(a.e, "f", QORV_INT, 1, &one);
+    std::string text = "true";
+    for (int i = 0; i < pigeons; i++) {
+        const std::string h = "h" + std::to_string(i);
+        a.var(h.c_str(), QORV_INT);
+        text += " & 0 <= " + h + " - z & " + h + " - z <= " + std::to_string(holes - 1) + " & f(" + h +
+                ") - z = " + std::to_string(i + 1);
+    }
+    ASSERT_EQ(a.assert_(qorv_from_string(a.e, text.c_str())), 0);
+    ASSERT_EQ(a.solve(), QORV_UNSAT);
+    SmtSolver& s = *a.env().solver;
+    ASSERT_NE(s.unsat_proof, nullptr);
+    EXPECT_TRUE(proof::check(s.unsat_proof, nullptr, &s));
+    EXPECT_GT(s.no_emulator.num_checks(), 0);
+    std::vector<proof::InferenceRule*> stack{s.unsat_proof};
+    std::set<proof::InferenceRule*> seen;
+    int dtc_nodes = 0;
+    while (!stack.empty()) {
+        proof::InferenceRule* r = stack.back();
+        stack.pop_back();
+        if (r == nullptr || !seen.insert(r).second) continue;
+        if (auto* d = dynamic_cast<proof::ResDTCRule*>(r)) {
+            dtc_nodes++;
+            std::set<proof::InferenceRule*> leaves{d->first};
+            for (const auto& step : d->chain) EXPECT_TRUE(leaves.insert(step.second).second);
+            continue;
+        }
+        if (auto* c = dynamic_cast<proof::BaseResRule*>(r)) {
+            stack.push_back(c->first);
+            for (const auto& step : c->chain) stack.push_back(step.second);
+        }
+    }
+    EXPECT_GT(dtc_nodes, 0);
+}
+
+}  // namespace
+}  // namespace qorv::test
