@@ -48,12 +48,11 @@ bool DtcManager::is_math(const Term* t) {
 
 void DtcManager::tell_atoms(const std::vector<Term*>& atoms, SmtSolver* engine) {
     for (Term* a : atoms) {
-        // Inequalities of split equalities are walked too: one may be an
-        // input atom as well (x <= y beside x = y), and the arithmetic holds
-        // its variables either way.
-        if (engine != nullptr && a->get_kind() == Term::TERM_EQUAL) {
+        if (engine != nullptr) {
             const AtomProperties* props = engine->atom_table.find(a);
-            if (props != nullptr && engine->is_interface_var(props->var())) continue;
+            const bool equality = a->get_kind() == Term::TERM_EQUAL;
+            if (props != nullptr && props->splittedeqvar() && !equality) continue;
+            if (equality && props != nullptr && engine->is_interface_var(props->var())) continue;
         }
         walk(a);
     }

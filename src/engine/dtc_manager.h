@@ -38,8 +38,8 @@ public:
     static bool is_euf(const Term* t, bool numbers);
     static bool is_math(const Term* t);
 
-    // Classifies the atoms; engine may be null (then earlier interface
-    // equalities are walked too).
+    // Classifies the atoms; engine may be null (then split inequalities and
+    // earlier interface equalities are walked too).
     void tell_atoms(const std::vector<Term*>& atoms, SmtSolver* engine);
     void collect_euf_numbers(const std::vector<Term*>& atoms);
     // Every interface equality, in the order the interface terms were found;

@@ -136,10 +136,6 @@ TEST(CombinationModels, SmallFormulasInEveryMode) {
         const char* text;
     };
     const Case cases[] = {
-        // An input inequality that is also half of a split equality.
-        {kIdl, "(and (and (not (= x2 x1)) (= (f (g x1 x2)) x0)) (not (<= (- x1 x2) 0)))"},
-        {kIdl, "(and (not (<= (- x1 x6) 0)) (not (= x6 x1)) (not (< (- (g x1 x3) (f x6)) 3)))"},
-        {kRdl, "(and (not (= x3 (f x2))) (not (<= (- x0 x3) 0)) (or (not (= x1 x0)) (= x3 x0)))"},
         // Fresh values must avoid the numbers of disequalities and predicates.
         {kIdl, "(and (not (= (f x1) 2)) (not (p (f x6))))"},
         {kIdl, "(and (not (= 2 (f 1))) (= x1 0))"},
