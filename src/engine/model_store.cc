@@ -285,8 +285,11 @@ void ModelStore::extend_to_full_model(const std::vector<Term*>& bool_model) {
         return;
     }
 
-    // Numbers in use, then a fresh integer for every class without one.
+    // Numbers in use (the classes' and those of the Boolean model's atoms:
+    // a fresh value equal to the 2 of f(x) != 2 or p(2) would break them),
+    // then a fresh integer for every class without one.
     std::set<mpq_class> used;
+    collect_numbers(bool_model, used);
     std::vector<Term*> reps;
     es.get_all_representatives(&reps);
     for (Term* r : reps) {
@@ -342,6 +345,22 @@ void ModelStore::extend_to_full_model(const std::vector<Term*>& bool_model) {
             values.push_back(c != nullptr && good_model_value(c) ? c : m != nullptr ? m : a);
         }
         if (Term* k2 = rebuild(k, values)) model_map.assign(k2, v);
+    }
+}
+
+void ModelStore::collect_numbers(const std::vector<Term*>& literals, std::set<mpq_class>& out) {
+    TermMap<char> seen;
+    std::vector<Term*> stack(literals.begin(), literals.end());
+    while (!stack.empty()) {
+        Term* t = stack.back();
+        stack.pop_back();
+        if (seen.find(t) != nullptr) continue;
+        seen.assign(t, 1);
+        if (t->is_number()) {
+            out.insert(*t->to_number());
+            continue;
+        }
+        for (unsigned i = 0; i < t->get_arity(); i++) stack.push_back(t->get_child(i));
     }
 }
 

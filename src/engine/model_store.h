@@ -24,6 +24,7 @@
 #include <gmpxx.h>
 
 #include <memory>
+#include <set>
 #include <unordered_set>
 #include <vector>
 
@@ -83,6 +84,8 @@ public:
     static bool mentions(Term* t, const TermSetById& terms, TermMap<char>& memo);
     // The completion in a fresh congruence closure (see above).
     void extend_to_full_model(const std::vector<Term*>& bool_model);
+    // Adds the numbers that occur in `literals` to `out`.
+    static void collect_numbers(const std::vector<Term*>& literals, std::set<mpq_class>& out);
     // The final value of t in the term cache; variables and function-table
     // entries go to model_map.
     void do_compute_model_value(eqsolver::EqSolver& es, Term* t);

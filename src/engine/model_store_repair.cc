@@ -106,9 +106,9 @@ void ModelStore::split_disequalities_and_fix_model(const std::vector<Term*>& boo
     std::swap(partial_map, copied);
     for (Term*& u : unvalued_terms) u = back(u);
 
-    extend_to_full_model(bool_model);
-
-    // Only variables of the asserted formula keep their values.
+    // The variables of the asserted formula; those and the applications the
+    // second engine never saw (the arguments of an application that
+    // Ackermann expansion replaced) get values in the completion.
     cache.clear();
     TermMap<char> variables;
     if (Term* root = formula->get_root_term()) {
@@ -118,10 +118,18 @@ void ModelStore::split_disequalities_and_fix_model(const std::vector<Term*>& boo
             stack.pop_back();
             if (find_in_cache(t) != nullptr) continue;
             store_in_cache(t, t);
-            if (t->get_kind() == Term::TERM_VARIABLE) variables[t] = 1;
+            const Term::nodetype_t kind = t->get_kind();
+            if (kind == Term::TERM_VARIABLE) variables[t] = 1;
+            if ((kind == Term::TERM_VARIABLE || kind == Term::TERM_UIF) && !t->get_output_type().is_boolean() &&
+                model_map.find(t) == nullptr && partial_map.find(t) == nullptr)
+                unvalued_terms.push_back(t);
             for (unsigned i = 0; i < t->get_arity(); i++) stack.push_back(t->get_child(i));
         }
     }
+
+    extend_to_full_model(bool_model);
+
+    // Only variables of the asserted formula keep their values.
     TermMap<Term*> kept;
     model_map.for_each([&](const Term* k, Term* v) {
         if (k->get_kind() != Term::TERM_VARIABLE || variables.find(k) != nullptr) kept.assign(k, v);

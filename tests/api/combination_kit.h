@@ -6,6 +6,8 @@
 
 #include <gmpxx.h>
 
+#include <cctype>
+
 #include <map>
 #include <memory>
 #include <random>
@@ -176,6 +178,68 @@ private:
     bool linear;
 };
 
+// Reads the SMT-LIB 2 text that CombGen::smt2 writes back into a tree (for
+// tables of small formulas).
+class CombReader {
+public:
+    explicit CombReader(const std::string& text) : s(text) {}
+    NodeP read() {
+        skip();
+        auto t = std::make_shared<Node>();
+        if (s[pos] != '(') {
+            const std::string w = word();
+            if (w[0] == 'x') {
+                t->kind = Node::VAR;
+                t->index = std::stoi(w.substr(1));
+            } else {
+                t->kind = Node::NUM;
+                t->index = std::stoi(w);
+            }
+            return t;
+        }
+        pos++;
+        const std::string op = word();
+        static const std::map<std::string, Node::Kind> kinds = {
+            {"f", Node::APP},  {"g", Node::APP}, {"=", Node::EQ},  {"p", Node::PRED}, {"not", Node::NOT},
+            {"and", Node::AND}, {"or", Node::OR}, {"<=", Node::LEQ}, {"<", Node::LT}};
+        auto kind = kinds.find(op);
+        // Sums, products and differences (only below comparisons): NUM with
+        // the operator's position in "-+*" + 1 as index.
+        t->kind = kind != kinds.end() ? kind->second : Node::NUM;
+        t->index = kind != kinds.end() ? (op == "g" ? 1 : 0) : (int)std::string("-+*").find(op) + 1;
+        while (skip(), s[pos] != ')') t->kids.push_back(read());
+        pos++;
+        if (t->kind == Node::NUM && t->index == 1 && t->kids.size() == 1) {
+            t->index = -t->kids[0]->index;  // (- 3)
+            t->kids.clear();
+        } else if (t->kind == Node::LEQ || t->kind == Node::LT) {
+            const NodeP lhs = t->kids[0];
+            t->index = t->kids[1]->index;
+            if (lhs->index == 2) {
+                // (+ (* 2 a) (* (- 3) b) c)
+                t->kind = Node::LIN;
+                t->kids = {lhs->kids[0]->kids[1], lhs->kids[1]->kids[1], lhs->kids[2]};
+            } else {
+                t->kids = lhs->kids;
+            }
+        }
+        return t;
+    }
+
+private:
+    void skip() {
+        while (pos < s.size() && std::isspace((unsigned char)s[pos])) pos++;
+    }
+    std::string word() {
+        skip();
+        const size_t start = pos;
+        while (pos < s.size() && !std::isspace((unsigned char)s[pos]) && s[pos] != '(' && s[pos] != ')') pos++;
+        return s.substr(start, pos - start);
+    }
+    const std::string s;
+    size_t pos = 0;
+};
+
 // Builds the tree in one environment and evaluates it under its model.
 class CombTerms {
 public:
@@ -225,12 +289,9 @@ public:
         return a.t();
     }
 
-    // The model store built a model (it gives up on a few).
-    bool has_model() {
-        for (qorv_term v : vars)
-            if (qorv_get_model_value(a.e, v).repr != nullptr) return true;
-        return false;
-    }
+    // The model store built a model (a formula that folds to true has one
+    // without values).
+    bool has_model() { return a.env().model().has_model(); }
 
     // The truth of t under the model; terms without a value take 0 (or
     // false). Applications are looked up at their arguments' values, as a function

@@ -56,6 +56,7 @@ int solve_checked(Mode mode, const Logic& logic, int constants, const NodeP& for
         bool ok = true;
         if (!terms.has_model()) {
             tally.no_model++;
+            ADD_FAILURE() << mode_name(mode) << ": no model\n" << CombGen::smt2(formula);
         } else if (!terms.holds(formula, &ok)) {
             tally.bad_model++;
             ADD_FAILURE() << mode_name(mode) << ": the model falsifies\n" << CombGen::smt2(formula);
@@ -118,6 +119,41 @@ void run_oracle(const Logic& logic, int cases, unsigned seed) {
                     "no model from the store %d, models falsifying the formula %d\n",
                     logic.name, mode_name(kModes[m]), cases, tally[m].sat, tally[m].unsat, tally[m].unknown,
                     tally[m].dtc_proofs, tally[m].no_model, tally[m].bad_model);
+}
+
+// Small satisfiable formulas whose models went wrong: each mode must give a
+// model that satisfies the formula.
+TEST(CombinationModels, SmallFormulasInEveryMode) {
+    struct Case {
+        const Logic& logic;
+        const char* text;
+    };
+    const Case cases[] = {
+        // Fresh values must avoid the numbers of disequalities and predicates.
+        {kIdl, "(and (not (= (f x1) 2)) (not (p (f x6))))"},
+        {kIdl, "(and (not (= 2 (f 1))) (= x1 0))"},
+        {kIdl, "(and (or (not (< (- 0 x2) (- 2))) (= (g 0 x2) 2)) (not (< (- 0 x2) (- 2))) (not (<= (- x4 x2) 0)))"},
+        {kRdl, "(and (not (= (g x7 x5) 1)) (<= (- x5 x2) 0))"},
+        {kRdl, "(and (<= (- x4 x0) 0) (not (= 2 (g x1 (g x1 x1)))) (= x0 x1))"},
+        // Equalities of variables only: both theories hold them, the
+        // arithmetic's values are not matched with EUF's classes.
+        {kLra, "(and (= x5 x2) (not (= (f x5) (f x0))) (= x0 x6))"},
+        // The repair lost the argument of a predicate Ackermann expansion
+        // replaced.
+        {kLra, "(and (p x2) (= x0 (g (g x5 x0) (g x3 x7))))"},
+        // Folds to true: a model without values.
+        {kIdl, "(and (< (- x0 x0) 1) (or (not (= x2 x2)) (= x2 x2) (not (= x2 x0))))"},
+    };
+    for (const Case& c : cases) {
+        const NodeP formula = CombReader(c.text).read();
+        ASSERT_EQ(CombGen::smt2(formula), c.text);
+        for (Mode mode : kModes) {
+            SCOPED_TRACE(std::string(mode_name(mode)) + " " + c.logic.name + " " + c.text);
+            Tally tally;
+            EXPECT_EQ(solve_checked(mode, c.logic, 8, formula, tally), QORV_SAT);
+            EXPECT_EQ(tally.no_model + tally.bad_model, 0);
+        }
+    }
 }
 
 TEST(CombinationOracle, IntegerDifferenceLogicInEveryMode) { run_oracle(kIdl, scaled(300), 11); }

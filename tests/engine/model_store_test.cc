@@ -225,10 +225,10 @@ TEST_F(ModelFixture, ExcludedTermsHaveNoValue) {
     EXPECT_EQ(value(*m, y), nullptr);
 }
 
-// x = y + 1 is false under the completion (y = 0 gives x the first free
-// integer, 1): the repair runs, and with no arithmetic solver to split the
-// disequality for it, the store answers no model rather than a wrong one.
-TEST_F(ModelFixture, ViolatedDisequalityWithoutRepairGivesNoModel) {
+// x = y + 1 is false: the fresh value of x avoids the numbers of the
+// Boolean model (0 and 1), so the completion keeps the disequality without
+// a repair (which, with no arithmetic solver, could only give no model).
+TEST_F(ModelFixture, FreshValuesAvoidTheNumbersOfDisequalities) {
     for (bool real : {true, false}) {
         Formula g;
         DataType t(real ? SimpleDataType::TYPE_REAL : SimpleDataType::TYPE_INTEGER, 0);
@@ -249,9 +249,10 @@ TEST_F(ModelFixture, ViolatedDisequalityWithoutRepairGivesNoModel) {
         TermMap<Term*> defs, acks;
         ModelStore::TermSetById none;
         ModelStore m(&g, e, defs, acks, none);
-        EXPECT_FALSE(m.has_model()) << real;
-        EXPECT_EQ(m.get_model_value(x), nullptr);
-        EXPECT_EQ(m.get_model_value(y), nullptr);
+        ASSERT_TRUE(m.has_model()) << real;
+        ASSERT_NE(m.get_model_value(x), nullptr);
+        EXPECT_EQ(m.get_model_value(y), g.make_number("0"));
+        EXPECT_NE(m.get_model_value(x), g.make_number("1"));
     }
 }
 
