@@ -136,27 +136,36 @@ void Solver::satisfy_disequalities() {
     deduction_level = 0;  // the trial bounds imply nothing
     std::vector<int> trial_vars;
     VarMap<DNumber> backup;
-    for (int id : pushed_diseqs) {
-        const RangeConstraint& atom = atom_of(id);
-        const int x = atom.var;
-        const DNumber c = atom.bound;
-        if (values[x] != c) continue;
-        backup = values;
-        for (bool upper : {true, false}) {
-            const DNumber g = upper ? c - delta : c + delta;
-            const size_t height = bounds[x].height();
-            const bool pushed = upper ? push_upper_bound(id, &g, true) : push_lower_bound(id, &g, true);
-            const bool grew = bounds[x].height() > height;
-            if (pushed && do_check(values)) {
-                if (grew) trial_vars.push_back(x);
-                break;
+    // A search for a later disequality may move an earlier one's variable
+    // onto its value: passes until every violated one has its bound.
+    std::vector<char> placed(pushed_diseqs.size(), 0);
+    for (bool again = true; again;) {
+        again = false;
+        for (size_t i = 0; i < pushed_diseqs.size(); i++) {
+            const int id = pushed_diseqs[i];
+            const RangeConstraint& atom = atom_of(id);
+            const int x = atom.var;
+            const DNumber c = atom.bound;
+            if (placed[i] || values[x] != c) continue;
+            placed[i] = 1;
+            again = true;
+            backup = values;
+            for (bool upper : {true, false}) {
+                const DNumber g = upper ? c - delta : c + delta;
+                const size_t height = bounds[x].height();
+                const bool pushed = upper ? push_upper_bound(id, &g, true) : push_lower_bound(id, &g, true);
+                const bool grew = bounds[x].height() > height;
+                if (pushed && do_check(values)) {
+                    if (grew) trial_vars.push_back(x);
+                    break;
+                }
+                for (int v : changed_vars) values[v] = backup[v];
+                in_conflict = false;
+                conflict_set.clear();
+                if (grew) bounds[x].pop_top();
             }
-            for (int v : changed_vars) values[v] = backup[v];
-            in_conflict = false;
-            conflict_set.clear();
-            if (grew) bounds[x].pop_top();
+            atom_of(id).set_unasserted(false);
         }
-        atom_of(id).set_unasserted(false);
     }
     for (auto it = trial_vars.rbegin(); it != trial_vars.rend(); ++it) bounds[*it].pop_top();
     for (int v : changed_vars) saved_values[v] = values[v];
