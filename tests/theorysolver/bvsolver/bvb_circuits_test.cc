@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <random>
+#include <set>
 
 #include "support/test_scale.h"
 #include "theorysolver/bvsolver/basic/bv_circuits.h"
@@ -174,6 +175,40 @@ TEST(Circuits, SmallestCircuitsAreSingleGates) {
     Term* b = (*elim.find_in_cache(y))[0];
     EXPECT_EQ(*elim.find_in_cache(prod), BVElim::Bits{f.make_and(a, b)});
     EXPECT_EQ(*elim.find_in_cache(eq), BVElim::Bits{f.make_iff(a, b)});
+}
+
+// Gates (connectives other than negation) under the bit formulas of t.
+size_t gate_count(BVElim& elim, Term* t) {
+    std::vector<Term*> stack(elim.find_in_cache(t)->begin(), elim.find_in_cache(t)->end());
+    std::set<Term*> seen;
+    size_t gates = 0;
+    while (!stack.empty()) {
+        Term* u = stack.back();
+        stack.pop_back();
+        if (!u->is_boolean_operator() || !seen.insert(u).second) continue;
+        if (u->get_kind() != Term::TERM_NOT) ++gates;
+        for (unsigned i = 0; i < u->get_arity(); ++i) stack.push_back(u->get_child(i));
+    }
+    return gates;
+}
+
+// The encoding size the search pays for: a full adder cell is two sum gates
+// and one carry gate, a comparator cell one difference and one choice gate.
+TEST(Circuits, AddersAndComparatorsStayWithinTheirGatesPerBit) {
+    const unsigned w = 16;
+    Formula f;
+    Term* x = declare(f, "x", w);
+    Term* y = declare(f, "y", w);
+    BVElim elim(&f);
+    const struct {
+        const char* op;
+        size_t max_gates;
+    } cases[] = {{"bvadd", 3 * w}, {"bvsub", 3 * w}, {"bvult", 2 * w}, {"bvule", 2 * w}};
+    for (const auto& c : cases) {
+        Term* t = node(f, c.op, {x, y});
+        elim.bit_blast(t);
+        EXPECT_LE(gate_count(elim, t), c.max_gates) << c.op;
+    }
 }
 
 // Words wider than 32 bits: amounts at and above the width shift every bit

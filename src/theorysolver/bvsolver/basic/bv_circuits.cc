@@ -66,18 +66,23 @@ void store_bits(BitCache& cache, Term* t, Bits* bits) {
 
 // ---- shared circuits ----
 
+Term* full_adder_carry(Formula* f, Term* x, Term* y, Term* half_sum, Term* carry) {
+    // A constant input folds the and/or form down to at most one gate.
+    if (x->is_boolean_constant() || y->is_boolean_constant() || carry->is_boolean_constant())
+        return f->make_or(f->make_and(x, y), f->make_and(half_sum, carry));
+    return f->make_ite(half_sum, carry, x);
+}
+
 void blast_adder(Formula* f, const Bits& x, const Bits& y, Bits& r) {
     Term* carry = nullptr;
     for (size_t i = 0; i < r.size(); ++i) {
         Term* s = f->make_xor(x[i], y[i]);
-        Term* c = f->make_and(x[i], y[i]);
         if (carry == nullptr) {
             r[i] = s;
-            carry = c;
+            carry = f->make_and(x[i], y[i]);
         } else {
             r[i] = f->make_xor(s, carry);
-            Term* propagated = f->make_and(s, carry);
-            carry = f->make_or(c, propagated);
+            carry = full_adder_carry(f, x[i], y[i], s, carry);
         }
     }
 }
@@ -93,13 +98,10 @@ Bits blast_negation(Formula* f, const Bits& v) {
 }
 
 Term* blast_ult_circuit(Formula* f, const Bits& x, const Bits& y) {
+    // Where the bits differ, y's bit decides; where they agree, the bits
+    // below do.
     Term* acc = f->make_and(f->make_not(x[0]), y[0]);
-    for (size_t i = 1; i < x.size(); ++i) {
-        Term* below = f->make_and(f->make_not(x[i]), y[i]);
-        Term* equal = f->make_iff(x[i], y[i]);
-        Term* rest = f->make_and(equal, acc);
-        acc = f->make_or(below, rest);
-    }
+    for (size_t i = 1; i < x.size(); ++i) acc = f->make_ite(f->make_xor(x[i], y[i]), y[i], acc);
     return acc;
 }
 

@@ -28,6 +28,9 @@ using BitCache = GenericTermCacher<Term, Bits>;
 
 // ---- shared circuits ----
 
+// The carry out of a full adder of x, y and carry, given half_sum = x xor
+// y: the carry in where x and y differ, else x. One gate.
+Term* full_adder_carry(Formula* f, Term* x, Term* y, Term* half_sum, Term* carry);
 // Ripple-carry sum of x and y without carry-in over the length of r (x and
 // y at least that long); the last carry is dropped.
 void blast_adder(Formula* f, const Bits& x, const Bits& y, Bits& r);

@@ -55,14 +55,12 @@ void blast_sub(BitCache& cache, Formula* f, Term* t) {
     for (size_t i = 0; i < a.size(); ++i) {
         Term* nb = f->make_not(b[i]);
         Term* s = f->make_xor(a[i], nb);
-        Term* c = f->make_and(a[i], nb);
         if (i == 0) {
             (*r)[0] = f->make_not(s);
-            carry = f->make_or(s, c);
+            carry = f->make_or(a[i], nb);
         } else {
             (*r)[i] = f->make_xor(s, carry);
-            Term* propagated = f->make_and(s, carry);
-            carry = f->make_or(c, propagated);
+            carry = full_adder_carry(f, a[i], nb, s, carry);
         }
     }
     store_bits(cache, t, r);
@@ -118,13 +116,9 @@ void blast_divider(Formula* f, const Bits& A, const Bits& B, Bits& Q, Bits& R) {
         for (size_t i = 0; i < m; ++i) {
             Term* p = P[k + i];
             Term* y = f->make_xor(q, B[i]);
-            Term* pc = f->make_xor(p, carry);
-            N[i] = f->make_xor(y, pc);
-            Term* yp = f->make_and(y, p);
-            Term* yc = f->make_and(y, carry);
-            Term* either = f->make_or(yp, yc);
-            Term* pcarry = f->make_and(p, carry);
-            carry = f->make_or(either, pcarry);
+            Term* half_sum = f->make_xor(p, y);
+            N[i] = f->make_xor(half_sum, carry);
+            carry = full_adder_carry(f, p, y, half_sum, carry);
         }
         C.swap(N);
         C[m - 1] = f->make_not(C[m - 1]);
