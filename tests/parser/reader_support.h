@@ -61,6 +61,9 @@ inline ChildResult run_fresh(const std::string& name) {
         const std::string filter = "--gtest_filter=" + name;
         const char* also = "--gtest_also_run_disabled_tests";
         const char* runner = QORV_TEST_PROGRAM_RUNNER;
+        // The one test must run whichever shard of the program this is.
+        unsetenv("GTEST_TOTAL_SHARDS");
+        unsetenv("GTEST_SHARD_INDEX");
         if (*runner == '\0') {
             execl("/proc/self/exe", "fresh", filter.c_str(), also, static_cast<char*>(nullptr));
         } else {
