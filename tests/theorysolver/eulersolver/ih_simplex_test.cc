@@ -30,12 +30,15 @@ TEST(Simplex, RepairFailsOnARowWithoutCandidate) {
     ASSERT_TRUE(s.push_constraint(c1.get()));
     ASSERT_EQ(s.rows.size(), 1u);
     EXPECT_EQ(s.rows[0].first, s.slacks[1]);
+    EXPECT_EQ(s.slacks[1]->type, IH_VAR_SLACK);
+    EXPECT_EQ(s.slacks[1]->id, 1u);
     EXPECT_EQ(full_text(*s.rows[0].second), "-1*x1 | 3");
     EXPECT_FALSE(s.push_constraint(c2.get()));
+    EXPECT_EQ(s.pivots, 1u);
     EXPECT_EQ(s.infeasible_row, 0);
     EXPECT_EQ(full_text(*s.rows[0].second), "-1*s2 | -2");
-    EXPECT_EQ(s.rows[1].first->type, IH_VAR_STANDARD);
-    EXPECT_EQ(full_text(*s.rows[1].second), "1*s2 | 5");
+    EXPECT_EQ(s.rows[1].first, k.x(1));
+    EXPECT_EQ(full_text(*s.rows[1].second), "1*s2 | 5");  // x1 = s2 + 5
     std::vector<int> ineqs;
     s.get_ineq_conflict(ineqs);
     EXPECT_EQ(ineqs, (std::vector<int>{2}));
@@ -47,6 +50,8 @@ TEST(Simplex, TrackingMonomesExplainAConstantRow) {
     Simplex s;
     auto c = leq({{mpq_class(-1, 2), k.z(3)}, {1, k.z(5)}}, 1, 4);
     EXPECT_FALSE(s.push_constraint(c.get()));
+    EXPECT_EQ(s.pivots, 0u);  // refused at once
+    EXPECT_EQ(s.infeasible_row, 0);
     std::set<int> ids;
     s.get_eq_conflict(ids);
     EXPECT_EQ(ids, (std::set<int>{3, 5}));

@@ -5,9 +5,15 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
 #include "ih_store.h"
 #include "scratch_dir.h"
 #include "support/child_process.h"
+#include "support/fresh_process.h"
 
 namespace ih_test {
 namespace {
@@ -21,6 +27,10 @@ TEST_F(Driver, SubstitutionStageConflictNamesItsEqualitiesInOrder) {
     int level = 2;
     ASSERT_EQ(s.solve(level, 0, 0), 0);
     EXPECT_EQ(level, 0);
+    // 1 <= 0 after both substitutions; each equality is named by a tracking
+    // monome and by a dependency, and enters the conflict once.
+    EXPECT_EQ(copy(6), "-1/2*z5 -1*z3 | 1");
+    EXPECT_EQ(s.substituted_inequalities[6]->subst_deps, (std::vector<int>{3, 5}));
     std::vector<int> eqs, ineqs;
     s.get_conflict(eqs, ineqs);
     EXPECT_EQ(ineqs, (std::vector<int>{6}));
@@ -37,39 +47,110 @@ TEST_F(Driver, LevelZeroLeavesInequalitiesUndecided) {
     EXPECT_EQ(empty.solve(level, 0, 0), 1);
 }
 
-TEST_F(Driver, Filters) {
-    le({{1, k.x(1)}}, 5, 1);   // position 0: x1 + 5 <= 0
-    le({{1, k.x(1)}}, 3, 2);   // position 1: x1 + 3 <= 0, implied by position 0
-    le({}, -2, 3);             // -2 <= 0: no integer variable
-    le({{-1, k.x(2)}}, 0, 4);  // -x2 <= 0
-    int level = 0;
-    ASSERT_EQ(s.solve(level, 0, 0), 1);
-    s.filtered_out.assign(s.substituted_inequalities.size(), false);
-    EXPECT_EQ(s._Trivial_Inequalities_Filtering(), 1);
-    EXPECT_EQ(s._Subsumption_Filtering(), 1);
-    EXPECT_EQ(s.filtered_out, (std::vector<bool>{false, false, true, true, false}));
-    // The other order: the earlier one is the weaker; nothing is marked.
-    IhSolver other(0);
-    auto a = std::unique_ptr<IhConstraint>(IhKit::constraint({{1, k.x(1)}}, 3, IH_REL_LEQ, 1));
-    auto b = std::unique_ptr<IhConstraint>(IhKit::constraint({{1, k.x(1)}}, 5, IH_REL_LEQ, 2));
-    other.add_constraint(a.get());
-    other.add_constraint(b.get());
-    ASSERT_EQ(other.solve(level, 0, 0), 1);
-    other.filtered_out.assign(other.substituted_inequalities.size(), false);
-    EXPECT_EQ(other._Subsumption_Filtering(), 0);
-    other.remove_inequality(2);
-    other.remove_inequality(1);
+// Each case on a fresh core: its constraints added in order, the equality
+// and substitution stages run, then the trivial filter and the subsumption
+// filter; the substituted copies show what the filters read.
+TEST(IhSolverDriver, Filters) {
+    IhKit k;
+    struct Con {
+        Terms terms;
+        mpq_class constant;
+        IhRelation rel;
+        unsigned id;
+    };
+    struct Case {
+        const char* name;
+        std::vector<Con> cons;
+        std::map<unsigned, std::string> copies;
+        int trivial, subsumed;
+        std::vector<unsigned> marked;
+    };
+    const std::vector<Case> cases = {
+        {"the later of two equal parts, its constant no larger",
+         {{{{1, k.x(1)}}, 5, IH_REL_LEQ, 1}, {{{1, k.x(1)}}, 3, IH_REL_LEQ, 2}},
+         {{1, "1*x1 | 5"}, {2, "1*x1 | 3"}},
+         0,
+         1,
+         {2}},
+        {"the weaker one first", {{{{1, k.x(1)}}, 3, IH_REL_LEQ, 1}, {{{1, k.x(1)}}, 5, IH_REL_LEQ, 2}}, {}, 0, 0, {}},
+        {"no integer variable left",
+         {{{{2, k.x(1)}, {3, k.x(2)}}, 1, IH_REL_EQ, 3},  // x1 := -x2 - a1 - 1/2 z3, x2 := 2 a1 - 1
+          {{{mpq_class(-1, 2), k.z(3)}}, -2, IH_REL_LEQ, 4},  // read as a copy whose integer part cancelled
+          {{{1, k.x(1)}, {1, k.x(2)}}, 0, IH_REL_LEQ, 5}},
+         {{4, "-1/2*z3 | -2"}, {5, "-1*a1 -1/2*z3 | 0"}},
+         1,
+         0,
+         {4}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<std::unique_ptr<IhConstraint>> owned;  // outlive the core
+        IhSolver s(0);
+        for (unsigned i = 1; i <= 2; i++) {
+            s.std_vars.resize(i + 1, nullptr);
+            s.std_vars[i] = k.x(i);
+        }
+        for (const Con& con : c.cons) {
+            owned.emplace_back(IhKit::constraint(con.terms, con.constant, con.rel, con.id));
+            s.add_constraint(owned.back().get());
+        }
+        int level = 0;
+        ASSERT_EQ(s.solve(level, 0, 0), 1);
+        for (const auto& [id, copy] : c.copies) EXPECT_EQ(full_text(*s.substituted_inequalities[id]->poly), copy);
+        s.filtered_out.assign(s.substituted_inequalities.size(), false);
+        EXPECT_EQ(s._Trivial_Inequalities_Filtering(), c.trivial);
+        EXPECT_EQ(s._Subsumption_Filtering(), c.subsumed);
+        std::vector<unsigned> marked;
+        for (unsigned id = 0; id < s.filtered_out.size(); id++)
+            if (s.filtered_out[id]) marked.push_back(id);
+        EXPECT_EQ(marked, c.marked);
+    }
 }
 
-TEST_F(Driver, StoredSolutionFollowsTheSubstitutions) {
-    eq({{1, k.x(1)}, {-2, k.x(2)}}, 0, 1);   // x1 := 2 x2 - z1
-    eq({{1, k.x(2)}, {-1, k.x(3)}}, -1, 2);  // x2 := x3 + 1 - z2
-    k.x(3)->value = 3;
-    int level = 0;
-    ASSERT_EQ(s.solve(level, 0, 0), 1);
-    EXPECT_EQ(subst(2), "1*x3 -1*z2 | 1");
-    EXPECT_EQ(k.x(2)->value, 4);
-    EXPECT_EQ(k.x(1)->value, 8);
+// The eliminated variables take their values from the free one, though
+// x1's substitution, made first, reads x2, whose own is made later.
+TEST(IhSolverDriver, StoredSolutionFollowsTheSubstitutions) {
+    IhKit k;
+    struct Case {
+        const char* name;
+        std::vector<std::pair<Terms, mpq_class>> equalities;  // ids 1, 2, ...
+        std::vector<std::string> substitutions;              // of x1, x2
+        IhVariable* free;                                     // null: a1
+        std::vector<mpq_class> values;                        // of x1, x2 with the free one at 3
+    };
+    const std::vector<Case> cases = {
+        {"x2 := x3 + 1",
+         {{{{1, k.x(1)}, {-2, k.x(2)}}, 0}, {{{1, k.x(2)}, {-1, k.x(3)}}, -1}},
+         {"2*x2 -1*z1 | 0", "1*x3 -1*z2 | 1"},
+         k.x(3),
+         {8, 4}},
+        {"x2 := 2 a1 - 1", {{{{2, k.x(1)}, {3, k.x(2)}}, 1}}, {"-1*x2 -1*a1 -1/2*z1 | 0", "2*a1 | -1"}, nullptr, {-8, 5}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<std::unique_ptr<IhConstraint>> owned;
+        IhSolver s(0);
+        for (unsigned i = 1; i <= 3; i++) {
+            s.std_vars.resize(i + 1, nullptr);
+            s.std_vars[i] = k.x(i);
+            k.x(i)->value = 0;
+        }
+        unsigned id = 1;
+        for (const auto& [terms, constant] : c.equalities) {
+            owned.emplace_back(IhKit::constraint(terms, constant, IH_REL_EQ, id++));
+            s.add_constraint(owned.back().get());
+        }
+        int level = 0;
+        ASSERT_EQ(s.solve(level, 0, 0), 1);
+        EXPECT_EQ(full_text(*s.std_substitutions.at(1)), c.substitutions[0]);
+        EXPECT_EQ(full_text(*s.std_substitutions.at(2)), c.substitutions[1]);
+        IhVariable* free = c.free != nullptr ? c.free : s.aux_vars.at(1);
+        free->value = 3;
+        s._store_solution();
+        EXPECT_EQ(k.x(1)->value, c.values[0]);
+        EXPECT_EQ(k.x(2)->value, c.values[1]);
+        for (const auto& e : owned) EXPECT_EQ(e->poly->evaluate(), 0) << text(*e);  // tracking values are 0
+    }
 }
 
 TEST_F(Driver, SimplexConflictBuilder) {
@@ -103,18 +184,20 @@ TEST_F(Driver, SimplexConflictBuilder) {
     s.eq_conflict.clear();
 }
 
-TEST_F(Driver, GivingUpWritesTheModelFile) {
+// Run alone in a fresh process, where s is the first solver (instance 1)
+// and `second` the second: the file names are those of a process's first
+// timeouts.
+TEST_F(Driver, DISABLED_GivingUpWritesTheModelFile) {
     ScratchDir dir;
     eq({{2, k.x(1)}, {3, k.x(2)}}, 1, 7);
     le({{1, k.x(1)}, {1, k.x(2)}}, 0, 9);
     le({{1, k.x(3)}}, -4, 10);
-    const std::string first = "model-1-cluster-" + std::to_string(s.instance_number) + ".qorv";
     int level = 1;
     testing::internal::CaptureStdout();
     ASSERT_EQ(s.solve(level, 0, 0), 2);
-    EXPECT_EQ(testing::internal::GetCapturedStdout(), "EU: (DEBUG) wrote " + first + "\n");
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "EU: (DEBUG) wrote model-1-cluster-1.qorv\n");
     EXPECT_EQ(s.dump_counter, 2);
-    EXPECT_EQ(ScratchDir::read(first),
+    EXPECT_EQ(ScratchDir::read("model-1-cluster-1.qorv"),
               "# Standard variables\n"
               "VAR x1, x2, x3, x4, x5, x6, x7, x8, x9, x10, x11, x12 : INTEGER\n\n"
               "# Auxiliary variables\n"
@@ -127,26 +210,31 @@ TEST_F(Driver, GivingUpWritesTheModelFile) {
               "# Original Inequality constraints\n"
               "FORMULA 1*x3 + -4 <= 0 # c10\n"
               "FORMULA 1*x1 + 1*x2 <= 0 # c9\n\n");
-    // The next timeout writes the next file; a second solver has its own number.
+    // The next timeout writes the next file; a second solver has its own
+    // number, and with no constraint at level 1 answers what the handler does.
     testing::internal::CaptureStdout();
     ASSERT_EQ(s.solve(level, 0, 0), 2);
-    testing::internal::GetCapturedStdout();
-    EXPECT_FALSE(ScratchDir::read("model-2-cluster-" + std::to_string(s.instance_number) + ".qorv").empty());
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "EU: (DEBUG) wrote model-2-cluster-1.qorv\n");
+    EXPECT_FALSE(ScratchDir::read("model-2-cluster-1.qorv").empty());
     IhSolver second(0);
-    EXPECT_EQ(second.instance_number, s.instance_number + 1);
     testing::internal::CaptureStdout();
     ASSERT_EQ(second.solve(level, 0, 0), 2);
-    testing::internal::GetCapturedStdout();
-    EXPECT_EQ(ScratchDir::read("model-1-cluster-" + std::to_string(second.instance_number) + ".qorv"),
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "EU: (DEBUG) wrote model-1-cluster-2.qorv\n");
+    EXPECT_EQ(ScratchDir::read("model-1-cluster-2.qorv"),
               "# Standard variables\nVAR  : INTEGER\n\n# Auxiliary variables\nVAR  : INTEGER\n\n"
               "# Equality constraints\n\n# Inequality constraints\n\n# Original Inequality constraints\n\n");
     // A file that cannot be opened is reported as such, and the check goes on.
-    const std::string blocked = "model-3-cluster-" + std::to_string(s.instance_number) + ".qorv";
-    ASSERT_EQ(mkdir(blocked.c_str(), 0700), 0);
+    ASSERT_EQ(mkdir("model-3-cluster-1.qorv", 0700), 0);
     testing::internal::CaptureStdout();
     EXPECT_EQ(s.solve(level, 0, 0), 2);
-    EXPECT_EQ(testing::internal::GetCapturedStdout(), "EU: (DEBUG) could not open " + blocked + "\n");
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "EU: (DEBUG) could not open model-3-cluster-1.qorv\n");
     EXPECT_EQ(s.dump_counter, 4);
+}
+
+TEST(IhSolverDriver, GivingUpWritesTheModelFile) {
+    const qorv::test::ChildResult r = qorv::test::run_fresh("Driver.DISABLED_GivingUpWritesTheModelFile");
+    EXPECT_TRUE(r.exited);
+    EXPECT_EQ(r.status, 0) << r.out << r.err;
 }
 
 struct NonsenseHandler : IhSolver {

@@ -4,8 +4,13 @@
 // inequalities and conflicts.
 #include <gtest/gtest.h>
 
+#include <memory>
+#include <string>
+#include <vector>
+
 #include "ih_probe.h"
 #include "ih_store.h"
+#include "theorysolver/eulersolver/integer_handler/ih_elimination.h"
 
 namespace ih_test {
 namespace {
@@ -45,8 +50,15 @@ TEST_F(Handler, EqualLinearPartsShareOneRow) {
     int level = 1;
     ASSERT_EQ(s.solve(level, 0, 0), 1);
     ASSERT_EQ(s.rows.size(), 1u);
+    const int x1 = s.std_vars_seen.at(1), x2 = s.std_vars_seen.at(2);
+    EXPECT_EQ(s.rows.begin()->first, "1*x" + std::to_string(x1) + " + 1*x" + std::to_string(x2) + " = 0");
     const auto [row_var, code] = s.rows.begin()->second;
+    EXPECT_EQ(row_var, 3);
     EXPECT_EQ(code, -1);
+    // The row told is x1 + x2 - s = 0: the model keeps s at x1 + x2.
+    ASSERT_EQ(s.model.count(row_var), 1u);
+    EXPECT_EQ(s.model[row_var], s.model[x1] + s.model[x2]);
+    EXPECT_TRUE(s.model[row_var] <= qorv::QNumber(-1));
     EXPECT_EQ(s.told[1].var, row_var);
     EXPECT_EQ(s.told[2].var, row_var);
     EXPECT_EQ(s.told[1].bound, "<3,0>");
@@ -98,6 +110,7 @@ TEST_F(Handler, LevelsAndIntegralModels) {
     EXPECT_EQ(s.solve(level, 0, 0), 1);
     EXPECT_EQ(level, 2);
     EXPECT_EQ(s.stats.eliminations, 1u);
+    EXPECT_EQ(s.stats.combinations, 0u);
     EXPECT_EQ(s.stats.elimination_conflicts, 0u);
     s.remove_inequality(2);
     s.remove_inequality(1);
@@ -170,6 +183,58 @@ TEST_F(Handler, EliminationDerivesTightenedInequalities) {
     EXPECT_EQ(ineqs, (std::vector<int>{1, 2, 10}));
     EXPECT_TRUE(eqs.empty());
     EXPECT_EQ(s.stats.elimination_conflicts, 1u);
+}
+
+// Of the combinations that go on to the next pass, one per integer part
+// stays: the largest constant (the strongest), the oldest among equals.
+TEST(LaElimination, RedundantCombinations) {
+    IhKit k;
+    const Terms parts[2] = {{{1, k.x(1)}, {1, k.x(2)}, {1, k.x(3)}, {1, k.x(4)}},
+                            {{1, k.x(1)}, {1, k.x(2)}, {1, k.x(3)}, {-1, k.x(4)}}};
+    struct Case {
+        const char* name;
+        std::vector<std::pair<int, int>> combinations;  // (part, constant), oldest first
+        std::vector<bool> dropped;
+    };
+    const std::vector<Case> cases = {
+        {"the older, weaker one goes", {{0, -3}, {0, -1}}, {true, false}},
+        {"the newer, weaker one goes", {{0, -1}, {0, -3}}, {false, true}},
+        {"of equal ones the newer goes", {{0, 2}, {0, 2}}, {false, true}},
+        {"other parts stay", {{0, 2}, {1, 5}}, {false, false}},
+        {"one per part", {{0, 1}, {1, 1}, {0, 4}, {1, 0}, {0, 4}}, {true, false, false, true, true}},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::unique_ptr<IhPolynome>> list;
+        for (const auto& [part, constant] : c.combinations) {
+            Terms terms = parts[part];
+            terms.emplace_back(1, k.z((unsigned)list.size() + 1));  // tracking monomes differ
+            list.emplace_back(IhKit::poly(terms, constant));
+        }
+        size_t steps = 0;
+        EXPECT_EQ(redundant_combinations(list, [&] { steps++; }), c.dropped) << c.name;
+        EXPECT_EQ(steps, list.size()) << c.name;
+    }
+}
+
+// x1 + ... + x5 <= 0 with x5 >= 2 and with x5 >= 5 gives x1 + ... + x4 + 2
+// and + 5: four wide, not asserted, they go on to pass 2, where only the
+// stronger is left (the combining trace shows a working set of 1). x6 = 1/2
+// keeps the rational model fractional.
+TEST_F(Handler, EliminationKeepsTheStrongestOfEqualParts) {
+    le({{1, k.x(1)}, {1, k.x(2)}, {1, k.x(3)}, {1, k.x(4)}, {1, k.x(5)}}, 0, 1);
+    le({{-1, k.x(5)}}, 2, 2);
+    le({{-1, k.x(5)}}, 5, 3);
+    le({{2, k.x(6)}}, -1, 4);
+    le({{-2, k.x(6)}}, 1, 5);
+    s.handler_verbose = 1;
+    int level = 2;
+    testing::internal::CaptureStdout();
+    ASSERT_EQ(s.solve(level, 0, 0), 1);
+    const std::string out = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(s.stats.eliminations, 1u);
+    EXPECT_NE(out.find("Combining Constraints....:      1 /      4 /  2"), std::string::npos) << out;
+    EXPECT_EQ(out.find("Combining Constraints....:      2 /      4 /  2"), std::string::npos) << out;
+    EXPECT_NE(out.find("SAT (     0 /   2 )"), std::string::npos) << out;
 }
 
 TEST_F(Handler, VerboseRunPrintsItsProgress) {
