@@ -8,6 +8,7 @@
 #include <regex>
 #include <string>
 
+#include "core/os.h"
 #include "mini_cnf_support.h"
 #include "support/test_scale.h"
 
@@ -317,6 +318,23 @@ TEST(BvMiniSolverBudgets, ExhaustedBudgetsLeaveAUsableSolver) {
     EXPECT_EQ(checked_solve(s, f, {neg(selector)}, true), l_True);
     EXPECT_EQ(checked_solve(s, f, {}, false), l_True);
     EXPECT_TRUE(s.consistent);
+}
+
+// The time limit holds inside a pass: with one pass of 10^6 conflicts
+// (far beyond a second) a 1 s limit still stops the search within a few
+// dozen conflicts of the deadline, and the solver answers right afterwards.
+TEST(BvMiniSolverBudgets, TimeLimitStopsALongPass) {
+    Cnf f = pigeonhole(11);
+    const int selector = f.num_vars++;
+    for (auto& c : f.clauses) c.push_back(neg(selector));
+    SimpSolver s;
+    ASSERT_TRUE(load(s, f));
+    s.first_restart_conflicts = 1000000;
+    const double start = get_cpu_time_sec();
+    EXPECT_EQ(checked_solve(s, f, {pos(selector)}, false, 1, -1), l_Undef);
+    EXPECT_LT(get_cpu_time_sec() - start, 1.5);
+    EXPECT_LT(s.conflicts, 1000000u);
+    EXPECT_EQ(checked_solve(s, f, {neg(selector)}, false), l_True);
 }
 
 }  // namespace

@@ -198,7 +198,7 @@ Lit subsumes(const Clause& c, const Clause& d) {
 }  // namespace
 
 bool SimpSolver::backwardSubsumptionCheck(bool verbose) {
-    int cnt = 0, subsumed = 0, deleted = 0;
+    int cnt = 0, subsumed = 0, deleted = 0, checks = 0;
     while (subsume_head < subsume_queue.size() || units_checked < nAssigns()) {
         if (subsume_head == subsume_queue.size()) {
             subsume_queue.clear();
@@ -213,6 +213,13 @@ bool SimpSolver::backwardSubsumptionCheck(bool verbose) {
             subsume_head = 0;
         }
         if (c.mark() != Clause::MARK_NONE) continue;
+        // Out of time: the rest of the queue stays unchecked (it may hold
+        // clauses released before the next check).
+        if (++checks % DEADLINE_CHECK_CLAUSES == 0 && past_deadline()) {
+            subsume_queue.clear();
+            subsume_head = 0;
+            break;
+        }
 
         if (verbose && verbosity >= 2 && cnt++ % 1000 == 0) {
             std::fflush(stdout);
@@ -280,6 +287,8 @@ bool SimpSolver::eliminate() {
     while (subsume_head < subsume_queue.size() || !elim_heap.empty()) {
         if (!backwardSubsumptionCheck(true)) return false;
         for (int popped = 0; !elim_heap.empty(); popped++) {
+            // Out of time: the other candidates wait for the next call.
+            if (popped % DEADLINE_CHECK_CLAUSES == 0 && past_deadline()) break;
             if (verbosity >= 2 && popped % 100 == 0) {
                 std::fflush(stdout);
                 std::fprintf(stderr, "elimination left: %10d\r", elim_heap.size());
@@ -288,6 +297,7 @@ bool SimpSolver::eliminate() {
             const int v = elim_heap.removeMin();
             if (!frozen[v] && !isEliminated(v) && !eliminateVar(v)) return false;
         }
+        if (past_deadline()) break;
         gatherTouchedClauses();
     }
     cleanUpClauses();
@@ -411,9 +421,13 @@ lbool SimpSolver::solve(const vec<Lit>& assumps, int time_limit, int conflict_li
             frozen_for_solve.push(v);
         }
     }
+    // The deadline covers the elimination too.
+    const double deadline = deadline_after(time_limit);
+    search_deadline = deadline;
     lbool result = l_True;
     if (simplify) result = eliminate() ? l_Undef : l_False;
-    if (result != l_False) result = Solver::solve(assumps, time_limit, conflict_limit);
+    search_deadline = 0;
+    if (result != l_False) result = Solver::solve_until(assumps, deadline, conflict_limit);
     if (result == l_True) extendModel();
     for (const int v : frozen_for_solve) unfreeze(v);
     return result;

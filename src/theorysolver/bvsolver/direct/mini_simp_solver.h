@@ -59,7 +59,11 @@ public:
     bool backwardSubsumptionCheck(bool verbose);
     bool eliminateVar(int v);
     // The whole simplification; false when the clauses are unsatisfiable.
+    // Past the deadline of the running solve it stops early (what is done
+    // stays done) and answers true.
     bool eliminate();
+    // Subsumption checks or eliminations between two looks at the clock.
+    static constexpr int DEADLINE_CHECK_CLAUSES = 256;
     void remember(int v);
     void extendModel();
     void gatherTouchedClauses();

@@ -114,8 +114,15 @@ public:
     double rng_seed;
     double progress;
     bool prune_problem_clauses;
+    // Per variable, 0 between analyses; during one: in the learnt clause,
+    // or the verdict of the minimisation.
+    enum : char { MARK_IN_CLAUSE = 1, MARK_REMOVABLE = 2, MARK_FAILED = 3 };
     vec<char> marks;
-    vec<Lit> minimise_stack;
+    struct MinimiseFrame {
+        int var;
+        int next;
+    };
+    vec<MinimiseFrame> minimise_frames;
     vec<Lit> marked_literals;
 
     // --- variables and clauses ---------------------------------------------------
@@ -172,8 +179,14 @@ public:
     bool simplify();
     double progressEstimate() const;
     // time_limit: CPU seconds when 1 or more; conflict_limit: a cap on
-    // `conflicts` when 0 or more. Both are tested between passes.
+    // `conflicts` when 0 or more, tested between passes. The time limit is
+    // also tested inside a pass, every DEADLINE_CHECK_CONFLICTS conflicts.
     lbool solve(const vec<Lit>& assumps, int time_limit, int conflict_limit);
+    // The same with the time limit as a CPU-time deadline (0: none).
+    lbool solve_until(const vec<Lit>& assumps, double deadline, int conflict_limit);
+    static constexpr int DEADLINE_CHECK_CONFLICTS = 64;
+    // The CPU-time deadline: a time limit of `seconds` when 1 or more, else 0 (none).
+    static double deadline_after(int seconds);
     bool solve(const vec<Lit>& assumps) { return solve(assumps, -1, -1) == l_True; }
     // One pass with both budgets n from the current state, then level 0.
     lbool solve(unsigned n);
@@ -202,6 +215,11 @@ protected:
         return reason[var(c[0])] == &c && value(c[0]) == l_True;
     }
     void printStatsLine(double nof_learnts) const;
+
+    // The deadline of the running solve_until (0: none); search stops a
+    // pass once the CPU time passes it.
+    double search_deadline = 0;
+    bool past_deadline() const;
 
     vec<Lit> learnt_scratch;
     vec<char> watch_dirty;  // per literal: holds entries of lazily detached clauses

@@ -36,7 +36,7 @@ void Solver::analyze(Clause* confl, vec<Lit>& out_learnt, int& out_btlevel) {
             const int v = var(q);
             if (q == p || marks[v] || level[v] <= 0) continue;
             varBumpActivity(v);
-            marks[v] = 1;
+            marks[v] = MARK_IN_CLAUSE;
             if (level[v] >= decisionLevel())
                 pending++;
             else
@@ -82,29 +82,43 @@ void Solver::analyze(Clause* confl, vec<Lit>& out_learnt, int& out_btlevel) {
 }
 
 bool Solver::litRedundant(Lit p, uint32_t abstract_levels) {
-    minimise_stack.clear();
-    minimise_stack.push(p);
-    const int top = marked_literals.size();
-    while (minimise_stack.size() > 0) {
-        const int implied = var(minimise_stack.last());
-        const Clause& c = *reason[implied];
-        minimise_stack.pop();
-        for (int i = 0; i < c.size(); i++) {
-            const Lit q = c[i];
-            const int v = var(q);
-            if (v == implied || marks[v] || level[v] <= 0) continue;
-            if (reason[v] != nullptr && ((1u << (level[v] & 31)) & abstract_levels) != 0) {
-                marks[v] = 1;
-                minimise_stack.push(q);
-                marked_literals.push(q);
-            } else {
-                for (int k = top; k < marked_literals.size(); k++) marks[var(marked_literals[k])] = 0;
-                marked_literals.shrink(marked_literals.size() - top);
+    // Depth first through the reasons; each frame is a variable and the
+    // index of the next literal of its reason. Verdicts stay in `marks` for
+    // the rest of the analysis: a variable whose reasons all end in the
+    // clause is removable, one on the path to a failure failed.
+    minimise_frames.clear();
+    int implied = var(p);
+    const Clause* c = reason[implied];
+    int i = 0;
+    for (;;) {
+        if (i < c->size()) {
+            const int v = var((*c)[i++]);
+            const char m = marks[v];
+            if (v == implied || level[v] <= 0 || m == MARK_IN_CLAUSE || m == MARK_REMOVABLE) continue;
+            minimise_frames.push(MinimiseFrame{implied, i});
+            if (m == MARK_FAILED || reason[v] == nullptr || ((1u << (level[v] & 31)) & abstract_levels) == 0) {
+                for (const MinimiseFrame& f : minimise_frames) {
+                    if (marks[f.var] != 0) continue;
+                    marks[f.var] = MARK_FAILED;
+                    marked_literals.push(Lit(f.var));
+                }
                 return false;
             }
+            implied = v;
+            c = reason[v];
+            i = 0;
+            continue;
         }
+        if (marks[implied] == 0) {
+            marks[implied] = MARK_REMOVABLE;
+            marked_literals.push(Lit(implied));
+        }
+        if (minimise_frames.size() == 0) return true;
+        implied = minimise_frames.last().var;
+        i = minimise_frames.last().next;
+        c = reason[implied];
+        minimise_frames.pop();
     }
-    return true;
 }
 
 namespace {

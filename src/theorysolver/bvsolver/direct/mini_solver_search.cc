@@ -63,6 +63,11 @@ lbool Solver::search(int nof_conflicts, int nof_learnts) {
             pass_conflicts++;
             var_bump *= var_bump_growth;
             clause_bump *= clause_bump_growth;
+            if (pass_conflicts % DEADLINE_CHECK_CONFLICTS == 0 && past_deadline()) {
+                progress = progressEstimate();
+                cancelUntil(0);
+                return l_Undef;
+            }
             continue;
         }
 
@@ -107,14 +112,21 @@ void Solver::printStatsLine(double nof_learnts) const {
     std::fflush(stderr);
 }
 
+double Solver::deadline_after(int seconds) { return seconds >= 1 ? get_cpu_time_sec() + seconds : 0.0; }
+
+bool Solver::past_deadline() const { return search_deadline > 0 && get_cpu_time_sec() >= search_deadline; }
+
 lbool Solver::solve(const vec<Lit>& assumps, int time_limit, int conflict_limit) {
+    return solve_until(assumps, deadline_after(time_limit), conflict_limit);
+}
+
+lbool Solver::solve_until(const vec<Lit>& assumps, double deadline, int conflict_limit) {
     model.clear();
     conflict.clear();
     if (!consistent) return l_False;
     cancelUntil(0);
 
-    const bool timed = time_limit >= 1;
-    const double deadline = timed ? get_cpu_time_sec() + time_limit : 0.0;
+    search_deadline = deadline;
     assumps.copyTo(assumptions);
     double nof_conflicts = first_restart_conflicts;
     double nof_learnts = nClauses() * learnt_limit_factor;
@@ -132,7 +144,7 @@ lbool Solver::solve(const vec<Lit>& assumps, int time_limit, int conflict_limit)
         if (verbosity >= 1) printStatsLine(nof_learnts);
         status = search(budget_to_int(nof_conflicts), budget_to_int(nof_learnts));
         if (status == l_Undef) {
-            if (timed && get_cpu_time_sec() >= deadline)
+            if (past_deadline())
                 budget_line = "============================= Time limit reached ==============================\n";
             else if (conflict_limit >= 0 && conflicts >= (uint64_t)conflict_limit)
                 budget_line =
@@ -149,6 +161,7 @@ lbool Solver::solve(const vec<Lit>& assumps, int time_limit, int conflict_limit)
         write_stderr("===============================================================================\n");
     }
 
+    search_deadline = 0;
     if (status == l_True) {
         values.copyTo(model);
     } else if (status == l_False && conflict.size() == 0) {
