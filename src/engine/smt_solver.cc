@@ -184,12 +184,14 @@ Term* SmtSolver::get_model_value(Term* t) {
         return is_false ? formula->make_false() : nullptr;
     }
     // A number or truth value wins over a class representative (EUF gives
-    // g(x) for a variable equal to g(x); arithmetic gives its number),
-    // except for a term of EUF only under delayed combination: arithmetic
-    // may hold it through split equalities, but its value there was never
-    // matched with EUF's classes.
+    // g(x) for a variable equal to g(x); arithmetic gives its number).
+    // Under delayed combination the arithmetic's values agree with EUF's
+    // classes on the interface terms only: a term that occurs in no
+    // arithmetic atom (in EUF atoms, or in equalities of two variables that
+    // both theories hold) takes EUF's class, whose value the model store
+    // completes.
     const DtcManager::TheoryFlags* flags = options.dtc ? dtc_manager.flags_of(t) : nullptr;
-    const bool euf_only = flags != nullptr && flags->euf && !flags->math;
+    const bool euf_only = flags != nullptr && !flags->math;
     Term* representative = nullptr;
     for (size_t i = theory_solvers.size(); i-- > 0;) {
         if (euf_only && theory_solvers[i]->get_name() != "euf") continue;
