@@ -165,16 +165,23 @@ def optimum(variables, facts, deadline, lo, hi):
     lo, hi = int(lo * 10), int(hi * 10)
     if not shutil.which("z3"):
         return Fraction((lo + hi) // 2, 10)
+    script = lambda mid: smt2_of("QF_RDL", "Real", variables, facts + deadline(Fraction(mid, 10)))  # noqa: E731
+    return Fraction(least_sat(lo, hi, script), 10)
+
+
+def least_sat(lo, hi, script):
+    """The least k in [lo, hi] whose script(k) z3 finds sat, by bisection
+    (hi when z3 gives up)."""
     while lo < hi:
         mid = (lo + hi) // 2
-        answer = z3_answer(smt2_of("QF_RDL", "Real", variables, facts + deadline(Fraction(mid, 10))), 20)
+        answer = z3_answer(script(mid), 20)
         if answer == "sat":
             hi = mid
         elif answer == "unsat":
             lo = mid + 1
         else:
             break
-    return Fraction(hi, 10)
+    return hi
 
 
 def atom(rng, variables, lo, hi):

@@ -34,7 +34,7 @@ import random
 import re
 from fractions import Fraction
 
-from gen_rdl import show, z3_answer, z3_status
+from gen_rdl import least_sat, show, z3_status
 
 SORT = {"QF_UFIDL": "Int", "QF_UFLIA": "Int", "QF_UFRDL": "Real", "QF_UFLRA": "Real"}
 
@@ -179,19 +179,14 @@ def sched(rng, logic, jobs, machines, types):
 
 def optimum(p, deadline, lo, hi):
     """The least deadline in [lo, hi] that z3 finds sat (hi when it gives up)."""
-    while lo < hi:
-        mid = (lo + hi) // 2
+    def script(mid):
         saved = p.assertions
         p.assertions = saved + deadline(mid)
-        answer = z3_answer(p.smt2(), 20)
+        text = p.smt2()
         p.assertions = saved
-        if answer == "sat":
-            hi = mid
-        elif answer == "unsat":
-            lo = mid + 1
-        else:
-            break
-    return hi
+        return text
+
+    return least_sat(lo, hi, script)
 
 
 def rand(rng, logic, n, ratio):
