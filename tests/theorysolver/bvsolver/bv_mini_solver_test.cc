@@ -303,12 +303,20 @@ TEST(BvMiniSolverBudgets, PassBudgetsAndLearntLimits) {
     EXPECT_EQ(t.solve(none, 0, -1), l_False);
 }
 
+// Pigeonhole 12/11 with every clause guarded by a selector variable: hard
+// under the selector, trivially satisfiable without it.
+Cnf selected_pigeonhole(int& selector) {
+    Cnf f = pigeonhole(11);
+    selector = f.num_vars++;
+    for (auto& c : f.clauses) c.push_back(neg(selector));
+    return f;
+}
+
 // A hard problem behind a selector: a 1 s CPU budget and a conflict budget
 // stop the search with undefined; the next solves still answer right.
 TEST(BvMiniSolverBudgets, ExhaustedBudgetsLeaveAUsableSolver) {
-    Cnf f = pigeonhole(11);
-    const int selector = f.num_vars++;
-    for (auto& c : f.clauses) c.push_back(neg(selector));
+    int selector = 0;
+    Cnf f = selected_pigeonhole(selector);
     SimpSolver s;
     ASSERT_TRUE(load(s, f));
     EXPECT_EQ(checked_solve(s, f, {pos(selector)}, false, 1, -1), l_Undef);
@@ -324,9 +332,8 @@ TEST(BvMiniSolverBudgets, ExhaustedBudgetsLeaveAUsableSolver) {
 // (far beyond a second) a 1 s limit still stops the search within a few
 // dozen conflicts of the deadline, and the solver answers right afterwards.
 TEST(BvMiniSolverBudgets, TimeLimitStopsALongPass) {
-    Cnf f = pigeonhole(11);
-    const int selector = f.num_vars++;
-    for (auto& c : f.clauses) c.push_back(neg(selector));
+    int selector = 0;
+    Cnf f = selected_pigeonhole(selector);
     SimpSolver s;
     ASSERT_TRUE(load(s, f));
     s.first_restart_conflicts = 1000000;
