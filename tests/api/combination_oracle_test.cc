@@ -141,6 +141,11 @@ TEST(CombinationModels, SmallFormulasInEveryMode) {
         // The repair lost the argument of a predicate Ackermann expansion
         // replaced.
         {kLra, "(and (p x2) (= x0 (g (g x5 x0) (g x3 x7))))"},
+        // The integer solver never saw the purifying equalities the
+        // emulation's engine asserts, so its integral points were refused
+        // and branch and bound climbed for ever.
+        {kLia,
+         "(and (or (< (- (f x1) (g x0 x1)) 3)) (or (not (<= (+ (* 2 (f x1)) (* (- 3) x2) (g x1 x1)) 0)) (and (<= (+ (* 2 (f x1)) (* (- 3) x2) (g x1 x1)) 0) (<= (+ (* 2 (f x1)) (* (- 3) x2) (g x1 x1)) 0))) (or (<= (- x1 x2) 0) (not (<= (- x2 x1) 0))) (or (and (< (- (f x1) (g x0 x1)) 3) (not (<= (+ (* 2 (f x1)) (* (- 3) x2) (g x1 x1)) 0))) (and (not (<= (- x1 x2) 0)) (<= (- x1 x2) 0))) (or (not (<= (- x2 x1) 0)) (not (< (- (f x1) (g x0 x1)) 3))))"},
         // Folds to true: a model without values.
         {kIdl, "(and (< (- x0 x0) 1) (or (not (= x2 x2)) (= x2 x2) (not (= x2 x0))))"},
     };

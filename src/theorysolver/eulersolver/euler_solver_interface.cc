@@ -101,6 +101,11 @@ int EulerSolverInterface::push_constraints(const std::vector<Lit>& lits) {
             continue;
         }
         const int c = LinearTermMapper::lit_to_constraint(l);
+        // A true equality over an application that was never told (the
+        // purifying equalities made under interpolation) binds the values
+        // the relaxation holds: taken as an interface equality is.
+        if (!negative && !is_known(c) && t->get_kind() == Term::TERM_EQUAL && is_integer_atom(t))
+            do_tell_atoms({t}, true);
         if (!is_known(c)) {
             log << loglevel(2) << "EU - unknown term: " << t << EndLog;
             continue;

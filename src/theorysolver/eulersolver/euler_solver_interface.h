@@ -14,7 +14,8 @@
 // linear-arithmetic part), the positive literals of inequalities made by
 // equality splitting (the split equality itself is taken instead), atoms
 // that are not integer atoms, and atoms over uninterpreted applications
-// (except interface equalities).
+// (except interface equalities, and true equalities that reach the trail
+// untold).
 #pragma once
 
 #include <string>
