@@ -107,6 +107,7 @@ int Env::assert_formula(Term* t) {
             const bool lemma = i >= orig;
             if (act != nullptr && !lemma) clauses[i].push_back(act);
             solver->add_clause(clauses[i], lemma, i < clause_flags.size() ? clause_flags[i] : true);
+            if (!lemma) solver->note_input_atoms(clauses[i]);
         }
     }
     clauses.clear();

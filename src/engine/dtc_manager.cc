@@ -51,7 +51,10 @@ void DtcManager::tell_atoms(const std::vector<Term*>& atoms, SmtSolver* engine) 
         if (engine != nullptr) {
             const AtomProperties* props = engine->atom_table.find(a);
             const bool equality = a->get_kind() == Term::TERM_EQUAL;
-            if (props != nullptr && props->splittedeqvar() && !equality) continue;
+            // The halves of a split equality x = y say no more of x and y
+            // than the equality, unless the input holds them as well.
+            if (props != nullptr && props->splittedeqvar() && !equality && !engine->is_input_atom_var(props->var()))
+                continue;
             if (equality && props != nullptr && engine->is_interface_var(props->var())) continue;
         }
         walk(a);

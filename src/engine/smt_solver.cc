@@ -189,7 +189,9 @@ Term* SmtSolver::get_model_value(Term* t) {
     // classes on the interface terms only: a term that occurs in no
     // arithmetic atom (in EUF atoms, or in equalities of two variables that
     // both theories hold) takes EUF's class, whose value the model store
-    // completes.
+    // completes. Every variable of an input arithmetic atom is an arithmetic
+    // one, so the arithmetic constrains such a term through equalities only,
+    // which EUF's classes respect too.
     const DtcManager::TheoryFlags* flags = options.dtc ? dtc_manager.flags_of(t) : nullptr;
     const bool euf_only = flags != nullptr && !flags->math;
     Term* representative = nullptr;

@@ -116,6 +116,13 @@ public:
     bool use_dtc() const { return options.dtc; }
     // var is an interface-equality variable (false before any exist).
     bool is_interface_var(int var) const;
+    // Marks the atoms of the literals as atoms of the input (a clause of the
+    // formula or an assumption): under delayed combination an inequality
+    // that equality splitting made too is classified only when it is one.
+    void note_input_atoms(const std::vector<Term*>& literals);
+    bool is_input_atom_var(int var) const {
+        return (size_t)var < input_atom_vars.size() && input_atom_vars[(size_t)var] != 0;
+    }
 
     // ---- clauses (smt_solver_intake.cc) --------------------------------------
 
@@ -296,6 +303,11 @@ public:
     bool is_aux_solver;
     int num_told_vars;
     int ie_scan_start;
+    // By variable: the atom occurs in the input (note_input_atoms).
+    std::vector<char> input_atom_vars;
+    // Split inequalities below ie_scan_start that became input atoms since
+    // the last classification.
+    std::vector<Term*> input_halves_pending;
     vec<int> preferred_vars;
     // The auxiliary engine of the emulation: the engine that owns the atom
     // numbering, and the level of the shared theory solvers below its

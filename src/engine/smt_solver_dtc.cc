@@ -41,6 +41,22 @@ void SmtSolver::register_interface_atoms(const std::vector<Term*>& ies, std::vec
     std::sort(interface_vars->begin(), interface_vars->end());
 }
 
+void SmtSolver::note_input_atoms(const std::vector<Term*>& literals) {
+    if (!options.dtc) return;
+    for (Term* t : literals) {
+        while (t->get_kind() == Term::TERM_NOT) t = t->get_child(0);
+        const AtomProperties* props = atom_table.find(t);
+        if (props == nullptr) continue;
+        const size_t v = (size_t)props->var();
+        if (v >= input_atom_vars.size()) input_atom_vars.resize(v + 1, 0);
+        if (input_atom_vars[v] != 0) continue;
+        input_atom_vars[v] = 1;
+        // Skipped by an earlier classification as a split inequality.
+        if (props->splittedeqvar() && t->get_kind() != Term::TERM_EQUAL && (int)v < ie_scan_start)
+            input_halves_pending.push_back(t);
+    }
+}
+
 int SmtSolver::init_interface_equalities(std::vector<Term*>* atoms) {
     Logger& log = the_logger();
     std::vector<Term*> scanned;
@@ -53,6 +69,8 @@ int SmtSolver::init_interface_equalities(std::vector<Term*>* atoms) {
             log << loglevel(2) << "Telling to theory solvers atom: " << a << EndLog;
             scanned.push_back(a);
         }
+        scanned.insert(scanned.end(), input_halves_pending.begin(), input_halves_pending.end());
+        input_halves_pending.clear();
         atoms = &scanned;
     }
     const bool first = interface_vars == nullptr;
@@ -148,7 +166,8 @@ void SmtSolver::activate_splitting(const std::vector<int>& vars) {
 }
 
 lbool SmtSolver::combine_theories() {
-    if (atom_owner == nullptr && (interface_vars == nullptr || ie_scan_start < (int)var_to_atom.size())) {
+    if (atom_owner == nullptr && (interface_vars == nullptr || ie_scan_start < (int)var_to_atom.size() ||
+                                  !input_halves_pending.empty())) {
         const int trail_before = trail.size(), level_before = decisionLevel();
         const int made = init_interface_equalities(nullptr);
         if (!consistent) return l_False;

@@ -278,6 +278,7 @@ void SmtSolver::add_formula_clauses() {
         literals += (int64_t)list[i].size();
         const bool input = i >= marks.size() || marks[i];
         add_clause(list[i], lemma, input);
+        if (!lemma) note_input_atoms(list[i]);
     }
     avg_clause_len = num_input_clauses > 0 ? (double)literals / num_input_clauses : -1.0;
     std::vector<Formula::Clause>().swap(list);

@@ -174,6 +174,7 @@ bool SmtSolver::solve(const std::vector<Term*>& assumps) {
             add_atom(t, &v);
             assumptions.push(dual ? Lit(v + (nots & 1)) : Lit(v, nots & 1));
         }
+        note_input_atoms(assumps);
         if (log.verbosity >= 2) {
             log << loglevel(2) << "ASSUMPTIONS:\n";
             for (int i = 0; i < assumptions.size(); i++) {

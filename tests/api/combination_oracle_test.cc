@@ -146,6 +146,14 @@ TEST(CombinationModels, SmallFormulasInEveryMode) {
         // and branch and bound climbed for ever.
         {kLia,
          "(and (or (< (- (f x1) (g x0 x1)) 3)) (or (not (<= (+ (* 2 (f x1)) (* (- 3) x2) (g x1 x1)) 0)) (and (<= (+ (* 2 (f x1)) (* (- 3) x2) (g x1 x1)) 0) (<= (+ (* 2 (f x1)) (* (- 3) x2) (g x1 x1)) 0))) (or (<= (- x1 x2) 0) (not (<= (- x2 x1) 0))) (or (and (< (- (f x1) (g x0 x1)) 3) (not (<= (+ (* 2 (f x1)) (* (- 3) x2) (g x1 x1)) 0))) (and (not (<= (- x1 x2) 0)) (<= (- x1 x2) 0))) (or (not (<= (- x2 x1) 0)) (not (< (- (f x1) (g x0 x1)) 3))))"},
+        // An input inequality that is also a half of a split equality
+        // (x4 = x2 here) still makes its variables arithmetic ones.
+        {kIdl, "(and (<= (- x6 x0) 0) (not (= x6 x0)))"},
+        {kRdl, "(and (or (not (<= (- x3 x0) 0)) (<= (- x3 x2) 0)) (or (not (<= (- x3 x0) 0)) (= x0 x3)))"},
+        {kIdl, "(and (not (= x4 x2)) (<= (- x4 x2) 0) (< (- (g x3 x0) x3) (- 1)))"},
+        {kIdl, "(and (not (= x2 x3)) (not (<= (- x2 x3) 0)) (not (= 2 (f (g x3 x1)))))"},
+        {kRdl, "(and (not (= x1 x3)) (= (f 2) x2) (or (not (<= (- x3 x1) 0)) (and (= x0 x3) (not (= x0 x3))) "
+               "(not (= (f 2) x2))))"},
         // Folds to true: a model without values.
         {kIdl, "(and (< (- x0 x0) 1) (or (not (= x2 x2)) (= x2 x2) (not (= x2 x0))))"},
     };
@@ -270,6 +278,44 @@ TEST(CombinationIncremental, LaterAtomsGetInterfaceEqualities) {
             ASSERT_NE(s.unsat_proof, nullptr);
             EXPECT_TRUE(proof::check(s.unsat_proof, nullptr, &s));
             EXPECT_GT(s.no_emulator.num_checks(), 0);
+        }
+    }
+}
+
+// An inequality that first came as a half of a split equality and is
+// asserted later, as a clause or (after a push) as an assumption, makes its
+// variables arithmetic ones from then on.
+TEST(CombinationIncremental, LaterInputAtomThatWasASplitHalf) {
+    struct Case {
+        bool real;
+        const char* first;
+        const char* later;
+    };
+    const Case cases[] = {
+        {false, "(not (= x6 x0))", "(<= (- x6 x0) 0)"},
+        {true, "(not (= x6 x0))", "(<= (- x6 x0) 0)"},
+        {false, "(and (not (= x6 x0)) (= (f x6) (f x0)))", "(<= (- x6 x0) 0)"},
+    };
+    for (const Case& c : cases) {
+        for (Mode mode : {Mode::DTC, Mode::EMULATION}) {
+            for (bool push : {false, true}) {
+                SCOPED_TRACE(std::string(mode_name(mode)) + (push ? " push " : " ") + c.first + " then " + c.later);
+                CombEnv env(mode, c.real);
+                CombTerms terms(env, 8, c.real);
+                auto all = std::make_shared<Node>();
+                all->kind = Node::AND;
+                for (const char* text : {c.first, c.later}) {
+                    if (push && text == c.later) {
+                        ASSERT_EQ(qorv_push_backtrack_point(env.e), 0);
+                    }
+                    all->kids.push_back(CombReader(text).read());
+                    ASSERT_EQ(env.assert_(terms.build(all->kids.back())), 0);
+                    ASSERT_EQ(env.solve(), QORV_SAT);
+                    bool ok = true;
+                    ASSERT_TRUE(terms.has_model());
+                    EXPECT_TRUE(terms.holds(all, &ok));
+                }
+            }
         }
     }
 }
