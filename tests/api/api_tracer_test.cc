@@ -15,6 +15,7 @@
 
 namespace qorv::test {
 namespace {
+namespace QORV_UNITY_ID {
 
 std::string temp_path(const std::string& name) {
     return ::testing::TempDir() + "qorv_trace_" + std::to_string(::getpid()) + "_" + name;
@@ -205,5 +206,6 @@ TEST(ApiTracer, UnopenableFileIsReportedThroughTheLogger) {
               std::string::npos);
 }
 
+}  // namespace QORV_UNITY_ID
 }  // namespace
 }  // namespace qorv::test

@@ -25,6 +25,7 @@
 
 namespace qorv::test {
 namespace {
+namespace QORV_UNITY_ID {
 
 struct Family {
     const char* name;
@@ -443,5 +444,6 @@ TEST(DifferenceLogicInterpolation, DisequalityConflictHasNoInterpolant) {
     EXPECT_EQ(qorv_get_interpolant(a.e, &g, 1).repr, nullptr);
 }
 
+}  // namespace QORV_UNITY_ID
 }  // namespace
 }  // namespace qorv::test

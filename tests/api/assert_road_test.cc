@@ -5,6 +5,7 @@
 
 namespace qorv::test {
 namespace {
+namespace QORV_UNITY_ID {
 
 using Clauses = std::multiset<std::string>;
 
@@ -155,5 +156,6 @@ TEST(AssertRoad, AckermannModeRewritesApplicationsAway) {
     for (const std::string& c : engine_clauses(a.env())) EXPECT_EQ(c.find("f("), std::string::npos) << c;
 }
 
+}  // namespace QORV_UNITY_ID
 }  // namespace
 }  // namespace qorv::test

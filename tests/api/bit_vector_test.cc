@@ -11,6 +11,7 @@
 
 namespace qorv {
 namespace {
+namespace QORV_UNITY_ID {
 
 using test::ApiEnv;
 using test::T;
@@ -120,5 +121,6 @@ TEST(BitVectorApi, SignedModuloFollowsSmtLib) {
     EXPECT_EQ(w.value(z), 0u);
 }
 
+}  // namespace QORV_UNITY_ID
 }  // namespace
 }  // namespace qorv

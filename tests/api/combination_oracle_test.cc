@@ -15,6 +15,7 @@
 
 namespace qorv::test {
 namespace {
+namespace QORV_UNITY_ID {
 
 constexpr Mode kModes[] = {Mode::ACK, Mode::DTC, Mode::EMULATION};
 
@@ -320,11 +321,13 @@ TEST(CombinationIncremental, LaterInputAtomThatWasASplitHalf) {
     }
 }
 
+}  // namespace QORV_UNITY_ID
 }  // namespace
 }  // namespace qorv::test
 
 namespace qorv::test {
 namespace {
+namespace QORV_UNITY_ID {
 
 // Purification makes the input atom f(s1) = 1, wanted false only, the
 // interface equality pur = 1; arithmetic must hear it once EUF implies it.
@@ -359,11 +362,13 @@ TEST(CombinationPurification, InputAtomThatIsAnInterfaceEquality) {
     }
 }
 
+}  // namespace QORV_UNITY_ID
 }  // namespace
 }  // namespace qorv::test
 
 namespace qorv::test {
 namespace {
+namespace QORV_UNITY_ID {
 
 // Pigeons h_i in fewer holes, told apart by f(h_i) = i only: the emulation's
 // refutations share subproofs, and each conflict it hands the engine must
@@ -413,5 +418,6 @@ TEST(CombinationEmulation, SharedSubproofsGiveEachLeafOnce) {
     EXPECT_GT(dtc_nodes, 0);
 }
 
+}  // namespace QORV_UNITY_ID
 }  // namespace
 }  // namespace qorv::test

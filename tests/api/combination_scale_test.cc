@@ -9,6 +9,7 @@
 
 namespace qorv::test {
 namespace {
+namespace QORV_UNITY_ID {
 
 TEST(CombinationScale, ManyInterfaceTerms) {
     // 300 terms (44,850 equalities) take about a minute on the open chain;
@@ -42,5 +43,6 @@ TEST(CombinationScale, ManyInterfaceTerms) {
     }
 }
 
+}  // namespace QORV_UNITY_ID
 }  // namespace
 }  // namespace qorv::test

@@ -6,6 +6,7 @@
 
 namespace qorv::test {
 namespace {
+namespace QORV_UNITY_ID {
 
 // Runs the set-up of a fresh environment with the given theories and
 // answers the resulting record.
@@ -127,5 +128,6 @@ TEST(Config, BadOptionValueEndsTheProcessAtTheFirstAssertion) {
     EXPECT_NE(r.err.find("`sometimes' for option `restarts'"), std::string::npos) << r.err;
 }
 
+}  // namespace QORV_UNITY_ID
 }  // namespace
 }  // namespace qorv::test

@@ -7,6 +7,7 @@
 
 namespace qorv::test {
 namespace {
+namespace QORV_UNITY_ID {
 
 // An environment for difference logic over one variable type.
 struct DlEnv : ApiEnv {
@@ -94,5 +95,6 @@ TEST(DifferenceLogicApi, SecondSolveDecidesAtomsAssertedAfterTheFirst) {
     EXPECT_EQ(a.solve(), QORV_UNSAT);
 }
 
+}  // namespace QORV_UNITY_ID
 }  // namespace
 }  // namespace qorv::test

@@ -5,6 +5,7 @@
 
 namespace qorv::test {
 namespace {
+namespace QORV_UNITY_ID {
 
 TEST(Env, SharedEnvironmentsExchangeTermsAndAnswerOnTheirOwn) {
     qorv_env owner = qorv_create_env();
@@ -77,5 +78,6 @@ TEST(Env, ManyEnvironmentsCreatedAndDestroyedInEitherOrder) {
     }
 }
 
+}  // namespace QORV_UNITY_ID
 }  // namespace
 }  // namespace qorv::test

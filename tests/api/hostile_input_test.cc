@@ -11,6 +11,7 @@
 
 namespace qorv::test {
 namespace {
+namespace QORV_UNITY_ID {
 
 const qorv_env null_env{nullptr};
 
@@ -208,5 +209,6 @@ TEST(Hostile, FatalUserErrorsEndTheProcessWithTheirMessage) {
     }
 }
 
+}  // namespace QORV_UNITY_ID
 }  // namespace
 }  // namespace qorv::test

@@ -18,6 +18,7 @@
 
 namespace qorv::test {
 namespace {
+namespace QORV_UNITY_ID {
 
 const qorv_theory arithmetic[] = {QORV_LRA, QORV_LIA, QORV_IDL, QORV_RDL, QORV_UTVPI};
 
@@ -515,5 +516,6 @@ TEST(HostileSolvers, NulBytesInTextAndFiles) {
     std::free(name);
 }
 
+}  // namespace QORV_UNITY_ID
 }  // namespace
 }  // namespace qorv::test

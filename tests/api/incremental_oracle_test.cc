@@ -8,6 +8,7 @@
 
 namespace qorv::test {
 namespace {
+namespace QORV_UNITY_ID {
 
 // Random Boolean formulas over a few variables of one environment; with
 // `euf`, also over equalities of integer constants x0..x3 and their images
@@ -160,5 +161,6 @@ TEST(IncrementalOracle, EufPushAssertPopSolveWithModels) {
     EXPECT_GT(counts.unsat, 0);
 }
 
+}  // namespace QORV_UNITY_ID
 }  // namespace
 }  // namespace qorv::test

@@ -9,6 +9,7 @@
 
 namespace qorv::test {
 namespace {
+namespace QORV_UNITY_ID {
 
 struct IntEnv : ApiEnv {
     IntEnv() { EXPECT_EQ(qorv_add_theory(e, QORV_LIA), 0); }
@@ -103,5 +104,6 @@ TEST(IntegerArithmeticApi, UnboundedProblemsGetAnIntegralModel) {
     }
 }
 
+}  // namespace QORV_UNITY_ID
 }  // namespace
 }  // namespace qorv::test

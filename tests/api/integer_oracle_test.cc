@@ -23,6 +23,7 @@
 
 namespace qorv::test {
 namespace {
+namespace QORV_UNITY_ID {
 
 using Node = LinearNode<long>;
 
@@ -327,5 +328,6 @@ TEST(IntegerOracle, RandomIntegerFormulasAgainstZ3) {
     }
 }
 
+}  // namespace QORV_UNITY_ID
 }  // namespace
 }  // namespace qorv::test

@@ -13,6 +13,7 @@
 
 namespace qorv::test {
 namespace {
+namespace QORV_UNITY_ID {
 
 const char* const kDecls =
     "(declare-fun x0 () Int) (declare-fun x1 () Int) (declare-fun x2 () Int) (declare-fun x3 () Int)"
@@ -164,5 +165,6 @@ TEST(InterpolationOracle, RandomEufSplits) {
                 failures);
 }
 
+}  // namespace QORV_UNITY_ID
 }  // namespace
 }  // namespace qorv::test

@@ -9,6 +9,7 @@
 
 namespace qorv::test {
 namespace {
+namespace QORV_UNITY_ID {
 
 struct ItpEnv : ApiEnv {
     ItpEnv() { EXPECT_EQ(qorv_init_interpolation(e), 0); }
@@ -209,5 +210,6 @@ TEST(TheoryLemmas, SplittingClausesAreLemmas) {
     std::free(out);
 }
 
+}  // namespace QORV_UNITY_ID
 }  // namespace
 }  // namespace qorv::test

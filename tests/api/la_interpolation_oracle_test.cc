@@ -15,6 +15,7 @@
 
 namespace qorv::test {
 namespace {
+namespace QORV_UNITY_ID {
 
 struct Variant {
     qorv_type sort;
@@ -159,5 +160,6 @@ TEST(LaInterpolationOracle, CoefficientListMode) {
     Oracle({QORV_REAL, 1, 3}).run(scaled(15), 505);
 }
 
+}  // namespace QORV_UNITY_ID
 }  // namespace
 }  // namespace qorv::test

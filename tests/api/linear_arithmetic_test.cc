@@ -15,6 +15,7 @@
 
 namespace qorv::test {
 namespace {
+namespace QORV_UNITY_ID {
 
 struct LaEnv : ApiEnv {
     qorv_type type;
@@ -301,5 +302,6 @@ TEST(LinearArithmeticApi, BacktrackSequencesMatchAFreshEnvironment) {
     }
 }
 
+}  // namespace QORV_UNITY_ID
 }  // namespace
 }  // namespace qorv::test

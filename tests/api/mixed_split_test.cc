@@ -14,6 +14,7 @@
 
 namespace qorv::test {
 namespace {
+namespace QORV_UNITY_ID {
 
 // Groups 0 (A) and 1 (B) of equalities over integer constants and unary
 // f; the EUF solver and the classifier of an interpolating environment
@@ -168,5 +169,6 @@ TEST(MixedSplit, HalvesInterpolateTheirConflicts) {
     for (const std::string& answer : z3_check(scripts, "QF_UFLIA")) EXPECT_EQ(answer, "unsat");
 }
 
+}  // namespace QORV_UNITY_ID
 }  // namespace
 }  // namespace qorv::test

@@ -5,6 +5,7 @@
 
 namespace qorv::test {
 namespace {
+namespace QORV_UNITY_ID {
 
 std::vector<std::pair<std::string, std::string>> all_pairs(qorv_env e) {
     std::vector<std::pair<std::string, std::string>> pairs;
@@ -97,5 +98,6 @@ TEST(Model, IteratorsOutliveSolvesResetsAndTheirEnvironment) {
     EXPECT_EQ(qorv_model_iterator_next(it1, &t, &v), -1);
 }
 
+}  // namespace QORV_UNITY_ID
 }  // namespace
 }  // namespace qorv::test

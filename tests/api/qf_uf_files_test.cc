@@ -12,6 +12,7 @@
 
 namespace qorv::test {
 namespace {
+namespace QORV_UNITY_ID {
 
 std::string bench_dir() {
     const char* dir = std::getenv("QORV_BENCH_DIR");
@@ -62,5 +63,6 @@ TEST(QfUfFiles, AnswersMatchTheStatedStatus) {
     }
 }
 
+}  // namespace QORV_UNITY_ID
 }  // namespace
 }  // namespace qorv::test

@@ -8,6 +8,7 @@
 
 namespace qorv::test {
 namespace {
+namespace QORV_UNITY_ID {
 
 TEST(Solve, AnswersFromTheRecordedFormulasAlone) {
     ApiEnv a;
@@ -159,5 +160,6 @@ TEST(AllSat, CountsMatchBruteForceOnRandomFormulas) {
     }
 }
 
+}  // namespace QORV_UNITY_ID
 }  // namespace
 }  // namespace qorv::test

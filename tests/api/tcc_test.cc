@@ -5,6 +5,7 @@
 
 namespace qorv::test {
 namespace {
+namespace QORV_UNITY_ID {
 
 // A tcc environment over an ordinary one, with x, y, z and the atoms of
 // their equalities.
@@ -132,5 +133,6 @@ TEST(Tcc, AllSatReportsEveryModelItCounts) {
     EXPECT_LE(c.atoms, 3 * n);
 }
 
+}  // namespace QORV_UNITY_ID
 }  // namespace
 }  // namespace qorv::test

@@ -8,6 +8,7 @@
 
 namespace qorv::test {
 namespace {
+namespace QORV_UNITY_ID {
 
 using K = Term::nodetype_t;
 using S = SimpleDataType;
@@ -418,5 +419,6 @@ TEST(Terms, CopyFromAnotherEnvironmentMergesItsFlags) {
     EXPECT_EQ(qorv_term_get_type(qorv_make_variable(dst.e, dst.decl("x", QORV_INT))), QORV_INT);
 }
 
+}  // namespace QORV_UNITY_ID
 }  // namespace
 }  // namespace qorv::test

@@ -10,6 +10,7 @@
 
 namespace qorv::test {
 namespace {
+namespace QORV_UNITY_ID {
 
 std::string take(char* s) {
     std::string r = s ? s : "<null>";
@@ -162,5 +163,6 @@ TEST(Text, SyntaxErrorsEndTheProcessAsTheReaderSays) {
     EXPECT_NE(sorts.out.find("boolean arguments required"), std::string::npos) << sorts.out;
 }
 
+}  // namespace QORV_UNITY_ID
 }  // namespace
 }  // namespace qorv::test

@@ -18,6 +18,7 @@
 
 namespace qorv::test {
 namespace {
+namespace QORV_UNITY_ID {
 
 class UfLraGen {
 public:
@@ -166,5 +167,6 @@ TEST(UfLraInterpolationOracle, MixedInterfaceEqualitiesSplitThroughCommonTerms) 
                 problems, interpolants, split_answers, nulls, failures);
 }
 
+}  // namespace QORV_UNITY_ID
 }  // namespace
 }  // namespace qorv::test

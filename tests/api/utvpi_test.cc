@@ -11,6 +11,7 @@
 
 namespace qorv::test {
 namespace {
+namespace QORV_UNITY_ID {
 
 struct UtvpiEnv : ApiEnv {
     qorv_type type;
@@ -180,5 +181,6 @@ TEST(UtvpiApi, RandomProblemsAgainstZ3) {
     EXPECT_EQ(disagreements, 0);
 }
 
+}  // namespace QORV_UNITY_ID
 }  // namespace
 }  // namespace qorv::test

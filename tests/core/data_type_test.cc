@@ -6,6 +6,7 @@
 
 namespace qorv {
 namespace {
+namespace QORV_UNITY_ID {
 
 using T = SimpleDataType;
 
@@ -104,5 +105,6 @@ TEST(DataType, ListOperations) {
     EXPECT_EQ(d.size(), 0u);
 }
 
+}  // namespace QORV_UNITY_ID
 }  // namespace
 }  // namespace qorv

@@ -12,6 +12,7 @@
 
 namespace qorv {
 namespace {
+namespace QORV_UNITY_ID {
 
 using test::qn;
 
@@ -267,5 +268,6 @@ TEST(DNumber, LoopsDoNotGrowThePools) {
     EXPECT_EQ(QNumber::Gmp::pool().num_chunks(), records);
 }
 
+}  // namespace QORV_UNITY_ID
 }  // namespace
 }  // namespace qorv

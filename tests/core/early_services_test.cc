@@ -8,6 +8,7 @@
 
 namespace qorv {
 namespace {
+namespace QORV_UNITY_ID {
 
 struct EarlyUser {
     int32_t warnings = -1;
@@ -30,5 +31,6 @@ TEST(ProcessServices, ServeStaticInitialisersOfOtherUnits) {
     EXPECT_EQ(&the_error_manager(), Singleton<ErrorManager>::the_singleton);
 }
 
+}  // namespace QORV_UNITY_ID
 }  // namespace
 }  // namespace qorv

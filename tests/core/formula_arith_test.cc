@@ -7,6 +7,7 @@
 
 namespace qorv {
 namespace {
+namespace QORV_UNITY_ID {
 
 using T = Term;
 constexpr auto INT = SimpleDataType::TYPE_INTEGER;
@@ -152,5 +153,6 @@ TEST(ArithmeticConstructors, Errors) {
     EXPECT_EQ(r.out, std::string("error : invalid number '12\0" "3'.\n", 31));
 }
 
+}  // namespace QORV_UNITY_ID
 }  // namespace
 }  // namespace qorv

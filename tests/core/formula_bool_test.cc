@@ -10,6 +10,7 @@
 
 namespace qorv {
 namespace {
+namespace QORV_UNITY_ID {
 
 using test::var;
 
@@ -229,5 +230,6 @@ TEST(BooleanConstructors, ResultsKeepTheirMeaning) {
     }
 }
 
+}  // namespace QORV_UNITY_ID
 }  // namespace
 }  // namespace qorv

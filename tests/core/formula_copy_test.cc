@@ -8,6 +8,7 @@
 
 namespace qorv {
 namespace {
+namespace QORV_UNITY_ID {
 
 using T = Term;
 constexpr auto BOOL = SimpleDataType::TYPE_BOOLEAN;
@@ -244,5 +245,6 @@ TEST(CopyFrom, ArrayTermsAreRefused) {
     EXPECT_EQ(r.out, "error : copying array terms is not supported.\n");
 }
 
+}  // namespace QORV_UNITY_ID
 }  // namespace
 }  // namespace qorv

@@ -8,6 +8,7 @@
 
 namespace qorv {
 namespace {
+namespace QORV_UNITY_ID {
 
 using T = Term;
 constexpr auto BOOL = SimpleDataType::TYPE_BOOLEAN;
@@ -343,5 +344,6 @@ TEST(Declarations, Errors) {
     run_fatal(cases, sizeof(cases) / sizeof(cases[0]));
 }
 
+}  // namespace QORV_UNITY_ID
 }  // namespace
 }  // namespace qorv

@@ -9,6 +9,7 @@
 
 namespace qorv {
 namespace {
+namespace QORV_UNITY_ID {
 
 using test::int_type;
 using test::num;
@@ -175,5 +176,6 @@ TEST(Formula, FailingChecksEndTheProcess) {
     }
 }
 
+}  // namespace QORV_UNITY_ID
 }  // namespace
 }  // namespace qorv

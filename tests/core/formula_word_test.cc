@@ -10,6 +10,7 @@
 
 namespace qorv {
 namespace {
+namespace QORV_UNITY_ID {
 
 using T = Term;
 constexpr auto WORD = SimpleDataType::TYPE_WORD;
@@ -236,5 +237,6 @@ TEST(WordConstructors, SignedModuloOfConstantsIsDeterministic) {
     EXPECT_EQ(m1->get_kind(), T::TERM_ITE);
 }
 
+}  // namespace QORV_UNITY_ID
 }  // namespace
 }  // namespace qorv

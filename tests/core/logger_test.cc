@@ -9,6 +9,7 @@
 
 namespace qorv {
 namespace {
+namespace QORV_UNITY_ID {
 
 TEST(Logger, WritesOnlyAtOrUnderTheVerbosity) {
     auto r = test::run_in_child([] {
@@ -84,5 +85,6 @@ TEST(ErrorManager, WarningsAndLogsOnlyUpToTheLevel) {
     EXPECT_EQ(r.out, "warning : shown.\nplain.\nerror : both flags.\nline zero.\n");
 }
 
+}  // namespace QORV_UNITY_ID
 }  // namespace
 }  // namespace qorv

@@ -8,6 +8,7 @@
 
 namespace qorv {
 namespace {
+namespace QORV_UNITY_ID {
 
 TEST(MemoryPool, ReleasedElementsComeBackLastReleasedFirst) {
     MemoryPool<16> pool(8);
@@ -85,5 +86,6 @@ TEST(PoolAllocator, WorksInStandardContainers) {
     EXPECT_FALSE(set.count(14));
 }
 
+}  // namespace QORV_UNITY_ID
 }  // namespace
 }  // namespace qorv

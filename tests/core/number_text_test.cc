@@ -9,6 +9,7 @@
 
 namespace qorv {
 namespace {
+namespace QORV_UNITY_ID {
 
 struct ReadCase {
     const char* text;
@@ -110,5 +111,6 @@ TEST(NumberText, ZeroDenominatorIsACallerError) {
     EXPECT_EQ(r.out, "error : division by zero.\n");
 }
 
+}  // namespace QORV_UNITY_ID
 }  // namespace
 }  // namespace qorv

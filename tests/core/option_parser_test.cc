@@ -9,6 +9,7 @@
 
 namespace qorv {
 namespace {
+namespace QORV_UNITY_ID {
 
 // The last report of the parser's error callback.
 struct Reported {
@@ -294,5 +295,6 @@ TEST(OptionParser, PrintHelpSortsAndAlignsEntries) {
     EXPECT_EQ(help_of(OptionParser(), ORDER_NAME, ""), "");
 }
 
+}  // namespace QORV_UNITY_ID
 }  // namespace
 }  // namespace qorv

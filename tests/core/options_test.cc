@@ -19,6 +19,7 @@
 
 namespace qorv {
 namespace {
+namespace QORV_UNITY_ID {
 
 using Strings = std::vector<std::string>;
 
@@ -437,5 +438,6 @@ TEST(OptionSetup, VersionPrintsOneLineAndExits) {
     EXPECT_EQ(m[1].str(), gmp_version);
 }
 
+}  // namespace QORV_UNITY_ID
 }  // namespace
 }  // namespace qorv

@@ -13,6 +13,7 @@
 
 namespace qorv {
 namespace {
+namespace QORV_UNITY_ID {
 
 std::string slurp(const std::string& path) {
     std::ifstream in(path);
@@ -101,5 +102,6 @@ TEST(FileOstream, TextReachesTheFileWhichStaysOpen) {
     EXPECT_TRUE(closed.fail());
 }
 
+}  // namespace QORV_UNITY_ID
 }  // namespace
 }  // namespace qorv

@@ -12,6 +12,7 @@
 
 namespace qorv {
 namespace {
+namespace QORV_UNITY_ID {
 
 using test::in_normal_form;
 using test::to_mpq;
@@ -199,5 +200,6 @@ TEST(QNumberRandom, GcdAgreesWithTheStandardLibrary) {
     }
 }
 
+}  // namespace QORV_UNITY_ID
 }  // namespace
 }  // namespace qorv

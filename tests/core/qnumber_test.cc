@@ -11,6 +11,7 @@
 
 namespace qorv {
 namespace {
+namespace QORV_UNITY_ID {
 
 using test::in_normal_form;
 using test::qn;
@@ -269,5 +270,6 @@ TEST(QNumber, DivisionByZeroIsACallerError) {
     }
 }
 
+}  // namespace QORV_UNITY_ID
 }  // namespace
 }  // namespace qorv

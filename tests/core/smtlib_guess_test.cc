@@ -15,6 +15,7 @@
 
 namespace qorv {
 namespace {
+namespace QORV_UNITY_ID {
 
 using K = Term::nodetype_t;
 using S = SimpleDataType;
@@ -552,5 +553,6 @@ TEST(GuessOptions, UnknownLogicEndsTheProcess) {
     EXPECT_EQ(r.err.rfind("Unknown configuration: `QF_AX'\n", 0), 0u);
 }
 
+}  // namespace QORV_UNITY_ID
 }  // namespace
 }  // namespace qorv

@@ -10,6 +10,7 @@
 
 namespace qorv {
 namespace {
+namespace QORV_UNITY_ID {
 
 using Strings = std::vector<std::string>;
 
@@ -176,5 +177,6 @@ TEST(SmtOptionsRecord, DefaultsResetAndCopies) {
     EXPECT_EQ(test::options_diff(o, fresh), "");
 }
 
+}  // namespace QORV_UNITY_ID
 }  // namespace
 }  // namespace qorv

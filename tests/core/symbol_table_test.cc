@@ -13,6 +13,7 @@
 
 namespace qorv {
 namespace {
+namespace QORV_UNITY_ID {
 
 constexpr auto BOOL = SimpleDataType::TYPE_BOOLEAN;
 constexpr auto INT = SimpleDataType::TYPE_INTEGER;
@@ -162,5 +163,6 @@ TEST(StrHash, ManyNumberedNamesHashApart) {
     EXPECT_GT(distinct, size_t(n) - 1000);
 }
 
+}  // namespace QORV_UNITY_ID
 }  // namespace
 }  // namespace qorv

@@ -29,6 +29,7 @@ struct TermBankTestAccess {
 };
 
 namespace {
+namespace QORV_UNITY_ID {
 
 using test::app;
 using test::int_type;
@@ -202,5 +203,6 @@ TEST(TermBank, IdLimitIsAFatalError) {
               "67108863\nerror : too many terms: a formula holds at most 67108863 terms.\n");
 }
 
+}  // namespace QORV_UNITY_ID
 }  // namespace
 }  // namespace qorv

@@ -13,6 +13,7 @@
 
 namespace qorv {
 namespace {
+namespace QORV_UNITY_ID {
 
 using test::var;
 
@@ -90,5 +91,6 @@ TEST(TermMap, MatchesAMapUnderRandomOperations) {
     EXPECT_EQ(visited, oracle.size());
 }
 
+}  // namespace QORV_UNITY_ID
 }  // namespace
 }  // namespace qorv

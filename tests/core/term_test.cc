@@ -14,6 +14,7 @@
 
 namespace qorv {
 namespace {
+namespace QORV_UNITY_ID {
 
 using test::app;
 using test::bool_type;
@@ -240,5 +241,6 @@ TEST_F(TermNode, ReleasingLeavesFreesTheirRecordsOnly) {
     EXPECT_EQ(x->to_str(), "x");
 }
 
+}  // namespace QORV_UNITY_ID
 }  // namespace
 }  // namespace qorv

@@ -11,6 +11,7 @@
 
 namespace qorv {
 namespace {
+namespace QORV_UNITY_ID {
 
 using T = SimpleDataType;
 
@@ -137,5 +138,6 @@ TEST(DtcManager, EngineSkipsSplitInequalitiesAndInterfaceEqualities) {
     EXPECT_EQ(k.m.flags_of(eq), nullptr);
 }
 
+}  // namespace QORV_UNITY_ID
 }  // namespace
 }  // namespace qorv

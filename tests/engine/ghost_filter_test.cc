@@ -9,6 +9,7 @@
 
 namespace qorv::test {
 namespace {
+namespace QORV_UNITY_ID {
 
 struct GhostFixture : ::testing::Test {
     EngineKit kit;
@@ -105,5 +106,6 @@ TEST_F(GhostFixture, ReferencesPerLiteralAndInitialize) {
     EXPECT_TRUE(g.is_ghost(a));  // no clause left: a ghost without combination
 }
 
+}  // namespace QORV_UNITY_ID
 }  // namespace
 }  // namespace qorv::test

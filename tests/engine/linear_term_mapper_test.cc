@@ -11,6 +11,7 @@
 
 namespace qorv::test {
 namespace {
+namespace QORV_UNITY_ID {
 
 struct MapperFixture : ::testing::Test {
     EngineKit kit;
@@ -152,5 +153,6 @@ TEST_F(MapperFixture, BrokenPreconditionsAreInternalErrors) {
     }
 }
 
+}  // namespace QORV_UNITY_ID
 }  // namespace
 }  // namespace qorv::test

@@ -24,6 +24,7 @@
 
 namespace qorv {
 namespace {
+namespace QORV_UNITY_ID {
 
 struct ModelFixture : ::testing::Test, test::EngineKit {
     TermMap<Term*> definitions, ack_map;
@@ -288,5 +289,6 @@ TEST_F(ModelFixture, DeepTermsAreValuedIteratively) {
     EXPECT_TRUE(m->check_model());
 }
 
+}  // namespace QORV_UNITY_ID
 }  // namespace
 }  // namespace qorv

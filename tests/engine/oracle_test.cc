@@ -11,6 +11,7 @@
 
 namespace qorv::test {
 namespace {
+namespace QORV_UNITY_ID {
 
 class Oracle : public ::testing::TestWithParam<int> {};
 
@@ -135,5 +136,6 @@ INSTANTIATE_TEST_SUITE_P(ProofModes, Oracle, ::testing::Values(0, 1, 2),
                              return "mode" + std::to_string(i.param);
                          });
 
+}  // namespace QORV_UNITY_ID
 }  // namespace
 }  // namespace qorv::test

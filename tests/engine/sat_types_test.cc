@@ -13,6 +13,7 @@
 
 namespace qorv {
 namespace {
+namespace QORV_UNITY_ID {
 
 template <class T>
 std::string str(const T& x) {
@@ -214,5 +215,6 @@ TEST(Heap, OrdersByActivityWithoutTieBreak) {
     EXPECT_EQ(h.removeMin(), 4);
 }
 
+}  // namespace QORV_UNITY_ID
 }  // namespace
 }  // namespace qorv

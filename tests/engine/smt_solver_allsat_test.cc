@@ -12,6 +12,7 @@
 
 namespace qorv::test {
 namespace {
+namespace QORV_UNITY_ID {
 
 class Recorder : public AllSatModelFoundHook {
 public:
@@ -194,5 +195,6 @@ TEST(AllSat, RandomFormulasCountLikeBruteForce) {
     EXPECT_GT(total, rounds);
 }
 
+}  // namespace QORV_UNITY_ID
 }  // namespace
 }  // namespace qorv::test

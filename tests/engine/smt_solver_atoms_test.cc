@@ -10,6 +10,7 @@
 
 namespace qorv::test {
 namespace {
+namespace QORV_UNITY_ID {
 
 // Marks a term as a CNF variable, as the CNF converter does.
 class CnfMark : public TermProperties {
@@ -144,5 +145,6 @@ TEST(EngineUtilities, ClauseNewAbstraction) {
     clause_unref(c);
 }
 
+}  // namespace QORV_UNITY_ID
 }  // namespace
 }  // namespace qorv::test

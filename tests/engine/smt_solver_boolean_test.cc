@@ -12,6 +12,7 @@
 
 namespace qorv::test {
 namespace {
+namespace QORV_UNITY_ID {
 
 // Loads a CNF into the engine through clauses of terms v1, v2, ...; the
 // Problem holds the same clauses for the checks.
@@ -108,5 +109,6 @@ TEST(BooleanEngine, AssumptionsAndIncrementalSolves) {
     EXPECT_FALSE(e.consistent);
 }
 
+}  // namespace QORV_UNITY_ID
 }  // namespace
 }  // namespace qorv::test

@@ -6,6 +6,7 @@
 
 namespace qorv::test {
 namespace {
+namespace QORV_UNITY_ID {
 
 std::vector<int> codes(const Clause* c) {
     std::vector<int> v;
@@ -190,5 +191,6 @@ TEST(Intake, GhostFilterHearsOfInputClausesOnly) {
     EXPECT_EQ(e.theory_clauses[0]->ref_count, 1);
 }
 
+}  // namespace QORV_UNITY_ID
 }  // namespace
 }  // namespace qorv::test

@@ -11,6 +11,7 @@
 
 namespace qorv::test {
 namespace {
+namespace QORV_UNITY_ID {
 
 void load(EngineKit& kit, const Cnf& cnf) {
     std::vector<Term*> atoms;
@@ -75,5 +76,6 @@ TEST(ProgressLetters, NothingAtVerbosityZero) {
     EXPECT_EQ(r.out, "");
 }
 
+}  // namespace QORV_UNITY_ID
 }  // namespace
 }  // namespace qorv::test

@@ -14,6 +14,7 @@
 
 namespace qorv::test {
 namespace {
+namespace QORV_UNITY_ID {
 
 struct Config {
     int proof_mode;
@@ -151,5 +152,6 @@ INSTANTIATE_TEST_SUITE_P(
                (c.mixed_cs ? "_mixed" : "_nomixed") + (c.proofs ? "_tproofs" : "");
     });
 
+}  // namespace QORV_UNITY_ID
 }  // namespace
 }  // namespace qorv::test

@@ -14,6 +14,7 @@
 
 namespace qorv::test {
 namespace {
+namespace QORV_UNITY_ID {
 
 // A kit with n theory atoms x_i <= i and the mock registered as "euf".
 struct TheoryKit : EngineKit {
@@ -503,5 +504,6 @@ TEST(TheoryProofs, TheoryLeavesAndPrinting) {
     EXPECT_EQ(m.calls.back(), "end_print_proof");
 }
 
+}  // namespace QORV_UNITY_ID
 }  // namespace
 }  // namespace qorv::test

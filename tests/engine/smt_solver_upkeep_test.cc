@@ -7,6 +7,7 @@
 
 namespace qorv::test {
 namespace {
+namespace QORV_UNITY_ID {
 
 struct UpkeepFixture : ::testing::Test {
     EngineKit kit;
@@ -94,5 +95,6 @@ TEST(Upkeep, BooleanVariablesStartAheadWithIbliwi) {
     EXPECT_EQ(e.decision_heap[0], e.atom_to_var(p));
 }
 
+}  // namespace QORV_UNITY_ID
 }  // namespace
 }  // namespace qorv::test

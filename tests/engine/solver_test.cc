@@ -10,6 +10,7 @@
 
 namespace qorv {
 namespace {
+namespace QORV_UNITY_ID {
 
 vec<Lit>& lits(std::initializer_list<Lit> ls) {
     static vec<Lit> v;
@@ -435,5 +436,6 @@ TEST(Debugging, ProgressTableAtVerbosityOne) {
     EXPECT_EQ(r.err.substr(r.err.size() - 81), "\n" + std::string(79, '=') + "\n");
 }
 
+}  // namespace QORV_UNITY_ID
 }  // namespace
 }  // namespace qorv

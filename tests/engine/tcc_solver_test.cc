@@ -19,6 +19,7 @@
 
 namespace qorv {
 namespace {
+namespace QORV_UNITY_ID {
 
 using test::MockScript;
 using test::Nogood;
@@ -556,5 +557,6 @@ INSTANTIATE_TEST_SUITE_P(Modes, TccRandom,
                                            RandomCase{true, true, false}, RandomCase{false, false, true},
                                            RandomCase{false, true, false}));
 
+}  // namespace QORV_UNITY_ID
 }  // namespace
 }  // namespace qorv

@@ -11,6 +11,7 @@
 
 namespace qorv {
 namespace {
+namespace QORV_UNITY_ID {
 
 // A static initialiser of this unit asks the registry, whatever the order
 // in which the units of the program are initialised.
@@ -87,5 +88,6 @@ TEST(TheorySolverManager, DestroyingTheRegistryClearsTheSingleton) {
     EXPECT_EQ(r.out, "1 1 1");
 }
 
+}  // namespace QORV_UNITY_ID
 }  // namespace
 }  // namespace qorv

@@ -11,6 +11,7 @@
 
 namespace qorv {
 namespace {
+namespace QORV_UNITY_ID {
 
 class Bare : public TheorySolver {
 public:
@@ -94,5 +95,6 @@ TEST(TheorySolverDefaults, NewClauseFlagBits) {
     EXPECT_EQ(TheorySolver::NEWCL_TELL_ALL | TheorySolver::NEWCL_PERMANENT, 5u);
 }
 
+}  // namespace QORV_UNITY_ID
 }  // namespace
 }  // namespace qorv

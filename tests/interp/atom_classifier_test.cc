@@ -12,6 +12,7 @@
 
 namespace qorv::interp {
 namespace {
+namespace QORV_UNITY_ID {
 
 struct Fixture {
     Formula f;
@@ -211,5 +212,6 @@ TEST(MixedTermSplitter, PrintsAnEmptyMap) {
     EXPECT_EQ(out.str(), "FAKES SUBSTITUTION MAP:\n");
 }
 
+}  // namespace QORV_UNITY_ID
 }  // namespace
 }  // namespace qorv::interp

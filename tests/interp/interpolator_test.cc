@@ -14,6 +14,7 @@
 
 namespace qorv::interp {
 namespace {
+namespace QORV_UNITY_ID {
 
 // Forwards the atom tables to a real engine; theory interpolants are
 // scripted.
@@ -174,5 +175,6 @@ TEST(ProofInterpolator, DtcChainsJoinBySide) {
     EXPECT_NE(fx.c.splitter, nullptr);
 }
 
+}  // namespace QORV_UNITY_ID
 }  // namespace
 }  // namespace qorv::interp

@@ -17,6 +17,7 @@
 
 namespace qorv {
 namespace {
+namespace QORV_UNITY_ID {
 
 using test::parse;
 using test::run_in_child;
@@ -147,5 +148,6 @@ TEST(DimacsReader, UnexpectedCharactersEndTheProcess) {
     EXPECT_EQ(clash.out, "error : variable 'x5' already declared.\n");
 }
 
+}  // namespace QORV_UNITY_ID
 }  // namespace
 }  // namespace qorv

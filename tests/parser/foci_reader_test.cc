@@ -12,6 +12,7 @@
 
 namespace qorv {
 namespace {
+namespace QORV_UNITY_ID {
 
 using test::parse;
 using test::run_in_child;
@@ -140,5 +141,6 @@ TEST(FociReader, FatalInputsPrintTheirMessageAndExit) {
     }
 }
 
+}  // namespace QORV_UNITY_ID
 }  // namespace
 }  // namespace qorv

@@ -17,6 +17,7 @@
 
 namespace qorv {
 namespace {
+namespace QORV_UNITY_ID {
 
 using test::parse;
 using test::run_in_child;
@@ -303,5 +304,6 @@ TEST(NativeReader, ParserStackIsBoundedAndNestingBelowTheBoundReads) {
     EXPECT_EQ(r.out, "1: memory exhausted\n");
 }
 
+}  // namespace QORV_UNITY_ID
 }  // namespace
 }  // namespace qorv

@@ -15,6 +15,7 @@
 
 namespace qorv {
 namespace {
+namespace QORV_UNITY_ID {
 
 using test::run_in_child;
 using Format = ParserManager::format_t;
@@ -166,5 +167,6 @@ TEST(ParserManager, ScannerReadFailureExitsWithStatusTwo) {
     }
 }
 
+}  // namespace QORV_UNITY_ID
 }  // namespace
 }  // namespace qorv

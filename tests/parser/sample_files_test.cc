@@ -21,6 +21,7 @@
 
 namespace qorv {
 namespace {
+namespace QORV_UNITY_ID {
 
 std::vector<std::string> inputs_in(const std::string& dir) {
     std::vector<std::string> files;
@@ -92,5 +93,6 @@ TEST(SampleFiles, RefusedInputsEndWithTheirMessage) {
     }
 }
 
+}  // namespace QORV_UNITY_ID
 }  // namespace
 }  // namespace qorv

@@ -16,6 +16,7 @@
 
 namespace qorv {
 namespace {
+namespace QORV_UNITY_ID {
 
 using test::parse;
 using test::run_in_child;
@@ -278,5 +279,6 @@ TEST(SmtReader, FatalInputsPrintTheirMessageAndExit) {
     }
 }
 
+}  // namespace QORV_UNITY_ID
 }  // namespace
 }  // namespace qorv

@@ -13,6 +13,7 @@
 
 namespace qorv {
 namespace {
+namespace QORV_UNITY_ID {
 
 using Format = ParserManager::format_t;
 constexpr auto NATIVE = ParserManager::FORMAT_NATIVE;
@@ -160,5 +161,6 @@ TEST(ReaderNumbers, ZeroDenominatorsAreDivisionsByZero) {
     }
 }
 
+}  // namespace QORV_UNITY_ID
 }  // namespace
 }  // namespace qorv

@@ -11,6 +11,7 @@
 
 namespace qorv {
 namespace {
+namespace QORV_UNITY_ID {
 
 using test::apply;
 using test::declare;
@@ -226,5 +227,6 @@ TEST(Ackermanizer, ExpansionPreservesSatisfiabilityForEveryAssignment) {
     EXPECT_GT(constrained, 60);
 }
 
+}  // namespace QORV_UNITY_ID
 }  // namespace
 }  // namespace qorv

@@ -10,6 +10,7 @@
 
 namespace qorv {
 namespace {
+namespace QORV_UNITY_ID {
 
 using test::declare;
 constexpr auto INT = SimpleDataType::TYPE_INTEGER;
@@ -317,5 +318,6 @@ TEST(Canonizer, BatchPassKeepsRandomFormulasEquivalent) {
     }
 }
 
+}  // namespace QORV_UNITY_ID
 }  // namespace
 }  // namespace qorv

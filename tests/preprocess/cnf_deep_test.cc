@@ -11,6 +11,7 @@
 
 namespace qorv {
 namespace {
+namespace QORV_UNITY_ID {
 
 using test::var;
 
@@ -105,5 +106,6 @@ TEST(CnfDeep, DeepCollapsedChain) {
     EXPECT_EQ(widest, static_cast<size_t>(DEPTH / 2 + 1));
 }
 
+}  // namespace QORV_UNITY_ID
 }  // namespace
 }  // namespace qorv

@@ -14,6 +14,7 @@
 
 namespace qorv {
 namespace {
+namespace QORV_UNITY_ID {
 
 using test::ClauseOracle;
 using test::Rng;
@@ -81,5 +82,6 @@ TEST(CnfOracle, RandomFormulasAreEquisatisfiable) {
     EXPECT_EQ(failures, 0);
 }
 
+}  // namespace QORV_UNITY_ID
 }  // namespace
 }  // namespace qorv

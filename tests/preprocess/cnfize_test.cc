@@ -14,6 +14,7 @@
 
 namespace qorv {
 namespace {
+namespace QORV_UNITY_ID {
 
 using test::node;
 using test::show;
@@ -203,5 +204,6 @@ TEST(Cnfize, SharedConjunctionsInACnfRootStayLinear) {
     EXPECT_LT(f.get_clauses().size(), 200u);
 }
 
+}  // namespace QORV_UNITY_ID
 }  // namespace
 }  // namespace qorv

@@ -12,6 +12,7 @@
 
 namespace qorv {
 namespace {
+namespace QORV_UNITY_ID {
 
 using test::node;
 using test::show;
@@ -213,5 +214,6 @@ TEST(CNFizerCore, NonBooleanIteGetsNoLiteral) {
     EXPECT_EQ(r.err, "Term Type: 52\nTerm Type: 52\nTerm Type: 52\n");
 }
 
+}  // namespace QORV_UNITY_ID
 }  // namespace
 }  // namespace qorv

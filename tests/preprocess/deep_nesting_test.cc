@@ -13,6 +13,7 @@
 
 namespace qorv {
 namespace {
+namespace QORV_UNITY_ID {
 
 using test::declare;
 constexpr auto INT = SimpleDataType::TYPE_INTEGER;
@@ -77,5 +78,6 @@ TEST(DeepNesting, EqualitySplitting) {
     EXPECT_EQ(s.num_split, 1);
 }
 
+}  // namespace QORV_UNITY_ID
 }  // namespace
 }  // namespace qorv

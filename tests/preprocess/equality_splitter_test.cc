@@ -10,6 +10,7 @@
 
 namespace qorv {
 namespace {
+namespace QORV_UNITY_ID {
 
 using test::declare;
 constexpr auto INT = SimpleDataType::TYPE_INTEGER;
@@ -144,5 +145,6 @@ TEST(EqualitySplitter, WholeFormulaPassLogs) {
     EXPECT_EQ(res.out, "Splitting equalities...done (1 equalities splitted)\n");
 }
 
+}  // namespace QORV_UNITY_ID
 }  // namespace
 }  // namespace qorv

@@ -11,6 +11,7 @@
 
 namespace qorv {
 namespace {
+namespace QORV_UNITY_ID {
 
 using K = Term::nodetype_t;
 using S = SimpleDataType;
@@ -270,5 +271,6 @@ TEST(FormulaInfo, DeepNestingNeedsNoCallStack) {
     EXPECT_TRUE(info.is_cnf);
 }
 
+}  // namespace QORV_UNITY_ID
 }  // namespace
 }  // namespace qorv

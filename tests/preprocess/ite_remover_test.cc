@@ -12,6 +12,7 @@
 
 namespace qorv {
 namespace {
+namespace QORV_UNITY_ID {
 
 using test::declare;
 constexpr auto INT = SimpleDataType::TYPE_INTEGER;
@@ -266,5 +267,6 @@ TEST(IteRemover, RemovalPreservesSatisfiabilityOnEveryPoint) {
     EXPECT_GT(with_vars, 50);
 }
 
+}  // namespace QORV_UNITY_ID
 }  // namespace
 }  // namespace qorv

@@ -9,6 +9,7 @@
 
 namespace qorv {
 namespace {
+namespace QORV_UNITY_ID {
 
 using test::node;
 using test::var;
@@ -164,5 +165,6 @@ TEST(PolarityChecker, NonBooleanIteGetsAnEntryButNothingBelow) {
     EXPECT_EQ(m.size(), 1u);
 }
 
+}  // namespace QORV_UNITY_ID
 }  // namespace
 }  // namespace qorv

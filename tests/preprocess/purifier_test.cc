@@ -11,6 +11,7 @@
 
 namespace qorv {
 namespace {
+namespace QORV_UNITY_ID {
 
 using test::apply;
 using test::declare;
@@ -219,5 +220,6 @@ TEST(Purifier, PurifiedFormulaAgreesOnceTheVariablesTakeTheirDefinitions) {
     EXPECT_GT(purified, 100);
 }
 
+}  // namespace QORV_UNITY_ID
 }  // namespace
 }  // namespace qorv

@@ -14,6 +14,7 @@
 
 namespace qorv {
 namespace {
+namespace QORV_UNITY_ID {
 
 using test::declare;
 using Clause = std::vector<Term*>;
@@ -311,5 +312,6 @@ TEST(StaticLearner, EveryLemmaIsValid) {
     EXPECT_GT(lemmas, 200);
 }
 
+}  // namespace QORV_UNITY_ID
 }  // namespace
 }  // namespace qorv

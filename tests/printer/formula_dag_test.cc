@@ -13,6 +13,8 @@
 
 namespace qorv {
 namespace {
+namespace QORV_UNITY_ID {
+namespace QORV_UNITY_ID {
 
 using test::node;
 using test::var;
@@ -222,5 +224,7 @@ TEST(Quoting, FociNames) {
     for (const auto& [name, quoted] : rows) EXPECT_EQ(printer::quote_foci_name(name), quoted) << name;
 }
 
+}  // namespace QORV_UNITY_ID
+}  // namespace QORV_UNITY_ID
 }  // namespace
 }  // namespace qorv

@@ -7,6 +7,8 @@
 
 namespace qorv {
 namespace {
+namespace QORV_UNITY_ID {
+namespace QORV_UNITY_ID {
 
 using test::worked_example;
 
@@ -84,5 +86,7 @@ TEST(Golden, Dot) {
               "}\n");
 }
 
+}  // namespace QORV_UNITY_ID
+}  // namespace QORV_UNITY_ID
 }  // namespace
 }  // namespace qorv

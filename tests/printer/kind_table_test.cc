@@ -11,6 +11,8 @@
 
 namespace qorv {
 namespace {
+namespace QORV_UNITY_ID {
+namespace QORV_UNITY_ID {
 
 using test::node;
 using test::var;
@@ -365,5 +367,7 @@ INSTANTIATE_TEST_SUITE_P(Printers, LeafTable, ::testing::ValuesIn(LEAVES),
                              return n;
                          });
 
+}  // namespace QORV_UNITY_ID
+}  // namespace QORV_UNITY_ID
 }  // namespace
 }  // namespace qorv

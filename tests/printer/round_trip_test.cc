@@ -18,6 +18,8 @@
 
 namespace qorv {
 namespace {
+namespace QORV_UNITY_ID {
+namespace QORV_UNITY_ID {
 
 using Format = ParserManager::format_t;
 
@@ -325,5 +327,7 @@ TEST(DimacsRoundTrip, ReadsBackTheClauses) {
     EXPECT_EQ(f.make_copy_from(g.get(), g->get_root_term()), root) << text;
 }
 
+}  // namespace QORV_UNITY_ID
+}  // namespace QORV_UNITY_ID
 }  // namespace
 }  // namespace qorv

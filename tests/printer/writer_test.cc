@@ -16,6 +16,8 @@
 
 namespace qorv {
 namespace {
+namespace QORV_UNITY_ID {
+namespace QORV_UNITY_ID {
 
 using test::node;
 using test::var;
@@ -216,5 +218,7 @@ TEST(WriterDepth, MillionDeepChainsPrintInEveryFormat) {
     EXPECT_TRUE(Writer::print_dimacs(g, os));
 }
 
+}  // namespace QORV_UNITY_ID
+}  // namespace QORV_UNITY_ID
 }  // namespace
 }  // namespace qorv

@@ -13,6 +13,7 @@
 
 namespace qorv::proof {
 namespace {
+namespace QORV_UNITY_ID {
 
 struct EngineFixture : ::testing::Test {
     Formula f;
@@ -67,5 +68,6 @@ TEST_F(EngineFixture, NelsonOppenConflictLeavesInterfaceVariablesOut) {
     dtc->unref();
 }
 
+}  // namespace QORV_UNITY_ID
 }  // namespace
 }  // namespace qorv::proof

@@ -19,6 +19,7 @@
 
 namespace qorv::test {
 namespace {
+namespace QORV_UNITY_ID {
 
 const char* const kVariables[] = {"QORV_UNSAT_CORE_IN_NAME", "QORV_UNSAT_CORE_OUT_NAME",
                                   "QORV_UNSAT_CORE_IDS_NAME", "QORV_UNSAT_CORE_CMD",
@@ -266,5 +267,6 @@ TEST_F(ExternalCore, IdsFileReading) {
     EXPECT_EQ(ex.get_unsat_core_size(), 0);
 }
 
+}  // namespace QORV_UNITY_ID
 }  // namespace
 }  // namespace qorv::test

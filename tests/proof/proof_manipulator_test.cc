@@ -17,6 +17,7 @@
 
 namespace qorv::proof {
 namespace {
+namespace QORV_UNITY_ID {
 
 // Variables of the hand-made proofs.
 enum : int { Q = 0, A = 1, P = 2, B = 3, X = 4 };
@@ -227,5 +228,6 @@ TEST(ProofManipulator, EngineRefutationsStayValid) {
     RecordProperty("swaps", swaps);
 }
 
+}  // namespace QORV_UNITY_ID
 }  // namespace
 }  // namespace qorv::proof

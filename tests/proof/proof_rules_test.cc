@@ -14,6 +14,7 @@
 
 namespace qorv::proof {
 namespace {
+namespace QORV_UNITY_ID {
 
 Clause* clause_of(std::initializer_list<Lit> ls, bool learnt = false) {
     vec<Lit> v;
@@ -273,5 +274,6 @@ TEST(Checker, SortForCheckDropsRepeats) {
     EXPECT_EQ(toInt(v[2]), 5);
 }
 
+}  // namespace QORV_UNITY_ID
 }  // namespace
 }  // namespace qorv::proof

@@ -11,6 +11,7 @@
 
 namespace qorv {
 namespace {
+namespace QORV_UNITY_ID {
 
 vec<Lit>& lits(std::initializer_list<Lit> ls) {
     static vec<Lit> v;
@@ -167,5 +168,6 @@ TEST(ProofLogging, RefutationSizeAndPrintedRoot) {
     EXPECT_EQ(printed(s).compare(0, 7, "(RES:\n "), 0);
 }
 
+}  // namespace QORV_UNITY_ID
 }  // namespace
 }  // namespace qorv

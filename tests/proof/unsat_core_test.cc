@@ -18,6 +18,7 @@
 
 namespace qorv::test {
 namespace {
+namespace QORV_UNITY_ID {
 
 // The conjuncts of a core, each as its sorted list of literal terms (a core
 // is a conjunction of disjunctions of literal terms).
@@ -245,5 +246,6 @@ INSTANTIATE_TEST_SUITE_P(ProofModes, CoreOracle, ::testing::Values(1, 2),
                              return "mode" + std::to_string(i.param);
                          });
 
+}  // namespace QORV_UNITY_ID
 }  // namespace
 }  // namespace qorv::test

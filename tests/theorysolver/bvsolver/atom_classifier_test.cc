@@ -6,6 +6,7 @@
 
 namespace qorv {
 namespace {
+namespace QORV_UNITY_ID {
 
 using bv::zsolver::atom_classifier;
 
@@ -71,5 +72,6 @@ TEST(AtomClassifier, DeepAndWideSharedGraphs) {
     EXPECT_EQ(cost(d), 1 + 60u * 2);
 }
 
+}  // namespace QORV_UNITY_ID
 }  // namespace
 }  // namespace qorv

@@ -6,6 +6,7 @@
 
 namespace qorv {
 namespace {
+namespace QORV_UNITY_ID {
 
 using bv::zsolver::atom_map;
 using test::bvz::BvKit;
@@ -92,5 +93,6 @@ TEST(BvAtomMap, AtomsSharingASinkVariableGetAliases) {
     EXPECT_EQ(k.conflict(), std::vector<Lit>{k.lit(t2, false)});
 }
 
+}  // namespace QORV_UNITY_ID
 }  // namespace
 }  // namespace qorv

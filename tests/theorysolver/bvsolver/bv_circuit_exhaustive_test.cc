@@ -14,6 +14,7 @@
 
 namespace qorv::test::bvtest {
 namespace {
+namespace QORV_UNITY_ID {
 
 using ::qorv::bv::bit_vector;
 using ::qorv::bv::zsolver::minisat_dsink;
@@ -187,5 +188,6 @@ TEST(BvCircuits, RandomInputsAtWidthsFiveToSixteen) {
     }
 }
 
+}  // namespace QORV_UNITY_ID
 }  // namespace
 }  // namespace qorv::test::bvtest

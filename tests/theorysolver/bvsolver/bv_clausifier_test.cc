@@ -11,6 +11,7 @@
 
 namespace qorv::test::bvtest {
 namespace {
+namespace QORV_UNITY_ID {
 
 using ::qorv::bv::bit_vector;
 using ::qorv::bv::zsolver::minisat_dsink;
@@ -434,5 +435,6 @@ TEST(BvClausifierScale, MillionDeepChain) {
     }
 }
 
+}  // namespace QORV_UNITY_ID
 }  // namespace
 }  // namespace qorv::test::bvtest

@@ -27,6 +27,7 @@
 
 namespace qorv {
 namespace {
+namespace QORV_UNITY_ID {
 
 using test::EngineRoad;
 using test::bvtest::RandomFormulas;
@@ -246,5 +247,6 @@ TEST(BvConflictSets, SubsetsOfTheTrailUnsatisfiableAlone) {
     EXPECT_GT(sat, 0);
 }
 
+}  // namespace QORV_UNITY_ID
 }  // namespace
 }  // namespace qorv

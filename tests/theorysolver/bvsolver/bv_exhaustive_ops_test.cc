@@ -14,6 +14,7 @@
 
 namespace qorv {
 namespace {
+namespace QORV_UNITY_ID {
 
 using test::bvz::BvKit;
 
@@ -183,5 +184,6 @@ TEST(BvExhaustive, EveryOperatorOnEveryOperandPair) {
     std::printf("%d exhaustive checks\n", checks);
 }
 
+}  // namespace QORV_UNITY_ID
 }  // namespace
 }  // namespace qorv

@@ -14,6 +14,7 @@
 
 namespace qorv::test::mini {
 namespace {
+namespace QORV_UNITY_ID {
 
 Lit pos(int v) { return Lit(v, false); }
 Lit neg(int v) { return Lit(v, true); }
@@ -344,5 +345,6 @@ TEST(BvMiniSolverBudgets, TimeLimitStopsALongPass) {
     EXPECT_EQ(checked_solve(s, f, {neg(selector)}, false), l_True);
 }
 
+}  // namespace QORV_UNITY_ID
 }  // namespace
 }  // namespace qorv::test::mini

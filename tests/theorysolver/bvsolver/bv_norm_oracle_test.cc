@@ -19,6 +19,7 @@
 
 namespace qorv {
 namespace {
+namespace QORV_UNITY_ID {
 
 // Random word terms and atoms. Each case starts afresh (start_case): its
 // sub-terms are shared within it, and a narrow case holds variables of at
@@ -213,5 +214,6 @@ TEST(BvNormOracle, RandomTermsKeepTheirValue) {
                 exhaustive, scripts.size(), failures);
 }
 
+}  // namespace QORV_UNITY_ID
 }  // namespace
 }  // namespace qorv

@@ -31,6 +31,7 @@
 
 namespace qorv {
 namespace {
+namespace QORV_UNITY_ID {
 
 using test::bv::apply_op;
 
@@ -465,5 +466,6 @@ TEST(BvNormRules, EveryRuleAloneKeepsTheValue) {
     EXPECT_EQ(covered.size(), by_name.size());
 }
 
+}  // namespace QORV_UNITY_ID
 }  // namespace
 }  // namespace qorv

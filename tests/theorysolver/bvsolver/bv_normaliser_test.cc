@@ -15,6 +15,7 @@
 
 namespace qorv {
 namespace {
+namespace QORV_UNITY_ID {
 
 using test::bv::declare;
 using test::bv::read_term;
@@ -421,5 +422,6 @@ TEST(BvNormaliser, DeepAndSharedInputs) {
     EXPECT_LE(norm.num_rebuilds() - before, 8 * test::bv::dag_size({atom}));
 }
 
+}  // namespace QORV_UNITY_ID
 }  // namespace
 }  // namespace qorv

@@ -14,6 +14,7 @@
 
 namespace qorv::test::bvtest {
 namespace {
+namespace QORV_UNITY_ID {
 
 using ::qorv::bv::zsolver::minisat_dsink;
 
@@ -111,5 +112,6 @@ TEST(BvOracle, RandomFormulasAgreeWithZ3AndEnumeration) {
                 enumerated, models);
 }
 
+}  // namespace QORV_UNITY_ID
 }  // namespace
 }  // namespace qorv::test::bvtest

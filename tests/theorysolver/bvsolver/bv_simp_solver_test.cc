@@ -11,6 +11,7 @@
 
 namespace qorv::test::mini {
 namespace {
+namespace QORV_UNITY_ID {
 
 Lit pos(int v) { return Lit(v, false); }
 Lit neg(int v) { return Lit(v, true); }
@@ -199,5 +200,6 @@ TEST(BvSimpSolver, RandomFrozenSetsKeepAnswersAndModels) {
     EXPECT_GT(reintroduced, 0);
 }
 
+}  // namespace QORV_UNITY_ID
 }  // namespace
 }  // namespace qorv::test::mini

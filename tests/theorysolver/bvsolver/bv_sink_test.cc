@@ -12,6 +12,7 @@
 
 namespace qorv::test::bvtest {
 namespace {
+namespace QORV_UNITY_ID {
 
 using ::qorv::bv::zsolver::minisat_dsink;
 constexpr auto PLAIN = DirectSink::CONSTRUCT_PLAIN;
@@ -215,5 +216,6 @@ TEST(BvSink, HorizontalSolvesAgreeWithPlainSolves) {
     EXPECT_GT(unsat, 0);
 }
 
+}  // namespace QORV_UNITY_ID
 }  // namespace
 }  // namespace qorv::test::bvtest

@@ -19,6 +19,7 @@
 
 namespace qorv {
 namespace {
+namespace QORV_UNITY_ID {
 
 using bv::zsolver::BVSolver;
 using test::bvz::BvKit;
@@ -536,5 +537,6 @@ TEST(BvScale, DeepXorChainUnderASmallStack) {
     EXPECT_EQ(sat, 1);
 }
 
+}  // namespace QORV_UNITY_ID
 }  // namespace
 }  // namespace qorv

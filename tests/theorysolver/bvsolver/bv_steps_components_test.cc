@@ -25,6 +25,7 @@
 
 namespace qorv {
 namespace {
+namespace QORV_UNITY_ID {
 
 using test::bv::read_term;
 
@@ -582,5 +583,6 @@ TEST(BvStepsScale, SharedDagCostsItsDistinctNodes) {
     EXPECT_FALSE(e.occurs(y, out));
 }
 
+}  // namespace QORV_UNITY_ID
 }  // namespace
 }  // namespace qorv

@@ -24,6 +24,7 @@
 
 namespace qorv {
 namespace {
+namespace QORV_UNITY_ID {
 
 using test::bvtest::RandomFormulas;
 
@@ -264,5 +265,6 @@ void engine_problems(bool cluster, bool simp, int count, uint32_t seed) {
 TEST(BvStepsOracle, ClusterStepBehindTheEngine) { engine_problems(true, false, test::scaled(12), 81000); }
 TEST(BvStepsOracle, SimplificationStepBehindTheEngine) { engine_problems(false, true, test::scaled(12), 82000); }
 
+}  // namespace QORV_UNITY_ID
 }  // namespace
 }  // namespace qorv

@@ -12,6 +12,7 @@
 
 namespace qorv {
 namespace {
+namespace QORV_UNITY_ID {
 
 using test::bvz::BvKit;
 
@@ -210,5 +211,6 @@ TEST(BvSteps, NoVarElimMakesTheSimplificationStepPlain) {
     EXPECT_EQ(s.simp_sinks, 0u);
 }
 
+}  // namespace QORV_UNITY_ID
 }  // namespace
 }  // namespace qorv

@@ -14,6 +14,7 @@
 
 namespace qorv {
 namespace {
+namespace QORV_UNITY_ID {
 
 using test::bv::apply_op;
 using test::bv::declare;
@@ -263,5 +264,6 @@ TEST(Circuits, SignedComparisonFollowsTheSignBits) {
               f.make_ite(f.make_iff(sx, sy), (*elim.find_in_cache(ult))[0], sx));
 }
 
+}  // namespace QORV_UNITY_ID
 }  // namespace
 }  // namespace qorv

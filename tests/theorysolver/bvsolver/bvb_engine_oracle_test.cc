@@ -31,6 +31,7 @@
 
 namespace qorv {
 namespace {
+namespace QORV_UNITY_ID {
 
 using test::bvb::RandomTerms;
 using test::EngineRoad;
@@ -194,5 +195,6 @@ TEST(BasicBvSolverEngine, RandomProblemsWithLevelsAgainstZ3AndEnumeration) {
               << t.enumerated << " also by enumeration), " << t.lemmas << " theory lemmas\n";
 }
 
+}  // namespace QORV_UNITY_ID
 }  // namespace
 }  // namespace qorv

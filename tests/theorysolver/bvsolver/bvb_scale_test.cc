@@ -9,6 +9,7 @@
 
 namespace qorv {
 namespace {
+namespace QORV_UNITY_ID {
 
 using test::bvb::BvbKit;
 
@@ -80,5 +81,6 @@ TEST(BasicBvScale, DeepTermsNeedNoRecursion) {
     EXPECT_EQ(k.value(t), 3);
 }
 
+}  // namespace QORV_UNITY_ID
 }  // namespace
 }  // namespace qorv

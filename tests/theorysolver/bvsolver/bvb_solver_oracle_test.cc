@@ -16,6 +16,7 @@
 
 namespace qorv {
 namespace {
+namespace QORV_UNITY_ID {
 
 using test::bvb::BvbKit;
 using test::bvb::RandomTerms;
@@ -146,5 +147,6 @@ TEST(BasicBvSolverOracle, RandomProblemsAgainstZ3AndEnumeration) {
               << " also by enumeration), " << o.scripts.size() << " z3 scripts\n";
 }
 
+}  // namespace QORV_UNITY_ID
 }  // namespace
 }  // namespace qorv

@@ -14,6 +14,7 @@
 
 namespace qorv {
 namespace {
+namespace QORV_UNITY_ID {
 
 using test::bvb::BvbKit;
 
@@ -298,5 +299,6 @@ TEST(BasicBvSolver, AtomsAddedBetweenChecksAndARebuiltInstance) {
     EXPECT_EQ((a * b) % 16, 6u);
 }
 
+}  // namespace QORV_UNITY_ID
 }  // namespace
 }  // namespace qorv

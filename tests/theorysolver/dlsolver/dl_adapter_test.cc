@@ -17,6 +17,7 @@
 
 namespace qorv::test {
 namespace {
+namespace QORV_UNITY_ID {
 
 struct DlKit : ArithEngineKit {
     Term *x, *y, *z;
@@ -364,5 +365,6 @@ TEST(DlEngine, NamedTwiceAnswersAsOnce) {
     }
 }
 
+}  // namespace QORV_UNITY_ID
 }  // namespace
 }  // namespace qorv::test

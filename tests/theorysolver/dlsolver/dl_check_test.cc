@@ -11,6 +11,7 @@
 
 namespace qorv::test {
 namespace {
+namespace QORV_UNITY_ID {
 
 template <class T>
 class DlCheck : public ::testing::Test {};
@@ -305,5 +306,6 @@ TEST(DlCheckLong, PotentialsPast32BitsStayExact) {
     EXPECT_EQ(std::find(implied.begin(), implied.end(), 11), implied.end());
 }
 
+}  // namespace QORV_UNITY_ID
 }  // namespace
 }  // namespace qorv::test

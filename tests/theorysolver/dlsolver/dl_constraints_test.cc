@@ -7,6 +7,7 @@
 
 namespace qorv::test {
 namespace {
+namespace QORV_UNITY_ID {
 
 template <class T>
 class DlConstraints : public ::testing::Test {};
@@ -289,5 +290,6 @@ TYPED_TEST(DlConstraints, DestroyingWithPushedConstraintsAndPendingDeductionsFre
     s.reset();  // LeakSanitizer checks that rules, numbers and edges are freed
 }
 
+}  // namespace QORV_UNITY_ID
 }  // namespace
 }  // namespace qorv::test

@@ -14,6 +14,7 @@
 
 namespace qorv::test {
 namespace {
+namespace QORV_UNITY_ID {
 
 // lhs rel rhs with lhs, rhs one of: x - y, x, y + c, c (shape).
 struct Atom {
@@ -146,5 +147,6 @@ TEST(DlEngineOracle, NonIncrementalProofModeRefutationsCheck) {
     run_oracle(all_configs(false, true), scaled(300), 1300000);
 }
 
+}  // namespace QORV_UNITY_ID
 }  // namespace
 }  // namespace qorv::test

@@ -21,6 +21,7 @@
 
 namespace qorv::test {
 namespace {
+namespace QORV_UNITY_ID {
 
 // A difference-logic adapter over an engine; literals are added with their
 // group (0 is A, 1 is B).
@@ -258,5 +259,6 @@ TEST(DlInterpolator, WhatCannotBeBuiltIsNull) {
     EXPECT_EQ(k.interpolate(rule), nullptr);
 }
 
+}  // namespace QORV_UNITY_ID
 }  // namespace
 }  // namespace qorv::test

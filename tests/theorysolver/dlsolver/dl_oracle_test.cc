@@ -19,6 +19,7 @@
 
 namespace qorv::test {
 namespace {
+namespace QORV_UNITY_ID {
 
 // Constants are multiples of 1/12, so every value is an int64 in twelfths.
 constexpr int64_t kScale = 12;
@@ -504,5 +505,6 @@ TYPED_TEST(DlOracle, RandomSequencesAgreeWithBellmanFord) {
                 totals.nonminimal_neq, totals.deductions, totals.lazy, totals.equalities, totals.proofs);
 }
 
+}  // namespace QORV_UNITY_ID
 }  // namespace
 }  // namespace qorv::test

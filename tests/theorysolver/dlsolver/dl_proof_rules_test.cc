@@ -10,6 +10,7 @@
 
 namespace qorv {
 namespace {
+namespace QORV_UNITY_ID {
 
 std::string printed(proof::InferenceRule* r, int indent = 0) {
     std::ostringstream out;
@@ -99,5 +100,6 @@ TEST(DlProofManager, SizesCountEachRuleAndEachConstraintOnceUntilReset) {
     for (proof::InferenceRule* r : std::initializer_list<proof::InferenceRule*>{first, second, imp, hyp}) r->unref();
 }
 
+}  // namespace QORV_UNITY_ID
 }  // namespace
 }  // namespace qorv

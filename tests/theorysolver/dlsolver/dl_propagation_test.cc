@@ -9,6 +9,7 @@
 
 namespace qorv::test {
 namespace {
+namespace QORV_UNITY_ID {
 
 template <class T>
 class DlPropagation : public ::testing::Test {};
@@ -336,5 +337,6 @@ TYPED_TEST(DlPropagation, TakingAProofFromTheMiddleKeepsTheOthersFindable) {
     EXPECT_TRUE(s->implication_proofs.empty());
 }
 
+}  // namespace QORV_UNITY_ID
 }  // namespace
 }  // namespace qorv::test

@@ -7,6 +7,7 @@
 
 namespace qorv::test {
 namespace {
+namespace QORV_UNITY_ID {
 
 template <class T>
 class DlWorkBounds : public ::testing::Test {};
@@ -75,5 +76,6 @@ TYPED_TEST(DlWorkBounds, NewEdgeTouchesOnlyTheNodesItAffects) {
     EXPECT_EQ(found, implied);
 }
 
+}  // namespace QORV_UNITY_ID
 }  // namespace
 }  // namespace qorv::test

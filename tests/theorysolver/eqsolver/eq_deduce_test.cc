@@ -8,6 +8,7 @@
 
 namespace qorv::eqsolver::test {
 namespace {
+namespace QORV_UNITY_ID {
 
 std::set<Term*> atoms_of(const std::vector<EqSolver::Implied>& list) {
     std::set<Term*> out;
@@ -158,5 +159,6 @@ TEST(ImpliesNeq, Table) {
     }
 }
 
+}  // namespace QORV_UNITY_ID
 }  // namespace
 }  // namespace qorv::eqsolver::test

@@ -10,6 +10,7 @@
 
 namespace qorv::eqsolver::test {
 namespace {
+namespace QORV_UNITY_ID {
 
 std::set<Term*> as_set(const std::vector<Term*>& v) { return {v.begin(), v.end()}; }
 
@@ -224,5 +225,6 @@ TEST_F(Explain, DifferentClassesAreAnInternalError) {
     EXPECT_NE(r.err.find("different classes"), std::string::npos);
 }
 
+}  // namespace QORV_UNITY_ID
 }  // namespace
 }  // namespace qorv::eqsolver::test

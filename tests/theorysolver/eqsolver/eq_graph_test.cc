@@ -12,6 +12,7 @@
 
 namespace qorv::eqsolver::test {
 namespace {
+namespace QORV_UNITY_ID {
 
 using K = Term::nodetype_t;
 
@@ -263,5 +264,6 @@ TEST(EqGraph, PrintsNodes) {
     EXPECT_EQ(nil.str(), "");
 }
 
+}  // namespace QORV_UNITY_ID
 }  // namespace
 }  // namespace qorv::eqsolver::test

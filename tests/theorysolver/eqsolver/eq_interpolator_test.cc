@@ -12,6 +12,7 @@
 
 namespace qorv::eqsolver::test {
 namespace {
+namespace QORV_UNITY_ID {
 
 // One conflict: literals given as (atom, group, positive); group 0 is A.
 struct Conflict {
@@ -199,5 +200,6 @@ TEST(ItpRootSelector, KeepsNumbersAndCommonTermsAvoidsTheFake) {
     }
 }
 
+}  // namespace QORV_UNITY_ID
 }  // namespace
 }  // namespace qorv::eqsolver::test

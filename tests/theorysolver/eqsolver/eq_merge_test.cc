@@ -10,6 +10,7 @@
 
 namespace qorv::eqsolver::test {
 namespace {
+namespace QORV_UNITY_ID {
 
 struct Fixture : ::testing::Test {
     EufKit k;
@@ -284,5 +285,6 @@ TEST_F(Fixture, AtomToldUnderAnUndoneCheckpointCanStillBePushed) {
     expect_sound();
 }
 
+}  // namespace QORV_UNITY_ID
 }  // namespace
 }  // namespace qorv::eqsolver::test

@@ -10,6 +10,7 @@
 
 namespace qorv::eqsolver::test {
 namespace {
+namespace QORV_UNITY_ID {
 
 std::string printed(EqProof* p, int indent = 0) {
     std::ostringstream out;
@@ -196,5 +197,6 @@ TEST_F(Proofs, DeepProofsReleaseWithoutDeepStacks) {
     p->unref();
 }
 
+}  // namespace QORV_UNITY_ID
 }  // namespace
 }  // namespace qorv::eqsolver::test

@@ -19,6 +19,7 @@
 
 namespace qorv::eqsolver::test {
 namespace {
+namespace QORV_UNITY_ID {
 
 // Exchanges the two roots for some pairs, by their ids.
 struct ScrambledRoots : EqRootSelector {
@@ -271,5 +272,6 @@ TEST(EqRandom, ExplainedSetsAreUnsatisfiableForZ3) {
     for (size_t i = 0; i < answers.size(); ++i) EXPECT_EQ(answers[i], "unsat") << scripts[i];
 }
 
+}  // namespace QORV_UNITY_ID
 }  // namespace
 }  // namespace qorv::eqsolver::test

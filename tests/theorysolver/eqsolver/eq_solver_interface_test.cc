@@ -20,6 +20,7 @@
 
 namespace qorv {
 namespace {
+namespace QORV_UNITY_ID {
 
 using eqsolver::test::EufKit;
 using eqsolver::test::Literal;
@@ -448,5 +449,6 @@ TEST_F(DynAck, Gates) {
     EXPECT_EQ(euf->ack_clauses, 0);
 }
 
+}  // namespace QORV_UNITY_ID
 }  // namespace
 }  // namespace qorv

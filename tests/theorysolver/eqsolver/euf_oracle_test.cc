@@ -30,6 +30,7 @@
 
 namespace qorv {
 namespace {
+namespace QORV_UNITY_ID {
 
 using test::RandomUf;
 
@@ -263,5 +264,6 @@ TEST(EufOracle, SameAnswersAcrossOptions) {
     }
 }
 
+}  // namespace QORV_UNITY_ID
 }  // namespace
 }  // namespace qorv

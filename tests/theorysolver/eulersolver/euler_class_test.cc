@@ -14,6 +14,7 @@
 
 namespace qorv::test {
 namespace {
+namespace QORV_UNITY_ID {
 
 struct FrontEnd : ::testing::Test {
     ih_test::ScratchDir scratch;  // the base core writes a model file at each undecided check
@@ -185,5 +186,6 @@ TEST_F(FrontEnd, NegatedEqualityIsFatal) {
     EXPECT_EQ(r.err, "Arisolver Error: Euler does not handle negated equalities\n");
 }
 
+}  // namespace QORV_UNITY_ID
 }  // namespace
 }  // namespace qorv::test

@@ -22,6 +22,7 @@
 
 namespace qorv::test {
 namespace {
+namespace QORV_UNITY_ID {
 
 struct Adapter : ::testing::Test {
     ih_test::ScratchDir scratch;  // the base core writes a model file at each undecided check
@@ -275,5 +276,6 @@ TEST(AdapterInEngine, RandomProblemsWithInequalitiesAgainstZ3) {
     random_problems_against_z3(Euler_Class::IH_LA, true, 4343);
 }
 
+}  // namespace QORV_UNITY_ID
 }  // namespace
 }  // namespace qorv::test

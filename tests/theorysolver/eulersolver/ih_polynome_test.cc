@@ -11,6 +11,7 @@
 
 namespace ih_test {
 namespace {
+namespace QORV_UNITY_ID {
 
 mpq_class q(const char* text) { return mpq_class(text); }
 
@@ -258,5 +259,6 @@ TEST(IhVariable, UnknownKindIsFatal) {
     EXPECT_NE(r.out.find(" has type 7"), std::string::npos);
 }
 
+}  // namespace QORV_UNITY_ID
 }  // namespace
 }  // namespace ih_test

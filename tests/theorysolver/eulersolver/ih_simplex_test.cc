@@ -14,6 +14,7 @@
 
 namespace ih_test {
 namespace {
+namespace QORV_UNITY_ID {
 
 using qorv::DNumber;
 using qorv::QNumber;
@@ -248,5 +249,6 @@ TEST(Simplex, SmallestIndexRuleAgreesToo) {
     EXPECT_GT(infeasible, count / 10);
 }
 
+}  // namespace QORV_UNITY_ID
 }  // namespace
 }  // namespace ih_test

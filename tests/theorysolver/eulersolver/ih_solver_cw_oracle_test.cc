@@ -19,6 +19,7 @@
 
 namespace ih_test {
 namespace {
+namespace QORV_UNITY_ID {
 
 int pick(std::mt19937& rng, int lo, int hi) { return lo + (int)(rng() % (unsigned)(hi - lo + 1)); }
 
@@ -171,5 +172,6 @@ TEST(IhSolverCWOracle, RandomSystemsAgainstZ3) {
               << " undecided" << std::endl;
 }
 
+}  // namespace QORV_UNITY_ID
 }  // namespace
 }  // namespace ih_test

@@ -14,6 +14,7 @@
 
 namespace ih_test {
 namespace {
+namespace QORV_UNITY_ID {
 
 using Handler = StoreOf<IhSolverCW>;
 using CwHandler = Handler;
@@ -419,5 +420,6 @@ TEST_F(CwHandler, BranchAndCutModelHolds) {
     EXPECT_EQ(k.x(3)->value, k.x(1)->value + k.x(2)->value);
 }
 
+}  // namespace QORV_UNITY_ID
 }  // namespace
 }  // namespace ih_test

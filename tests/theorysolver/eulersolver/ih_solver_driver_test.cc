@@ -17,6 +17,7 @@
 
 namespace ih_test {
 namespace {
+namespace QORV_UNITY_ID {
 
 using Driver = StoreOf<IhSolver>;
 
@@ -256,5 +257,6 @@ TEST(IhSolverDriver, WrongHandlerAnswerIsFatal) {
               "Line: 1010\n");
 }
 
+}  // namespace QORV_UNITY_ID
 }  // namespace
 }  // namespace ih_test

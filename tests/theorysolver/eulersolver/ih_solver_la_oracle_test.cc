@@ -22,6 +22,7 @@
 
 namespace ih_test {
 namespace {
+namespace QORV_UNITY_ID {
 
 enum Family { BOUNDED, INTEGRAL_GAP, EQUALITY_HEAVY, FAMILIES };
 const char* const family_names[FAMILIES] = {"bounded", "integral gap", "equality heavy"};
@@ -236,5 +237,6 @@ TEST(IhSolverLAOracle, RandomSystemsAgainstZ3) {
               << " unsat, " << unknown << " unknown to z3" << std::endl;
 }
 
+}  // namespace QORV_UNITY_ID
 }  // namespace
 }  // namespace ih_test

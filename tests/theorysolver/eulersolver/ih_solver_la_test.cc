@@ -14,6 +14,7 @@
 
 namespace ih_test {
 namespace {
+namespace QORV_UNITY_ID {
 
 using Handler = StoreOf<ProbeLA>;
 
@@ -251,5 +252,6 @@ TEST_F(Handler, VerboseRunPrintsItsProgress) {
     EXPECT_NE(out.find("\rEU: FME perfomed.............................: UNS ("), std::string::npos) << out;
 }
 
+}  // namespace QORV_UNITY_ID
 }  // namespace
 }  // namespace ih_test

@@ -25,6 +25,7 @@
 
 namespace ih_test {
 namespace {
+namespace QORV_UNITY_ID {
 
 System random_system(std::mt19937& rng) {
     System s;
@@ -160,5 +161,6 @@ TEST(IhSolverOracle, RandomSystemsAgainstZ3) {
               << samples << " sampled solutions" << std::endl;
 }
 
+}  // namespace QORV_UNITY_ID
 }  // namespace
 }  // namespace ih_test

@@ -16,6 +16,7 @@
 
 namespace ih_test {
 namespace {
+namespace QORV_UNITY_ID {
 
 TEST(IhSolverScale, TwoThousandEqualitiesOnePerCheck) {
     const int n_eqs = qorv::test::scaled(2000);
@@ -76,5 +77,6 @@ TEST(IhSolverScale, TwoThousandEqualitiesOnePerCheck) {
     for (bool b : s.present) EXPECT_FALSE(b);
 }
 
+}  // namespace QORV_UNITY_ID
 }  // namespace
 }  // namespace ih_test

@@ -10,6 +10,7 @@
 
 namespace ih_test {
 namespace {
+namespace QORV_UNITY_ID {
 
 mpq_class q(const char* text) { return mpq_class(text); }
 
@@ -248,5 +249,6 @@ TEST_F(Decisions, DependenciesAreTransitive) {
     EXPECT_EQ(s.substituted_inequalities[9]->subst_deps, (std::vector<int>{7, 8}));
 }
 
+}  // namespace QORV_UNITY_ID
 }  // namespace
 }  // namespace ih_test

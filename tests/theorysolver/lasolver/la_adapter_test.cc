@@ -19,6 +19,7 @@
 
 namespace qorv::test {
 namespace {
+namespace QORV_UNITY_ID {
 
 struct LaKit : ArithEngineKit {
 
@@ -376,5 +377,6 @@ TEST(LaZ, PendingNegatedEqualityIsSplitThroughThePendingLemmas) {
     EXPECT_FALSE(z.get_new_clauses(&clauses, flags, nullptr));
 }
 
+}  // namespace QORV_UNITY_ID
 }  // namespace
 }  // namespace qorv::test

@@ -16,6 +16,7 @@
 
 namespace qorv::lasolver {
 namespace {
+namespace QORV_UNITY_ID {
 
 struct LaMapperFixture : ::testing::Test {
     Formula f;
@@ -160,5 +161,6 @@ TEST(LaEquationOrder, ByEntriesOnly) {
     EXPECT_FALSE(cm::equation_less(Equation(), Equation()));
 }
 
+}  // namespace QORV_UNITY_ID
 }  // namespace
 }  // namespace qorv::lasolver

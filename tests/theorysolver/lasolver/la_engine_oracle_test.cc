@@ -25,6 +25,7 @@
 
 namespace qorv::test {
 namespace {
+namespace QORV_UNITY_ID {
 
 struct Atom {
     std::vector<std::pair<mpq_class, int>> terms;  // coefficient, variable
@@ -239,5 +240,6 @@ TEST(LaEngineOracle, BoxedIntegerProblemsAgainstZ3) {
     unsetenv("QORV_LA_BRANCH_CUT_RATIO");
 }
 
+}  // namespace QORV_UNITY_ID
 }  // namespace
 }  // namespace qorv::test

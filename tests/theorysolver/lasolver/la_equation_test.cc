@@ -9,6 +9,7 @@
 
 namespace qorv::lasolver {
 namespace {
+namespace QORV_UNITY_ID {
 
 using Terms = std::vector<std::pair<QNumber, int>>;
 
@@ -140,5 +141,6 @@ TEST(LaEquation, BigCoefficientsStayExact) {
     EXPECT_EQ(e.get_coefficient(2), reciprocal(big * big));
 }
 
+}  // namespace QORV_UNITY_ID
 }  // namespace
 }  // namespace qorv::lasolver

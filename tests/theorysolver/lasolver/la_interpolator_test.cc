@@ -21,6 +21,7 @@
 
 namespace qorv::lasolver {
 namespace {
+namespace QORV_UNITY_ID {
 
 // An engine, an "la" adapter for its mapper, a classifier with group 0 as
 // A, and the interpolator over them. Atoms go to groups 0 (A), 1 (B) or
@@ -387,5 +388,6 @@ TEST(LaInterpolatorScale, LongChainAndExponentiallyManyPaths) {
     }
 }
 
+}  // namespace QORV_UNITY_ID
 }  // namespace
 }  // namespace qorv::lasolver

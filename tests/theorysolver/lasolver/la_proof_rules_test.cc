@@ -15,6 +15,7 @@
 
 namespace qorv::lasolver {
 namespace {
+namespace QORV_UNITY_ID {
 
 std::string text_of(LaInferenceRule* r) {
     std::ostringstream os;
@@ -71,7 +72,7 @@ TEST(LaProofRules, FakeHypothesisPrintsItsRow) {
 }
 
 TEST(LaProofRules, SatCorePrinterMatchesTheStreamPrinterWithoutMapper) {
-    Solver core;
+    qorv::Solver core;  // the SAT engine, not the arithmetic solver
     auto* rule = new LaCombRule(nullptr, new LaHypRule(7, -1), nullptr, new LaHypRule(9, 0), 0, 0, 0);
     std::ostringstream a, b;
     rule->print(a, core, 1);
@@ -103,7 +104,7 @@ TEST(LaProofRules, MapperPrinterNamesTheAtoms) {
     // The SAT-core printer of a hypothesis never prints terms; the other
     // rules print theirs with the manager's mapper.
     LaInferenceRule::la_manager.mapper = &terms;
-    Solver core;
+    qorv::Solver core;  // the SAT engine, not the arithmetic solver
     std::ostringstream through_core;
     hyp->print(through_core, core, 0);
     EXPECT_EQ(through_core.str(), "(LAHYP: c" + std::to_string(id) + " [>=])");
@@ -166,5 +167,6 @@ TEST(LaProofRules, PrintingIsIterative) {
     chain->unref();
 }
 
+}  // namespace QORV_UNITY_ID
 }  // namespace
 }  // namespace qorv::lasolver

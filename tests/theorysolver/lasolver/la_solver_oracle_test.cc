@@ -26,6 +26,7 @@
 
 namespace qorv::lasolver {
 namespace {
+namespace QORV_UNITY_ID {
 
 using kit::Atom;
 using kit::Row;
@@ -526,5 +527,6 @@ TEST(LaSolverOracle, DegenerateVertexEnds) {
     agree_with_z3(tally);
 }
 
+}  // namespace QORV_UNITY_ID
 }  // namespace
 }  // namespace qorv::lasolver

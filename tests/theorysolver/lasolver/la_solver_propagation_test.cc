@@ -11,6 +11,7 @@
 
 namespace qorv::lasolver {
 namespace {
+namespace QORV_UNITY_ID {
 
 using kit::Atom;
 using kit::d;
@@ -477,5 +478,6 @@ TEST(LaSolverRollBack, PoppingLessThanEverythingKeepsNonBasicVariablesOnTheirBou
     EXPECT_GT(f.s.stats.rollback_repairs, 0u);
 }
 
+}  // namespace QORV_UNITY_ID
 }  // namespace
 }  // namespace qorv::lasolver

@@ -13,6 +13,7 @@
 
 namespace qorv::lasolver {
 namespace {
+namespace QORV_UNITY_ID {
 
 using kit::Atom;
 using kit::Row;
@@ -188,5 +189,6 @@ TEST(LaSolverScale, UnviolatedDisequalitiesCostNoTrial) {
     EXPECT_EQ(s.stats.diseq_trials, 0u);
 }
 
+}  // namespace QORV_UNITY_ID
 }  // namespace
 }  // namespace qorv::lasolver

@@ -10,6 +10,7 @@
 
 namespace qorv::lasolver {
 namespace {
+namespace QORV_UNITY_ID {
 
 using kit::Atom;
 using kit::d;
@@ -377,5 +378,6 @@ TEST(LaSolverInit, RowToldAfterPushesKeepsTheRollBackConsistent) {
     EXPECT_EQ(f.s.stats.row_evaluations, 2u);  // the late row's value, twice
 }
 
+}  // namespace QORV_UNITY_ID
 }  // namespace
 }  // namespace qorv::lasolver

@@ -11,6 +11,7 @@
 
 namespace qorv::lasolver {
 namespace {
+namespace QORV_UNITY_ID {
 
 using Terms = std::vector<std::pair<QNumber, int>>;
 
@@ -174,5 +175,6 @@ TEST(LaTableau, CompactKeepsRowsAndColumns) {
     expect_consistent(t);
 }
 
+}  // namespace QORV_UNITY_ID
 }  // namespace
 }  // namespace qorv::lasolver

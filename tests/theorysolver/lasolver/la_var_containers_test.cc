@@ -10,6 +10,7 @@
 
 namespace qorv::lasolver {
 namespace {
+namespace QORV_UNITY_ID {
 
 template <class Range>
 std::vector<int> members(const Range& r) {
@@ -167,5 +168,6 @@ TEST(LaVarSparseEraseableMap, KeyIterationYieldsPresentKeysThenMinusOne) {
     EXPECT_EQ(keys, (std::vector<int>{63, 64, 700}));
 }
 
+}  // namespace QORV_UNITY_ID
 }  // namespace
 }  // namespace qorv::lasolver

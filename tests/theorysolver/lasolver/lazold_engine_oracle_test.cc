@@ -34,6 +34,7 @@
 
 namespace qorv::test {
 namespace {
+namespace QORV_UNITY_ID {
 
 struct RecordingFactory;
 
@@ -524,5 +525,6 @@ TEST(LazoldEngine, AnUndecidedIntegerCheckEndsTheSolveUndecided) {
     EXPECT_TRUE(e.engine->solve());
 }
 
+}  // namespace QORV_UNITY_ID
 }  // namespace
 }  // namespace qorv::test

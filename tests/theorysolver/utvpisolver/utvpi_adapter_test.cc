@@ -19,6 +19,7 @@
 
 namespace qorv::test {
 namespace {
+namespace QORV_UNITY_ID {
 
 struct UtvpiKit : ArithEngineKit {
     Term *x, *y, *z;
@@ -271,5 +272,6 @@ TEST(UtvpiEngine, UnreadableAtomMakesTheCheckIncomplete) {
     EXPECT_FALSE(r.engine->solve());
 }
 
+}  // namespace QORV_UNITY_ID
 }  // namespace
 }  // namespace qorv::test

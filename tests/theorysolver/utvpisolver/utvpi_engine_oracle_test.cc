@@ -18,6 +18,7 @@
 
 namespace qorv::test {
 namespace {
+namespace QORV_UNITY_ID {
 
 // sx*x + sy*y rel c; y = -1 for a unary atom.
 struct Atom {
@@ -204,5 +205,6 @@ TEST(UtvpiEngineOracle, PlantedParityCoresAgainstZ3) {
     run_oracle(configs, scaled(250), 300000, true);
 }
 
+}  // namespace QORV_UNITY_ID
 }  // namespace
 }  // namespace qorv::test

@@ -17,6 +17,7 @@
 
 namespace qorv::test {
 namespace {
+namespace QORV_UNITY_ID {
 
 struct UtvpiItp : ArithEngineKit {
     std::unique_ptr<UtvpiSolverInterface> ut;
@@ -212,5 +213,6 @@ TEST(UtvpiInterpolator, WhatCannotBeBuiltIsNull) {
     EXPECT_EQ(k.ut->itp_solver->get_num_constraints_on_stack(), 0);
 }
 
+}  // namespace QORV_UNITY_ID
 }  // namespace
 }  // namespace qorv::test

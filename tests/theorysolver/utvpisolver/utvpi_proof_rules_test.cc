@@ -9,6 +9,7 @@
 
 namespace qorv::utvpi {
 namespace {
+namespace QORV_UNITY_ID {
 
 std::string printed(proof::InferenceRule* r, int indent) {
     std::ostringstream out;
@@ -61,5 +62,6 @@ TEST(UtvpiProofManager, SizesOverDoubledIdsAndAResetThatKeepsThem) {
         r->unref();
 }
 
+}  // namespace QORV_UNITY_ID
 }  // namespace
 }  // namespace qorv::utvpi

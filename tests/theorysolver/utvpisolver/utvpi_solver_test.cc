@@ -16,6 +16,7 @@
 
 namespace qorv::test {
 namespace {
+namespace QORV_UNITY_ID {
 
 using utvpi::UtvpiSolver;
 
@@ -446,5 +447,6 @@ TEST(UtvpiParity, LongTightChainRefuted) {
     EXPECT_GE(out.size(), size_t(2 * (n - 1)));
 }
 
+}  // namespace QORV_UNITY_ID
 }  // namespace
 }  // namespace qorv::test

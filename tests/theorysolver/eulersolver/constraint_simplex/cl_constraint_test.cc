@@ -7,6 +7,7 @@
 #include "cl_test_support.h"
 
 namespace {
+namespace QORV_UNITY_ID {
 
 using cl_test::Str;
 
@@ -107,4 +108,5 @@ TEST_F(ClConstraintTest, PrintedMapOfConstraints) {
     EXPECT_EQ(Str(map), "CN: " + address.str() + "ta{0} RO{  } (1*[x:0] >= 0):: { [x:0] }\n");
 }
 
+}  // namespace QORV_UNITY_ID
 }  // namespace

@@ -9,6 +9,7 @@
 #include "theorysolver/eulersolver/constraint_simplex/cl_tableau.h"
 
 namespace {
+namespace QORV_UNITY_ID {
 
 using cl_test::Make;
 using cl_test::Str;
@@ -160,4 +161,5 @@ TEST_F(ClExpressionTest, SubstituteOutReportsTermsThatEnterOrLeave) {
     }
 }
 
+}  // namespace QORV_UNITY_ID
 }  // namespace

@@ -19,6 +19,7 @@
 #include "theorysolver/lasolver/solver.h"
 
 namespace {
+namespace QORV_UNITY_ID {
 
 using cl_test::RandomSystem;
 
@@ -274,4 +275,5 @@ TEST(ClSimplexOracle, LargeSystemAddedAndRemovedWithoutRebuild) {
               << " phase-one steps), " << st.pivots - pivots_after_adding << " pivots removing\n";
 }
 
+}  // namespace QORV_UNITY_ID
 }  // namespace

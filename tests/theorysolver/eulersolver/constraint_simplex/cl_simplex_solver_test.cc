@@ -7,6 +7,7 @@
 #include "cl_test_support.h"
 
 namespace {
+namespace QORV_UNITY_ID {
 
 using Expr = ClLinearExpression;
 
@@ -231,4 +232,5 @@ TEST(ClSolverDual, DualOptimizeRepairsOrRefusesAnInfeasibleRow) {
     }
 }
 
+}  // namespace QORV_UNITY_ID
 }  // namespace

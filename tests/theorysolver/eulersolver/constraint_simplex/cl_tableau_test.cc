@@ -8,6 +8,7 @@
 #include "theorysolver/eulersolver/constraint_simplex/cl_simplex_solver.h"
 
 namespace {
+namespace QORV_UNITY_ID {
 
 using cl_test::Make;
 
@@ -133,4 +134,5 @@ TEST(ClSimplexSolverInfo, EmptySolverHoldsOnlyTheObjectiveRow) {
               "External basic variables: {  }\nExternal parametric variables: {  }\n");
 }
 
+}  // namespace QORV_UNITY_ID
 }  // namespace

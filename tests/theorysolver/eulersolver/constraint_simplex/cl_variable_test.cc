@@ -11,6 +11,7 @@
 #include "theorysolver/eulersolver/constraint_simplex/cl_errors.h"
 
 namespace {
+namespace QORV_UNITY_ID {
 
 using cl_test::Str;
 
@@ -170,4 +171,5 @@ TEST(ClErrors, CatchCategoriesAndExplanationSetCopies) {
     EXPECT_THROW(throw ExCLConstraintNotFound(), std::exception);
 }
 
+}  // namespace QORV_UNITY_ID
 }  // namespace
