@@ -224,7 +224,7 @@ TEST(BvSink, ResetActivitiesBetweenGrowingClauseSetsKeepsAnswers) {
     const int rounds = scaled(40);
     int sat = 0, unsat = 0;
     for (int round = 0; round < rounds; round++) {
-        const Cnf cnf = random_3sat(50, 4.0 + 0.02 * round, 7000 + round);
+        const Cnf cnf = random_3sat(50, round % 2 == 0 ? 3.5 : 5.5, 7000 + round);
         Cnf first = cnf;
         first.clauses.resize(cnf.clauses.size() / 2);
         minisat_dsink sink(0);
