@@ -1,6 +1,7 @@
 // Bit literals, the clause sink's buffer, and the embedded clause sink:
 // constants in clauses, the first solve of an inconsistent sink, assumptions,
-// aliases, bit levels and the horizontal strategy.
+// aliases, bit levels, the horizontal strategy and activities reset
+// between growing clause sets.
 #include <gtest/gtest.h>
 
 #include <random>
@@ -8,6 +9,7 @@
 
 #include "bv_test_support.h"
 #include "core/logger.h"
+#include "mini_cnf_support.h"
 #include "support/test_scale.h"
 
 namespace qorv::test::bvtest {
@@ -211,6 +213,35 @@ TEST(BvSink, HorizontalSolvesAgreeWithPlainSolves) {
         Values values;
         for (const Term* v : variables(phi)) values[v] = model_value(wh, horizontal, v);
         EXPECT_EQ(eval(phi, values), 1u) << phi;
+    }
+    EXPECT_GT(sat, 0);
+    EXPECT_GT(unsat, 0);
+}
+
+// A sink solved over part of a clause set, its activities reset, then
+// solved over the whole set: the answers of a fresh solver, checked models
+// and conflicts, whether the reset came at level 0 or under assumptions.
+TEST(BvSink, ResetActivitiesBetweenGrowingClauseSetsKeepsAnswers) {
+    const int rounds = scaled(40);
+    int sat = 0, unsat = 0;
+    for (int round = 0; round < rounds; round++) {
+        const Cnf cnf = random_3sat(50, round % 2 == 0 ? 3.5 : 5.5, 7000 + round);
+        Cnf first = cnf;
+        first.clauses.resize(cnf.clauses.size() / 2);
+        minisat_dsink sink(0);
+        ASSERT_TRUE(mini::load(sink.solver, first));
+        const std::vector<Lit> assumps = {Lit(round % 50, round % 3 == 0)};
+        ASSERT_EQ(mini::checked_solve(sink.solver, first, assumps, false), l_True);
+        if (round % 2 == 1) sink.assume(l_bool::of_var(round % 50));
+        sink.reset_activities();
+        const bool consistent = mini::load(sink.solver, cnf);
+        mini::SimpSolver fresh;
+        const bool fresh_consistent = mini::load(fresh, cnf);
+        ASSERT_EQ(consistent, fresh_consistent);
+        const lbool expected = fresh_consistent ? fresh.solve(vec<Lit>(), -1, -1, false) : l_False;
+        const lbool got = mini::checked_solve(sink.solver, cnf, {}, false);
+        ASSERT_EQ(got, expected) << "round " << round;
+        (got == l_True ? sat : unsat)++;
     }
     EXPECT_GT(sat, 0);
     EXPECT_GT(unsat, 0);

@@ -134,6 +134,8 @@ bool BVSolver::add_tier(bool lazy) {
     if (verbosity >= 1)
         log << loglevel(1) << "done (added " << added << " atoms, skipped " << skipped << ")" << EndLog;
     simp_next = simp;
+    // The earlier tiers' activities would keep the search on their variables.
+    if (added > 0) sink.reset_activities();
     return true;
 }
 

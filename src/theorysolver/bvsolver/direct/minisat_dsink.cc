@@ -36,6 +36,12 @@ void minisat_dsink::add_clause() {
     base_level = solver.decisionLevel();
 }
 
+void minisat_dsink::reset_activities() {
+    // Equal activities keep the decision heap ordered.
+    for (int v = 0; v < solver.nVars(); v++) solver.var_activity[v] = 0;
+    solver.var_bump = 1.0;
+}
+
 void minisat_dsink::isAtom(l_bool l) {
     if (l.is_literal()) solver.freeze(l.var());
 }

@@ -33,6 +33,9 @@ public:
     // The solver literal of a non-constant l_bool.
     static Lit to_lit(l_bool l) { return Lit(l.var(), l.is_negative()); }
 
+    // Sets every variable activity back to zero: the order that searches
+    // over fewer clauses built misleads the search once many clauses came.
+    void reset_activities();
     // Freezes the literal's variable (constants are ignored).
     void isAtom(l_bool l);
     // A fresh variable made equivalent to l.
