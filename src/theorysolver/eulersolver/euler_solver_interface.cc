@@ -10,6 +10,13 @@ namespace qorv {
 
 namespace {
 
+// An equality v = t that purification made (flagged "purification").
+bool is_purifying(Formula& f, Term* t) {
+    if (t->get_kind() != Term::TERM_EQUAL) return false;
+    TermProperties* p = f.get_term_properties(t);
+    return p != nullptr && p->has_flag("purification");
+}
+
 // An integer-valued term that is not a numeral, or a Boolean term with such
 // a term among its arguments, at any depth of Boolean terms (each shared
 // term is looked at once).
@@ -70,7 +77,10 @@ void EulerSolverInterface::do_tell_atoms(const std::vector<Term*>& atoms, bool i
             log << loglevel(2) << "EU - IGNORING NON-INTEGER: " << t << EndLog;
             continue;
         }
-        if (!interface_equalities && !can_handle(t)) continue;
+        // Purifying equalities (v = an application, made under
+        // interpolation) bind values the relaxation holds: taken as
+        // interface equalities are.
+        if (!interface_equalities && !can_handle(t) && !is_purifying(*solver.formula, t)) continue;
         // Equality splitting marks the equality and the two inequalities it
         // made: the equality is taken, the inequalities' true literals not.
         const AtomProperties* record = solver.atom_table.find(t);
@@ -101,11 +111,6 @@ int EulerSolverInterface::push_constraints(const std::vector<Lit>& lits) {
             continue;
         }
         const int c = LinearTermMapper::lit_to_constraint(l);
-        // A true equality over an application that was never told (the
-        // purifying equalities made under interpolation) binds the values
-        // the relaxation holds: taken as an interface equality is.
-        if (!negative && !is_known(c) && t->get_kind() == Term::TERM_EQUAL && is_integer_atom(t))
-            do_tell_atoms({t}, true);
         if (!is_known(c)) {
             log << loglevel(2) << "EU - unknown term: " << t << EndLog;
             continue;

@@ -14,8 +14,7 @@
 // linear-arithmetic part), the positive literals of inequalities made by
 // equality splitting (the split equality itself is taken instead), atoms
 // that are not integer atoms, and atoms over uninterpreted applications
-// (except interface equalities, and true equalities that reach the trail
-// untold).
+// (except interface equalities and the equalities purification made).
 #pragma once
 
 #include <string>
