@@ -1,6 +1,7 @@
 // Runs a reference solver (Debian's z3) on SMT-LIB 2 scripts written by a test.
 // Many scripts go through one process: each is wrapped in (push)/(pop), so a
-// test of 10^4 random formulas starts z3 once, not 10^4 times.
+// test of 10^4 random formulas starts z3 a few times, not 10^4 times (large
+// batches are split over up to one process per CPU, at most eight).
 #pragma once
 
 #include <string>
