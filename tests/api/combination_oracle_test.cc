@@ -155,6 +155,10 @@ TEST(CombinationModels, SmallFormulasInEveryMode) {
         {kIdl, "(and (not (= x2 x3)) (not (<= (- x2 x3) 0)) (not (= 2 (f (g x3 x1)))))"},
         {kRdl, "(and (not (= x1 x3)) (= (f 2) x2) (or (not (<= (- x3 x1) 0)) (and (= x0 x3) (not (= x0 x3))) "
                "(not (= (f 2) x2))))"},
+        {kLia,
+         "(and (= 1 (g (g x3 x2) x7)) (or (<= (- x5 x0) 1) (and (not (<= (+ (* 2 x4) (* (- 3) x2) 1) 2)) "
+         "(= x7 x3)) (not (p (f x0)))) (not (= x7 x3)) (<= (+ (* 2 x3) (* (- 3) 0) (f x5)) 2) "
+         "(<= (+ (* 2 x4) (* (- 3) x2) 1) 2) (not (p (f x6))) (or (and (<= (- x6 x7) 0) (= 1 (g (g x3 x2) x7)))))"},
         // Folds to true: a model without values.
         {kIdl, "(and (< (- x0 x0) 1) (or (not (= x2 x2)) (= x2 x2) (not (= x2 x0))))"},
     };

@@ -460,6 +460,34 @@ TEST(TheoryModels, ValuesFromTheLastSolverAndBooleanModel) {
     EXPECT_EQ(e.get_model_value(kit.atoms[0]), nullptr);
 }
 
+// A theory atom the pure-literal filter kept from the solvers may contradict
+// their classes (p(a) true beside a false p(b) with a = b): it has no value
+// of its own. Atoms the solvers were given and Boolean variables keep theirs.
+TEST(TheoryModels, AtomsKeptFromTheSolversHaveNoValue) {
+    ScopedMockFactory mock("euf", MockScript());
+    TheoryKit kit(3);
+    kit.options.pure_literal_filter = true;
+    kit.options.print_model = true;
+    SmtSolver& e = kit.make_engine();
+    Term* b = kit.boolv("b");
+    PolarityMap pol;
+    pol[kit.atoms[0]] = NEG;
+    pol[kit.atoms[1]] = POS;
+    pol[kit.atoms[2]] = NEG;
+    pol[b] = NEG;
+    e.polarity_map = &pol;
+    kit.add({kit.atoms[0]});
+    kit.add({kit.neg(kit.atoms[1])});
+    kit.add({kit.neg(kit.atoms[2])});
+    kit.add({b});
+    ASSERT_TRUE(e.solve());
+    EXPECT_EQ(mock.last().asserted, (std::vector<Lit>{Lit(e.atom_to_var(kit.atoms[2]), true)}));
+    EXPECT_EQ(e.get_model_value(kit.atoms[0]), nullptr);
+    EXPECT_EQ(e.get_model_value(kit.atoms[1]), nullptr);
+    EXPECT_EQ(e.get_model_value(kit.atoms[2]), kit.f.make_false());
+    EXPECT_EQ(e.get_model_value(b), kit.f.make_true());
+}
+
 TEST(TheoryStats, ReportLines) {
     ScopedMockFactory mock("euf", MockScript());
     TheoryKit kit(1);
