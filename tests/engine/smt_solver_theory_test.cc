@@ -290,6 +290,38 @@ TEST(TheoryLemmas, DecisionAtomsBit) {
     }
 }
 
+// A branch lemma over atoms the engine knows but never decides (halves of
+// interface equalities before splitting) would stay open under every total
+// assignment: with the decision bit its atoms are decided.
+TEST(TheoryLemmas, DecisionAtomsBitDecidesKnownUndecidedAtoms) {
+    for (int dual : {0, 1}) {
+        SCOPED_TRACE(dual);
+        ScopedMockFactory mock("euf", MockScript());
+        TheoryKit kit(3);
+        kit.options.dual_rail = dual;
+        SmtSolver& e = kit.make_engine();
+        kit.add({kit.atoms[0]});
+        for (int i : {1, 2}) {
+            int v = -1;
+            e.add_atom(kit.atoms[i], &v);
+            e.setDecisionVar(v, false);
+            if (dual) e.setDecisionVar(v + 1, false);
+        }
+        mock->on_create = [&](MockTheorySolver& m) {
+            MockTheorySolver::ClauseBatch b;
+            b.clauses = {{kit.atoms[1], kit.atoms[2]}};
+            b.flags = TheorySolver::NewClausesFlags(TheorySolver::NEWCL_DECISION_ATOMS |
+                                                    TheorySolver::NEWCL_PERMANENT);
+            m.pending_clauses.push_back(b);
+        };
+        ASSERT_TRUE(e.solve());
+        std::vector<Term*> model;
+        e.get_bool_model(model);
+        EXPECT_TRUE(contains(model, kit.atoms[1]) || contains(model, kit.atoms[2]));
+        EXPECT_TRUE(mock.last().violations.empty());
+    }
+}
+
 TEST(TheoryLemmas, TellAllBit) {
     for (bool all : {false, true}) {
         LemmaRun run;
