@@ -177,11 +177,16 @@ Term* SmtSolver::get_model_value(Term* t) {
     if (t->is_atom()) {
         const int v = find_atom_var(t);
         if (v < 0 || v >= model.size()) return nullptr;
-        if (model[v] == l_True) return formula->make_true();
+        const bool is_true = model[v] == l_True;
         const bool is_false = options.dual_rail != 0
                                   ? v + 1 < model.size() && model[v + 1] == l_True
                                   : model[v] == l_False;
-        return is_false ? formula->make_false() : nullptr;
+        if (!is_true && !is_false) return nullptr;
+        // A theory atom the pure-literal filter kept from the theory solvers
+        // may contradict their classes (p(a) true beside a false p(b) with
+        // a = b): it takes its value from the function tables instead.
+        if (!boolean_leaf(t) && filtered(*this, t, is_true)) return nullptr;
+        return is_true ? formula->make_true() : formula->make_false();
     }
     // A number or truth value wins over a class representative (EUF gives
     // g(x) for a variable equal to g(x); arithmetic gives its number).

@@ -358,6 +358,9 @@ private:
     Clause* new_theory_lemma(unsigned index, const std::vector<Term*>& terms,
                              proof::InferenceRule* rule, bool permanent, bool in_search,
                              std::vector<Term*>& new_atoms, std::vector<int>& new_vars);
+    // An open lemma whose open literals are all on variables the search
+    // never decides gets them decided.
+    void decide_open_lemma(const Clause& c);
     // Runs of the restart policy until search decides.
     lbool restart_loop();
     // The step of a total Boolean assignment: complete check, model, all-sat.

@@ -427,6 +427,26 @@ Clause* SmtSolver::new_theory_lemma(unsigned index, const std::vector<Term*>& te
     return c;
 }
 
+void SmtSolver::decide_open_lemma(const Clause& c) {
+    int open = 0;
+    for (int i = 0; i < c.size(); i++) {
+        const Lit l = c[i];
+        if (value(l) == l_True) return;
+        if (value(l) != l_Undef) continue;
+        if (is_decision[var(l)]) return;
+        open++;
+    }
+    if (open < 2) return;
+    const bool dual = options.dual_rail != 0;
+    for (int i = 0; i < c.size(); i++) {
+        const Lit l = c[i];
+        if (value(l) != l_Undef) continue;
+        const int v = dual ? var(l) & ~1 : var(l);
+        setDecisionVar(v, true);
+        if (dual) setDecisionVar(v + 1, true);
+    }
+}
+
 int SmtSolver::learn_new_theory_clauses(unsigned index, const std::vector<std::vector<Term*>>& clauses_in,
                                         const std::vector<proof::InferenceRule*>& rules_in,
                                         TheorySolver::NewClausesFlags flags, bool in_search) {
@@ -471,6 +491,10 @@ int SmtSolver::learn_new_theory_clauses(unsigned index, const std::vector<std::v
             for (int i = 0; i < c->size(); i++)
                 if (!is_decision[var((*c)[i])]) setDecisionVar(var((*c)[i]), true);
         if (permanent && options.ghost_filter) ghost_filter.tell_clause(c);
+        // A branch over known atoms that are not decided (halves of interface
+        // equalities before splitting) would stay open under every total
+        // assignment, and the solver would ask for it for ever.
+        if (flags & TheorySolver::NEWCL_DECISION_ATOMS) decide_open_lemma(*c);
         if (!in_search) continue;
         const Lit l0 = (*c)[0], l1 = (*c)[1];
         bool rest_false = true;

@@ -161,6 +161,19 @@ TEST(CombinationModels, SmallFormulasInEveryMode) {
         {kIdl, "(and (not (= x2 x3)) (not (<= (- x2 x3) 0)) (not (= 2 (f (g x3 x1)))))"},
         {kRdl, "(and (not (= x1 x3)) (= (f 2) x2) (or (not (<= (- x3 x1) 0)) (and (= x0 x3) (not (= x0 x3))) "
                "(not (= (f 2) x2))))"},
+        // p(f(x0)) occurs only negatively and the search left it true, unseen
+        // by EUF, while the emulation made x0 = x6 with p(f(x6)) false: its
+        // truth value made the table of p contradict itself.
+        {kLia,
+         "(and (= 1 (g (g x3 x2) x7)) (or (<= (- x5 x0) 1) (and (not (<= (+ (* 2 x4) (* (- 3) x2) 1) 2)) "
+         "(= x7 x3)) (not (p (f x0)))) (not (= x7 x3)) (<= (+ (* 2 x3) (* (- 3) 0) (f x5)) 2) "
+         "(<= (+ (* 2 x4) (* (- 3) x2) 1) 2) (not (p (f x6))) (or (and (<= (- x6 x7) 0) (= 1 (g (g x3 x2) x7)))))"},
+        // Branch and bound on a variable whose bounds are halves of interface
+        // equalities, atoms the search did not decide yet: the branch stayed
+        // open and was asked for again for ever.
+        {kLia,
+         "(and (not (<= (- x1 x3) 0)) (not (= (f x0) 1)) (= x1 (f (f x1))) "
+         "(or (<= (+ (* 2 x0) (* (- 3) (f x1)) (f x3)) (- 1)) (= (f (f x0)) x3)) (= x1 (g 0 (f x3))))"},
         // Folds to true: a model without values.
         {kIdl, "(and (< (- x0 x0) 1) (or (not (= x2 x2)) (= x2 x2) (not (= x2 x0))))"},
     };

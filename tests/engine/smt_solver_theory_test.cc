@@ -290,6 +290,38 @@ TEST(TheoryLemmas, DecisionAtomsBit) {
     }
 }
 
+// A branch lemma over atoms the engine knows but never decides (halves of
+// interface equalities before splitting) would stay open under every total
+// assignment: with the decision bit its atoms are decided.
+TEST(TheoryLemmas, DecisionAtomsBitDecidesKnownUndecidedAtoms) {
+    for (int dual : {0, 1}) {
+        SCOPED_TRACE(dual);
+        ScopedMockFactory mock("euf", MockScript());
+        TheoryKit kit(3);
+        kit.options.dual_rail = dual;
+        SmtSolver& e = kit.make_engine();
+        kit.add({kit.atoms[0]});
+        for (int i : {1, 2}) {
+            int v = -1;
+            e.add_atom(kit.atoms[i], &v);
+            e.setDecisionVar(v, false);
+            if (dual) e.setDecisionVar(v + 1, false);
+        }
+        mock->on_create = [&](MockTheorySolver& m) {
+            MockTheorySolver::ClauseBatch b;
+            b.clauses = {{kit.atoms[1], kit.atoms[2]}};
+            b.flags = TheorySolver::NewClausesFlags(TheorySolver::NEWCL_DECISION_ATOMS |
+                                                    TheorySolver::NEWCL_PERMANENT);
+            m.pending_clauses.push_back(b);
+        };
+        ASSERT_TRUE(e.solve());
+        std::vector<Term*> model;
+        e.get_bool_model(model);
+        EXPECT_TRUE(contains(model, kit.atoms[1]) || contains(model, kit.atoms[2]));
+        EXPECT_TRUE(mock.last().violations.empty());
+    }
+}
+
 TEST(TheoryLemmas, TellAllBit) {
     for (bool all : {false, true}) {
         LemmaRun run;
@@ -458,6 +490,34 @@ TEST(TheoryModels, ValuesFromTheLastSolverAndBooleanModel) {
     for (MockTheorySolver* m : mock->alive) EXPECT_TRUE(contains(m->calls, "build_model"));
     kit.options.print_model = false;
     EXPECT_EQ(e.get_model_value(kit.atoms[0]), nullptr);
+}
+
+// A theory atom the pure-literal filter kept from the solvers may contradict
+// their classes (p(a) true beside a false p(b) with a = b): it has no value
+// of its own. Atoms the solvers were given and Boolean variables keep theirs.
+TEST(TheoryModels, AtomsKeptFromTheSolversHaveNoValue) {
+    ScopedMockFactory mock("euf", MockScript());
+    TheoryKit kit(3);
+    kit.options.pure_literal_filter = true;
+    kit.options.print_model = true;
+    SmtSolver& e = kit.make_engine();
+    Term* b = kit.boolv("b");
+    PolarityMap pol;
+    pol[kit.atoms[0]] = NEG;
+    pol[kit.atoms[1]] = POS;
+    pol[kit.atoms[2]] = NEG;
+    pol[b] = NEG;
+    e.polarity_map = &pol;
+    kit.add({kit.atoms[0]});
+    kit.add({kit.neg(kit.atoms[1])});
+    kit.add({kit.neg(kit.atoms[2])});
+    kit.add({b});
+    ASSERT_TRUE(e.solve());
+    EXPECT_EQ(mock.last().asserted, (std::vector<Lit>{Lit(e.atom_to_var(kit.atoms[2]), true)}));
+    EXPECT_EQ(e.get_model_value(kit.atoms[0]), nullptr);
+    EXPECT_EQ(e.get_model_value(kit.atoms[1]), nullptr);
+    EXPECT_EQ(e.get_model_value(kit.atoms[2]), kit.f.make_false());
+    EXPECT_EQ(e.get_model_value(b), kit.f.make_true());
 }
 
 TEST(TheoryStats, ReportLines) {
