@@ -483,13 +483,6 @@ int SmtSolver::learn_new_theory_clauses(unsigned index, const std::vector<std::v
         }
         theory_clauses.push(c);
         attachClause(*c);
-        // Atoms the solver wants decided are decided even when they were
-        // made as non-decision ones (the halves of a split equality): else
-        // the clause can stay open under a total assignment and the same
-        // lemma comes back at every check.
-        if (flags & TheorySolver::NEWCL_DECISION_ATOMS)
-            for (int i = 0; i < c->size(); i++)
-                if (!is_decision[var((*c)[i])]) setDecisionVar(var((*c)[i]), true);
         if (permanent && options.ghost_filter) ghost_filter.tell_clause(c);
         // A branch over known atoms that are not decided (halves of interface
         // equalities before splitting) would stay open under every total

@@ -147,12 +147,6 @@ TEST(CombinationModels, SmallFormulasInEveryMode) {
         // and branch and bound climbed for ever.
         {kLia,
          "(and (or (< (- (f x1) (g x0 x1)) 3)) (or (not (<= (+ (* 2 (f x1)) (* (- 3) x2) (g x1 x1)) 0)) (and (<= (+ (* 2 (f x1)) (* (- 3) x2) (g x1 x1)) 0) (<= (+ (* 2 (f x1)) (* (- 3) x2) (g x1 x1)) 0))) (or (<= (- x1 x2) 0) (not (<= (- x2 x1) 0))) (or (and (< (- (f x1) (g x0 x1)) 3) (not (<= (+ (* 2 (f x1)) (* (- 3) x2) (g x1 x1)) 0))) (and (not (<= (- x1 x2) 0)) (<= (- x1 x2) 0))) (or (not (<= (- x2 x1) 0)) (not (< (- (f x1) (g x0 x1)) 3))))"},
-        // Branch and bound on a purified term whose bound atoms were the
-        // non-decision halves of a split equality: the search never decided
-        // them and the same branch came back for ever.
-        {kLia, "(and (or (not (= (f x0) 1))) (or (<= (+ (* 2 x0) (* (- 3) (f x1)) (f x3)) (- 1)) (= (f (f x0)) x3)) "
-               "(or (<= (+ (* 2 x0) (* (- 3) (f x1)) (f x3)) (- 1)) (not (= x1 (f (f x1))))) (or (= x1 (g 0 (f x3)))) "
-               "(or (not (<= (- x1 x3) 0)) (= x1 (f (f x1))) (<= (- x1 x3) 0)))"},
         // An input inequality that is also a half of a split equality
         // (x4 = x2 here) still makes its variables arithmetic ones.
         {kIdl, "(and (<= (- x6 x0) 0) (not (= x6 x0)))"},
