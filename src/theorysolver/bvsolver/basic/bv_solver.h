@@ -28,6 +28,7 @@
 #include "engine/theory_solver.h"
 #include "preprocess/cnfizer.h"
 #include "theorysolver/bvsolver/basic/bv_elim.h"
+#include "theorysolver/bvsolver/basic/clause_elim.h"
 
 namespace qorv::bv::basic {
 
@@ -97,6 +98,10 @@ public:
 
 private:
     bool check_impl();
+    // Eliminates variables once enough clauses came since the last time.
+    void eliminate_variables();
+    // Adds a clause, first bringing back the eliminated variables it mentions.
+    void add_private_clause(vec<Lit>& lits);
     // Fills `conflict` from the private Solver's final conflict.
     void map_conflict();
     // first_trail_lit of every private literal of an asserted atom.
@@ -122,6 +127,10 @@ private:
     TermMap<char> false_atoms;
     TermMap<char> refused_atoms;
     Solver sat_solver;
+    // Tseitin variables eliminated from sat_solver; atoms and bits stay.
+    ClauseElim elim;
+    // Clauses added to sat_solver since the last elimination.
+    int added_since_elim = 0;
     std::vector<Lit> trail;
     std::vector<unsigned> backtrack_points;
     std::vector<Lit> conflict;
