@@ -93,8 +93,11 @@ void BVSolver::add_private_clause(vec<Lit>& lits) {
 }
 
 void BVSolver::eliminate_variables() {
-    // A pass reads every clause: only after the set grew by a tenth.
-    if ((int64_t)added_since_elim * 10 < (int64_t)sat_solver.nClauses()) return;
+    // A pass reads every clause: only after the set grew by a tenth. Small
+    // sets are left alone: there the search gained nothing from it.
+    if ((int64_t)added_since_elim * 10 < (int64_t)sat_solver.nClauses() ||
+        sat_solver.nClauses() < min_clauses_to_eliminate)
+        return;
     added_since_elim = 0;
     // Kept: the CNF literals of told atoms (assumptions, conflicts) and the
     // bits of variables (model values).

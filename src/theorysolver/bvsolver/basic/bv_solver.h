@@ -87,6 +87,8 @@ public:
         const int* v = term_var.find(t);
         return v ? *v : -1;
     }
+    void set_min_clauses_to_eliminate(int n) { min_clauses_to_eliminate = n; }
+    size_t eliminated_vars() const { return elim.num_eliminated(); }
     size_t trail_size() const { return trail.size(); }
     size_t num_backtrack_points() const { return backtrack_points.size(); }
     bool is_refused(Term* atom) const { return refused_atoms.find(atom) != nullptr; }
@@ -131,6 +133,8 @@ private:
     ClauseElim elim;
     // Clauses added to sat_solver since the last elimination.
     int added_since_elim = 0;
+    // Variable elimination runs on clause sets at least this large.
+    int min_clauses_to_eliminate = 100000;
     std::vector<Lit> trail;
     std::vector<unsigned> backtrack_points;
     std::vector<Lit> conflict;
