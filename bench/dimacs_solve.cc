@@ -7,11 +7,15 @@
 // --verbose prints the core's progress table; --engine solves through the
 // DPLL(T) engine (atoms as Boolean variables, no theory) instead of the bare
 // core; --embedded solves with the bit-vector solver's embedded solver
-// (mini::SimpSolver; with --simp it eliminates variables first).
+// (mini::SimpSolver; with --simp it eliminates variables first). For the core
+// alone: --seed=S and --random-freq=F set its random generator's seed and the
+// frequency of random decisions; --assume-last=N solves the last N unit
+// clauses of the file as assumptions, in file order, instead of as clauses.
 #include <sys/resource.h>
 
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 
@@ -99,7 +103,7 @@ bool load_engine(SmtSolver& engine, Formula& f, const bench::Cnf& cnf) {
 int usage() {
     std::fprintf(stderr,
                  "usage: dimacs_solve [--verify] [--proof=1|2] [--verbose] [--engine | --embedded [--simp]] "
-                 "file.cnf\n");
+                 "[--seed=S] [--random-freq=F] [--assume-last=N] file.cnf\n");
     return 1;
 }
 
@@ -140,7 +144,9 @@ int solve_embedded(const bench::Cnf& cnf, std::chrono::steady_clock::time_point 
 
 int main(int argc, char** argv) {
     bool verify = false, verbose = false, engine_mode = false, embedded = false, simp = false;
-    int proof_mode = 0;
+    int proof_mode = 0, assume_last = 0;
+    const char* seed = nullptr;
+    const char* random_freq = nullptr;
     const char* path = nullptr;
     for (int i = 1; i < argc; i++) {
         if (std::strcmp(argv[i], "--verify") == 0)
@@ -153,6 +159,12 @@ int main(int argc, char** argv) {
             embedded = true;
         else if (std::strcmp(argv[i], "--simp") == 0)
             simp = true;
+        else if (std::strncmp(argv[i], "--seed=", 7) == 0)
+            seed = argv[i] + 7;
+        else if (std::strncmp(argv[i], "--random-freq=", 14) == 0)
+            random_freq = argv[i] + 14;
+        else if (std::strncmp(argv[i], "--assume-last=", 14) == 0)
+            assume_last = std::atoi(argv[i] + 14);
         else if (std::strcmp(argv[i], "--proof=0") == 0)
             proof_mode = 0;
         else if (std::strcmp(argv[i], "--proof=1") == 0)
@@ -164,7 +176,9 @@ int main(int argc, char** argv) {
         else
             path = argv[i];
     }
-    if (path == nullptr || (engine_mode && embedded) || (simp && !embedded)) return usage();
+    if (path == nullptr || (engine_mode && embedded) || (simp && !embedded) ||
+        ((seed || random_freq || assume_last != 0) && (engine_mode || embedded)) || assume_last < 0)
+        return usage();
 
     const auto t0 = std::chrono::steady_clock::now();
     bench::Cnf cnf;
@@ -176,6 +190,33 @@ int main(int argc, char** argv) {
 
     if (embedded) return solve_embedded(cnf, t0, simp, verify, verbose);
 
+    // The last assume_last unit clauses leave the clause list and become the
+    // assumptions.
+    vec<Lit> assumptions;
+    if (assume_last > 0) {
+        std::vector<int> units;  // positions of the unit clauses
+        for (size_t i = 0, start = 0; i < cnf.lits.size(); i++) {
+            if (cnf.lits[i] != 0) continue;
+            if (i == start + 1) units.push_back((int)start);
+            start = i + 1;
+        }
+        if ((size_t)assume_last > units.size()) {
+            std::fprintf(stderr, "dimacs_solve: %s: fewer than %d unit clauses\n", path, assume_last);
+            return 1;
+        }
+        std::vector<char> drop(cnf.lits.size(), 0);
+        for (size_t k = units.size() - (size_t)assume_last; k < units.size(); k++) {
+            const int l = cnf.lits[(size_t)units[k]];
+            assumptions.push(Lit((l > 0 ? l : -l) - 1, l < 0));
+            drop[(size_t)units[k]] = drop[(size_t)units[k] + 1] = 1;
+        }
+        size_t j = 0;
+        for (size_t i = 0; i < cnf.lits.size(); i++)
+            if (!drop[i]) cnf.lits[j++] = cnf.lits[i];
+        cnf.lits.resize(j);
+        cnf.num_clauses -= assume_last;
+    }
+
     const int64_t resident_after_read = get_mem_used_bytes();
     Formula formula;
     SmtOptions options;
@@ -185,11 +226,13 @@ int main(int argc, char** argv) {
     Solver& solver = engine_mode ? static_cast<Solver&>(engine) : core;
     solver.set_proof_logging(proof_mode);
     solver.verbosity = verbose ? 1 : 0;
+    if (seed != nullptr) core.random_seed = std::atof(seed);
+    if (random_freq != nullptr) core.random_decision_freq = std::atof(random_freq);
     bool ok = engine_mode ? load_engine(engine, formula, cnf) : load_core(core, cnf);
     const double load_time = seconds_since(t0);
     const auto t1 = std::chrono::steady_clock::now();
     const double cpu1 = get_cpu_time_sec();
-    const bool sat = ok && (engine_mode ? engine.solve() : core.solve());
+    const bool sat = ok && (engine_mode ? engine.solve() : core.solve(assumptions));
     const double solve_time = seconds_since(t1);
     const double solve_cpu = get_cpu_time_sec() - cpu1;
     const long rss_peak = peak_rss_kb();

@@ -105,8 +105,12 @@ void assign_random(BvbKit& k, RandomTerms& gen, const std::vector<Term*>& atoms,
 TEST(BasicBvSolverOracle, RandomProblemsAgainstZ3AndEnumeration) {
     Oracle o;
     const int problems = test::scaled(300);
+    size_t eliminated = 0;
     for (int p = 0; p < problems; ++p) {
         BvbKit k;
+        // Every other problem eliminates variables at every size; the
+        // second batch of atoms then brings some back.
+        if (p % 2 == 1) k.inner().set_min_clauses_to_eliminate(0);
         // Widths up to 4, 8 and 16 in turn; wide divisions make hard
         // instances for plain bit-blasting, so wide terms are shallower.
         static const unsigned widths[] = {4, 8, 16};
@@ -133,7 +137,9 @@ TEST(BasicBvSolverOracle, RandomProblemsAgainstZ3AndEnumeration) {
         k.decide();
         assign_random(k, gen, atoms, 2);
         check_and_verify(k, o);
+        eliminated += k.inner().eliminated_vars();
     }
+    EXPECT_GT(eliminated, 0u);
     const std::vector<std::string> answers = test::z3_check(o.scripts, "QF_BV");
     ASSERT_EQ(answers.size(), o.scripts.size());
     int disagreements = 0;

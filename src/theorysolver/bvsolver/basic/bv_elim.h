@@ -60,6 +60,11 @@ public:
     // them element by element, selection bounds inside the word), so that
     // operator() builds its blast. Iterative; caches nothing.
     bool has_circuits(Term* t);
+    // f(term, bits) for every bit-blasted term.
+    template <class F>
+    void for_each_blasted(F&& f) const {
+        cache.for_each([&f](const Term* t, const Bits* bits) { f(t, *bits); });
+    }
 
     // Number of hook runs so far (each builds one term's vector).
     uint64_t hook_runs() const { return num_hook_runs; }

@@ -47,6 +47,9 @@ void BVSolver::bit_blast_atom(Term* atom) {
     int v = -1;
     add_atom(c, v);
     term_var.assign(atom, v);
+    // A CNF literal made before may have been eliminated: it becomes an
+    // assumption now.
+    if (elim.is_eliminated(v)) elim.restore(sat_solver, v);
     const int engine_var = solver.atom_to_var(atom);
     if ((size_t)engine_var >= engine_to_private.size())
         engine_to_private.resize((size_t)engine_var + 1, -1);
@@ -63,7 +66,7 @@ void BVSolver::bit_blast_atom(Term* atom) {
             add_atom(negative ? l->get_child(0) : l, lv);
             clause_lits.push(Lit(lv, negative));
         }
-        sat_solver.addClause(clause_lits);
+        add_private_clause(clause_lits);
     }
 }
 
@@ -80,6 +83,32 @@ void BVSolver::add_atom(Term* t, int& var) {
     term_var.assign(t, var);
     var_atom.resize((size_t)sat_solver.nVars(), nullptr);
     private_to_engine.resize((size_t)sat_solver.nVars(), -1);
+}
+
+void BVSolver::add_private_clause(vec<Lit>& lits) {
+    for (int i = 0; i < lits.size(); i++)
+        if (elim.is_eliminated(var(lits[i]))) elim.restore(sat_solver, var(lits[i]));
+    sat_solver.addClause(lits);
+    ++added_since_elim;
+}
+
+void BVSolver::eliminate_variables() {
+    // A pass reads every clause: only after the set grew by a tenth. Small
+    // sets are left alone: there the search gained nothing from it.
+    if ((int64_t)added_since_elim * 10 < (int64_t)sat_solver.nClauses() ||
+        sat_solver.nClauses() < min_clauses_to_eliminate)
+        return;
+    added_since_elim = 0;
+    // Kept: the CNF literals of told atoms (assumptions, conflicts) and the
+    // bits of variables (model values).
+    std::vector<char> frozen((size_t)sat_solver.nVars(), 0);
+    for (size_t v = 0; v < frozen.size(); v++) frozen[v] = var_atom[v] != nullptr;
+    bit_blaster.for_each_blasted([this, &frozen](const Term* t, const BVElim::Bits& bits) {
+        if (t->get_kind() != Term::TERM_VARIABLE || !t->is_word()) return;
+        for (Term* b : bits)
+            if (const int* v = term_var.find(b)) frozen[(size_t)*v] = 1;
+    });
+    elim.eliminate(sat_solver, frozen);
 }
 
 // ---- backtracking -------------------------------------------------------------
@@ -129,9 +158,11 @@ bool BVSolver::check_impl() {
     sat_solver.restart_first_conflicts = 100;
     sat_solver.restart_growth = 1.5;
     sat_solver.num_conflicts = 0;
+    eliminate_variables();
     const bool sat = sat_solver.solve(assumptions);
     ++model_stamp;
     if (sat) {
+        elim.extend_model(sat_solver.model);
         // The atoms without a circuit are not decided: no answer either way.
         if (refused_asserted) throw ExceptionIncomplete();
         return true;

@@ -28,6 +28,7 @@
 #include "engine/theory_solver.h"
 #include "preprocess/cnfizer.h"
 #include "theorysolver/bvsolver/basic/bv_elim.h"
+#include "theorysolver/bvsolver/basic/clause_elim.h"
 
 namespace qorv::bv::basic {
 
@@ -86,6 +87,8 @@ public:
         const int* v = term_var.find(t);
         return v ? *v : -1;
     }
+    void set_min_clauses_to_eliminate(int n) { min_clauses_to_eliminate = n; }
+    size_t eliminated_vars() const { return elim.num_eliminated(); }
     size_t trail_size() const { return trail.size(); }
     size_t num_backtrack_points() const { return backtrack_points.size(); }
     bool is_refused(Term* atom) const { return refused_atoms.find(atom) != nullptr; }
@@ -97,6 +100,10 @@ public:
 
 private:
     bool check_impl();
+    // Eliminates variables once enough clauses came since the last time.
+    void eliminate_variables();
+    // Adds a clause, first bringing back the eliminated variables it mentions.
+    void add_private_clause(vec<Lit>& lits);
     // Fills `conflict` from the private Solver's final conflict.
     void map_conflict();
     // first_trail_lit of every private literal of an asserted atom.
@@ -122,6 +129,12 @@ private:
     TermMap<char> false_atoms;
     TermMap<char> refused_atoms;
     Solver sat_solver;
+    // Tseitin variables eliminated from sat_solver; atoms and bits stay.
+    ClauseElim elim;
+    // Clauses added to sat_solver since the last elimination.
+    int added_since_elim = 0;
+    // Variable elimination runs on clause sets at least this large.
+    int min_clauses_to_eliminate = 100000;
     std::vector<Lit> trail;
     std::vector<unsigned> backtrack_points;
     std::vector<Lit> conflict;
