@@ -193,28 +193,21 @@ void ClauseElim::eliminate(Solver& s, const std::vector<char>& frozen) {
     if (live != before) {
         // Clauses and learnt clauses that mention an eliminated variable go.
         s.begin_clause_removal();
-        int j = 0;
-        for (int i = 0; i < s.clauses.size(); i++) {
-            Clause* c = s.clauses[i];
-            bool drop = false;
-            for (int k = 0; k < c->size() && !drop; k++) drop = is_eliminated(var((*c)[k]));
-            if (drop)
-                s.removeClause(*c);
-            else
-                s.clauses[j++] = c;
-        }
-        s.clauses.shrink(s.clauses.size() - j);
-        j = 0;
-        for (int i = 0; i < s.learnt_clauses.size(); i++) {
-            Clause* c = s.learnt_clauses[i];
-            bool drop = false;
-            for (int k = 0; k < c->size() && !drop; k++) drop = is_eliminated(var((*c)[k]));
-            if (drop)
-                s.removeClause(*c);
-            else
-                s.learnt_clauses[j++] = c;
-        }
-        s.learnt_clauses.shrink(s.learnt_clauses.size() - j);
+        auto drop_eliminated = [&](auto& list) {
+            int j = 0;
+            for (int i = 0; i < list.size(); i++) {
+                Clause* c = list[i];
+                bool drop = false;
+                for (int k = 0; k < c->size() && !drop; k++) drop = is_eliminated(var((*c)[k]));
+                if (drop)
+                    s.removeClause(*c);
+                else
+                    list[j++] = c;
+            }
+            list.shrink(list.size() - j);
+        };
+        drop_eliminated(s.clauses);
+        drop_eliminated(s.learnt_clauses);
         s.end_clause_removal();
         for (int v = 0; v < n; v++)
             if (is_eliminated(v)) s.setDecisionVar(v, false);
