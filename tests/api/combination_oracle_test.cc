@@ -472,3 +472,30 @@ TEST(CombinationIncremental, EmulationWithInterfaceLiteralsOfTheEngine) {
 }  // namespace QORV_UNITY_ID
 }  // namespace
 }  // namespace qorv::test
+
+namespace qorv::test {
+namespace {
+namespace QORV_UNITY_ID {
+
+// A conflict the emulation built while x6 <= x0 was only a half of x6 = x0
+// stays usable, and its proof checks, once the input holds that atom.
+TEST(CombinationIncremental, EmulationLemmaOverAHalfTheInputTakesLater) {
+    CombEnv env(Mode::EMULATION, false);
+    CombTerms terms(env, 8, false);
+    const char* chain[] = {"(<= (- x6 x1) 0)", "(<= (- x1 x0) 0)", "(<= (- x0 x6) 0)", "(not (= (f x6) (f x0)))"};
+    ASSERT_EQ(qorv_push_backtrack_point(env.e), 0);
+    for (const char* text : chain) ASSERT_EQ(env.assert_(terms.build(CombReader(text).read())), 0);
+    ASSERT_EQ(env.solve(), QORV_UNSAT);
+    ASSERT_EQ(qorv_pop_backtrack_point(env.e), 0);
+    ASSERT_EQ(env.assert_(terms.build(CombReader("(or (<= (- x6 x0) 0) (= (f x2) x3))").read())), 0);
+    ASSERT_EQ(env.solve(), QORV_SAT);
+    for (const char* text : chain) ASSERT_EQ(env.assert_(terms.build(CombReader(text).read())), 0);
+    ASSERT_EQ(env.solve(), QORV_UNSAT);
+    SmtSolver& s = *env.env().solver;
+    ASSERT_NE(s.unsat_proof, nullptr);
+    EXPECT_TRUE(proof::check(s.unsat_proof, nullptr, &s));
+}
+
+}  // namespace QORV_UNITY_ID
+}  // namespace
+}  // namespace qorv::test
