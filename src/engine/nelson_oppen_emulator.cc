@@ -268,6 +268,10 @@ void NelsonOppenEmulator::build_conflict(vec<Lit>& lits, proof::InferenceRule*& 
             if (!aux->is_interface_var(var(l))) lits.push(l);
         }
     }
+    if (dtc != nullptr) {
+        dtc->clause.assign(lits.data(), lits.data() + lits.size());
+        dtc->fixed = true;
+    }
     root->unref();
     rule = dtc;
 }

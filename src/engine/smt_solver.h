@@ -227,6 +227,10 @@ public:
     void sync_vars_with_owner();
     // Enters var into the sorted list of interface variables.
     void add_interface_var(int var);
+    // Under the emulation an interface atom that the input comes to hold is
+    // the engine's own from then on: its value is a fact of every check and
+    // stays in the conflicts (the shared solvers hold it either way).
+    void release_interface_var(int var);
 
     // ---- values (smt_solver.cc) ----------------------------------------------
 

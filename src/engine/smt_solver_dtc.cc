@@ -18,6 +18,17 @@ void SmtSolver::add_interface_var(int v) {
     if (it == interface_vars->end() || *it != v) interface_vars->insert(it, v);
 }
 
+void SmtSolver::release_interface_var(int v) {
+    auto drop = [v](std::vector<int>* vars) {
+        if (vars == nullptr) return;
+        auto it = std::lower_bound(vars->begin(), vars->end(), v);
+        if (it != vars->end() && *it == v) vars->erase(it);
+    };
+    drop(interface_vars);
+    if (SmtSolver* a = no_emulator.aux_solver()) drop(a->interface_vars);
+    setDecisionVar(v, true);
+}
+
 void SmtSolver::register_interface_atoms(const std::vector<Term*>& ies, std::vector<int>& new_vars) {
     const bool dual = options.dual_rail != 0;
     for (Term* e : ies) {
@@ -51,6 +62,7 @@ void SmtSolver::note_input_atoms(const std::vector<Term*>& literals) {
         if (v >= input_atom_vars.size()) input_atom_vars.resize(v + 1, 0);
         if (input_atom_vars[v] != 0) continue;
         input_atom_vars[v] = 1;
+        if (use_no_emulator && options.dual_rail == 0 && is_interface_var((int)v)) release_interface_var((int)v);
         // Skipped by an earlier classification as a split inequality.
         if (props->splittedeqvar() && t->get_kind() != Term::TERM_EQUAL && (int)v < ie_scan_start)
             input_halves_pending.push_back(t);

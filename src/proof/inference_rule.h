@@ -226,6 +226,10 @@ static_assert(sizeof(void*) != 8 || sizeof(ResRule) == 32, "compact resolution n
 class ResDTCRule : public BaseResRule {
 public:
     explicit ResDTCRule(InferenceRule* first) : BaseResRule(first) {}
+    // The conclusion as the engine took it when `fixed`: an atom that was an
+    // interface equality then may be one of the engine's own later.
+    std::vector<Lit> clause;
+    bool fixed = false;
     std::ostream& print(std::ostream& out, Solver& solver, int indent) override;
 };
 

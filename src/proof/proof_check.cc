@@ -129,6 +129,11 @@ private:
 
     vec<Lit>* dtc_clause(ResDTCRule* r) {
         auto* out = new vec<Lit>();
+        if (r->fixed) {
+            for (Lit l : r->clause) out->push(l);
+            sort_for_check(*out);
+            return out;
+        }
         auto add = [&](InferenceRule* leaf) {
             const Clause* c = leaf_clause(leaf);
             if (c == nullptr) fail_node("PROOF NODE WITHOUT CLAUSE");

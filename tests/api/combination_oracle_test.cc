@@ -434,3 +434,68 @@ TEST(CombinationEmulation, SharedSubproofsGiveEachLeafOnce) {
 }  // namespace QORV_UNITY_ID
 }  // namespace
 }  // namespace qorv::test
+
+namespace qorv::test {
+namespace {
+namespace QORV_UNITY_ID {
+
+// Asserts and solves in turn: an interface literal the engine set above
+// level 0 stays held by the shared solvers while the emulation checks, so
+// theory conflicts over it must still close the check.
+TEST(CombinationIncremental, EmulationWithInterfaceLiteralsOfTheEngine) {
+    struct Step {
+        std::vector<const char*> asserts;
+        int answer;
+    };
+    const Step steps[] = {
+        {{"(or (= (f x2) (f x5)) (<= (- x0 (g x4 x2)) 2))", "(or (= (f (g x6 x6)) x4))", "(or (<= (- x0 x6) 0))"},
+         QORV_SAT},
+        {{"(or (= (f (g x6 x0)) x1) (<= (- 0 x4) 1))", "(not (or (<= (- x2 x0) 2) (<= (- x3 x2) 0)))"}, QORV_SAT},
+        {{"(or (= (g (g x3 x1) x1) x6) (<= (- x6 x0) 0))"}, QORV_SAT},
+    };
+    CombEnv env(Mode::EMULATION, false);
+    CombTerms terms(env, 8, false);
+    auto all = std::make_shared<Node>();
+    all->kind = Node::AND;
+    for (const Step& st : steps) {
+        for (const char* text : st.asserts) {
+            all->kids.push_back(CombReader(text).read());
+            ASSERT_EQ(env.assert_(terms.build(all->kids.back())), 0);
+        }
+        ASSERT_EQ(env.solve(), st.answer);
+        bool ok = true;
+        ASSERT_TRUE(terms.has_model());
+        EXPECT_TRUE(terms.holds(all, &ok)) << CombGen::smt2(all);
+    }
+}
+
+}  // namespace QORV_UNITY_ID
+}  // namespace
+}  // namespace qorv::test
+
+namespace qorv::test {
+namespace {
+namespace QORV_UNITY_ID {
+
+// A conflict the emulation built while x6 <= x0 was only a half of x6 = x0
+// stays usable, and its proof checks, once the input holds that atom.
+TEST(CombinationIncremental, EmulationLemmaOverAHalfTheInputTakesLater) {
+    CombEnv env(Mode::EMULATION, false);
+    CombTerms terms(env, 8, false);
+    const char* chain[] = {"(<= (- x6 x1) 0)", "(<= (- x1 x0) 0)", "(<= (- x0 x6) 0)", "(not (= (f x6) (f x0)))"};
+    ASSERT_EQ(qorv_push_backtrack_point(env.e), 0);
+    for (const char* text : chain) ASSERT_EQ(env.assert_(terms.build(CombReader(text).read())), 0);
+    ASSERT_EQ(env.solve(), QORV_UNSAT);
+    ASSERT_EQ(qorv_pop_backtrack_point(env.e), 0);
+    ASSERT_EQ(env.assert_(terms.build(CombReader("(or (<= (- x6 x0) 0) (= (f x2) x3))").read())), 0);
+    ASSERT_EQ(env.solve(), QORV_SAT);
+    for (const char* text : chain) ASSERT_EQ(env.assert_(terms.build(CombReader(text).read())), 0);
+    ASSERT_EQ(env.solve(), QORV_UNSAT);
+    SmtSolver& s = *env.env().solver;
+    ASSERT_NE(s.unsat_proof, nullptr);
+    EXPECT_TRUE(proof::check(s.unsat_proof, nullptr, &s));
+}
+
+}  // namespace QORV_UNITY_ID
+}  // namespace
+}  // namespace qorv::test
