@@ -168,6 +168,18 @@ TEST(CombinationModels, SmallFormulasInEveryMode) {
         {kLia,
          "(and (not (<= (- x1 x3) 0)) (not (= (f x0) 1)) (= x1 (f (f x1))) "
          "(or (<= (+ (* 2 x0) (* (- 3) (f x1)) (f x3)) (- 1)) (= (f (f x0)) x3)) (= x1 (g 0 (f x3))))"},
+        // Branch and bound climbed for ever: under Ackermann expansion on
+        // an unbounded relaxation without integer points, which only the
+        // integer solver's elimination refutes,
+        {kLia,
+         "(and (or (not (= x4 (f x4)))) (or (= x5 (f (g x6 x0)))) (or (<= (- x6 (g x5 x7)) 0)) "
+         "(or (and (= x5 x1) (not (= x4 (f x4))))) (or (<= (+ (* 2 x0) (* (- 3) x1) (f x4)) 2)) "
+         "(or (<= (+ (* 2 x5) (* (- 3) x7) (f x2)) 3)) (or (and (= x4 x2) (not (= x4 (f x4))))))"},
+        // and under the emulation, where the integer solver lacked the
+        // relaxation's equality of a variable and an application.
+        {kLia,
+         "(and (or (= x3 (g (g x1 x4) x4))) (or (= x5 (f (g x6 x0)))) (or (<= (- x5 x3) (- 2))) "
+         "(or (not (<= (+ (* 2 x5) (* (- 3) x7) (f x2)) 3))))"},
         // Folds to true: a model without values.
         {kIdl, "(and (< (- x0 x0) 1) (or (not (= x2 x2)) (= x2 x2) (not (= x2 x0))))"},
     };

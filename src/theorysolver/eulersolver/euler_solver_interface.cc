@@ -79,11 +79,16 @@ void EulerSolverInterface::do_tell_atoms(const std::vector<Term*>& atoms, bool i
         }
         // Purifying equalities (v = an application, made under
         // interpolation) bind values the relaxation holds: taken as
-        // interface equalities are.
-        if (!interface_equalities && !can_handle(t) && !is_purifying(*solver.formula, t)) continue;
+        // interface equalities are. So are split equalities with an
+        // application side: the relaxation holds their two inequalities,
+        // whose true literals are set aside here.
+        const AtomProperties* record = solver.atom_table.find(t);
+        const bool split_equality =
+            record != nullptr && record->splittedeqvar() && t->get_kind() == Term::TERM_EQUAL;
+        if (!interface_equalities && !can_handle(t) && !is_purifying(*solver.formula, t) && !split_equality)
+            continue;
         // Equality splitting marks the equality and the two inequalities it
         // made: the equality is taken, the inequalities' true literals not.
-        const AtomProperties* record = solver.atom_table.find(t);
         if (record != nullptr && record->splittedeqvar() && t->get_kind() != Term::TERM_EQUAL) set_aside[t] = 1;
         for (bool negated : {false, true}) {
             const int id = mapper->map_term(t, negated);

@@ -118,13 +118,22 @@ bool LaZSolver2Interface::check(bool approx) {
         return true;
     }
     euler_calls++;
-    if (!euler->check(!la.maybe_fme_needed())) return false;
+    // Elimination runs when the relaxation's rows ask for it, and once the
+    // cheap test left a run of checks open: branch and bound alone may climb
+    // for ever on an unbounded problem without integer points.
+    const bool cheap = !la.maybe_fme_needed() && open_checks < kOpenChecksBeforeElimination;
+    if (!euler->check(cheap)) {
+        open_checks = 0;
+        return false;
+    }
     // An integral point found by the integer solver decides the check; the
     // model then comes from it.
     if (la.pending_negated_eqs.empty() && integer_values_hold()) {
+        open_checks = 0;
         integer_model = true;
         return true;
     }
+    open_checks++;
     pending_flags = NewClausesFlags(0);
     const bool proofs = smt_solver.options.use_proof_logging != 0;
     if (la.get_new_clauses(&pending_clauses, pending_flags, proofs ? &pending_proofs : nullptr)) return true;

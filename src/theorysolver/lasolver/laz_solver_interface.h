@@ -90,6 +90,12 @@ public:
     std::vector<std::vector<Term*>> pending_clauses;
     std::vector<proof::InferenceRule*> pending_proofs;
     NewClausesFlags pending_flags = NewClausesFlags(0);
+
+    // Complete checks in a row that the integer solver left open (neither
+    // refuted nor decided by an integral point); from the bound on, its
+    // complete check with elimination is used.
+    static constexpr int kOpenChecksBeforeElimination = 16;
+    int open_checks = 0;
 };
 
 class LaZSolverFactory : public TheorySolverFactory {
