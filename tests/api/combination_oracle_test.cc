@@ -128,6 +128,7 @@ TEST(CombinationModels, SmallFormulasInEveryMode) {
     struct Case {
         const Logic& logic;
         const char* text;
+        int constants = 8;
     };
     const Case cases[] = {
         // Fresh values must avoid the numbers of disequalities and predicates.
@@ -180,6 +181,17 @@ TEST(CombinationModels, SmallFormulasInEveryMode) {
         {kLia,
          "(and (or (= x3 (g (g x1 x4) x4))) (or (= x5 (f (g x6 x0)))) (or (<= (- x5 x3) (- 2))) "
          "(or (not (<= (+ (* 2 x5) (* (- 3) x7) (f x2)) 3))))"},
+        // Branch and bound climbed for ever on two variables under Ackermann
+        // expansion (27 constants): the integer solver's relaxation had
+        // integral points that neither its rounding nor its bounded
+        // elimination reached; its own bounded search finds one.
+        {kLia,
+         "(and (or (and (= (g (f x26) x12) (g x22 (g x3 x9))) (not (= 0 x25)))) (or (= (f x26) x0)) (or "
+         "(<= (- x8 x0) 1)) (or (not (<= (- (g x25 x6) (g x15 x22)) (- 2)))) (or (not (< (- (g x25 x2) (g "
+         "x8 x25)) 1))) (or (not (< (- (g x25 x2) (g x8 x25)) 1))) (or (and (p (f x14)) (not (<= (- x26 "
+         "(g x3 x12)) 0)))) (or (not (<= (+ (* 2 (f x2)) (* (- 3) x23) (f x9)) (- 1)))) (or (not (= x23 "
+         "x22))))",
+         27},
         // Folds to true: a model without values.
         {kIdl, "(and (< (- x0 x0) 1) (or (not (= x2 x2)) (= x2 x2) (not (= x2 x0))))"},
     };
@@ -189,7 +201,7 @@ TEST(CombinationModels, SmallFormulasInEveryMode) {
         for (Mode mode : kModes) {
             SCOPED_TRACE(std::string(mode_name(mode)) + " " + c.logic.name + " " + c.text);
             Tally tally;
-            EXPECT_EQ(solve_checked(mode, c.logic, 8, formula, tally), QORV_SAT);
+            EXPECT_EQ(solve_checked(mode, c.logic, c.constants, formula, tally), QORV_SAT);
             EXPECT_EQ(tally.no_model + tally.bad_model, 0);
         }
     }

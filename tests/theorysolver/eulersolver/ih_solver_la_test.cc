@@ -147,6 +147,29 @@ TEST_F(Handler, TheCubeTestRoundsToAnIntegralPoint) {
     EXPECT_FALSE(s.integral_model);
 }
 
+// 0 <= x1 - x2 <= 1/2 and x1 + x2 >= 1/2: the rational model is fractional
+// and the strip too thin for the cube test, but branching on the
+// relaxation reaches an integral point before any elimination.
+TEST_F(Handler, SearchFindsAnIntegralPointInAThinStrip) {
+    le({{2, k.x(1)}, {-2, k.x(2)}}, -1, 1);
+    le({{-2, k.x(1)}, {2, k.x(2)}}, 0, 2);
+    le({{-2, k.x(1)}, {-2, k.x(2)}}, 1, 3);
+    int level = 1;
+    ASSERT_EQ(s.solve(level, 0, 0), 1);
+    EXPECT_FALSE(s.integral_model);
+    level = 2;
+    ASSERT_EQ(s.solve(level, 0, 0), 1);
+    ASSERT_TRUE(s.integral_model);
+    EXPECT_EQ(s.stats.searched_models, 1u);
+    EXPECT_EQ(s.stats.eliminations, 0u);
+    const mpq_class x1 = k.x(1)->value, x2 = k.x(2)->value;
+    EXPECT_EQ(x1.get_den(), 1);
+    EXPECT_EQ(x2.get_den(), 1);
+    EXPECT_LE(2 * x1 - 2 * x2 - 1, 0);
+    EXPECT_LE(-2 * x1 + 2 * x2, 0);
+    EXPECT_LE(-2 * x1 - 2 * x2 + 1, 0);
+}
+
 // x1 - 2 x2 <= 0 and -x1 + 2 x3 + 1 <= 0 combine into -x2 + x3 + 1 <= 0
 // (after dividing by 2 and rounding), which is asserted; with
 // 2 x2 - 2 x3 - 1 <= 0 (x2 - x3 <= 1/2) it contradicts the relaxation.
@@ -163,8 +186,9 @@ TEST_F(Handler, EliminationDerivesTightenedInequalities) {
     // The inputs (at most 3 integer monomes each) are asserted again from
     // base on, then the derived inequality: ids without a gap.
     std::vector<int> derived_ids;
+    // (Bounds of the integral-point search, from 1 << 30 on, are left out.)
     for (const auto& [id, bound] : s.told)
-        if (id >= base) derived_ids.push_back(id);
+        if (id >= base && id < (1 << 30)) derived_ids.push_back(id);
     ASSERT_GE(derived_ids.size(), 5u);
     for (size_t i = 0; i < derived_ids.size(); i++) EXPECT_EQ(derived_ids[i], base + (int)i);
     const std::string row = "-1*x" + std::to_string(s.std_vars_seen.at(2)) + " + 1*x" + std::to_string(s.std_vars_seen.at(3)) + " = 0";

@@ -164,6 +164,46 @@ bool IhSolverLA::find_integral_model() {
     return found;
 }
 
+namespace {
+constexpr int SEARCH_NODE_LIMIT = 64;
+}
+
+bool IhSolverLA::search_integral_model() {
+    int budget = SEARCH_NODE_LIMIT;
+    return search_node(budget);
+}
+
+bool IhSolverLA::search_node(int& budget) {
+    relaxation->build_model();
+    if (relaxation->model_is_integral()) return take_rounded_values(*relaxation);
+    if (budget-- <= 0) return false;
+    int var = 0;
+    QNumber value;
+    for (const std::vector<int>* table : {&std_la_vars, &aux_la_vars}) {
+        for (int v : *table)
+            if (v != 0 && relaxation->get_value(v, value) && !value.is_int()) {
+                var = v;
+                break;
+            }
+        if (var != 0) break;
+    }
+    if (var == 0) return false;
+    const QNumber below = value.floor();
+    const bool down_first = !(QNumber(1) / QNumber(2) < value - below);
+    for (int side = 0; side < 2 && budget > 0; side++) {
+        const bool down = (side == 0) == down_first;
+        const int id = next_search_id++;
+        if (down)
+            relaxation->tell_upper_bound(id, var, DNumber(below, 0));
+        else
+            relaxation->tell_lower_bound(id, var, DNumber(below + QNumber(1), 0));
+        const bool found = relaxation->push_constraint(id) && relaxation->check() && search_node(budget);
+        relaxation->pop_constraint();
+        if (found) return true;
+    }
+    return false;
+}
+
 // ---- the handler ------------------------------------------------------------------------
 
 int IhSolverLA::_Inequalities_Handler(int& level) {
@@ -200,6 +240,10 @@ int IhSolverLA::_Inequalities_Handler(int& level) {
         return 1;
     }
     if (level <= 1) return 1;
+    if (search_integral_model()) {
+        stats.searched_models++;
+        return 1;
+    }
     stats.eliminations++;
     if (_FME()) return 1;
     stats.elimination_conflicts++;
@@ -211,6 +255,7 @@ void IhSolverLA::_Clear_Inequalities_Handler() {
     if (relaxation == nullptr) return;
     next_la_var = 1;
     next_row_code = -1;
+    next_search_id = 1 << 30;
     told_ids.clear();
     std_la_vars.clear();
     aux_la_vars.clear();

@@ -50,6 +50,11 @@ public:
     // hold the rounded values, the eliminated ones follow by substitution and
     // `integral_model` is set.
     bool find_integral_model();
+    // A depth-first branch and bound on the relaxation, nearer side first,
+    // over at most SEARCH_NODE_LIMIT nodes; on success as find_integral_model.
+    // Its bounds are popped again either way.
+    bool search_integral_model();
+    bool search_node(int& budget);
 
     // Orders rows by length, then by their entries (variable, coefficient).
     struct EquationLess {
@@ -63,6 +68,7 @@ public:
     int max_told_id = 0;
     int next_la_var = 1;
     int next_row_code = -1;
+    int next_search_id = 1 << 30;  // ids of the search's bounds, never an inequality's
     std::map<qorv::lasolver::Equation, std::pair<int, int>, EquationLess> row_map;
 
     // Work counters across runs.
@@ -71,6 +77,7 @@ public:
         uint64_t relaxation_conflicts = 0;  // rational relaxation infeasible
         uint64_t integral_models = 0;       // rational model integral
         uint64_t rounded_models = 0;        // integral models found by the cube test
+        uint64_t searched_models = 0;       // integral models found by the bounded search
         uint64_t eliminations = 0;          // elimination runs
         uint64_t elimination_conflicts = 0;
         uint64_t derived_asserted = 0;      // derived inequalities asserted
