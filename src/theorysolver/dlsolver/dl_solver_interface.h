@@ -20,7 +20,6 @@
 #include <memory>
 #include <ostream>
 #include <string>
-#include <unordered_set>
 #include <vector>
 
 #include "core/term_map.h"
@@ -221,7 +220,6 @@ private:
 
     std::vector<int> scratch_ids;    // popped constraints of a lazy explanation
     std::vector<int> scratch_new_ids;
-    std::unordered_set<uint64_t> scratch_halves;
 };
 
 class DlSolverFactory : public TheorySolverFactory {
