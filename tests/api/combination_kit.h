@@ -347,10 +347,24 @@ private:
     CombEnv& a;
 
 public:
+    // Reads `text`, asserts it and adds it to the conjunction `all`; the
+    // assertion's status.
+    int assert_text(const char* text, const NodeP& all) {
+        all->kids.push_back(CombReader(text).read());
+        return a.assert_(build(all->kids.back()));
+    }
+
     std::vector<qorv_term> vars;
 
 private:
     qorv_decl f, g, p;
 };
+
+// An empty conjunction, to collect what a test asserts step by step.
+inline NodeP empty_conjunction() {
+    auto all = std::make_shared<Node>();
+    all->kind = Node::AND;
+    return all;
+}
 
 }  // namespace qorv::test

@@ -340,14 +340,12 @@ TEST(CombinationIncremental, LaterInputAtomThatWasASplitHalf) {
                 SCOPED_TRACE(std::string(mode_name(mode)) + (push ? " push " : " ") + c.first + " then " + c.later);
                 CombEnv env(mode, c.real);
                 CombTerms terms(env, 8, c.real);
-                auto all = std::make_shared<Node>();
-                all->kind = Node::AND;
+                const NodeP all = empty_conjunction();
                 for (const char* text : {c.first, c.later}) {
                     if (push && text == c.later) {
                         ASSERT_EQ(qorv_push_backtrack_point(env.e), 0);
                     }
-                    all->kids.push_back(CombReader(text).read());
-                    ASSERT_EQ(env.assert_(terms.build(all->kids.back())), 0);
+                    ASSERT_EQ(terms.assert_text(text, all), 0);
                     ASSERT_EQ(env.solve(), QORV_SAT);
                     bool ok = true;
                     ASSERT_TRUE(terms.has_model());
@@ -479,13 +477,9 @@ TEST(CombinationIncremental, EmulationWithInterfaceLiteralsOfTheEngine) {
     };
     CombEnv env(Mode::EMULATION, false);
     CombTerms terms(env, 8, false);
-    auto all = std::make_shared<Node>();
-    all->kind = Node::AND;
+    const NodeP all = empty_conjunction();
     for (const Step& st : steps) {
-        for (const char* text : st.asserts) {
-            all->kids.push_back(CombReader(text).read());
-            ASSERT_EQ(env.assert_(terms.build(all->kids.back())), 0);
-        }
+        for (const char* text : st.asserts) ASSERT_EQ(terms.assert_text(text, all), 0);
         ASSERT_EQ(env.solve(), st.answer);
         bool ok = true;
         ASSERT_TRUE(terms.has_model());
