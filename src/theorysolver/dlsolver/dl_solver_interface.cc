@@ -3,6 +3,8 @@
 #include "theorysolver/dlsolver/dl_solver_interface.h"
 
 #include <cstdlib>
+#include <unordered_set>
+#include <utility>
 
 #include "core/logger.h"
 #include "core/term.h"
@@ -12,6 +14,20 @@
 #include "theorysolver/dlsolver/graph_atoms.h"
 
 namespace qorv {
+
+namespace {
+
+uint64_t ordered_pair_key(const Term* a, const Term* b) {
+    return (uint64_t(a->get_id()) << 32) | b->get_id();
+}
+
+bool split_by(const std::unordered_set<uint64_t>& halves, const Term* eq) {
+    const Term* x = eq->get_child(0);
+    const Term* y = eq->get_child(1);
+    return halves.count(ordered_pair_key(x, y)) != 0 && halves.count(ordered_pair_key(y, x)) != 0;
+}
+
+}  // namespace
 
 DlSolverInterface::DlSolverInterface(SmtSolver& s)
     : smt_solver(s), mapper(s), zero_var(mapper.next_var_id++) {}
@@ -47,11 +63,24 @@ void DlSolverInterface::do_tell_atoms(const std::vector<Term*>& atoms, bool from
     Logger& log = the_logger();
     std::vector<int>& ids = scratch_new_ids;
     ids.clear();
+    // An interface equality x = y split into x <= y and y <= x adds nothing
+    // the two halves do not say (its negation makes one of them false), and
+    // only the halves let the graph imply what the equality needs.
+    std::unordered_set<uint64_t>& halves = scratch_halves;
+    halves.clear();
+    // The emulation keeps the definitions of split equalities to itself.
+    if (from_interface && !smt_solver.use_no_emulator)
+        for (Term* t : atoms)
+            if (t->get_kind() == Term::TERM_LEQ) halves.insert(ordered_pair_key(t->get_child(0), t->get_child(1)));
     for (Term* t : atoms) {
-        if (!graph_solver_reads(smt_solver, t, from_interface)) {
+        if (from_interface && ignored_atoms.find(t) != nullptr) continue;
+        if (!graph_solver_reads(smt_solver, t, from_interface) ||
+            (!halves.empty() && t->get_kind() == Term::TERM_EQUAL && split_by(halves, t) && !mapper.is_mapped(t))) {
             ignored_atoms[t] = true;
             continue;
         }
+        // A half left alone before and now an atom of the problem.
+        if (!from_interface) ignored_atoms.erase(t);
         const int pos = mapper.map_term(t, false);
         const int neg = mapper.map_term(t, true);
         // A real variable makes the problem real for every later choice.

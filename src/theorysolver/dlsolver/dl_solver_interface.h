@@ -20,6 +20,7 @@
 #include <memory>
 #include <ostream>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 #include "core/term_map.h"
@@ -220,6 +221,7 @@ private:
 
     std::vector<int> scratch_ids;    // popped constraints of a lazy explanation
     std::vector<int> scratch_new_ids;
+    std::unordered_set<uint64_t> scratch_halves;
 };
 
 class DlSolverFactory : public TheorySolverFactory {

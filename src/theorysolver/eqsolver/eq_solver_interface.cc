@@ -67,7 +67,11 @@ void EqSolverInterface::tell_atoms(const std::vector<Term*>& atoms) {
 }
 
 void EqSolverInterface::tell_interface_equalities(const std::vector<Term*>& atoms) {
-    tell_atoms(atoms);
+    // The inequalities that split an interface equality are arithmetic's.
+    std::vector<Term*> eqs;
+    for (Term* a : atoms)
+        if (a->get_kind() == Term::TERM_EQUAL) eqs.push_back(a);
+    tell_atoms(eqs);
 }
 
 // ---- backtrack points --------------------------------------------------------------
