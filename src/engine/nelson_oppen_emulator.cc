@@ -181,12 +181,12 @@ bool NelsonOppenEmulator::add_facts() {
     vec<Lit> unit;
     for (int i = 0; i < main->trail.size(); i++) {
         const Lit l = main->trail[i];
-        // Interface equalities are the auxiliary search's own: the
-        // engine's values of them follow from its other literals, and a
-        // conflict drops every interface literal, so one taken as a fact
-        // would vanish from the conflict clause with the reason it rests on.
-        // Values fixed at level 0 rest on nothing and are facts like others.
-        if (!definitions.empty() && a.is_interface_var(var(l)) && main->level(var(l)) > 0) continue;
+        // Interface literals the engine did not set are the auxiliary
+        // search's own. One the engine set above level 0 (by a branch of the
+        // integer solver over a half, or an implication of a solver) is held
+        // by the shared solvers already: it is a fact here too and stays in
+        // the conflict clause with the reason it rests on; dropped, the
+        // solvers' conflicts over it would never close the check.
         if (a.value(l) == l_True) {
             // Implied by earlier facts through a lemma: made a fact of its
             // own, so the refutation rests on the engine's assignment.
@@ -247,6 +247,10 @@ bool NelsonOppenEmulator::get_conflict(vec<Lit>& lits, proof::InferenceRule*& ru
     return rule != nullptr;
 }
 
+bool NelsonOppenEmulator::engine_fact(int v) const {
+    return !definitions.empty() && main->value(v) != l_Undef && main->level(v) > 0;
+}
+
 void NelsonOppenEmulator::build_conflict(vec<Lit>& lits, proof::InferenceRule*& rule) {
     proof::InferenceRule* root = aux->unsat_proof;
     aux->unsat_proof = nullptr;
@@ -265,7 +269,7 @@ void NelsonOppenEmulator::build_conflict(vec<Lit>& lits, proof::InferenceRule*& 
             dtc->add_to_chain(entry.first, leaf);
         for (int i = 0; i < clause->size(); i++) {
             const Lit l = (*clause)[i];
-            if (!aux->is_interface_var(var(l))) lits.push(l);
+            if (!aux->is_interface_var(var(l)) || engine_fact(var(l))) lits.push(l);
         }
     }
     if (dtc != nullptr) {

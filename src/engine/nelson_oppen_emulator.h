@@ -64,6 +64,9 @@ public:
 private:
     void install_definition(const std::vector<Lit>& lits);
     void build_conflict(vec<Lit>& lits, proof::InferenceRule*& rule);
+    // An interface variable the engine set above level 0: a fact of the
+    // check that stays in its conflict.
+    bool engine_fact(int v) const;
     void extract_contra_rules(proof::InferenceRule* root);
     void reset_aux_solver();
     // The main trail as facts of the auxiliary engine; false when they

@@ -192,6 +192,18 @@ TEST(CombinationModels, SmallFormulasInEveryMode) {
          "(g x3 x12)) 0)))) (or (not (<= (+ (* 2 (f x2)) (* (- 3) x23) (f x9)) (- 1)))) (or (not (= x23 "
          "x22))))",
          27},
+        // A branch of the integer solver on a purifying variable took the
+        // half p <= 1 of the interface equality p = 1 as its atom, so the
+        // engine set that half and the shared solvers held it, while the
+        // emulation's search left it out of its facts and decided it the
+        // other way: their conflicts over it never closed the check (the
+        // search looped), or lost the half in the conflict clause (a
+        // satisfiable formula refuted).
+        {kLia,
+         "(and (or (<= (- x2 x1) 0) (not (= (g 2 1) x2))) (not (<= (+ (* 2 (f x0)) (* (- 3) 0) x4) 2)) (not (< "
+         "(- (f x3) x4) (- 1))) (= x2 x5) (or (not (= x5 x1)) (not (= (g (f x2) x6) x5))) (or (and (not (= x0 "
+         "(f (f x2)))) (not (= (g (f x2) x6) x5))) (not (<= (- x2 x0) 0))) (<= (+ (* 2 x6) (* (- 3) x5) x2) "
+         "0))"},
         // Folds to true: a model without values.
         {kIdl, "(and (< (- x0 x0) 1) (or (not (= x2 x2)) (= x2 x2) (not (= x2 x0))))"},
     };
