@@ -263,6 +263,10 @@ public:
     SmtOptions& options;
     Formula* formula;
     std::vector<Term*> var_to_atom;  // by SAT variable; both rails under dual rail
+    // By SAT variable, filled on first use when handing literals over: the
+    // variable of the atom's first rail, -1 when no theory solver takes the
+    // atom (none, or a Boolean leaf), -2 not looked at yet.
+    std::vector<int> theory_base_var;
     TermMap<AtomProperties> atom_table;
     PolarityMap* polarity_map;  // the environment's; may be null
 

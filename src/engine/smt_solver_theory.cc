@@ -162,19 +162,32 @@ int SmtSolver::give_constraints_to_theorysolver(unsigned index, bool) {
     TSGiveHelper& h = give_helpers[index];
     Logger& log = the_logger();
     const bool dual = options.dual_rail != 0;
+    const bool pure = options.pure_literal_filter && polarity_map != nullptr;
+    const bool logged = log.verbosity >= 2;
     for (int k = (int)h.given; k < trail.size(); k++) {
         const Lit l = trail[k];
         if (dual && sign(l)) continue;
-        Term* atom = var_to_atom[var(l)];
-        if (atom == nullptr || boolean_leaf(atom)) continue;
+        const int x = var(l);
+        if ((size_t)x >= theory_base_var.size())
+            theory_base_var.resize(std::max((size_t)x + 1, var_to_atom.size()), -2);
+        int base = theory_base_var[x];
+        if (base == -2) {
+            Term* a = var_to_atom[x];
+            base = a == nullptr || boolean_leaf(a) ? -1 : dual ? atom_table.find(a)->var() : x;
+            theory_base_var[x] = base;
+        }
+        if (base < 0) continue;
         // An emulation's facts: the solvers hold them below its level 0.
-        if (atom_owner != nullptr && atom_owner->value(var(l)) != l_Undef) continue;
+        if (atom_owner != nullptr && atom_owner->value(x) != l_Undef) continue;
         // Under dual rail a true first rail is the atom, a true second rail
         // its negation.
-        const int base = dual ? atom_table.find(atom)->var() : var(l);
-        const bool positive = dual ? var(l) == base : !sign(l);
-        if (options.pure_literal_filter && polarity_map != nullptr &&
-            !(options.dtc && may_be_interface_equality(atom))) {
+        const bool positive = dual ? x == base : !sign(l);
+        if (!pure && !options.ghost_filter && !logged) {
+            b.push_back(dual ? Lit(base, !positive) : l);
+            continue;
+        }
+        Term* atom = var_to_atom[x];
+        if (pure && !(options.dtc && may_be_interface_equality(atom))) {
             const Polarity p = polarity_of(atom);
             if ((p == NEG && positive) || (p == POS && !positive)) {
                 log << loglevel(2) << "Not giving literal " << l << " (atom: " << atom << ")"

@@ -176,7 +176,7 @@ void DlSolver<T>::push_constraint(int id) {
     Edge* e = c->edge;
     for (Node* n : {e->source, e->target}) {
         if (n->use_count == 0) {
-            graph_nodes.push_back(n);
+            if (keeps_graph_nodes) graph_nodes.push_back(n);
             n->pred = nullptr;
         }
         dl_set_zero(n->gamma);

@@ -113,6 +113,9 @@ public:
     std::vector<Variable*> variables;      // by index; null = not mentioned
     std::vector<Edge*> edge_queue;         // edges of the pushed constraints in push order
     std::vector<Node*> graph_nodes;        // appended whenever a node enters the graph
+    // Only a subclass that walks graph_nodes asks for it: the list grows with
+    // every push and nothing else reads it.
+    bool keeps_graph_nodes = false;
     std::vector<int> conflict;
     ObjectPool<Variable> variable_pool{1024};
     ObjectPool<Node> node_pool{1024};

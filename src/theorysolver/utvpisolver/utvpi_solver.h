@@ -34,7 +34,9 @@ public:
     using Node = DlNode<T>;
     using Edge = DlEdge<T>;
 
-    UtvpiSolver(int verbose, bool proof_logging) : Base(verbose, proof_logging) {}
+    UtvpiSolver(int verbose, bool proof_logging) : Base(verbose, proof_logging) {
+        this->keeps_graph_nodes = true;
+    }
     ~UtvpiSolver() override = default;
 
     // Declares UTVPI constraint id, sign(x)*x_|x| + sign(y)*x_|y| kind -c,

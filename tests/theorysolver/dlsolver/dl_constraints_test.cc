@@ -188,6 +188,11 @@ TYPED_TEST(DlConstraints, NodesAreListedEachTimeTheyEnterTheGraph) {
     auto s = make_dl_solver<TypeParam>();
     declare(*s, 1, 0, 1, DL_LEQ, 1);
     declare(*s, 2, 1, 2, DL_LEQ, 1);
+    // Without a reader of the list it stays empty.
+    s->push_constraint(1);
+    s->pop_constraint();
+    EXPECT_TRUE(s->graph_nodes.empty());
+    s->keeps_graph_nodes = true;
     s->push_constraint(1);
     s->push_constraint(2);
     EXPECT_EQ(s->graph_nodes.size(), 3u);
