@@ -195,8 +195,9 @@ bool Solver::addLongClause(vec<Lit>& ps, Clause*& out, bool keep_false, Clause*&
 }
 
 void Solver::attachClause(Clause& c) {
-    watches[toInt(~c[0])].push(Watch(c[1], &c));
-    watches[toInt(~c[1])].push(Watch(c[0], &c));
+    const bool binary = c.size() == 2;
+    watches[toInt(~c[0])].push(Watch(c[1], &c, binary));
+    watches[toInt(~c[1])].push(Watch(c[0], &c, binary));
     count_literals(c, true);
 }
 
@@ -273,20 +274,6 @@ bool Solver::satisfied(const Clause& c) const {
     return false;
 }
 
-void Solver::uncheckedEnqueue(Lit p, Clause* from) {
-    const int v = var(p);
-    const lbool val = lbool(!sign(p));
-    assignment[v] = val;
-    var_level[v] = decisionLevel();
-    reason[v] = from;
-    // Agility: moving average of implied assignments that flip the saved phase.
-    agility *= agility_decay;
-    if (from != nullptr && saved_phase[v] != l_Undef && saved_phase[v] != val)
-        agility += 1 - agility_decay;
-    trail_pos[v] = trail.size();
-    trail.push(p);
-}
-
 bool Solver::enqueue(Lit p, Clause* from) {
     const lbool v = value(p);
     if (v == l_False) return false;
@@ -297,6 +284,9 @@ bool Solver::enqueue(Lit p, Clause* from) {
 Clause* Solver::propagate() {
     Clause* confl = nullptr;
     int num_props = 0;
+    // Propagation creates no variables: the assignment stays in place.
+    const lbool* const assigns = assignment.data();
+    auto val = [assigns](Lit l) { return assigns[var(l)] ^ sign(l); };
     while (prop_head < trail.size()) {
         const Lit p = trail[prop_head++];
         const Lit false_lit = ~p;
@@ -307,29 +297,48 @@ Clause* Solver::propagate() {
         num_props++;
         while (i != end) {
             // A true blocker satisfies the clause without touching it.
-            if (value(i->blocker) == l_True) {
+            const Lit blocker = i->blocker;
+            const lbool bval = val(blocker);
+            if (bval == l_True) {
                 *j++ = *i++;
                 continue;
             }
             Clause& c = *i->clause;
             Lit* lits = c.lits();
+            if (i->binary) {
+                // The blocker is the other literal: the clause is unit or
+                // conflicting. Literal 0 becomes the blocker, as the swap
+                // below would make it, without reading the clause.
+                lits[0] = blocker;
+                lits[1] = false_lit;
+                *j++ = *i++;
+                if (bval == l_False) {
+                    confl = &c;
+                    prop_head = trail.size();
+                    while (i != end) *j++ = *i++;
+                } else {
+                    uncheckedEnqueue(blocker, &c);
+                }
+                continue;
+            }
             if (lits[0] == false_lit) {
                 lits[0] = lits[1];
                 lits[1] = false_lit;
             }
             const Lit first = lits[0];
-            if (value(first) == l_True) {
-                *j++ = Watch(first, &c);
+            const lbool fval = val(first);
+            if (fval == l_True) {
+                *j++ = Watch(first, &c, false);
                 i++;
                 continue;
             }
             const int size = c.size();
             bool moved = false;
             for (int k = 2; k < size; k++) {
-                if (value(lits[k]) != l_False) {
+                if (val(lits[k]) != l_False) {
                     lits[1] = lits[k];
                     lits[k] = false_lit;
-                    watches[toInt(~lits[1])].push(Watch(lits[1], &c));
+                    watches[toInt(~lits[1])].push(Watch(lits[1], &c, false));
                     moved = true;
                     break;
                 }
@@ -340,7 +349,7 @@ Clause* Solver::propagate() {
             }
             // Unit or conflicting: the watch stays.
             *j++ = *i++;
-            if (value(first) == l_False) {
+            if (fval == l_False) {
                 confl = &c;
                 prop_head = trail.size();
                 while (i != end) *j++ = *i++;

@@ -33,12 +33,17 @@ public:
     Solver(const Solver&) = delete;
     Solver& operator=(const Solver&) = delete;
 
+    // The flag sits in the padding after the blocker: a watch of a binary
+    // clause has the other literal as its blocker for ever, so propagation
+    // need not read the clause to find it.
     struct Watch {
         Lit blocker;
+        uint32_t binary;
         Clause* clause;
-        Watch() : clause(nullptr) {}
-        Watch(Lit b, Clause* c) : blocker(b), clause(c) {}
+        Watch() : binary(0), clause(nullptr) {}
+        Watch(Lit b, Clause* c, bool bin) : blocker(b), binary(bin), clause(c) {}
     };
+    static_assert(sizeof(Lit) == 4, "a watch is two words");
 
     struct VarOrderLt {
         const vec<double>& activity;
@@ -227,5 +232,20 @@ protected:
     // its final length.
     std::vector<std::pair<int, proof::InferenceRule*>> proof_steps;
 };
+
+// Inline: propagation enqueues every implied literal through it.
+inline void Solver::uncheckedEnqueue(Lit p, Clause* from) {
+    const int v = var(p);
+    const lbool val = lbool(!sign(p));
+    assignment[v] = val;
+    var_level[v] = decisionLevel();
+    reason[v] = from;
+    // Agility: moving average of implied assignments that flip the saved phase.
+    agility *= agility_decay;
+    if (from != nullptr && saved_phase[v] != l_Undef && saved_phase[v] != val)
+        agility += 1 - agility_decay;
+    trail_pos[v] = trail.size();
+    trail.push(p);
+}
 
 }  // namespace qorv

@@ -126,6 +126,38 @@ TEST(Watches, AttachUsesTheOtherWatchAsBlocker) {
     for (int code = 0; code < 6; code++) EXPECT_EQ(s.watches[code].size(), 0);
 }
 
+TEST(Watches, BinaryClausesImplyAndConflictThroughTheirBlocker) {
+    // ~a gives b by (a | b), b gives c by (~b | c), and (~b | ~c) conflicts.
+    Solver s;
+    with_vars(s, 3);
+    ASSERT_TRUE(s.addClause(lits({a, b})));
+    ASSERT_TRUE(s.addClause(lits({~b, c})));
+    ASSERT_TRUE(s.addClause(lits({~b, ~c})));
+    Clause* ab = s.clauses[0];
+    Clause* bc = s.clauses[1];
+    s.newDecisionLevel();
+    s.uncheckedEnqueue(~a, nullptr);
+    Clause* confl = s.propagate();
+    ASSERT_EQ(confl, s.clauses[2]);
+    // The implied literal is literal 0 of its reason, the false one literal 1.
+    EXPECT_EQ(s.reason[1], ab);
+    EXPECT_EQ((*ab)[0], b);
+    EXPECT_EQ((*ab)[1], a);
+    EXPECT_TRUE(s.locked(*ab));
+    EXPECT_EQ(s.reason[2], bc);
+    EXPECT_EQ((*bc)[0], c);
+    EXPECT_EQ((*confl)[0], ~c);
+    EXPECT_EQ((*confl)[1], ~b);
+    EXPECT_EQ(s.prop_head, s.trail.size());
+    EXPECT_EQ(s.watches[toInt(b)].size(), 2);  // both watches kept after the conflict
+    vec<Lit> learnt;
+    int level = -1;
+    s.analyze(confl, learnt, level);
+    ASSERT_EQ(learnt.size(), 1);
+    EXPECT_EQ(learnt[0], ~b);  // b is the first unique implication point
+    EXPECT_EQ(level, 0);
+}
+
 TEST(Decisions, PolarityModesAndSavedPhase) {
     struct Case {
         int mode;

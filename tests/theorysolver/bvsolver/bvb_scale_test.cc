@@ -40,7 +40,9 @@ TEST(BasicBvScale, WideMultipliersAndDividersAreQuadraticAndBuiltOnce) {
 
 TEST(BasicBvScale, SharedSubTermsAreBlastedOnce) {
     const int n = test::scaled(100000);
-    const unsigned w = 17;
+    // Wide enough that the n constants are distinct at every scale.
+    unsigned w = 17;
+    while ((int64_t(1) << w) <= n) ++w;
     BvbKit k;
     Term* x = k.word("x", w);
     Term* y = k.word("y", w);
