@@ -29,6 +29,9 @@ bool have_program(const std::string& program) {
 
 namespace {
 
+// How long (ms) z3's incremental solver tries a check before it hands it on.
+constexpr int kIncrementalMs = 300;
+
 // Starts `z3 -smt2 input` with its stdout written to `output`; answers the pid.
 pid_t start_z3(const std::string& input, const std::string& output) {
     pid_t pid = fork();
@@ -96,6 +99,11 @@ std::vector<std::string> z3_check(const std::vector<std::string>& scripts,
         {
             std::ofstream file(run.input);
             file << "(set-option :print-success false)\n";
+            // Under push and pop z3 keeps to its incremental solver, which can
+            // spend many seconds on a wide product that its one-shot solver (the
+            // one a lone check-sat gets) decides at once: a check it has not
+            // decided in a moment goes to the one-shot solver.
+            file << "(set-option :combined_solver.solver2_timeout " << kIncrementalMs << ")\n";
             if (timeout_ms > 0) file << "(set-option :timeout " << timeout_ms << ")\n";
             file << "(set-logic " << logic << ")\n";
             for (size_t i = c * scripts.size() / chunks; i < (c + 1) * scripts.size() / chunks; i++)
