@@ -7,10 +7,13 @@
 // --verbose prints the core's progress table; --engine solves through the
 // DPLL(T) engine (atoms as Boolean variables, no theory) instead of the bare
 // core; --embedded solves with the bit-vector solver's embedded solver
-// (mini::SimpSolver; with --simp it eliminates variables first). For the core
-// alone: --seed=S and --random-freq=F set its random generator's seed and the
-// frequency of random decisions; --assume-last=N solves the last N unit
-// clauses of the file as assumptions, in file order, instead of as clauses.
+// (mini::SimpSolver; with --simp it eliminates variables first, the
+// assumption variables frozen; --cpu-limit=S stops its search after S CPU
+// seconds and answers "unknown"; it prints its restarts, minimisation and
+// elimination figures too). --random-freq=F sets the frequency of random
+// decisions (the bit-vector solver's sink sets 0.1); --seed=S the random
+// seed; --assume-last=N solves the last N unit clauses of the file as
+// assumptions, in file order, instead of as clauses (core and embedded).
 #include <sys/resource.h>
 
 #include <chrono>
@@ -102,32 +105,41 @@ bool load_engine(SmtSolver& engine, Formula& f, const bench::Cnf& cnf) {
 
 int usage() {
     std::fprintf(stderr,
-                 "usage: dimacs_solve [--verify] [--proof=1|2] [--verbose] [--engine | --embedded [--simp]] "
+                 "usage: dimacs_solve [--verify] [--proof=1|2] [--verbose] "
+                 "[--engine | --embedded [--simp] [--cpu-limit=S]] "
                  "[--seed=S] [--random-freq=F] [--assume-last=N] file.cnf\n");
     return 1;
 }
 
 // Solves with the bit-vector solver's embedded SimpSolver; output as for the
 // core (no proofs).
-int solve_embedded(const bench::Cnf& cnf, std::chrono::steady_clock::time_point t0, bool simp, bool verify,
-                   bool verbose) {
+int solve_embedded(const bench::Cnf& cnf, const vec<Lit>& assumptions, std::chrono::steady_clock::time_point t0,
+                   bool simp, bool verify, bool verbose, const char* seed, const char* random_freq,
+                   int cpu_limit) {
     bv::zsolver::mini::SimpSolver solver;
     solver.verbosity = verbose ? 1 : 0;
+    if (seed != nullptr) solver.rng_seed = std::atof(seed);
+    if (random_freq != nullptr) solver.random_decision_freq = std::atof(random_freq);
     const bool ok = load_core(solver, cnf);
     const double load_time = seconds_since(t0);
     const auto t1 = std::chrono::steady_clock::now();
     const double cpu1 = get_cpu_time_sec();
-    vec<Lit> none;
-    const bool sat = ok && solver.solve(none, -1, -1, simp) == l_True;
+    const lbool answer = ok ? solver.solve(assumptions, cpu_limit, -1, simp) : l_False;
+    const bool sat = answer == l_True;
     const double solve_time = seconds_since(t1);
     const double solve_cpu = get_cpu_time_sec() - cpu1;
 
-    std::printf("%s\n", sat ? "sat" : "unsat");
+    std::printf("%s\n", sat ? "sat" : answer == l_False ? "unsat" : "unknown");
     std::printf("c load-time %.3f s\nc solve-time %.3f s\nc solve-cpu %.3f s\n", load_time, solve_time,
                 solve_cpu);
     std::printf("c conflicts %llu decisions %llu propagations %llu\n",
                 (unsigned long long)solver.conflicts, (unsigned long long)solver.decisions,
                 (unsigned long long)solver.propagations);
+    std::printf("c starts %llu random-decisions %llu learnt-literals %llu of %llu before minimisation\n",
+                (unsigned long long)solver.starts, (unsigned long long)solver.random_decisions,
+                (unsigned long long)solver.kept_learnt_literals, (unsigned long long)solver.max_learnt_literals);
+    std::printf("c problem-clauses %d learnt-clauses %d eliminated %d\n", solver.nClauses(), solver.nLearnts(),
+                solver.next_elim_order - 1);
     std::printf("c peak-rss %ld kB, input clauses %d\n", peak_rss_kb(), cnf.num_clauses);
     if (sat && verify) {
         if (!model_satisfies(solver, cnf)) {
@@ -137,14 +149,14 @@ int solve_embedded(const bench::Cnf& cnf, std::chrono::steady_clock::time_point 
         std::printf("c model verified\n");
     }
     std::fflush(stdout);
-    return sat ? 10 : 20;
+    return sat ? 10 : answer == l_False ? 20 : 0;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
     bool verify = false, verbose = false, engine_mode = false, embedded = false, simp = false;
-    int proof_mode = 0, assume_last = 0;
+    int proof_mode = 0, assume_last = 0, cpu_limit = 0;
     const char* seed = nullptr;
     const char* random_freq = nullptr;
     const char* path = nullptr;
@@ -165,6 +177,8 @@ int main(int argc, char** argv) {
             random_freq = argv[i] + 14;
         else if (std::strncmp(argv[i], "--assume-last=", 14) == 0)
             assume_last = std::atoi(argv[i] + 14);
+        else if (std::strncmp(argv[i], "--cpu-limit=", 12) == 0)
+            cpu_limit = std::atoi(argv[i] + 12);
         else if (std::strcmp(argv[i], "--proof=0") == 0)
             proof_mode = 0;
         else if (std::strcmp(argv[i], "--proof=1") == 0)
@@ -177,7 +191,8 @@ int main(int argc, char** argv) {
             path = argv[i];
     }
     if (path == nullptr || (engine_mode && embedded) || (simp && !embedded) ||
-        ((seed || random_freq || assume_last != 0) && (engine_mode || embedded)) || assume_last < 0)
+        ((seed || random_freq || assume_last != 0) && engine_mode) ||
+        (cpu_limit != 0 && !embedded) || assume_last < 0)
         return usage();
 
     const auto t0 = std::chrono::steady_clock::now();
@@ -187,8 +202,6 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "dimacs_solve: %s: %s\n", path, error.c_str());
         return 1;
     }
-
-    if (embedded) return solve_embedded(cnf, t0, simp, verify, verbose);
 
     // The last assume_last unit clauses leave the clause list and become the
     // assumptions.
@@ -216,6 +229,8 @@ int main(int argc, char** argv) {
         cnf.lits.resize(j);
         cnf.num_clauses -= assume_last;
     }
+
+    if (embedded) return solve_embedded(cnf, assumptions, t0, simp, verify, verbose, seed, random_freq, cpu_limit);
 
     const int64_t resident_after_read = get_mem_used_bytes();
     Formula formula;
