@@ -409,7 +409,13 @@ EqProof* EqSolver::get_proof(std::vector<Term*>& literals) {
         atoms.emplace_back(lit, positive);
         tell_atom(lit, 0);
     }
-    for (const auto& [atom, positive] : atoms) push_constraint(atom, positive);
+    // Comparisons last: one is checked against the numbers of its sides when
+    // it is pushed, so the equalities that give them numbers go first (the
+    // search may have deduced the comparison after those merges).
+    for (const auto& [atom, positive] : atoms)
+        if (!is_comparison(atom)) push_constraint(atom, positive);
+    for (const auto& [atom, positive] : atoms)
+        if (is_comparison(atom)) push_constraint(atom, positive);
     if (consistent) {
         std::cout << "ERROR in EqSolver::get_proof, unable to prove " << "inconsistency!\n"
                   << "CONFLICT SET:\n";

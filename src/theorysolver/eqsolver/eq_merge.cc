@@ -288,10 +288,7 @@ bool EqSolver::assert_neq(EqNode* x, EqNode* y, Term* atom) {
         consistent = false;
         return false;
     }
-    const uint32_t k = atom->get_kind();
-    const bool comparison = (k >= Term::TERM_LT && k <= Term::TERM_GEQ) ||
-                            (k >= Term::TERM_WORD_ULT && k <= Term::TERM_WORD_SLE);
-    if (comparison && X->number != nullptr && Y->number != nullptr &&
+    if (is_comparison(atom) && X->number != nullptr && Y->number != nullptr &&
         !relation_holds(atom, X->number, Y->number)) {
         number_clash(x, y, atom, X->number, Y->number);
         return false;

@@ -243,11 +243,14 @@ EqNode* EqSolver::cons(EqNode* left, EqNode* right, Term* t) {
 
 // ---- atoms -----------------------------------------------------------------------
 
-bool EqSolver::is_predicate_atom(const Term* atom) {
+bool EqSolver::is_comparison(const Term* atom) {
     const uint32_t k = atom->get_kind();
-    if ((k >= Term::TERM_LT && k <= Term::TERM_GEQ) ||
-        (k >= Term::TERM_WORD_ULT && k <= Term::TERM_WORD_SLE))
-        return true;
+    return (k >= Term::TERM_LT && k <= Term::TERM_GEQ) || (k >= Term::TERM_WORD_ULT && k <= Term::TERM_WORD_SLE);
+}
+
+bool EqSolver::is_predicate_atom(const Term* atom) {
+    if (is_comparison(atom)) return true;
+    const uint32_t k = atom->get_kind();
     return (k == Term::TERM_ITE || k == Term::TERM_UIF) && atom->get_output_type().is_boolean();
 }
 

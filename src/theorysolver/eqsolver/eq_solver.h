@@ -126,6 +126,8 @@ public:
     // Predicate atoms are compared with true; every other atom is an
     // equality of its first two arguments.
     static bool is_predicate_atom(const Term* atom);
+    // Arithmetic and bit-vector comparisons (checked against numbers).
+    static bool is_comparison(const Term* atom);
 
     // ---- explanations, conflicts and classes ----
 

@@ -2,6 +2,7 @@
 // conflict proof and reference counts.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <sstream>
 
 #include "core/term.h"
@@ -177,6 +178,28 @@ TEST_F(Proofs, EveryConflictKindHasACheckableProof) {
         EXPECT_TRUE(naive_inconsistent(k.f, clits));
         p->unref();
         s.backtrack();
+    }
+}
+
+// The search may deduce a comparison from the numbers of its sides; its
+// explanation is replayed with the literals in any order.
+TEST_F(Proofs, ComparisonsClashingWithNumbersAreProvedInAnyOrder) {
+    Term *x = k.var("x"), *y = k.var("y"), *z = k.var("z");
+    const std::vector<std::vector<Literal>> sets = {
+        {{k.leq(x, y), false}, {k.eq(x, k.num(-1)), true}, {k.eq(z, y), true}, {k.eq(z, k.num(1)), true}},
+        {{k.lt(x, y), true}, {k.eq(x, k.num(3)), true}, {k.eq(y, k.num(2)), true}},
+        {{k.lt(x, y), true}, {k.eq(x, z), true}, {k.eq(z, k.num(3)), true}, {k.eq(y, k.num(2)), true}},
+    };
+    for (auto lits : sets) {
+        std::sort(lits.begin(), lits.end());
+        do {
+            std::vector<Term*> terms;
+            for (const auto& [atom, pos] : lits) terms.push_back(pos ? atom : k.f.make_not(atom));
+            EqProof* p = s.get_proof(terms);
+            ASSERT_NE(p, nullptr);
+            EXPECT_EQ(check_conflict_proof(k.f, p, lits), "") << text(terms[0]);
+            p->unref();
+        } while (std::next_permutation(lits.begin(), lits.end()));
     }
 }
 
