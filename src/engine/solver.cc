@@ -305,47 +305,41 @@ Clause* Solver::propagate() {
             }
             Clause& c = *i->clause;
             Lit* lits = c.lits();
+            Lit first = blocker;
+            lbool fval = bval;
             if (i->binary) {
                 // The blocker is the other literal: the clause is unit or
                 // conflicting. Literal 0 becomes the blocker, as the swap
                 // below would make it, without reading the clause.
                 lits[0] = blocker;
                 lits[1] = false_lit;
-                *j++ = *i++;
-                if (bval == l_False) {
-                    confl = &c;
-                    prop_head = trail.size();
-                    while (i != end) *j++ = *i++;
-                } else {
-                    uncheckedEnqueue(blocker, &c);
+            } else {
+                if (lits[0] == false_lit) {
+                    lits[0] = lits[1];
+                    lits[1] = false_lit;
                 }
-                continue;
-            }
-            if (lits[0] == false_lit) {
-                lits[0] = lits[1];
-                lits[1] = false_lit;
-            }
-            const Lit first = lits[0];
-            const lbool fval = val(first);
-            if (fval == l_True) {
-                *j++ = Watch(first, &c, false);
-                i++;
-                continue;
-            }
-            const int size = c.size();
-            bool moved = false;
-            for (int k = 2; k < size; k++) {
-                if (val(lits[k]) != l_False) {
-                    lits[1] = lits[k];
-                    lits[k] = false_lit;
-                    watches[toInt(~lits[1])].push(Watch(lits[1], &c, false));
-                    moved = true;
-                    break;
+                first = lits[0];
+                fval = val(first);
+                if (fval == l_True) {
+                    *j++ = Watch(first, &c, false);
+                    i++;
+                    continue;
                 }
-            }
-            if (moved) {
-                i++;
-                continue;
+                const int size = c.size();
+                bool moved = false;
+                for (int k = 2; k < size; k++) {
+                    if (val(lits[k]) != l_False) {
+                        lits[1] = lits[k];
+                        lits[k] = false_lit;
+                        watches[toInt(~lits[1])].push(Watch(lits[1], &c, false));
+                        moved = true;
+                        break;
+                    }
+                }
+                if (moved) {
+                    i++;
+                    continue;
+                }
             }
             // Unit or conflicting: the watch stays.
             *j++ = *i++;

@@ -293,6 +293,14 @@ public:
     // without values).
     bool has_model() { return a.env().model().has_model(); }
 
+    // The model store has a model and t holds under it.
+    ::testing::AssertionResult model_satisfies(const NodeP& t) {
+        if (!has_model()) return ::testing::AssertionFailure() << "no model";
+        bool ok = true;
+        if (!holds(t, &ok)) return ::testing::AssertionFailure() << "the model falsifies\n" << CombGen::smt2(t);
+        return ::testing::AssertionSuccess();
+    }
+
     // The truth of t under the model; terms without a value take 0 (or
     // false). Applications are looked up at their arguments' values, as a function
     // table (so functional consistency is what the table gives).

@@ -359,9 +359,7 @@ TEST(CombinationIncremental, LaterInputAtomThatWasASplitHalf) {
                     }
                     ASSERT_EQ(terms.assert_text(text, all), 0);
                     ASSERT_EQ(env.solve(), QORV_SAT);
-                    bool ok = true;
-                    ASSERT_TRUE(terms.has_model());
-                    EXPECT_TRUE(terms.holds(all, &ok));
+                    EXPECT_TRUE(terms.model_satisfies(all));
                 }
             }
         }
@@ -493,9 +491,7 @@ TEST(CombinationIncremental, EmulationWithInterfaceLiteralsOfTheEngine) {
     for (const Step& st : steps) {
         for (const char* text : st.asserts) ASSERT_EQ(terms.assert_text(text, all), 0);
         ASSERT_EQ(env.solve(), st.answer);
-        bool ok = true;
-        ASSERT_TRUE(terms.has_model());
-        EXPECT_TRUE(terms.holds(all, &ok)) << CombGen::smt2(all);
+        EXPECT_TRUE(terms.model_satisfies(all));
     }
 }
 

@@ -177,16 +177,15 @@ bool IhSolverLA::search_node(int& budget) {
     relaxation->build_model();
     if (relaxation->model_is_integral()) return take_rounded_values(*relaxation);
     if (budget-- <= 0) return false;
-    int var = 0;
+    // The first variable with a fractional value (its value in `value`).
     QNumber value;
-    for (const std::vector<int>* table : {&std_la_vars, &aux_la_vars}) {
-        for (int v : *table)
-            if (v != 0 && relaxation->get_value(v, value) && !value.is_int()) {
-                var = v;
-                break;
-            }
-        if (var != 0) break;
-    }
+    auto fractional = [&](const std::vector<int>& table) {
+        for (int v : table)
+            if (v != 0 && relaxation->get_value(v, value) && !value.is_int()) return v;
+        return 0;
+    };
+    int var = fractional(std_la_vars);
+    if (var == 0) var = fractional(aux_la_vars);
     if (var == 0) return false;
     const QNumber below = value.floor();
     const bool down_first = !(QNumber(1) / QNumber(2) < value - below);
