@@ -44,12 +44,15 @@ void lift_address_space() {
     setrlimit(RLIMIT_AS, &none);
 }
 
+#ifdef QORV_SANITIZE
+constexpr bool SANITIZED = true;
+#else
+constexpr bool SANITIZED = false;
+#endif
+
 // Runs `body` (which lowers the limit itself) in a child: passes on 0, skips
 // when the child found no working limit.
 void expect_in_limited_child(const std::function<int()>& body) {
-#ifdef QORV_SANITIZE
-    GTEST_SKIP() << "no address-space limit under the sanitizers";
-#endif
     const ChildResult r = run_in_child([&] { std::exit(body()); });
     if (r.exited && r.status == NO_LIMIT) GTEST_SKIP() << "the address-space limit does not hold here";
     EXPECT_TRUE(r.exited && r.status == 0) << "status " << r.status << " signal " << r.signal << "\n"
@@ -59,6 +62,7 @@ void expect_in_limited_child(const std::function<int()>& body) {
 // Each step uses its argument twice once the connectives are expanded: the
 // tree form of the result has 2^24 leaves (about 450 MB of text).
 TEST(TextUnderMemoryLimit, TreeTextOfAHugeTermIsNull) {
+    if (SANITIZED) GTEST_SKIP() << "no address-space limit under the sanitizers";
     expect_in_limited_child([] {
         ApiEnv a;
         qorv_term t = a.var("p");
@@ -79,6 +83,7 @@ TEST(TextUnderMemoryLimit, TreeTextOfAHugeTermIsNull) {
 // A formula of 5000 atoms: its texts are a few hundred kilobytes. Under limits from
 // none to more than the texts need, each text is whole or NULL.
 TEST(TextUnderMemoryLimit, PrintedFormulaIsWholeOrNull) {
+    if (SANITIZED) GTEST_SKIP() << "no address-space limit under the sanitizers";
     ApiEnv a;
     qorv_term x = a.var("x", QORV_INT), f = a.t();
     for (int i = 0; i < 5000; i++) f = a.land(f, qorv_make_leq(a.e, x, a.num(std::to_string(i).c_str())));
