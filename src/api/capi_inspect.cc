@@ -3,10 +3,11 @@
 // NULL).
 #include <cstdlib>
 #include <cstring>
-#include <sstream>
+#include <ostream>
 #include <string>
 
 #include "api/api_guard.h"
+#include "api/caller_text.h"
 #include "api/sort_checks.h"
 #include "core/symbol.h"
 
@@ -53,10 +54,9 @@ qorv_decl qorv_term_get_decl(qorv_term t) {
 
 char* qorv_term_repr(qorv_term t) {
     return api_call(__func__, [&]() -> char* {
-        if (term_of(t) == nullptr) return nullptr;
-        std::ostringstream text;
-        text << term_of(t);
-        return copy_string(text.str());
+        const Term* x = term_of(t);
+        if (x == nullptr) return nullptr;
+        return qorv::api::caller_text([x](std::ostream& out) { out << x; });
     });
 }
 

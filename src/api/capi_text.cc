@@ -3,10 +3,12 @@
 // term: these functions supply the root and restore it.
 #include <cstdlib>
 #include <cstring>
-#include <sstream>
+#include <new>
+#include <ostream>
 #include <string>
 
 #include "api/api_guard.h"
+#include "api/caller_text.h"
 #include "core/logger.h"
 #include "core/version.h"
 #include "parser/parser_manager.h"
@@ -17,7 +19,6 @@ using qorv::ParserManager;
 using qorv::Term;
 using qorv::Writer;
 using qorv::api::api_call;
-using qorv::api::copy_string;
 using qorv::api::Env;
 using qorv::api::env_of;
 using qorv::api::handle;
@@ -66,15 +67,41 @@ Term* read_formula(Env* env, const char* text) {
     return take_root(f, ok);
 }
 
-// Prints t as the root of its Formula; the previous root comes back.
+// Prints t as the root of its Formula; the previous root comes back, also
+// when printing throws.
 template <class Print>
 void print_root(qorv_env e, qorv_term t, Print print) {
     Formula& f = *env_of(e)->formula;
     if (!f.get_term_bank().contains(term_of(t))) throw qorv::api::BadHandle{};
-    Term* saved = f.get_root_term();
+    struct Restore {
+        Formula& f;
+        Term* saved;
+        ~Restore() { f.set_root_term(saved); }
+    } restore{f, f.get_root_term()};
     f.set_root_term(term_of(t));
     print(f);
-    f.set_root_term(saved);
+}
+
+// The text `print(Formula&, std::ostream&)` writes for t, for the caller;
+// NULL when memory runs out.
+template <class Print>
+char* printed_text(qorv_env e, qorv_term t, Print print) {
+    char* text = nullptr;
+    print_root(e, t, [&](Formula& f) {
+        text = qorv::api::caller_text([&](std::ostream& out) { print(f, out); });
+    });
+    return text;
+}
+
+// Prints t into a file: 0, or -1 when memory runs out on the way.
+template <class Print>
+int printed_to_file(qorv_env e, qorv_term t, Print print) {
+    try {
+        print_root(e, t, print);
+        return 0;
+    } catch (const std::bad_alloc&) {
+        return -1;
+    }
 }
 
 }  // namespace
@@ -124,39 +151,35 @@ qorv_term qorv_from_string_and_name(qorv_env e, const char* text, const char* na
 char* qorv_to_qorv(qorv_env e, qorv_term t) {
     return api_call(__func__, [&]() -> char* {
         if (term_of(t) == nullptr) return nullptr;
-        std::ostringstream out;
-        print_root(e, t, [&](Formula& f) { Writer::print_quorvex(f, out); });
-        return copy_string(out.str());
+        return printed_text(e, t, [](Formula& f, std::ostream& out) { Writer::print_quorvex(f, out); });
     });
 }
 
 char* qorv_to_smtlib(qorv_env e, qorv_term t) {
     return api_call(__func__, [&]() -> char* {
         if (term_of(t) == nullptr) return nullptr;
-        std::ostringstream out;
-        print_root(e, t, [&](Formula& f) { Writer::print_smt(f, out, "unnamed", "", ""); });
-        return copy_string(out.str());
+        return printed_text(e, t,
+                            [](Formula& f, std::ostream& out) { Writer::print_smt(f, out, "unnamed", "", ""); });
     });
 }
 
 int qorv_to_qorv_file(qorv_env e, qorv_term t, FILE* file) {
     return api_call(__func__, [&] {
         if (term_of(t) == nullptr || file == nullptr) return -1;
-        print_root(e, t, [&](Formula& f) { Writer::print_quorvex(f, file); });
-        return 0;
+        return printed_to_file(e, t, [&](Formula& f) { Writer::print_quorvex(f, file); });
     });
 }
 
 int qorv_to_smtlib_file(qorv_env e, qorv_term t, FILE* file) {
     return api_call(__func__, [&] {
         if (term_of(t) == nullptr || file == nullptr) return -1;
-        print_root(e, t, [&](Formula& f) { Writer::print_smt(f, file, "unnamed", "", ""); });
-        return 0;
+        return printed_to_file(e, t, [&](Formula& f) { Writer::print_smt(f, file, "unnamed", "", ""); });
     });
 }
 
 char* qorv_get_version(void) {
-    return api_call(__func__, [] { return copy_string(qorv::version_string()); });
+    return api_call(__func__,
+                    [] { return qorv::api::caller_text([](std::ostream& out) { out << qorv::version_string(); }); });
 }
 
 void qorv_set_verbosity(int level) {

@@ -20,7 +20,7 @@ bool sort_of_code(int code, SimpleDataType* out) {
         case QORV_REAL: *out = T(T::TYPE_REAL, 0); return true;
         default: break;
     }
-    if (code < QORV_BV || code - QORV_BV > T::MAX_WIDTH) return false;
+    if (code <= QORV_BV || code - QORV_BV > T::MAX_WIDTH) return false;  // widths 1 to 65535
     *out = T(T::TYPE_WORD, code - QORV_BV);
     return true;
 }
@@ -67,7 +67,9 @@ bool arguments_fit(const Term* t, const std::vector<Term*>& args) {
         // The extension keeps the width of t, which must not shrink a[0].
         case Term::TERM_WORD_ZEXT:
         case Term::TERM_WORD_SEXT: return is_word(a[0]) && a[0]->get_width() <= t->get_width();
-        case Term::TERM_WORD_CONCAT: return is_word(a[0]) && is_word(a[1]);
+        case Term::TERM_WORD_CONCAT:
+            return is_word(a[0]) && is_word(a[1]) &&
+                   a[0]->get_width() + a[1]->get_width() <= static_cast<unsigned>(T::MAX_WIDTH);
         case Term::TERM_WORD_SELECT:
             return is_word(a[0]) && a[1]->get_kind() == Term::TERM_UNSIGNED &&
                    a[2]->get_kind() == Term::TERM_UNSIGNED &&
@@ -117,6 +119,7 @@ bool word_literal_ok(const std::string& text) {
                                                                             : 99;
         if (d >= base) return false;
     }
+    if (width == 0) return false;
     mpz_class value(digits, base);
     return mpz_sizeinbase(value.get_mpz_t(), 2) <= width || value == 0;
 }

@@ -13,7 +13,8 @@
 namespace qorv::api {
 
 // The sort of an API type code (QORV_BOOL, QORV_OTHER, QORV_INT, QORV_REAL,
-// QORV_BV + width); false for a negative code or a width above 65535.
+// QORV_BV + width); false for a negative code and for a width of 0 or above
+// 65535 (a word has at least one bit).
 bool sort_of_code(int code, SimpleDataType* out);
 // The API code of a sort: QORV_OTHER for sorts without a code of their own.
 int code_of_sort(const SimpleDataType& s);
@@ -33,7 +34,7 @@ bool argument_fits(const SimpleDataType& have, const SimpleDataType& want);
 bool arguments_fit(const Term* t, const std::vector<Term*>& args);
 
 // A bit-vector literal the term core reads to the value it shows:
-// character, base letter (b, o, d, h), width (at most 65535), "_", and the
+// character, base letter (b, o, d, h), width (1 to 65535), "_", and the
 // digits of a value below 2^width in that base.
 bool word_literal_ok(const std::string& text);
 

@@ -312,7 +312,8 @@ public:
 
     // The text to append to; check full() after each piece.
     std::string& text() { return buf; }
-    // True once the limit is reached: the text is cut there and "..." follows.
+    // True once the limit is reached (the text is cut there and "..."
+    // follows) or the stream failed (nothing more can be written).
     bool full() {
         if (written + buf.size() > limit) {
             buf.resize(limit - written);
@@ -320,7 +321,7 @@ public:
             return done = true;
         }
         if (buf.size() >= 4096) flush();
-        return false;
+        return !os;
     }
 
 private:

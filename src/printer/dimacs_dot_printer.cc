@@ -3,9 +3,10 @@
 #include <string>
 #include <vector>
 
-#include "printer/term_index.h"
+#include "core/symbol.h"
 #include "printer/formula_printer.h"
 #include "printer/smtlib_printer.h"
+#include "printer/term_index.h"
 
 namespace qorv::printer {
 
@@ -74,7 +75,11 @@ bool write_dot(Formula& f, std::ostream& os) {
         written.set(t, 1);
         for (unsigned i = 0; i < n; ++i)
             os << 'v' << t->get_id() << " -> v" << t->get_child(i)->get_id() << ";\n" << std::flush;
-        if (!smtlib_operator_name(t, name)) return false;
+        const auto k = t->get_kind();
+        if (k == Term::TERM_VARIABLE || k == Term::TERM_UIF)
+            name = smtlib_label_name(t->get_symbol()->get_name());
+        else if (!smtlib_operator_name(t, name))
+            return false;
         os << 'v' << t->get_id() << " [label=\"" << name << "\"];\n";
     }
     os << "}\n";

@@ -1,6 +1,7 @@
 // DIMACS and dot writers: the clause list as DIMACS CNF (atoms numbered
 // from 1 in order of first occurrence), and the term DAG as a dot graph
-// (one node per distinct term, labelled with its SMT-LIB 1 operator name).
+// (one node per distinct term, labelled with its SMT-LIB 1 operator name;
+// variables and functions with smtlib_label_name of their name).
 #pragma once
 
 #include <ostream>

@@ -92,27 +92,20 @@ bool is_keyword(const std::string& name) {
     return name == "write" || name == "read";
 }
 
+// The reader's double-quoted name token, which keeps its quotes: a double
+// quote, no double quote or line feed, a double quote.
+bool is_double_quoted_name(const std::string& name) {
+    if (name.size() < 2 || name.front() != '"' || name.back() != '"') return false;
+    return name.find_first_of("\"\n", 1) == name.size() - 1;
+}
+
 }  // namespace
 
 std::string quote_native_name(const std::string& name) {
-    if (name.empty() || name.front() == '"' || name.back() == '"') return name;
-    bool plain = true;  // the plain characters of the Part's rule, and "'"
-    bool quote = false;
-    for (char c : name) {
-        plain = plain && (is_word_char(c) || c == '.' || c == '\'');
-        quote = quote || c == '\'';
-    }
-    if (plain) {
-        const bool bare = !quote && (is_ascii_letter(name[0]) || name[0] == '_') && !is_keyword(name);
-        return bare ? name : quoted_name(name);
-    }
-    std::string out = "\"";
-    for (char c : name) {
-        if (c == '"') out += '\\';
-        out += c;
-    }
-    out += '"';
-    return out;
+    if (name.empty() || is_double_quoted_name(name)) return name;
+    bool bare = is_ascii_letter(name[0]) || name[0] == '_';
+    for (char c : name) bare = bare && (is_word_char(c) || c == '.');
+    return bare && !is_keyword(name) ? name : quoted_name(name);
 }
 
 bool QorvPrinter::print_declaration(std::ostream& os, const Symbol* s) {

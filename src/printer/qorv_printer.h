@@ -9,13 +9,15 @@
 
 namespace qorv::printer {
 
-// The name as written in the native language: unchanged when empty or when
-// it starts or ends with a double quote (a quoted name of the reader). A
-// name of ASCII letters, digits, "_", "." and "'" is written as it is when
-// the reader's name token reads it back (it starts with a letter or "_",
-// has no "'" and is no keyword), else as a quoted name (quoted_name), so
-// ITE, write, 1x or x' read back as themselves. Any other name goes between
-// double quotes, with inner double quotes escaped by a backslash.
+// The name as written in the native language. Unchanged when empty, when
+// it is a double-quoted name token of the reader (a double quote, no double
+// quote or line feed, a double quote: the reader keeps the quotes as part of
+// the name), or when the reader's name token reads it back (ASCII letters,
+// digits, "_" and ".", starting with a letter or "_", no keyword). Any other
+// name is written as a quoted name (quoted_name: between single quotes, a
+// backslash before each inner single quote and backslash), which the reader
+// takes back as exactly the name: "a b" -> 'a b', ITE -> 'ITE',
+// say"hi -> 'say"hi'.
 std::string quote_native_name(const std::string& name);
 
 class QorvPrinter : public FormulaPrinter {

@@ -130,7 +130,10 @@ bool smtlib_operator_name(const Term* t, std::string& name) {
 }
 
 std::string quote_smtlib_name(const std::string& name) {
-    if (is_symbol_text(name)) return is_reserved(name) ? quoted_name(name) : name;
+    return is_symbol_text(name) && !is_reserved(name) ? name : quoted_name(name);
+}
+
+std::string smtlib_label_name(const std::string& name) {
     std::string out;
     out.reserve(name.size() + 1);
     if (name.empty() || !is_ascii_letter(name[0])) out += 'A';

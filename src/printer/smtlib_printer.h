@@ -1,7 +1,7 @@
 // SmtlibPrinter: writes a formula as an SMT-LIB 1 benchmark (header,
 // :extrafuns/:extrapreds declarations, one flet/let binding per compound
 // subterm, the root's name, and the closing parentheses). Also the SMT-LIB 1
-// operator names and symbol quoting, which the dot writer reuses for labels.
+// operator names, which the dot writer reuses for labels, and symbol quoting.
 #pragma once
 
 #include <string>
@@ -17,13 +17,17 @@ namespace qorv::printer {
 bool smtlib_operator_name(const Term* t, std::string& name);
 
 // The SMT-LIB 1 text of `name`. A name the reader's symbol token reads
-// back (a letter or "_", then letters, digits, ".", "_" and "'") is written
-// as it is, or as a quoted name when it is a reserved word of the reader
-// ("let", "Int", "bv5", ...), so that it reads back as itself. Any other
-// name is made a symbol: "A" in front unless it starts with an ASCII letter;
-// letters, digits, "_" and "." kept; any other byte b written as "_h" +
-// (signed char)b + "_". "1st" -> "A1st", "a b" -> "a_h32_b".
+// back (a letter or "_", then letters, digits, ".", "_" and "'") and that is
+// no reserved word of the reader ("let", "Int", "bv5", ...) is written as it
+// is; any other name as a quoted name (quoted_name), which the reader takes
+// back as exactly that name: "a b" -> 'a b', "let" -> 'let'.
 std::string quote_smtlib_name(const std::string& name);
+
+// A symbol-shaped label for `name` that needs no quoting (the dot writer's
+// node labels, which no reader takes back): "A" in front unless it starts
+// with an ASCII letter; letters, digits, "_" and "." kept; any other byte b
+// written as "_h" + (signed char)b + "_". "1st" -> "A1st", "a b" -> "a_h32_b".
+std::string smtlib_label_name(const std::string& name);
 
 class SmtlibPrinter : public FormulaPrinter {
 public:

@@ -55,6 +55,13 @@ inline std::string repr(qorv_term t) {
     return r;
 }
 
+// A text the API returned, freed here ("" for NULL).
+inline std::string take_text(char* text) {
+    std::string s = text ? text : "";
+    std::free(text);
+    return s;
+}
+
 // The engine's problem clauses and its level-0 units, each as the sorted
 // list of its literals' printed atoms ("!" in front of a false one). Input
 // clauses and the units of popped levels are all here.

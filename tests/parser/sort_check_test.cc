@@ -82,6 +82,11 @@ TEST(ReaderSorts, IllSortedInputIsAParseError) {
         {SMTLIB, smt("(= w bv300[8])"), "bit-vector constant out of range"},
         {SMTLIB, smt("(= w bv4294967296)"), "bit-vector constant out of range"},
         {SMTLIB, smt("(= w bv1[0])"), "bit-vector width out of range"},
+        // Sorts of no bits.
+        {NATIVE, "VAR z : WORD[0] FORMULA TRUE", "bit-vector width out of range"},
+        {NATIVE, native("WORD[0](w) = w"), "extension narrower than its operand"},
+        {SMTLIB, "(benchmark b :extrafuns ((z BitVec[0])) :formula true)", "bit-vector width out of range"},
+        {SMTLIB, "(benchmark b :extrafuns ((a Array[0:8])) :formula true)", "bit-vector width out of range"},
         // Array reads and writes on non-arrays, with wrong index or element.
         {SMTLIB, smt("(= w (select i u))"), "array variable required"},
         {SMTLIB, smt("(= w (select (store a u w) u))"), "array variable required"},

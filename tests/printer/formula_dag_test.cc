@@ -192,26 +192,39 @@ TEST(Declarations, SortsOfFunctionsAndPredicates) {
 
 TEST(Quoting, SmtlibNames) {
     const std::pair<std::string, std::string> rows[] = {
-        {"x", "x"},           {"1st", "A1st"},   {"a b", "a_h32_b"}, {"$k", "A_h36_k"},
-        {"x.y_1", "x.y_1"},   {"", "A"},         {"a\xe9", "a_h-23_"},  {"?v", "A_h63_v"},
-        // Symbols the reader takes as they are; reserved words quoted.
-        {"_t", "_t"},         {"x'", "x'"},      {"let", "'let'"},   {"Int", "'Int'"},
-        {"U", "'U'"},         {"bv5", "'bv5'"},  {"bvbin01", "'bvbin01'"}, {"bvhexfF", "'bvhexfF'"},
-        {"bit1", "'bit1'"},   {"bv", "bv"},      {"bv5x", "bv5x"},   {"bvbin2", "bvbin2"},
-        {"ITE", "ITE"},
+        // Symbols the reader takes as they are.
+        {"x", "x"},           {"x.y_1", "x.y_1"}, {"_t", "_t"},       {"x'", "x'"},       {"it's", "it's"},
+        {"bv", "bv"},         {"bv5x", "bv5x"},   {"bvbin2", "bvbin2"}, {"ITE", "ITE"},
+        // Reserved words and names the symbol token cannot carry: quoted.
+        {"let", "'let'"},     {"Int", "'Int'"},   {"U", "'U'"},       {"bv5", "'bv5'"},
+        {"bvbin01", "'bvbin01'"}, {"bvhexfF", "'bvhexfF'"}, {"bit1", "'bit1'"},
+        {"1st", "'1st'"},     {"a b", "'a b'"},   {"$k", "'$k'"},     {"?v", "'?v'"},
+        {"a\xe9", "'a\xe9'"}, {"'q", "'\\'q'"},   {"a\\b", "'a\\\\b'"}, {"say\"hi", "'say\"hi'"},
     };
     for (const auto& [name, quoted] : rows) EXPECT_EQ(printer::quote_smtlib_name(name), quoted) << name;
 }
 
+// The dot writer's labels: symbol-shaped, never quoted.
+TEST(Quoting, SmtlibLabels) {
+    const std::pair<std::string, std::string> rows[] = {
+        {"x", "x"}, {"1st", "A1st"}, {"a b", "a_h32_b"}, {"$k", "A_h36_k"}, {"", "A"}, {"a\xe9", "a_h-23_"},
+        {"let", "let"},
+    };
+    for (const auto& [name, label] : rows) EXPECT_EQ(printer::smtlib_label_name(name), label) << name;
+}
+
 TEST(Quoting, NativeNames) {
     const std::pair<std::string, std::string> rows[] = {
-        {"x.y", "x.y"},          {"_tmp1", "_tmp1"},       {"a b", "\"a b\""},
-        {"$k", "\"$k\""},        {"\"a b\"", "\"a b\""},   {"\"half", "\"half"},
-        {"say\"hi", "\"say\\\"hi\""}, {"", ""},
-        // Names the name token cannot carry as they are: quoted names.
+        {"x.y", "x.y"},          {"_tmp1", "_tmp1"},       {"Var", "Var"},   {"let", "let"},
+        {"", ""},
+        // A double-quoted name token of the reader keeps its quotes.
+        {"\"a b\"", "\"a b\""},   {"\"\"", "\"\""},
+        // Every other name the name token cannot carry as it is: quoted.
+        {"a b", "'a b'"},        {"$k", "'$k'"},           {"a:b", "'a:b'"},
+        {"\"half", "'\"half'"},  {"say\"hi", "'say\"hi'"},   {"\"a\"b\"", "'\"a\"b\"'"},
+        {"\"a\nb\"", "'\"a\nb\"'"}, {"a\\b", "'a\\\\b'"},   {"a\xe9", "'a\xe9'"},
         {"ITE", "'ITE'"},        {"write", "'write'"},     {"var", "'var'"},
         {"1x", "'1x'"},          {"x'", "'x\\''"},       {".x", "'.x'"},
-        {"Var", "Var"},          {"let", "let"},
     };
     for (const auto& [name, quoted] : rows) EXPECT_EQ(printer::quote_native_name(name), quoted) << name;
 }

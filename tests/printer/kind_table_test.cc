@@ -300,6 +300,7 @@ struct LeafRow {
     const char* smt;
     const char* native;
     const char* foci;  // null: FOCI has no form (nothing is written)
+    const char* dot = nullptr;  // the dot label; null: the SMT-LIB 1 text
 };
 
 const LeafRow LEAVES[] = {
@@ -314,8 +315,8 @@ const LeafRow LEAVES[] = {
     {"unsigned", [](Formula& f) { return test::unsigned_leaf(f, 7); }, "7", "(7)", "7"},
     {"true", [](Formula& f) { return f.make_true(); }, "true", "true", "true"},
     {"false", [](Formula& f) { return f.make_false(); }, "false", "false", "false"},
-    {"quoted variable", [](Formula& f) { return var(f, "a b", test::int_type()); }, "a_h32_b",
-     "\"a b\"", "'a b'"},
+    {"quoted variable", [](Formula& f) { return var(f, "a b", test::int_type()); }, "'a b'",
+     "'a b'", "'a b'", "a_h32_b"},
     {"constant application",
      [](Formula& f) { return test::app(f, "k", test::int_type(), {}); }, "k", "k()", "k []"},
 };
@@ -354,8 +355,8 @@ TEST_P(LeafTable, LeafRootIsWrittenInline) {
         f.set_root_term(t);
         const test::Printed out = test::print_dot(f);
         EXPECT_TRUE(out.ok);
-        EXPECT_EQ(out.text, "digraph G {\nv" + std::to_string(t->get_id()) + " [label=\"" + row.smt +
-                                "\"];\n}\n");
+        EXPECT_EQ(out.text, "digraph G {\nv" + std::to_string(t->get_id()) + " [label=\"" +
+                                (row.dot ? row.dot : row.smt) + "\"];\n}\n");
     }
 }
 

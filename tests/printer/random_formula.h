@@ -35,6 +35,21 @@ struct RandomNames {
         n.h8 = "bvhexff";
         return n;
     }
+
+    // Names outside the plain names of every language: blanks, quotes,
+    // backslashes, line ends and bytes above ASCII.
+    static RandomNames hostile() {
+        RandomNames n;
+        n.bools = {"a b", "say\"hi", "it's"};
+        n.ints = {"a-b", "\\", "x\ny"};
+        n.reals = {"\xc3\xa9t\xc3\xa9", "\"r\""};
+        n.words = {"$w", "w:4", "?w8", "#8", "@16", "\xff"};
+        n.fi = "f i";
+        n.gr = "'g'";
+        n.P = "P\\'";
+        n.h8 = "h\t8";
+        return n;
+    }
 };
 
 class RandomFormula {

@@ -52,22 +52,32 @@ void round_trip(Formula& f, Format format) {
     EXPECT_EQ(f.make_copy_from(h.get(), h->get_root_term()), root) << second;
 }
 
-class RandomRoundTrip : public ::testing::TestWithParam<Format> {};
-
-TEST_P(RandomRoundTrip, ReadsBackTheSameFormula) {
-    const Format format = GetParam();
-    for (uint32_t seed = 1; seed <= 150; ++seed) {
+// Round trips of random formulas, seeds 1 to `seeds`, over the names that
+// `names_for(seed)` gives.
+void random_round_trips(Format format, uint32_t seeds, test::RandomNames (*names_for)(uint32_t)) {
+    for (uint32_t seed = 1; seed <= seeds; ++seed) {
         Formula f;
-        // Every other formula names its symbols with reserved words.
-        const test::RandomNames names = seed % 2 ? test::RandomNames() : test::RandomNames::awkward();
-        test::RandomFormula gen(f, seed, format == ParserManager::FORMAT_NATIVE, names);
+        test::RandomFormula gen(f, seed, format == ParserManager::FORMAT_NATIVE, names_for(seed));
         std::vector<Term*> parts;
         for (int i = 0; i < 3; ++i) parts.push_back(gen.boolean(int(seed % 5) + 1));
         f.set_root_term(f.make_and(parts));
         SCOPED_TRACE("seed " + std::to_string(seed));
         round_trip(f, format);
-        if (HasFatalFailure()) return;
+        if (::testing::Test::HasFatalFailure()) return;
     }
+}
+
+class RandomRoundTrip : public ::testing::TestWithParam<Format> {};
+
+TEST_P(RandomRoundTrip, ReadsBackTheSameFormula) {
+    // Every other formula names its symbols with reserved words.
+    random_round_trips(GetParam(), 150, [](uint32_t seed) {
+        return seed % 2 ? test::RandomNames() : test::RandomNames::awkward();
+    });
+}
+
+TEST_P(RandomRoundTrip, ReadsBackHostileNames) {
+    random_round_trips(GetParam(), 50, [](uint32_t) { return test::RandomNames::hostile(); });
 }
 
 INSTANTIATE_TEST_SUITE_P(Printers, RandomRoundTrip,

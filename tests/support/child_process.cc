@@ -75,4 +75,24 @@ ChildResult run_in_child(const std::function<void()>& body) {
     return r;
 }
 
+::testing::AssertionResult passes_in_child(const std::function<bool()>& check) {
+    constexpr int REFUSED = 97;
+    const ChildResult r = run_in_child([&] {
+        if (!check()) {
+            std::cout.flush();
+            std::fflush(nullptr);
+            _exit(REFUSED);
+        }
+    });
+    if (r.exited && r.status == 0) return ::testing::AssertionSuccess();
+    auto failure = ::testing::AssertionFailure();
+    if (r.exited && r.status == REFUSED)
+        failure << "the check failed";
+    else if (r.exited)
+        failure << "the child exited with status " << r.status;
+    else
+        failure << "the child ended by signal " << r.signal;
+    return failure << "\nstdout: " << r.out << "\nstderr: " << r.err;
+}
+
 }  // namespace qorv::test

@@ -5,6 +5,8 @@
 #include <functional>
 #include <string>
 
+#include <gtest/gtest.h>
+
 namespace qorv::test {
 
 struct ChildResult {
@@ -19,5 +21,11 @@ struct ChildResult {
 // returns ends the child with status 0. Leak checking is off in the child:
 // fatal paths exit without cleaning up by design.
 ChildResult run_in_child(const std::function<void()>& body);
+
+// Runs `check` in a child process: success when the child answers true and
+// ends normally. A false answer, an exit on the way or a signal is a
+// failure that shows what the child wrote. For roads that once ended the
+// process: a regression fails one check instead of the whole test program.
+::testing::AssertionResult passes_in_child(const std::function<bool()>& check);
 
 }  // namespace qorv::test
