@@ -93,6 +93,7 @@ int UtvpiSolver<T>::get_next_implied() {
 
 template <class T>
 int UtvpiSolver<T>::get_explanation(std::vector<int>* out) {
+    explained_dl_id = this->deductions.back().implied;
     const int n = Base::get_explanation(out);
     for (int& id : *out) id /= 2;
     return n;
@@ -107,7 +108,10 @@ proof::InferenceRule* UtvpiSolver<T>::get_conflict_proof() {
 
 template <class T>
 proof::InferenceRule* UtvpiSolver<T>::get_implication_proof(int id) {
-    proof::InferenceRule* rule = Base::get_implication_proof(2 * id);
+    proof::InferenceRule* rule = nullptr;
+    if (explained_dl_id / 2 == id) rule = Base::get_implication_proof(explained_dl_id);
+    explained_dl_id = 0;
+    if (rule == nullptr) rule = Base::get_implication_proof(2 * id);
     if (rule == nullptr) rule = Base::get_implication_proof(2 * id + 1);
     if (rule == nullptr) return nullptr;
     return new UtvpiDlImplicationRule(rule);

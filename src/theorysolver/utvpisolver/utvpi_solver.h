@@ -51,8 +51,12 @@ public:
     bool is_satisfiable() override;
     int get_conflict(std::vector<int>* out) override;
     int get_next_implied() override;
+    // Consumes the newest deduction; its DL id is kept for the proof.
     int get_explanation(std::vector<int>* out) override;
     proof::InferenceRule* get_conflict_proof() override;
+    // The proof of the deduction whose explanation was read last when it
+    // implies id (both halves of a constraint can be deduced, over
+    // different paths); otherwise the proof of 2id, else of 2id + 1.
     proof::InferenceRule* get_implication_proof(int id) override;
 
     // --- model (utvpi_solver_model.cc) -------------------------------------------
@@ -105,6 +109,7 @@ public:
     std::vector<int> scc_stack;
     std::vector<std::pair<int, size_t>> scc_frames;  // node, next out edge
     UtvpiSolverStats utvpi_stats;
+    int explained_dl_id = 0;  // DL id of the deduction get_explanation consumed last, 0 none
 
 private:
     void clear_model();

@@ -6,6 +6,8 @@
 
 #include <algorithm>
 #include <functional>
+#include <random>
+#include <set>
 #include <sstream>
 
 #include "core/formula.h"
@@ -13,6 +15,7 @@
 #include "engine/smt_solver.h"
 #include "proof/inference_rule.h"
 #include "support/arith_engine_kit.h"
+#include "support/test_scale.h"
 #include "theorysolver/utvpisolver/utvpi_proof_rules.h"
 #include "theorysolver/utvpisolver/utvpi_solver.h"
 #include "theorysolver/utvpisolver/utvpi_solver_interface.h"
@@ -176,6 +179,101 @@ TEST(UtvpiSearch, ThresholdAndProofHandOuts) {
     EXPECT_EQ(rule->refcount, 3);
     p1->unref();
     p2->unref();
+}
+
+// Every literal the adapter implied: its proof must derive it from exactly
+// the literals of its explanation, the clause the engine learns. The two
+// halves of one constraint can be deduced over different paths.
+void expect_proofs_match_explanations(UtvpiSolverInterface& a, const std::vector<Lit>& implied) {
+    for (Lit l : implied) {
+        std::vector<Lit> why;
+        ASSERT_TRUE(a.get_explanation(l, &why, true));
+        std::set<int> clause;
+        for (Lit e : why) clause.insert(LinearTermMapper::lit_to_constraint(e));
+        proof::TheoryProofRule* p = a.get_implication_proof(l);
+        auto* w = dynamic_cast<utvpi::UtvpiDlImplicationRule*>(p);
+        ASSERT_NE(w, nullptr);
+        auto* rule = dynamic_cast<DlCombImpRule*>(w->dl_rule);
+        ASSERT_NE(rule, nullptr);
+        std::set<int> leaves;
+        for (const DlProofConstraint& c : rule->implicants) leaves.insert(c.id / 2);
+        EXPECT_EQ(rule->implied.id / 2, LinearTermMapper::lit_to_constraint(l));
+        EXPECT_EQ(leaves, clause) << "implied constraint " << LinearTermMapper::lit_to_constraint(l);
+        p->unref();
+    }
+}
+
+TEST(UtvpiSearch, ImplicationProofIsThatOfTheExplanationRead) {
+    // z - x <= 3 follows from y - x <= -2 and z - y <= 1 on one half of the
+    // graph, and from -z - x <= -2 and z <= -1 on the other.
+    UtvpiKit k(true);
+    Term* implied = k.f.make_leq(k.diff(k.z, k.x), k.num(3));
+    const std::vector<Term*> pushed = {
+        k.f.make_leq(k.diff(k.y, k.x), k.num(-2)),
+        k.f.make_leq(k.f.make_minus(k.f.make_negate(k.z), k.x), k.num(-2)),
+        k.f.make_leq(k.diff(k.z, k.y), k.num(1)),
+        k.f.make_leq(k.z, k.num(-1)),
+    };
+    std::vector<Term*> atoms = pushed;
+    atoms.push_back(implied);
+    k.know(atoms);
+    UtvpiSolverInterface a(*k.engine);
+    a.set_deduction_level(2);
+    a.set_proof_logging(true);
+    a.tell_atoms(atoms);
+    a.push_backtrack_point();
+    std::vector<Lit> lits;
+    for (Term* t : pushed) lits.push_back(lit_of(a, t, false));
+    a.push_constraints(lits);
+    ASSERT_TRUE(a.check(true));
+    std::vector<Lit> out;
+    a.get_implied_literals(&out);
+    ASSERT_NE(std::find(out.begin(), out.end(), lit_of(a, implied, false)), out.end());
+    expect_proofs_match_explanations(a, out);
+}
+
+// Atoms tight at a hidden point: the checks pass, and many bounds follow
+// over more than one path.
+TEST(UtvpiSearch, ImplicationProofsMatchExplanationsOnRandomAtoms) {
+    std::mt19937 rng(5701);
+    const int rounds = scaled(400);
+    for (int round = 0; round < rounds; round++) {
+        const bool integer = round % 2 == 0;
+        UtvpiKit k(integer);
+        const std::vector<Term*> vars = {k.x, k.y, k.z, k.var("v", integer), k.var("w", integer)};
+        std::vector<int> point;
+        for (size_t i = 0; i < vars.size(); i++) point.push_back(int(rng() % 7) - 3);
+        std::vector<Term*> atoms;
+        for (int i = 12 + int(rng() % 24); i > 0; i--) {
+            const size_t u = rng() % vars.size(), v = rng() % 3 == 0 ? u : rng() % vars.size();
+            const int su = rng() % 2 == 0 ? 1 : -1, sv = rng() % 2 == 0 ? 1 : -1;
+            Term* tu = su > 0 ? vars[u] : k.f.make_negate(vars[u]);
+            Term* tv = sv > 0 ? vars[v] : k.f.make_negate(vars[v]);
+            Term* lhs = u == v ? tu : k.f.make_plus(tu, tv);
+            const int at = su * point[u] + (u == v ? 0 : sv * point[v]);
+            atoms.push_back(rng() % 4 == 0 ? k.f.make_lt(lhs, k.num(at + 1)) : k.f.make_leq(lhs, k.num(at)));
+        }
+        k.know(atoms);
+        UtvpiSolverInterface a(*k.engine);
+        a.set_deduction_level(2 + int(rng() % 2));
+        a.set_proof_logging(true);
+        a.tell_atoms(atoms);
+        ASSERT_NE(a.solver, nullptr);
+        // Three decision levels, each pushing about a third of the atoms.
+        for (int level = 0; level < 3; level++) {
+            a.push_backtrack_point();
+            std::vector<Lit> lits;
+            for (Term* t : atoms)
+                if (rng() % 10 < 3) lits.push_back(lit_of(a, t, false));
+            a.push_constraints(lits);
+            ASSERT_TRUE(a.check(true));
+            std::vector<Lit> out;
+            a.get_implied_literals(&out);
+            SCOPED_TRACE("round " + std::to_string(round) + " level " + std::to_string(level));
+            expect_proofs_match_explanations(a, out);
+            if (HasFailure()) return;
+        }
+    }
 }
 
 TEST(UtvpiModels, SafeEpsilon) {

@@ -247,6 +247,22 @@ TEST(UtvpiProofs, ConflictWrappedOnceAndImplicationsWrapped) {
         r->unref();
     }
     EXPECT_EQ(h.s.get_implication_proof(3), nullptr);
+
+    // Once the explanation of DL id 7 is read, its proof comes first.
+    h.s.deductions.push_back(DlDeduction{6, 2, {2}});
+    h.s.deductions.push_back(DlDeduction{7, 2, {4}});
+    h.s.implication_proofs.emplace_back(6, new DlCombImpRule(6, 2, 7));
+    h.s.implication_proofs.emplace_back(7, new DlCombImpRule(7, 6, 3));
+    std::vector<int> why;
+    ASSERT_EQ(h.s.get_next_implied(), 3);
+    h.s.get_explanation(&why);
+    for (int dl : {7, 6}) {
+        proof::InferenceRule* r = h.s.get_implication_proof(3);
+        ASSERT_NE(r, nullptr);
+        EXPECT_EQ(static_cast<DlCombImpRule*>(static_cast<utvpi::UtvpiDlImplicationRule*>(r)->dl_rule)->implied.id,
+                  dl);
+        r->unref();
+    }
 }
 
 // The solver's model as rationals (δ replaced as the adapter does).
