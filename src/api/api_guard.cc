@@ -5,7 +5,6 @@
 #include <exception>
 #include <new>
 #include <string>
-#include <unordered_set>
 
 #include "core/error_manager.h"
 
@@ -13,20 +12,27 @@ namespace qorv::api {
 
 namespace {
 
-std::unordered_set<const void*>& live_envs() {
-    static std::unordered_set<const void*> envs;
-    return envs;
+// An enumeration runs in some environment over this Formula.
+bool searched(const Formula* f) {
+    bool any = false;
+    EnvRegistry::the().for_each([&](const Env* e) { any |= e->formula == f && e->searching > 0; });
+    return any;
 }
 
 }  // namespace
 
-bool is_live_env(const void* e) { return e != nullptr && live_envs().count(e) != 0; }
+Env* env_to_change(qorv_env e) {
+    Env* env = env_of(e);
+    if (env->searching > 0) throw Busy{};
+    return env;
+}
 
-void register_env(const void* e, bool live) {
-    if (live)
-        live_envs().insert(e);
-    else
-        live_envs().erase(e);
+Env* env_to_destroy(qorv_env e) {
+    Env* env = env_to_change(e);
+    // The Formula outlives its creator (the others hold it too), but the
+    // creator's terms are what the enumeration reports.
+    if (env->owns_formula && searched(env->formula)) throw Busy{};
+    return env;
 }
 
 Term* term_in(const Env* env, qorv_term t) {
@@ -36,8 +42,26 @@ Term* term_in(const Env* env, qorv_term t) {
 
 Symbol* symbol_in(const Env* env, qorv_decl d) {
     Symbol* s = symbol_of(d);
+    const SymbolTable& table = env->formula->get_symbol_table();
+    // Read the symbol only once it is known to be one of this table's.
+    if (s == nullptr || !table.owns(s)) return nullptr;
+    return table.find_symbol(s->get_name()) == s ? s : nullptr;
+}
+
+Term* live_term(qorv_term t) {
+    Term* x = term_of(t);
+    if (x == nullptr) return nullptr;
+    bool live = false;
+    EnvRegistry::the().for_each([&](const Env* e) { live = live || e->formula->get_term_bank().contains(x); });
+    return live ? x : nullptr;
+}
+
+Symbol* live_symbol(qorv_decl d) {
+    Symbol* s = symbol_of(d);
     if (s == nullptr) return nullptr;
-    return env->formula->get_symbol_table().find_symbol(s->get_name()) == s ? s : nullptr;
+    bool live = false;
+    EnvRegistry::the().for_each([&](const Env* e) { live = live || e->formula->get_symbol_table().owns(s); });
+    return live ? s : nullptr;
 }
 
 char* copy_string(const std::string& text) {
@@ -58,6 +82,18 @@ void api_failure(const char* function) {
         what = "unexpected exception";
     }
     post_error(AGENT_INTERNAL, std::string("internal error in ") + function + ": " + what);
+}
+
+void report_busy(const char* function) {
+    try {
+        the_error_manager().post_warning(
+            1, AGENT_INTERNAL,
+            std::string(function) +
+                " refused: an all-sat enumeration runs in this environment or over its terms (a call from "
+                "its callback)");
+    } catch (...) {
+        // No line without memory; the refusal stands.
+    }
 }
 
 }  // namespace qorv::api

@@ -1,9 +1,19 @@
 // The boundary of the C API: handle conversions and the guard that keeps
 // C++ exceptions inside the library. Every qorv_* function runs its body
-// through api_call. A handle that names no live environment (null, or
-// destroyed) ends the call with the function's error value; any other
-// exception that reaches the guard (exhausted memory, an internal failure)
-// ends the process with a message instead of unwinding into C code.
+// through api_call.
+//
+// Handles. An environment handle holds the environment's serial number
+// (EnvRegistry), never its address, so a destroyed environment's handle
+// stays dead. Term and declaration handles hold addresses; they are checked
+// against an environment by address alone (the term bank's and symbol
+// table's address sets), never by reading the object, which may be gone.
+//
+// The guard. A handle that names no live environment (null, destroyed)
+// ends the call with the function's error value, and so does a call that
+// would change an environment while an all-sat enumeration runs in it (a
+// call from its callback), with a warning line. Any other exception that
+// reaches the guard (exhausted memory, an internal failure) ends the
+// process with a message instead of unwinding into C code.
 #pragma once
 
 #include <string>
@@ -12,32 +22,53 @@
 #include "quorvex"
 
 #include "api/env.h"
+#include "api/env_registry.h"
 
 namespace qorv::api {
 
 // Thrown by env_of for a handle that names no live environment.
 struct BadHandle {};
-
-// The live environments (registered by Env's constructor and destructor).
-bool is_live_env(const void* e);
-void register_env(const void* e, bool live);
+// Thrown by env_to_change and env_to_destroy for an environment that a
+// running enumeration needs as it is.
+struct Busy {};
 
 // The environment behind a handle; BadHandle when it is not a live one.
 inline Env* env_of(qorv_env e) {
-    if (!is_live_env(e.repr)) throw BadHandle{};
-    return static_cast<Env*>(e.repr);
+    Env* env = EnvRegistry::the().find(reinterpret_cast<uintptr_t>(e.repr));
+    if (env == nullptr) throw BadHandle{};
+    return env;
 }
+// The same for a call that changes the environment (its engine, its
+// configuration, its levels): Busy while an enumeration runs in it.
+Env* env_to_change(qorv_env e);
+// The same for destruction: Busy also while an enumeration runs in another
+// environment over the term manager this one created.
+Env* env_to_destroy(qorv_env e);
+
 // The term behind a handle when it belongs to env's Formula, else null
-// (the null term, a term of another Formula).
+// (the null term, a term of another Formula or of a destroyed one).
 Term* term_in(const Env* env, qorv_term t);
-// The same for a declaration and env's symbol table.
+// The same for a declaration and env's symbol table (a declaration whose
+// name was declared again is no longer one).
 Symbol* symbol_in(const Env* env, qorv_decl d);
+// The term (declaration) behind a handle when it belongs to the Formula of
+// some live environment, else null: for the functions that take no
+// environment and read what the term manager owns (names, types).
+Term* live_term(qorv_term t);
+Symbol* live_symbol(qorv_decl d);
 
 inline Term* term_of(qorv_term t) { return static_cast<Term*>(t.repr); }
 inline Symbol* symbol_of(qorv_decl d) { return static_cast<Symbol*>(d.repr); }
 inline qorv_term handle(Term* t) { return qorv_term{t}; }
 inline qorv_decl handle(Symbol* s) { return qorv_decl{s}; }
-inline qorv_env handle(Env* e) { return qorv_env{e}; }
+inline qorv_env handle(Env* e) { return qorv_env{reinterpret_cast<void*>(e->serial)}; }
+// The handle of a new environment; the null handle, with the environment
+// deleted, when the registry had no serial left for it.
+inline qorv_env new_handle(Env* e) {
+    if (e->serial != 0) return handle(e);
+    delete e;
+    return qorv_env{nullptr};
+}
 
 // A malloc'd copy of `text` for the caller, or NULL when the heap is
 // exhausted.
@@ -45,6 +76,8 @@ char* copy_string(const std::string& text);
 
 // Reports the exception being handled as a fatal error of `function`.
 [[noreturn]] void api_failure(const char* function);
+// The warning line of a call refused because an enumeration runs.
+void report_busy(const char* function);
 
 // The error value of a function returning R: -1 for the status functions,
 // the null handle or pointer for the others.
@@ -62,6 +95,9 @@ auto api_call(const char* function, Body&& body) noexcept -> decltype(body()) {
     try {
         return body();
     } catch (const BadHandle&) {
+        if constexpr (!std::is_void_v<R>) return error_value<R>();
+    } catch (const Busy&) {
+        report_busy(function);
         if constexpr (!std::is_void_v<R>) return error_value<R>();
     } catch (...) {
         api_failure(function);

@@ -39,8 +39,8 @@ Polarity merged(Polarity stored, Polarity fresh) {
 
 int Env::assert_formula(Term* t) {
     if (tracer) tracer->trace_assert_formula(t);
-    if (parent != nullptr && is_live_env(parent)) {
-        flags.merge(parent->flags);
+    if (const Env* p = EnvRegistry::the().find(parent)) {
+        flags.merge(p->flags);
         if (flags.ite_removal) flags.canonization = true;
     }
     // Terms built through another environment on this Formula need the

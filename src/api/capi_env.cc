@@ -9,7 +9,10 @@ using qorv::Term;
 using qorv::api::api_call;
 using qorv::api::Env;
 using qorv::api::env_of;
+using qorv::api::env_to_change;
+using qorv::api::env_to_destroy;
 using qorv::api::handle;
+using qorv::api::new_handle;
 using qorv::api::term_in;
 
 extern "C" {
@@ -20,24 +23,24 @@ const qorv_decl qorv_error_decl = {nullptr};
 // ---- environments -------------------------------------------------------------------------------
 
 qorv_env qorv_create_env(void) {
-    return api_call(__func__, [] { return handle(new Env(nullptr)); });
+    return api_call(__func__, [] { return new_handle(new Env(nullptr)); });
 }
 
 qorv_env qorv_create_shared_env(qorv_env e) {
     return api_call(__func__, [&] {
         Env* owner = env_of(e);
         Env* shared = new Env(owner);
-        shared->parent = owner;
-        return handle(shared);
+        shared->parent = owner->serial;
+        return new_handle(shared);
     });
 }
 
 void qorv_reset_env(qorv_env e) {
-    api_call(__func__, [&] { env_of(e)->reset(); });
+    api_call(__func__, [&] { env_to_change(e)->reset(); });
 }
 
 void qorv_destroy_env(qorv_env e) {
-    api_call(__func__, [&] { delete env_of(e); });
+    api_call(__func__, [&] { delete env_to_destroy(e); });
 }
 
 void qorv_destroy_tcc_env(qorv_env e) { qorv_destroy_env(e); }
@@ -45,12 +48,15 @@ void qorv_destroy_tcc_env(qorv_env e) { qorv_destroy_env(e); }
 // ---- configuration ------------------------------------------------------------------------------
 
 int qorv_add_theory(qorv_env e, qorv_theory t) {
-    return api_call(__func__, [&] { return env_of(e)->solver ? env_of(e)->add_theory(t) : -1; });
+    return api_call(__func__, [&] {
+        Env* env = env_to_change(e);
+        return env->solver ? env->add_theory(t) : -1;
+    });
 }
 
 int qorv_set_theory_combination(qorv_env e, int c) {
     return api_call(__func__, [&] {
-        Env* env = env_of(e);
+        Env* env = env_to_change(e);
         env->theory_combination = c;
         if (env->tracer) env->tracer->trace_set_theory_combination(qorv::ApiTracer::combination_name(c));
         return 0;
@@ -60,7 +66,7 @@ int qorv_set_theory_combination(qorv_env e, int c) {
 int qorv_set_option(qorv_env e, const char* name, const char* value) {
     return api_call(__func__, [&] {
         if (name == nullptr || value == nullptr) return -1;
-        return env_of(e)->set_option(name, value);
+        return env_to_change(e)->set_option(name, value);
     });
 }
 
@@ -68,7 +74,7 @@ int qorv_set_option(qorv_env e, const char* name, const char* value) {
 
 int qorv_assert_formula(qorv_env e, qorv_term t) {
     return api_call(__func__, [&] {
-        Env* env = env_of(e);
+        Env* env = env_to_change(e);
         Term* f = term_in(env, t);
         // Only a Boolean term of this environment's kind can be asserted.
         if (f == nullptr || !env->solver || !f->get_output_type().is_boolean()) return -1;
@@ -81,7 +87,10 @@ int qorv_push_backtrack_point(qorv_env e) {
 }
 
 int qorv_pop_backtrack_point(qorv_env e) {
-    return api_call(__func__, [&] { return env_of(e)->solver ? env_of(e)->pop_backtrack_point() : -1; });
+    return api_call(__func__, [&] {
+        Env* env = env_to_change(e);
+        return env->solver ? env->pop_backtrack_point() : -1;
+    });
 }
 
 qorv_term* qorv_get_asserted_formulas(qorv_env e, int* n) {
@@ -100,7 +109,7 @@ qorv_term* qorv_get_asserted_formulas(qorv_env e, int* n) {
 
 int qorv_add_preferred_for_branching(qorv_env e, qorv_term t) {
     return api_call(__func__, [&] {
-        Env* env = env_of(e);
+        Env* env = env_to_change(e);
         Term* a = term_in(env, t);
         if (a == nullptr || !env->solver) return -1;
         if (!a->is_boolean_constant() &&
@@ -113,7 +122,7 @@ int qorv_add_preferred_for_branching(qorv_env e, qorv_term t) {
 
 int qorv_clear_preferred_for_branching(qorv_env e) {
     return api_call(__func__, [&] {
-        Env* env = env_of(e);
+        Env* env = env_to_change(e);
         if (!env->solver) return -1;
         env->solver->clear_preferred_for_branching();
         return 0;
@@ -123,13 +132,16 @@ int qorv_clear_preferred_for_branching(qorv_env e) {
 // ---- solving -------------------------------------------------------------------------------------------
 
 int qorv_solve(qorv_env e) {
-    return api_call(__func__, [&] { return env_of(e)->solver ? env_of(e)->solve() : -1; });
+    return api_call(__func__, [&] {
+        Env* env = env_to_change(e);
+        return env->solver ? env->solve() : -1;
+    });
 }
 
 int qorv_all_sat(qorv_env e, qorv_term* important, int n, qorv_all_sat_model_callback cb,
                  void* user_data) {
     return api_call(__func__, [&] {
-        Env* env = env_of(e);
+        Env* env = env_to_change(e);
         if (!env->solver) return -1;
         if (important == nullptr) return env->all_sat(nullptr, cb, user_data);
         if (n < 0) return -1;

@@ -1,6 +1,9 @@
 // C API: term and declaration inspection. Reading only; a null handle
 // answers the neutral value (0, the null term or declaration, QORV_OTHER,
-// NULL).
+// NULL). What reads the symbol table (names, declared types) first checks
+// that the term or declaration belongs to a live environment: those of a
+// destroyed one answer the neutral value too. The node of a term outlives
+// its environment, so the node tests need no such check.
 #include <cstdlib>
 #include <cstring>
 #include <ostream>
@@ -17,7 +20,7 @@ using qorv::api::api_call;
 using qorv::api::copy_string;
 using qorv::api::env_of;
 using qorv::api::handle;
-using qorv::api::symbol_of;
+using qorv::api::live_symbol;
 using qorv::api::term_of;
 
 namespace {
@@ -54,7 +57,7 @@ qorv_decl qorv_term_get_decl(qorv_term t) {
 
 char* qorv_term_repr(qorv_term t) {
     return api_call(__func__, [&]() -> char* {
-        const Term* x = term_of(t);
+        const Term* x = qorv::api::live_term(t);
         if (x == nullptr) return nullptr;
         return qorv::api::caller_text([x](std::ostream& out) { out << x; });
     });
@@ -72,22 +75,25 @@ char* qorv_term_get_name(qorv_env e, qorv_term t) {
 }
 
 char* qorv_decl_get_name(qorv_decl d) {
-    return api_call(__func__, [&] { return symbol_of(d) ? copy_string(symbol_of(d)->get_name()) : nullptr; });
+    return api_call(__func__, [&] {
+        const Symbol* s = live_symbol(d);
+        return s != nullptr ? copy_string(s->get_name()) : nullptr;
+    });
 }
 
 int qorv_decl_get_arity(qorv_decl d) {
-    const Symbol* s = symbol_of(d);
+    const Symbol* s = live_symbol(d);
     return s != nullptr && s->get_type()->size() > 0 ? static_cast<int>(s->get_type()->size() - 1) : 0;
 }
 
 qorv_type qorv_decl_get_arg_type(qorv_decl d, int i) {
-    const Symbol* s = symbol_of(d);
+    const Symbol* s = live_symbol(d);
     if (s == nullptr || i < 0 || i >= qorv_decl_get_arity(d)) return QORV_OTHER;
     return qorv::api::code_of_sort((*s->get_type())[static_cast<size_t>(i)]);
 }
 
 qorv_type qorv_decl_get_return_type(qorv_decl d) {
-    const Symbol* s = symbol_of(d);
+    const Symbol* s = live_symbol(d);
     return s == nullptr ? QORV_OTHER : qorv::api::code_of_sort(s->get_type()->get_output_type());
 }
 

@@ -10,15 +10,15 @@ using namespace qorv::api;
 extern "C" {
 
 int qorv_init_interpolation(qorv_env e) {
-    return api_call(__func__, [&] { return env_of(e)->init_interpolation(); });
+    return api_call(__func__, [&] { return env_to_change(e)->init_interpolation(); });
 }
 
 int qorv_create_itp_group(qorv_env e) {
-    return api_call(__func__, [&] { return env_of(e)->create_itp_group(); });
+    return api_call(__func__, [&] { return env_to_change(e)->create_itp_group(); });
 }
 
 int qorv_set_itp_group(qorv_env e, int g) {
-    return api_call(__func__, [&] { return env_of(e)->set_itp_group(g); });
+    return api_call(__func__, [&] { return env_to_change(e)->set_itp_group(g); });
 }
 
 qorv_term qorv_get_interpolant(qorv_env e, int* groups, int n) {

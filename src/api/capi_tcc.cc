@@ -10,17 +10,27 @@ using qorv::Term;
 using qorv::TheorySolver;
 using qorv::api::api_call;
 using qorv::api::BadHandle;
+using qorv::api::Busy;
 using qorv::api::Env;
 using qorv::api::env_of;
 using qorv::api::handle;
+using qorv::api::new_handle;
 using qorv::api::TccEnv;
 using qorv::api::term_in;
 
 namespace {
 
-TccEnv* tcc_of(qorv_env e) {
-    auto* tcc = dynamic_cast<TccEnv*>(env_of(e));
+TccEnv* tcc_of(Env* env) {
+    auto* tcc = dynamic_cast<TccEnv*>(env);
     if (tcc == nullptr) throw BadHandle{};
+    return tcc;
+}
+// The tcc environment of a handle, for a call that only reads it.
+TccEnv* tcc_to_read(qorv_env e) { return tcc_of(env_of(e)); }
+// The same for a call that changes it (refused from an all-sat callback).
+TccEnv* tcc_to_change(qorv_env e) {
+    TccEnv* tcc = tcc_to_read(e);
+    if (tcc->searching > 0) throw Busy{};
     return tcc;
 }
 
@@ -36,16 +46,16 @@ int check_result(bool consistent, Term* to_undo, qorv_term* conflict) {
 extern "C" {
 
 qorv_env qorv_create_tcc_env(qorv_env e, int flag) {
-    return api_call(__func__, [&] { return handle(static_cast<Env*>(new TccEnv(env_of(e), flag != 0))); });
+    return api_call(__func__, [&] { return new_handle(new TccEnv(env_of(e), flag != 0)); });
 }
 
 int qorv_tcc_add_theory(qorv_env e, qorv_theory t) {
-    return api_call(__func__, [&] { return tcc_of(e)->tcc_add_theory(t); });
+    return api_call(__func__, [&] { return tcc_to_change(e)->tcc_add_theory(t); });
 }
 
 int qorv_tcc_assert_formula(qorv_env e, qorv_term f) {
     return api_call(__func__, [&] {
-        TccEnv* tcc = tcc_of(e);
+        TccEnv* tcc = tcc_to_change(e);
         Term* x = term_in(tcc, f);
         if (x == nullptr || !x->get_output_type().is_boolean()) return -1;
         return tcc->tcc_assert_formula(x);
@@ -54,7 +64,7 @@ int qorv_tcc_assert_formula(qorv_env e, qorv_term f) {
 
 int qorv_tcc_add_constraint(qorv_env e, qorv_term atom) {
     return api_call(__func__, [&] {
-        TccEnv* tcc = tcc_of(e);
+        TccEnv* tcc = tcc_to_change(e);
         Term* x = term_in(tcc, atom);
         return x != nullptr && tcc->tcc_solver->add_constraint(x) ? 0 : -1;
     });
@@ -62,7 +72,7 @@ int qorv_tcc_add_constraint(qorv_env e, qorv_term atom) {
 
 void qorv_tcc_assume(qorv_env e, qorv_term atom, int value) {
     api_call(__func__, [&] {
-        TccEnv* tcc = tcc_of(e);
+        TccEnv* tcc = tcc_to_change(e);
         Term* x = term_in(tcc, atom);
         // An atom is registered on its first assumption; a non-atom is not
         // assumed.
@@ -73,7 +83,7 @@ void qorv_tcc_assume(qorv_env e, qorv_term atom, int value) {
 
 int qorv_tcc_undo(qorv_env e, qorv_term atom) {
     return api_call(__func__, [&] {
-        TccEnv* tcc = tcc_of(e);
+        TccEnv* tcc = tcc_to_change(e);
         Term* x = term_in(tcc, atom);
         if (x == nullptr) return -1;
         tcc->tcc_solver->undo(x);
@@ -83,14 +93,14 @@ int qorv_tcc_undo(qorv_env e, qorv_term atom) {
 
 int qorv_tcc_undo_all(qorv_env e) {
     return api_call(__func__, [&] {
-        tcc_of(e)->tcc_solver->undo_all();
+        tcc_to_change(e)->tcc_solver->undo_all();
         return 0;
     });
 }
 
 int qorv_tcc_check(qorv_env e, int complete, qorv_term* conflict) {
     return api_call(__func__, [&] {
-        qorv::TccSolver& s = *tcc_of(e)->tcc_solver;
+        qorv::TccSolver& s = *tcc_to_change(e)->tcc_solver;
         try {
             Term* c = nullptr;
             const bool ok = s.is_consistent(complete == 0, &c);
@@ -103,7 +113,7 @@ int qorv_tcc_check(qorv_env e, int complete, qorv_term* conflict) {
 
 int qorv_tcc_solve(qorv_env e, qorv_term* conflict) {
     return api_call(__func__, [&] {
-        qorv::TccSolver& s = *tcc_of(e)->tcc_solver;
+        qorv::TccSolver& s = *tcc_to_change(e)->tcc_solver;
         try {
             Term* c = nullptr;
             const bool ok = s.solve(&c);
@@ -116,7 +126,7 @@ int qorv_tcc_solve(qorv_env e, qorv_term* conflict) {
 
 int qorv_tcc_get_value(qorv_env e, qorv_term atom) {
     return api_call(__func__, [&] {
-        TccEnv* tcc = tcc_of(e);
+        TccEnv* tcc = tcc_to_read(e);
         Term* x = term_in(tcc, atom);
         if (x == nullptr) return -1;
         // An atom the solver does not know has no value.
@@ -127,12 +137,12 @@ int qorv_tcc_get_value(qorv_env e, qorv_term atom) {
 }
 
 int qorv_tcc_has_implied(qorv_env e) {
-    return api_call(__func__, [&] { return tcc_of(e)->tcc_solver->has_implied(); });
+    return api_call(__func__, [&] { return tcc_to_read(e)->tcc_solver->has_implied(); });
 }
 
 int qorv_tcc_get_implied(qorv_env e, qorv_term* out) {
     return api_call(__func__, [&] {
-        TccEnv* tcc = tcc_of(e);
+        TccEnv* tcc = tcc_to_change(e);
         if (out == nullptr) return -1;
         std::vector<Term*> implied;
         const int n = tcc->tcc_solver->get_implied(&implied);
@@ -143,7 +153,7 @@ int qorv_tcc_get_implied(qorv_env e, qorv_term* out) {
 
 int qorv_tcc_get_reason(qorv_env e, qorv_term atom, qorv_term* reason) {
     return api_call(__func__, [&] {
-        TccEnv* tcc = tcc_of(e);
+        TccEnv* tcc = tcc_to_change(e);
         Term* x = term_in(tcc, atom);
         if (reason == nullptr) return -1;
         Term* r = x == nullptr ? nullptr : tcc->tcc_solver->get_reason(x);
@@ -155,7 +165,7 @@ int qorv_tcc_get_reason(qorv_env e, qorv_term atom, qorv_term* reason) {
 int qorv_tcc_all_sat(qorv_env e, qorv_term* important, int n, qorv_all_sat_model_callback cb,
                      void* user_data) {
     return api_call(__func__, [&] {
-        TccEnv* tcc = tcc_of(e);
+        TccEnv* tcc = tcc_to_change(e);
         if (important == nullptr) return tcc->tcc_all_sat(nullptr, cb, user_data);
         if (n < 0) return -1;
         std::vector<Term*> atoms(static_cast<size_t>(n));

@@ -37,6 +37,7 @@ const char* Env::theory_solver_name(int code) {
 
 Env::Env(Env* creator, NoEngine) {
     if (creator == nullptr) {
+        owns_formula = true;
         owned_formula.reset(new Formula());
         owned_formula->set_expand_connectives(true);
         formula = owned_formula.get();
@@ -53,13 +54,13 @@ Env::Env(Env* creator, NoEngine) {
     level_groups.emplace_back();
     register_options();
     ackermanizer = Ackermanizer(formula);
-    register_env(this, true);
+    serial = EnvRegistry::the().add(this);
 }
 
 Env::Env(Env* creator) : Env(creator, NoEngine{}) { make_engine(); }
 
 Env::~Env() {
-    register_env(this, false);
+    if (serial != 0) EnvRegistry::the().remove(serial);
     // The model and the engine read the Formula while they shut down: they
     // go first.
     model_store.reset();

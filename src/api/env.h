@@ -132,11 +132,22 @@ public:
     std::vector<std::pair<Term*, Term*>> model_pairs();
 
     // ---- state ----
-    Env* parent = nullptr;
+    // The serial number that the environment's handle holds (EnvRegistry);
+    // 0 when the registry had none left.
+    uintptr_t serial = 0;
+    // The serial of the environment a shared one was made from (0: none).
+    // A serial, not a pointer: that environment may be destroyed first.
+    uintptr_t parent = 0;
     // The Formula, shared with every environment made over it: it lives
     // until the last of them is destroyed, in whatever order.
     std::shared_ptr<Formula> owned_formula;
     Formula* formula;
+    // This environment created the Formula.
+    bool owns_formula = false;
+    // All-sat enumerations running in this environment (its caller's
+    // callback is running, or may run): the API refuses calls that would
+    // change the environment meanwhile.
+    int searching = 0;
     SmtOptions options;
     PolarityMap atom_polarities;
     std::unique_ptr<SmtSolver> solver;  // null in a tcc environment

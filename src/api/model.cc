@@ -5,6 +5,11 @@ namespace qorv::api {
 
 ModelStore& Env::model() {
     if (!model_store) {
+        // Inside an enumeration (a read from its callback) the theory
+        // solvers have not built their models: a satisfiable search builds
+        // them at this point, an enumeration goes on searching instead.
+        if (searching > 0 && !solver->models_built_by_emulator)
+            for (TheorySolver* s : solver->theory_solvers) s->build_model();
         // The store walks the conjunction of everything asserted.
         Term* saved = formula->get_root_term();
         formula->set_root_term(asserted_conjunction());

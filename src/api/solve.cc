@@ -9,17 +9,22 @@ namespace qorv::api {
 namespace {
 
 // Hands each model of an enumeration to the caller's callback, without the
-// selector variable that guards the enumeration's blocking clauses.
+// selector variable that guards the enumeration's blocking clauses. The
+// callback may read the model (model values, iterators): the environment's
+// model store, when it has one (`store`), is dropped before each call, so
+// what the callback reads is built from the model it is given.
 class AllSatModelCallback : public AllSatModelFoundHook {
 public:
-    AllSatModelCallback(Term* selector, qorv_all_sat_model_callback callback, void* user_data)
-        : selector(selector), callback(callback), user_data(user_data) {}
+    AllSatModelCallback(Term* selector, qorv_all_sat_model_callback callback, void* user_data,
+                        std::unique_ptr<ModelStore>* store)
+        : selector(selector), callback(callback), user_data(user_data), store(store) {}
 
     // The selector is an important atom assumed true, so it stands
     // unnegated in every model; it moves to the front and the caller gets
     // the rest (the former first atom takes the selector's place).
     void operator()(const std::vector<Term*>& model) override {
         if (callback != nullptr) {
+            if (store != nullptr) store->reset();
             handles.resize(model.size());
             for (size_t i = 0; i < model.size(); i++) handles[i].repr = model[i];
             size_t first = 0;
@@ -41,27 +46,33 @@ private:
     Term* selector;
     qorv_all_sat_model_callback callback;
     void* user_data;
+    std::unique_ptr<ModelStore>* store;
     int count = 0;
     std::vector<qorv_term> handles;  // the model as handles, reused
 };
 
-// Installs a hook and the all-sat switch for one enumeration; both are
-// taken back however the enumeration ends.
+// Installs a hook and the all-sat switch for one enumeration and marks the
+// environment as searched (the API refuses calls that would change it);
+// all of it is taken back however the enumeration ends, and so is a model
+// that a callback read (it describes one model of the enumeration only).
 class AllSatScope {
 public:
-    AllSatScope(SmtSolver& engine, SmtOptions& options, AllSatModelFoundHook* hook)
-        : engine(engine), options(options) {
-        options.allsat = true;
+    AllSatScope(Env& env, SmtSolver& engine, AllSatModelFoundHook* hook)
+        : env(env), engine(engine) {
+        env.options.allsat = true;
         engine.allsat_hook = hook;
+        env.searching++;
     }
     ~AllSatScope() {
-        options.allsat = false;
+        env.searching--;
+        env.options.allsat = false;
         engine.allsat_hook = nullptr;
+        env.model_store.reset();
     }
 
 private:
+    Env& env;
     SmtSolver& engine;
-    SmtOptions& options;
 };
 
 }  // namespace
@@ -137,8 +148,8 @@ int Env::all_sat(const std::vector<Term*>* important, qorv_all_sat_model_callbac
         }
     }
 
-    AllSatModelCallback hook(allsat_selector, cb, user_data);
-    AllSatScope scope(*solver, options, &hook);
+    AllSatModelCallback hook(allsat_selector, cb, user_data, &model_store);
+    AllSatScope scope(*this, *solver, &hook);
     std::vector<Term*> assumptions = level_assumption_terms();
     if (allsat_selector != nullptr) assumptions.push_back(allsat_selector);
     try {
@@ -150,10 +161,12 @@ int Env::all_sat(const std::vector<Term*>* important, qorv_all_sat_model_callbac
 
 int TccEnv::tcc_all_sat(const std::vector<Term*>* important, qorv_all_sat_model_callback cb,
                         void* user_data) {
-    // No selector guards the blocking clauses: they stay for good.
+    // No selector guards the blocking clauses: they stay for good, so once
+    // they block every model, later enumerations find none and solves
+    // answer unsatisfiable.
     if (important != nullptr) tcc_solver->set_all_sat_important_symbols(*important);
-    AllSatModelCallback hook(nullptr, cb, user_data);
-    AllSatScope scope(*tcc_solver, options, &hook);
+    AllSatModelCallback hook(nullptr, cb, user_data, nullptr);
+    AllSatScope scope(*this, *tcc_solver, &hook);
     try {
         Term* conflict = nullptr;
         return tcc_solver->solve(&conflict) ? -1 : hook.models();

@@ -5,12 +5,24 @@
 
 namespace qorv {
 
-SymbolTable::SymbolTable() : symbol_pool(1024) {}
+namespace {
+
+// The storage of every table's symbol records; never destroyed, and a
+// record is never freed (see the header).
+ObjectPool<Symbol>& symbol_records() {
+    static ObjectPool<Symbol>* records = new ObjectPool<Symbol>(1024);
+    return *records;
+}
+
+}  // namespace
+
+SymbolTable::SymbolTable() = default;
 
 SymbolTable::~SymbolTable() { clear(); }
 
 Symbol* SymbolTable::add_symbol(const std::string& name, const DataType& type, Term* defined) {
-    Symbol* s = symbol_pool.alloc(0u);
+    Symbol* s = symbol_records().alloc(0u);
+    owned.insert(s);
     s->set_id(++symbol_count);
     s->set_name(add_name(name));
     s->set_type(add_type(type));
@@ -76,14 +88,13 @@ void SymbolTable::erase_define_symbol(Term* t) {
         // same name stays declared.
         if (find_symbol(s->get_name()) == s) symbols.erase(s->get_name());
         defined_terms.erase(s);
-        symbol_pool.free(s);
     }
     definitions.erase(t);
 }
 
 void SymbolTable::clear() {
-    symbols.for_each([&](const char*, Symbol* s) { symbol_pool.free(s); });
     symbols.clear();
+    owned.clear();
     definitions.clear();
     defined_terms.clear();
     for (DataType* t : types) delete t;

@@ -3,13 +3,17 @@
 // definitions in both directions (symbol -> term, term -> its definition
 // symbols), interns DataTypes so symbols of equal types share one object,
 // and makes fresh names "_" + prefix + number for the variables that passes
-// introduce. Symbols, names and interned types live as long as the table.
+// introduce. Names and interned types live as long as the table. The symbol
+// records come from process-wide storage and are never given back, so the
+// address of a symbol never names a symbol of another table later: a
+// caller's stale declaration handle cannot turn into someone else's.
 #pragma once
 
 #include <cstdint>
 #include <string>
 #include <vector>
 
+#include "core/address_set.h"
 #include "core/data_type.h"
 #include "core/hash_table.h"
 #include "core/memory_pool.h"
@@ -39,6 +43,9 @@ public:
     // The interned type equal to `type` (a new copy when first seen).
     const DataType* add_type(const DataType& type);
 
+    // `s` is a symbol made by this table (since its last clear). Decided by
+    // the address alone: `s` may be any pointer.
+    bool owns(const Symbol* s) const { return owned.contains(s); }
     // The symbol registered under `name`, or null.
     Symbol* find_symbol(const char* name) const;
     Symbol* find_symbol(const std::string& name) const { return find_symbol(name.c_str()); }
@@ -50,7 +57,7 @@ public:
     // The first definition symbol added for `t`, or null.
     Symbol* find_define_symbol(const Term* t) const;
     // Forgets the definitions of `t`: its definition symbols leave the name
-    // map and the symbol -> term map and go back to the pool.
+    // map and the symbol -> term map.
     void erase_define_symbol(Term* t);
 
     // Releases every symbol, name and type. The table is empty afterwards.
@@ -73,7 +80,7 @@ private:
     ChainedHashMap<const Symbol*, Term*, PointerHash> defined_terms;
     uint32_t symbol_count = 0;
     uint32_t fresh_count = 0;
-    ObjectPool<Symbol> symbol_pool;
+    AddressSet owned;  // every symbol this table made
     std::vector<DataType*> types;
     std::vector<char*> names;
 };

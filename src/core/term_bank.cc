@@ -88,15 +88,6 @@ void TermBank::grow(size_t wanted) {
     nbuckets = n;
 }
 
-bool TermBank::contains(const Term* t) const {
-    const uint32_t h = TBTermHash()(t);
-    const Node& head = buckets[h % nbuckets];
-    if (!head.term) return false;
-    for (const Node* n = &head; n; n = n->next)
-        if (n->term == t) return true;
-    return false;
-}
-
 Term* TermBank::insert(Term* t) {
     if (count + 1 > nbuckets) grow(count + 1);
     const uint32_t h = TBTermHash()(t);
@@ -114,6 +105,7 @@ Term* TermBank::insert(Term* t) {
                                        std::to_string(Term::MAX_ID) + " terms");
     }
     push_head(head, t, h);
+    kept.insert(t);
     ++count;
     t->set_id(++id_counter);
     Term::retain(t);

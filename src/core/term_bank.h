@@ -14,6 +14,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "core/address_set.h"
 #include "core/term.h"
 
 namespace qorv {
@@ -41,8 +42,9 @@ public:
     // is a fatal error.
     Term* insert(Term* t);
 
-    // `t` is a node kept by this bank (t must be a live term of some bank).
-    bool contains(const Term* t) const;
+    // `t` is a node kept by this bank. Decided by its address alone: `t`
+    // may be any pointer (a term of a destroyed bank, no term at all).
+    bool contains(const Term* t) const { return kept.contains(t); }
 
     size_t size() const { return count; }
     uint32_t bucket_count() const { return nbuckets; }
@@ -103,6 +105,7 @@ private:
     static void push_head(Node& head, Term* t, uint32_t hash);
 
     size_t count = 0;
+    AddressSet kept;  // the addresses of the kept nodes
     uint32_t nbuckets;
     Node* buckets;
     uint32_t id_counter = 0;

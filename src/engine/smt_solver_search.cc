@@ -538,11 +538,20 @@ bool SmtSolver::build_all_sat_model_and_backjump() {
     }
     if (allsat_hook != nullptr) (*allsat_hook)(allsat_model);
 
-    // No important atom has a value: this was the last model.
-    if (block.size() == 0) return false;
+    // A blocking clause false at level 0 blocks every model left: the
+    // clause set is unsatisfiable for good, and stays so for the next search
+    // (without a selector nothing switches the blocking clauses off). An
+    // empty one (no important atom has a value) is such a clause too.
+    if (block.size() == 0) {
+        consistent = false;
+        return false;
+    }
     if (block.size() == 1) {
         const Lit l = block[0];
-        if (level(var(l)) == 0) return false;
+        if (level(var(l)) == 0) {
+            consistent = false;
+            return false;
+        }
         cancelUntil(0);
         Clause* reason_clause = nullptr;
         if (proof_mode != 0) {
@@ -560,7 +569,10 @@ bool SmtSolver::build_all_sat_model_and_backjump() {
     attachClause(*c);
     if (proof_mode != 0) store_hyp_proof(c);
     const int g = level(var((*c)[0]));
-    if (g == 0) return false;
+    if (g == 0) {
+        consistent = false;
+        return false;
+    }
     if (g < decisionLevel()) cancelUntil(g);
     vec<Lit>& learnt = learnt_scratch;
     learnt.clear();

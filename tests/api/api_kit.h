@@ -14,7 +14,7 @@
 
 #include "quorvex"
 
-#include "api/env.h"
+#include "api/api_guard.h"
 
 namespace qorv::test {
 
@@ -27,7 +27,7 @@ struct ApiEnv {
     ApiEnv(const ApiEnv&) = delete;
     ApiEnv& operator=(const ApiEnv&) = delete;
 
-    api::Env& env() const { return *static_cast<api::Env*>(e.repr); }
+    api::Env& env() const { return *api::env_of(e); }
 
     qorv_decl decl(const char* name, qorv_type type) { return qorv_declare_variable(e, name, type); }
     qorv_term var(const char* name, qorv_type type = QORV_BOOL) {

@@ -11,9 +11,9 @@ TEST(Env, SharedEnvironmentsExchangeTermsAndAnswerOnTheirOwn) {
     qorv_env owner = qorv_create_env();
     qorv_env s1 = qorv_create_shared_env(owner);
     qorv_env s2 = qorv_create_shared_env(owner);
-    auto* e1 = static_cast<api::Env*>(s1.repr);
-    EXPECT_EQ(e1->parent, owner.repr);
-    EXPECT_EQ(e1->formula, static_cast<api::Env*>(owner.repr)->formula);
+    api::Env* e1 = api::env_of(s1);
+    EXPECT_EQ(reinterpret_cast<void*>(e1->parent), owner.repr);
+    EXPECT_EQ(e1->formula, api::env_of(owner)->formula);
     qorv_term p = qorv_make_variable(s1, qorv_declare_variable(s1, "p", QORV_BOOL));
     // One declaration and one term across the three.
     EXPECT_EQ(T(qorv_make_variable(owner, qorv_declare_variable(owner, "p", QORV_BOOL))), T(p));

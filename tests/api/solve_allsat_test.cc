@@ -97,6 +97,22 @@ TEST(AllSat, DualRailRefusedInsideALevelAndAfterAnEnumeration) {
     EXPECT_GE(qorv_all_sat(a.e, atoms, 2, nullptr, nullptr), 2);
 }
 
+// Without a selector (dual rail) the blocking clauses of an enumeration
+// stay: once they block every model, searches answer unsatisfiable.
+TEST(AllSat, DualRailBlockingClausesStayForGood) {
+    for (const char* rail : {"cnf", "circuit"}) {
+        SCOPED_TRACE(rail);
+        ApiEnv a;
+        qorv_set_option(a.e, "dual_rail", rail);
+        qorv_term x = a.var("x"), y = a.var("y");
+        a.assert_(a.lor(x, y));
+        qorv_term atoms[] = {x, y};
+        EXPECT_GE(qorv_all_sat(a.e, atoms, 2, nullptr, nullptr), 2);
+        EXPECT_EQ(a.solve(), QORV_UNSAT);
+        EXPECT_EQ(qorv_all_sat(a.e, atoms, 2, nullptr, nullptr), 0);
+    }
+}
+
 // Random CNF over few variables: the enumeration over a random subset of
 // the variables reports each projected model once, as many as brute force
 // finds; then solve answers as brute force does.

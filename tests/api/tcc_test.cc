@@ -133,6 +133,57 @@ TEST(Tcc, AllSatReportsEveryModelItCounts) {
     EXPECT_LE(c.atoms, 3 * n);
 }
 
+// No selector guards the blocking clauses of a tcc enumeration: they stay
+// for good. The first enumeration reports each model of the background over
+// its atoms once (against the truth table), a second one reports none, and
+// a solve answers unsatisfiable; in both tcc modes.
+TEST(Tcc, AllSatBlocksEveryModelItReportsForGood) {
+    struct Case {
+        const char* name;
+        qorv_term (*make)(qorv_env, qorv_term, qorv_term);
+        bool (*holds)(bool, bool);
+    };
+    const Case cases[] = {
+        {"p | q", qorv_make_or, [](bool p, bool q) { return p || q; }},
+        {"p & q", qorv_make_and, [](bool p, bool q) { return p && q; }},
+        {"p xor q", qorv_make_xor, [](bool p, bool q) { return p != q; }},
+        {"p -> q", qorv_make_implies, [](bool p, bool q) { return !p || q; }},
+    };
+    for (int flag : {0, 1}) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(c.name) + ", flag " + std::to_string(flag));
+            ApiEnv owner;
+            ApiEnv t(qorv_create_tcc_env(owner.e, flag));
+            qorv_term p = owner.var("p"), q = owner.var("q");
+            ASSERT_EQ(qorv_tcc_assert_formula(t.e, c.make(owner.e, p, q)), 0);
+            std::set<std::vector<std::string>> expected;
+            for (bool vp : {false, true})
+                for (bool vq : {false, true})
+                    if (c.holds(vp, vq)) {
+                        std::vector<std::string> m{vp ? "p" : "!(p)", vq ? "q" : "!(q)"};
+                        std::sort(m.begin(), m.end());
+                        expected.insert(m);
+                    }
+            qorv_term atoms[] = {p, q};
+            ModelLog log;
+            EXPECT_EQ(qorv_tcc_all_sat(t.e, atoms, 2, &ModelLog::callback, &log), static_cast<int>(expected.size()));
+            std::set<std::vector<std::string>> reported;
+            for (std::vector<std::string> m : log.models) {
+                std::sort(m.begin(), m.end());
+                reported.insert(m);
+            }
+            EXPECT_EQ(reported, expected);
+            EXPECT_EQ(log.models.size(), expected.size());
+
+            log.models.clear();
+            EXPECT_EQ(qorv_tcc_all_sat(t.e, atoms, 2, &ModelLog::callback, &log), 0);
+            EXPECT_TRUE(log.models.empty());
+            qorv_term conflict;
+            EXPECT_EQ(qorv_tcc_solve(t.e, &conflict), QORV_UNSAT);
+        }
+    }
+}
+
 }  // namespace QORV_UNITY_ID
 }  // namespace
 }  // namespace qorv::test

@@ -52,6 +52,7 @@ public final class NativeApiTest {
         readsAndPrintsText();
         incrementalTheoryChecks();
         errorValuesReachJava();
+        staleHandlesAndCallsFromCallbacks();
         interpolantsAndCores();
         System.out.println("NativeApiTest: all checks passed");
     }
@@ -397,6 +398,52 @@ public final class NativeApiTest {
         qorv_destroy_env(env);
         // A destroyed environment is no longer one.
         check(qorv_solve(env) == -1 && qorv_make_true(env) == 0, "use after destroy");
+    }
+
+    /**
+     * A destroyed environment's handle names nothing, also once new ones
+     * were made; terms of a destroyed environment are refused; a callback
+     * cannot change the environment being enumerated, which goes on.
+     */
+    static void staleHandlesAndCallsFromCallbacks() {
+        long dead = qorv_create_env();
+        long deadP = boolVar(dead, "p");
+        qorv_destroy_env(dead);
+        long env = qorv_create_env();
+        check(env != dead, "a handle is given once");
+        long p = boolVar(env, "p");
+        long q = boolVar(env, "q");
+        check(qorv_assert_formula(dead, qorv_make_false(env)) == -1, "assert through a dead handle");
+        qorv_destroy_env(dead);
+        check(qorv_make_not(env, deadP) == 0, "a term of a destroyed environment");
+        check(qorv_term_repr(deadP) == null, "printing a term of a destroyed environment");
+        check(qorv_assert_formula(env, qorv_make_or(env, p, q)) == 0, "assert p | q");
+
+        int[] refused = new int[1];
+        int n = qorv_all_sat(env, new long[] {p, q}, 2, model -> {
+            if (qorv_solve(env) == -1 && qorv_assert_formula(env, qorv_make_not(env, p)) == -1) {
+                refused[0]++;
+            }
+            qorv_destroy_env(env);
+        });
+        check(n == 3 && refused[0] == 3, "changes from the callback refused: " + n + ", " + refused[0]);
+        check(qorv_solve(env) == 1, "alive after the enumeration");
+
+        long tcc = qorv_create_tcc_env(env, 1);
+        check(qorv_tcc_assert_formula(tcc, qorv_make_or(env, p, q)) == 0, "tcc assert p | q");
+        n = qorv_tcc_all_sat(tcc, new long[] {p, q}, 2, model -> {
+            if (qorv_tcc_solve(tcc, new long[1]) == -1) {
+                refused[0]++;
+            }
+            qorv_destroy_env(env);
+        });
+        check(n == 3 && refused[0] == 6, "tcc changes from the callback refused: " + n + ", " + refused[0]);
+        // The blocking clauses stay for good.
+        check(qorv_tcc_all_sat(tcc, new long[] {p, q}, 2, model -> { }) == 0, "no model left");
+        check(qorv_tcc_solve(tcc, new long[1]) == 0, "tcc unsatisfiable after the enumeration");
+        qorv_destroy_tcc_env(tcc);
+        qorv_destroy_env(env);
+        check(qorv_solve(env) == -1 && qorv_tcc_solve(tcc, new long[1]) == -1, "both destroyed");
     }
 
     static void interpolantsAndCores() {
