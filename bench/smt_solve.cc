@@ -1,26 +1,32 @@
 // smt_solve: solves one SMT-LIB 1 (.smt) or native file through the C API.
 // The theories come from the file's logic (":logic" of an SMT-LIB 1
-// benchmark; UF when the file names none); options given as name=value are
-// queued with qorv_set_option before the assertion.
+// benchmark); a file that names no logic this driver knows gets the theories
+// its terms need (EUF for uninterpreted functions, integer or real
+// arithmetic, bit-vectors; EUF alone for a Boolean file). Options given as
+// name=value are queued with qorv_set_option before the assertion.
 //
 // usage: smt_solve FILE [--model] [--stats] [--theory=utvpi] [--tsolver=NAME]
-//                  [--comb=ack|dtc] [--itp] [name=value ...]
+//                  [--comb=ack|dtc|none] [--itp] [name=value ...]
 // --theory=utvpi decides the arithmetic of the file with the UTVPI solver
 // instead of the logic's own. --tsolver=NAME puts the registered theory
-// solver NAME in place of the integer solver "laz" of the logic's list, as
+// solver NAME in place of the solver of the same kind in the logic's list
+// (EUF; arithmetic: la, laz, lazold, dl, utvpi; bit-vectors: bv, bvb), as
 // the tsolver option of the command line does (an internal hook: the C API
-// offers only the theories).
+// offers only the theories); a name the list has no place for is refused.
 // --comb chooses the combination of EUF with arithmetic: Ackermann
-// expansion or delayed theory combination. --itp switches interpolation on
-// (under delayed combination, the emulation that replaces splitting).
+// expansion, delayed theory combination or none; without it a logic that
+// mixes EUF with another theory takes its preset's combination (Ackermann
+// expansion for EUF with bit-vectors, which has no preset). --itp switches
+// interpolation on (under delayed combination, the emulation that replaces
+// splitting).
 // --stats prints to stderr, after the answer, the conflict counters of the
 // constraint-simplex integer handler when "lazold" was used, then the
 // engine's statistics.
 // Prints sat, unsat or unknown on the first line and exits 10, 20 or 0; with
 // --model, then every variable of the model with its value; then, for "laz"
 // and "lazold", the integer solver's calls and conflicts on a "c" line. A file that
-// cannot be opened: a message and status 1; reader errors end the process
-// with the reader's message and status.
+// cannot be opened, or an argument refused: a message and status 1; reader
+// errors end the process with the reader's message and status.
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -34,7 +40,10 @@
 
 #include "api/api_guard.h"
 #include "api/env.h"
+#include "core/smt_options.h"
+#include "core/smtlib_presets.h"
 #include "engine/smt_solver.h"
+#include "engine/theory_footprint.h"
 #include "engine/theory_solver_manager.h"
 #include "theorysolver/eulersolver/euler_solver_interface.h"
 #include "theorysolver/eulersolver/integer_handler/ih_solver_cw.h"
@@ -54,7 +63,7 @@ std::string logic_of(const std::string& text) {
     return name;
 }
 
-// The theories of a logic; UF for a logic this driver does not know.
+// The theories of a logic; empty for a logic this driver does not know.
 std::vector<qorv_theory> theories_of(const std::string& logic) {
     static const std::map<std::string, std::vector<qorv_theory>> table = {
         {"QF_UF", {QORV_UF}},
@@ -70,7 +79,58 @@ std::vector<qorv_theory> theories_of(const std::string& logic) {
         {"QF_UFBV", {QORV_UF, QORV_WORD}},
     };
     auto it = table.find(logic);
-    return it == table.end() ? std::vector<qorv_theory>{QORV_UF} : it->second;
+    return it == table.end() ? std::vector<qorv_theory>{} : it->second;
+}
+
+// The theories the terms of a formula need: EUF first (so that EUF with
+// arithmetic selects its logic's preset), then arithmetic (integer when any
+// integer term is there), then bit-vectors; EUF alone when none is needed.
+std::vector<qorv_theory> theories_for(qorv_term f) {
+    const qorv::TheoryFootprint need({static_cast<qorv::Term*>(f.repr)});
+    std::vector<qorv_theory> theories;
+    if (need.functions) theories.push_back(QORV_UF);
+    if (need.arithmetic) theories.push_back(need.integer || !need.real ? QORV_LIA : QORV_LRA);
+    if (need.words) theories.push_back(QORV_WORD);
+    if (theories.empty()) theories.push_back(QORV_UF);
+    return theories;
+}
+
+// The combination a logic that mixes EUF with another theory gets when no
+// --comb is given: its preset's, or Ackermann expansion for EUF with
+// bit-vectors (no preset; delayed combination covers arithmetic only).
+int default_combination(const std::vector<qorv_theory>& theories) {
+    if (theories.size() < 2 || theories.front() != QORV_UF) return QORV_COMB_NONE;
+    if (theories.size() == 2 && theories[1] >= QORV_IDL && theories[1] <= QORV_LRA) {
+        static const char* const logics[] = {"", "QF_UFIDL", "QF_UFRDL", "QF_UFLIA", "QF_UFLRA"};
+        qorv::SmtOptions preset;
+        qorv::smtlib::set_options(logics[theories[1]], &preset);
+        return preset.ack ? QORV_COMB_ACK : preset.dtc ? QORV_COMB_DTC : QORV_COMB_NONE;
+    }
+    return QORV_COMB_ACK;
+}
+
+// The kinds of theory solvers: a name takes the place of the first solver of
+// its kind in a list.
+int solver_kind(const std::string& name) {
+    if (name == "euf") return 0;
+    if (name == "la" || name == "laz" || name == "lazold" || name == "dl" || name == "utvpi") return 1;
+    if (name == "bv" || name == "bvb") return 2;
+    return -1;
+}
+
+// Puts `name` in place of the solver of its kind in the environment's lists;
+// false when they hold none of that kind.
+bool place_solver(qorv::api::Env& env, const std::string& name) {
+    const int kind = solver_kind(name);
+    bool placed = false;
+    for (std::vector<std::string>* list : {&env.options.tsolver, &env.solver->tsolver_names}) {
+        auto it = std::find_if(list->begin(), list->end(),
+                               [kind](const std::string& n) { return kind >= 0 && solver_kind(n) == kind; });
+        if (it == list->end()) continue;
+        *it = name;
+        placed = true;
+    }
+    return placed;
 }
 
 bool ends_with(const std::string& s, const std::string& tail) {
@@ -131,11 +191,21 @@ int main(int argc, char** argv) {
         utvpi = utvpi || arg == "--theory=utvpi";
         if (arg == "--itp") qorv_init_interpolation(e);
     }
-    for (qorv_theory t : theories_of(logic_of(text))) {
-        const bool arithmetic = t == QORV_IDL || t == QORV_RDL || t == QORV_LIA || t == QORV_LRA;
-        qorv_add_theory(e, utvpi && arithmetic ? QORV_UTVPI : t);
+    const qorv_term f = ends_with(path, ".smt") ? qorv_from_smt(e, text.c_str()) : qorv_from_qorv(e, text.c_str());
+    if (QORV_ERROR_TERM(f)) {
+        std::cerr << "no formula read from " << path << "\n";
+        return 1;
     }
-    bool print_model = false, print_stats = false;
+    std::vector<qorv_theory> theories = theories_of(logic_of(text));
+    if (theories.empty()) theories = theories_for(f);
+    // The logic's own combination, also when UTVPI takes its arithmetic.
+    const int combination = default_combination(theories);
+    for (qorv_theory& t : theories) {
+        const bool arithmetic = t == QORV_IDL || t == QORV_RDL || t == QORV_LIA || t == QORV_LRA;
+        if (utvpi && arithmetic) t = QORV_UTVPI;
+        qorv_add_theory(e, t);
+    }
+    bool print_model = false, print_stats = false, comb_given = false;
     for (int i = 2; i < argc; i++) {
         const std::string arg = argv[i];
         if (arg == "--model") {
@@ -145,11 +215,12 @@ int main(int argc, char** argv) {
         if (arg == "--theory=utvpi" || arg == "--itp") continue;
         if (arg.rfind("--comb=", 0) == 0) {
             const std::string mode = arg.substr(7);
-            if (mode != "ack" && mode != "dtc") {
+            if (mode != "ack" && mode != "dtc" && mode != "none") {
                 std::cerr << "unknown combination " << mode << "\n";
                 return 1;
             }
-            qorv_set_theory_combination(e, mode == "ack" ? QORV_COMB_ACK : QORV_COMB_DTC);
+            qorv_set_theory_combination(e, mode == "ack" ? QORV_COMB_ACK : mode == "dtc" ? QORV_COMB_DTC : QORV_COMB_NONE);
+            comb_given = true;
             continue;
         }
         if (arg == "--stats") {
@@ -162,9 +233,10 @@ int main(int argc, char** argv) {
                 std::cerr << "unknown theory solver " << name << "\n";
                 return 1;
             }
-            qorv::api::Env* env = qorv::api::env_of(e);
-            for (std::vector<std::string>* list : {&env->options.tsolver, &env->solver->tsolver_names})
-                std::replace(list->begin(), list->end(), std::string("laz"), name);
+            if (!place_solver(*qorv::api::env_of(e), name)) {
+                std::cerr << "no place for theory solver " << name << ": the logic has no solver of its kind\n";
+                return 1;
+            }
             continue;
         }
         const size_t eq = arg.find('=');
@@ -175,13 +247,12 @@ int main(int argc, char** argv) {
             return 1;
         }
     }
+    if (!comb_given) qorv_set_theory_combination(e, combination);
 
-    const qorv_term f = ends_with(path, ".smt") ? qorv_from_smt(e, text.c_str()) : qorv_from_qorv(e, text.c_str());
-    if (QORV_ERROR_TERM(f)) {
-        std::cerr << "no formula read from " << path << "\n";
+    if (qorv_assert_formula(e, f) != 0) {
+        std::cerr << "the assertion was refused (Ackermann expansion does not go with --itp)\n";
         return 1;
     }
-    qorv_assert_formula(e, f);
     const int r = qorv_solve(e);
     std::cout << (r == QORV_SAT ? "sat" : r == QORV_UNSAT ? "unsat" : "unknown") << std::endl;
     if (print_stats) {

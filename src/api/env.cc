@@ -89,6 +89,7 @@ Term* Env::fresh_bool_var(const char* prefix) {
 void Env::reset() {
     options.reset();
     model_store.reset();
+    model_withheld = false;
     if (solver) {
         solver.reset();
         options.tsolver.clear();

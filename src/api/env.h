@@ -97,6 +97,11 @@ public:
     Term* asserted_conjunction();
 
     // ---- solving (solve.cc) ----
+    // A satisfiable answer stands only with a model behind it: unknown when
+    // the atoms use operators that no added theory interprets, when the
+    // model store cannot complete a model, and, without a combination mode,
+    // when terms are shared between EUF and another theory and the model
+    // does not make the formula true. Each case says why at log level 1.
     int solve();
     // `important` null: the atoms of the previous enumeration.
     int all_sat(const std::vector<Term*>* important, qorv_all_sat_model_callback cb,
@@ -128,6 +133,8 @@ public:
     // The value of t; null when the model has none or the value is an
     // arithmetic term that is not a number.
     Term* model_value(Term* t);
+    // The model makes the conjunction of the asserted formulas true.
+    bool model_holds();
     // Every (term, value) pair of the model.
     std::vector<std::pair<Term*, Term*>> model_pairs();
 
@@ -152,6 +159,8 @@ public:
     PolarityMap atom_polarities;
     std::unique_ptr<SmtSolver> solver;  // null in a tcc environment
     std::unique_ptr<ModelStore> model_store;  // dropped by solve, all-sat, reset
+    // The last solve left its satisfiable search open: no values are read.
+    bool model_withheld = false;
     TermMap<Term*> model_term_map;             // never filled
     std::vector<int> theories;
     int theory_combination = 0;
@@ -214,6 +223,8 @@ private:
     void register_options();
     // The conjunction of the levels (each level's formulas conjoined).
     Term* level_conjunction();
+    // The answer after a satisfiable search (see solve).
+    int checked_sat();
     // The assumptions of a solve: activation variables and unit literals.
     std::vector<Term*> level_assumption_terms() const;
     // Steps of the assertion road after the passes.

@@ -20,7 +20,17 @@ ModelStore& Env::model() {
     return *model_store;
 }
 
+bool Env::model_holds() {
+    ModelStore& store = model();
+    Term* saved = formula->get_root_term();
+    formula->set_root_term(asserted_conjunction());
+    const bool holds = store.has_model() && store.check_model();
+    formula->set_root_term(saved);
+    return holds;
+}
+
 Term* Env::model_value(Term* t) {
+    if (model_withheld) return nullptr;
     Term* v = model().get_model_value(t);
     if (v != nullptr && v->is_arithmetic() && !v->is_number()) return nullptr;
     return v;
@@ -28,6 +38,7 @@ Term* Env::model_value(Term* t) {
 
 std::vector<std::pair<Term*, Term*>> Env::model_pairs() {
     std::vector<std::pair<Term*, Term*>> pairs;
+    if (model_withheld) return pairs;
     model().model_map.for_each(
         [&](const Term* t, Term* v) { pairs.emplace_back(const_cast<Term*>(t), v); });
     return pairs;

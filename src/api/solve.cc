@@ -2,7 +2,9 @@
 #include <algorithm>
 
 #include "api/env.h"
+#include "core/logger.h"
 #include "engine/allsat_hook.h"
+#include "engine/theory_footprint.h"
 
 namespace qorv::api {
 
@@ -99,6 +101,7 @@ std::vector<Term*> Env::level_assumption_terms() const {
 int Env::solve() {
     if (tracer) tracer->trace_check();
     model_store.reset();
+    model_withheld = false;
     unsat_basis = UnsatBasis::NONE;
     Term* conjunction = level_conjunction();
     if (conjunction->get_kind() == Term::TERM_TRUE) return QORV_SAT;
@@ -108,7 +111,11 @@ int Env::solve() {
     }
     if (allsat_selector != nullptr) solver->add_clause({formula->make_not(allsat_selector)}, false, true);
     try {
-        if (solver->solve(level_assumption_terms())) return QORV_SAT;
+        if (solver->solve(level_assumption_terms())) {
+            const int answer = checked_sat();
+            model_withheld = answer != QORV_SAT;
+            return answer;
+        }
         unsat_basis = UnsatBasis::SEARCH;
         return QORV_UNSAT;
     } catch (const TheorySolver::ExceptionIncomplete&) {
@@ -116,10 +123,33 @@ int Env::solve() {
     }
 }
 
+int Env::checked_sat() {
+    Logger& log = the_logger();
+    const TheoryFootprint footprint(asserted_formulas());
+    if (const char* missing = footprint.missing_theory(solver->tsolver_names)) {
+        log << loglevel(1) << "unknown: the formula uses operators that no theory of the environment "
+            << "interprets; add " << missing << " with qorv_add_theory" << EndLog;
+        return QORV_UNKNOWN;
+    }
+    if (!options.print_model) return QORV_SAT;
+    const bool combined = options.ack || options.dtc;
+    if (!combined && footprint.shared && TheoryFootprint::mixes_euf(solver->tsolver_names) && !model_holds()) {
+        log << loglevel(1) << "unknown: terms shared between EUF and arithmetic or bit-vectors, and no theory "
+            << "combination; choose QORV_COMB_ACK or QORV_COMB_DTC with qorv_set_theory_combination" << EndLog;
+        return QORV_UNKNOWN;
+    }
+    if (!model().has_model()) {
+        log << loglevel(1) << "unknown: the search found no model that the model store could complete" << EndLog;
+        return QORV_UNKNOWN;
+    }
+    return QORV_SAT;
+}
+
 int Env::all_sat(const std::vector<Term*>* important, qorv_all_sat_model_callback cb,
                  void* user_data) {
     if (interpolation) return -1;
     model_store.reset();
+    model_withheld = false;
     Term* conjunction = level_conjunction();
     if (conjunction->get_kind() == Term::TERM_TRUE) return -2;
     if (conjunction->get_kind() == Term::TERM_FALSE) return 0;

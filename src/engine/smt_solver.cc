@@ -172,6 +172,25 @@ void SmtSolver::get_bool_model(std::vector<Term*>& out) const {
     }
 }
 
+const TheoryFootprint& SmtSolver::footprint() {
+    if (footprint_atoms != var_to_atom.size() || footprint_inputs != num_input_atoms) {
+        // The halves of a split equality say what the equality says.
+        std::vector<Term*> atoms;
+        for (Term* a : var_to_atom) {
+            if (a == nullptr) continue;
+            const AtomProperties* p = atom_table.find(a);
+            if (p != nullptr && p->splittedeqvar() && a->get_kind() != Term::TERM_EQUAL &&
+                !is_input_atom_var(p->var()))
+                continue;
+            atoms.push_back(a);
+        }
+        atom_footprint = TheoryFootprint(atoms);
+        footprint_atoms = var_to_atom.size();
+        footprint_inputs = num_input_atoms;
+    }
+    return atom_footprint;
+}
+
 Term* SmtSolver::get_model_value(Term* t) {
     if (!options.print_model) return nullptr;
     if (t->is_atom()) {
@@ -197,8 +216,17 @@ Term* SmtSolver::get_model_value(Term* t) {
     // completes. Every variable of an input arithmetic atom is an arithmetic
     // one, so the arithmetic constrains such a term through equalities only,
     // which EUF's classes respect too.
-    const DtcManager::TheoryFlags* flags = options.dtc ? dtc_manager.flags_of(t) : nullptr;
-    const bool euf_only = flags != nullptr && !flags->math;
+    // Without combination EUF's classes hold the same way for every term
+    // that no arithmetic or bit-vector atom constrains (one that occurs in
+    // EUF atoms and equalities of plain terms only); the theories' values
+    // of such a term ignore EUF's congruences.
+    bool euf_only;
+    if (options.dtc) {
+        const DtcManager::TheoryFlags* flags = dtc_manager.flags_of(t);
+        euf_only = flags != nullptr && !flags->math;
+    } else {
+        euf_only = !options.ack && TheoryFootprint::mixes_euf(tsolver_names) && !footprint().in_theory_atom(t);
+    }
     Term* representative = nullptr;
     for (size_t i = theory_solvers.size(); i-- > 0;) {
         if (euf_only && theory_solvers[i]->get_name() != "euf") continue;

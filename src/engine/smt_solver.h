@@ -29,6 +29,7 @@
 #include "engine/ghost_filter.h"
 #include "engine/nelson_oppen_emulator.h"
 #include "engine/solver.h"
+#include "engine/theory_footprint.h"
 #include "engine/theory_solver.h"
 
 namespace qorv {
@@ -117,8 +118,9 @@ public:
     // var is an interface-equality variable (false before any exist).
     bool is_interface_var(int var) const;
     // Marks the atoms of the literals as atoms of the input (a clause of the
-    // formula or an assumption): under delayed combination an inequality
-    // that equality splitting made too is classified only when it is one.
+    // formula or an assumption): an inequality that equality splitting made
+    // too is classified (delayed combination) and read for model values
+    // (no combination) only when it is one.
     void note_input_atoms(const std::vector<Term*>& literals);
     bool is_input_atom_var(int var) const {
         return (size_t)var < input_atom_vars.size() && input_atom_vars[(size_t)var] != 0;
@@ -236,6 +238,8 @@ public:
 
     void get_bool_model(std::vector<Term*>& out) const;
     Term* get_model_value(Term* t);
+    // The footprint of every atom registered so far (see atom_footprint).
+    const TheoryFootprint& footprint();
     int get_theory_lemmas(std::vector<Term*>* out) const;
     void print_stats(std::ostream& out);
 
@@ -325,6 +329,14 @@ public:
     // The theory solvers' models were built by the emulation's search.
     bool models_built_by_emulator = false;
     DtcManager dtc_manager;
+    // Without a combination mode: which terms the theory atoms constrain,
+    // over the first `footprint_atoms` atoms with `footprint_inputs` input
+    // atoms (rebuilt when either grew since).
+    TheoryFootprint atom_footprint;
+    size_t footprint_atoms = 0;
+    size_t footprint_inputs = 0;
+    // Atoms marked by note_input_atoms so far.
+    size_t num_input_atoms = 0;
     NelsonOppenEmulator no_emulator;
 
 private:

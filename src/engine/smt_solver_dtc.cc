@@ -53,7 +53,10 @@ void SmtSolver::register_interface_atoms(const std::vector<Term*>& ies, std::vec
 }
 
 void SmtSolver::note_input_atoms(const std::vector<Term*>& literals) {
-    if (!options.dtc) return;
+    // Without any combination the marks serve the model values (an input
+    // inequality that is also a split half is a theory atom of its own);
+    // Ackermann expansion leaves nothing to combine.
+    if (options.ack && !options.dtc) return;
     for (Term* t : literals) {
         while (t->get_kind() == Term::TERM_NOT) t = t->get_child(0);
         const AtomProperties* props = atom_table.find(t);
@@ -62,6 +65,8 @@ void SmtSolver::note_input_atoms(const std::vector<Term*>& literals) {
         if (v >= input_atom_vars.size()) input_atom_vars.resize(v + 1, 0);
         if (input_atom_vars[v] != 0) continue;
         input_atom_vars[v] = 1;
+        num_input_atoms++;
+        if (!options.dtc) continue;
         if (use_no_emulator && options.dual_rail == 0 && is_interface_var((int)v)) release_interface_var((int)v);
         // Skipped by an earlier classification as a split inequality.
         if (props->splittedeqvar() && t->get_kind() != Term::TERM_EQUAL && (int)v < ie_scan_start)

@@ -15,6 +15,8 @@
 #include "quorvex"
 
 #include "api/api_guard.h"
+#include "api/env.h"
+#include "core/logger.h"
 
 namespace qorv::test {
 
@@ -87,6 +89,18 @@ inline std::multiset<std::string> engine_clauses(const api::Env& env) {
     for (int i = 0; i < s.trail.size(); i++)
         if (s.level(var(s.trail[i])) == 0) add({lit_text(s.trail[i])});
     return all;
+}
+
+// Solves at verbosity 1 and keeps what the solve wrote to the log.
+inline int solve_logged(qorv_env e, std::string* log) {
+    Logger& logger = the_logger();
+    const int saved = logger.verbosity;
+    qorv_set_verbosity(1);
+    ::testing::internal::CaptureStdout();
+    const int answer = qorv_solve(e);
+    *log = ::testing::internal::GetCapturedStdout();
+    logger.verbosity = saved;
+    return answer;
 }
 
 // Records the models an all-sat enumeration reports.

@@ -18,10 +18,11 @@
 
 namespace qorv::test {
 
-enum class Mode { ACK, DTC, EMULATION };
+// NONE: qorv_set_theory_combination never called.
+enum class Mode { ACK, DTC, EMULATION, NONE };
 
 inline const char* mode_name(Mode m) {
-    return m == Mode::ACK ? "ack" : m == Mode::DTC ? "dtc" : "emulation";
+    return m == Mode::ACK ? "ack" : m == Mode::DTC ? "dtc" : m == Mode::EMULATION ? "emulation" : "none";
 }
 
 // An environment of EUF with difference logic in one combination mode. The
@@ -35,7 +36,7 @@ struct CombEnv : ApiEnv {
         EXPECT_EQ(qorv_add_theory(e, QORV_UF), 0);
         if (arith == QORV_UF) arith = real ? QORV_RDL : QORV_IDL;
         EXPECT_EQ(qorv_add_theory(e, arith), 0);
-        qorv_set_theory_combination(e, mode == Mode::ACK ? QORV_COMB_ACK : QORV_COMB_DTC);
+        if (mode != Mode::NONE) qorv_set_theory_combination(e, mode == Mode::ACK ? QORV_COMB_ACK : QORV_COMB_DTC);
     }
 };
 
@@ -47,18 +48,32 @@ struct Node {
 };
 using NodeP = std::shared_ptr<Node>;
 
+// Which atoms a generator makes: both theories, or one of them alone (EUF:
+// equalities and predicates; arithmetic: comparisons, and equalities without
+// applications).
+enum class Vocabulary { BOTH, EUF, ARITH };
+
 class CombGen {
 public:
     // linear: atoms with coefficients too (linear arithmetic).
     CombGen(std::mt19937& rng, int constants, bool real, bool linear = false)
         : n(constants), rng(rng), real(real), linear(linear) {}
 
+    // Atoms of one vocabulary only, over the constants first .. first +
+    // count - 1 (formulas over disjoint vocabularies).
+    void restrict(Vocabulary v, int first, int count) {
+        vocabulary = v;
+        first_var = first;
+        num_vars = count;
+    }
+
     NodeP term(int depth) {
         auto t = std::make_shared<Node>();
-        const unsigned r = rng() % 10;
+        unsigned r = rng() % 10;
+        if (vocabulary == Vocabulary::ARITH && r > 5) r = 0;
         if (depth == 0 || r < 5) {
             t->kind = Node::VAR;
-            t->index = (int)(rng() % (unsigned)n);
+            t->index = first_var + (int)(rng() % (unsigned)(num_vars > 0 ? num_vars : n));
         } else if (r == 5) {
             t->kind = Node::NUM;
             t->index = (int)(rng() % 3);
@@ -72,7 +87,9 @@ public:
     }
     NodeP atom() {
         auto a = std::make_shared<Node>();
-        const unsigned r = rng() % 10;
+        unsigned r = rng() % 10;
+        if (vocabulary == Vocabulary::EUF) r = 5 + r % 5;
+        if (vocabulary == Vocabulary::ARITH && r == 9) r = 5;
         if (r < 5) {
             a->kind = r < 3 ? Node::LEQ : Node::LT;
             a->index = (int)(rng() % 7) - 3;
@@ -176,6 +193,9 @@ private:
     std::mt19937& rng;
     bool real;
     bool linear;
+    Vocabulary vocabulary = Vocabulary::BOTH;
+    int first_var = 0;
+    int num_vars = 0;  // 0: all n constants
 };
 
 // Reads the SMT-LIB 2 text that CombGen::smt2 writes back into a tree (for

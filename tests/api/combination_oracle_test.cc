@@ -4,7 +4,10 @@
 // with functional consistency, emulation refutations through the proof
 // checker, and random push/assert/pop/solve sequences against a fresh
 // environment.
+#include <functional>
+#include <map>
 #include <random>
+#include <set>
 
 #include "combination_kit.h"
 #include "proof/inference_rule.h"
@@ -78,6 +81,68 @@ int solve_checked(Mode mode, const Logic& logic, int constants, const NodeP& for
     return answer;
 }
 
+// No term can be shared between EUF and arithmetic: no application inside
+// a comparison, and no class of variables joined by equalities without
+// applications holds both a variable of a comparison and one of an EUF atom
+// (an argument, or an equality with an application, or a predicate).
+bool surely_disjoint(const NodeP& formula) {
+    std::map<int, int> parent;
+    std::function<int(int)> find = [&](int v) {
+        if (!parent.count(v)) parent[v] = v;
+        return parent[v] == v ? v : parent[v] = find(parent[v]);
+    };
+    std::set<int> arith, euf;
+    bool app_in_arith = false;
+    // Variables and applications below t.
+    auto collect = [](const NodeP& t, std::vector<int>& vars, bool& apps) {
+        std::vector<NodeP> stack{t};
+        while (!stack.empty()) {
+            NodeP u = stack.back();
+            stack.pop_back();
+            if (u->kind == Node::VAR) vars.push_back(u->index);
+            if (u->kind == Node::APP) apps = true;
+            for (const NodeP& k : u->kids) stack.push_back(k);
+        }
+    };
+    std::vector<NodeP> stack{formula};
+    while (!stack.empty()) {
+        NodeP t = stack.back();
+        stack.pop_back();
+        std::vector<int> vars;
+        bool apps = false;
+        switch (t->kind) {
+        case Node::NOT:
+        case Node::AND:
+        case Node::OR:
+            for (const NodeP& k : t->kids) stack.push_back(k);
+            break;
+        case Node::LEQ:
+        case Node::LT:
+        case Node::LIN:
+            collect(t, vars, apps);
+            app_in_arith = app_in_arith || apps;
+            arith.insert(vars.begin(), vars.end());
+            break;
+        default:
+            collect(t, vars, apps);
+            if (t->kind == Node::EQ && !apps) {
+                for (int v : vars) parent[find(v)] = find(vars[0]);
+            } else {
+                euf.insert(vars.begin(), vars.end());
+            }
+        }
+    }
+    std::set<int> arith_classes;
+    for (int v : arith) arith_classes.insert(find(v));
+    for (int v : euf)
+        if (arith_classes.count(find(v))) return false;
+    return !app_in_arith;
+}
+
+// Random formulas against z3 in every mode. Every fourth formula conjoins an
+// EUF part and an arithmetic part over disjoint constants. Without a
+// combination mode, unknown is the answer left for formulas with shared
+// terms; the other modes decide every formula.
 void run_oracle(const Logic& logic, int cases, unsigned seed) {
     if (!have_program("z3")) GTEST_SKIP() << "z3 not installed";
     std::mt19937 rng(seed);
@@ -87,39 +152,59 @@ void run_oracle(const Logic& logic, int cases, unsigned seed) {
     for (int i = 0; i < cases; i++) {
         const int n = 4 + (int)(rng() % (i % 4 == 0 ? 27u : 6u));
         CombGen gen(rng, n, logic.real, logic.linear);
-        NodeP f = gen.formula();
+        NodeP f;
+        if (i % 4 == 3) {
+            const int k = 1 + (int)(rng() % (unsigned)(n - 1));
+            f = empty_conjunction();
+            gen.restrict(Vocabulary::EUF, 0, k);
+            f->kids.push_back(gen.formula());
+            gen.restrict(Vocabulary::ARITH, k, n - k);
+            f->kids.push_back(gen.formula());
+            EXPECT_TRUE(surely_disjoint(f)) << CombGen::smt2(f);
+        } else {
+            f = gen.formula();
+        }
         scripts.push_back(gen.declarations() + "(assert " + CombGen::smt2(f) + ")\n");
         formulas.push_back(f);
         sizes.push_back(n);
     }
     const std::vector<std::string> expected = z3_check(scripts, "ALL");
     ASSERT_EQ(expected.size(), formulas.size());
-    Tally tally[3];
-    int disagreements = 0;
+    constexpr Mode modes[] = {Mode::ACK, Mode::DTC, Mode::EMULATION, Mode::NONE};
+    constexpr int kNone = 3;
+    Tally tally[4];
+    int disagreements = 0, disjoint = 0, disjoint_unknown = 0;
     for (size_t i = 0; i < formulas.size(); i++) {
-        for (int m = 0; m < 3; m++) {
-            const int answer = solve_checked(kModes[m], logic, sizes[i], formulas[i], tally[m]);
-            if (answer == QORV_UNKNOWN) continue;
+        const bool separate = surely_disjoint(formulas[i]);
+        disjoint += separate;
+        for (int m = 0; m < 4; m++) {
+            const int answer = solve_checked(modes[m], logic, sizes[i], formulas[i], tally[m]);
+            if (answer == QORV_UNKNOWN) {
+                if (m == kNone && !separate) continue;
+                disjoint_unknown += m == kNone;
+                ADD_FAILURE() << mode_name(modes[m]) << " answers unknown on\n" << scripts[i];
+                continue;
+            }
             const std::string got = answer == QORV_SAT ? "sat" : "unsat";
             if (got != expected[i]) {
                 disagreements++;
-                ADD_FAILURE() << mode_name(kModes[m]) << " answers " << got << ", z3 " << expected[i]
+                ADD_FAILURE() << mode_name(modes[m]) << " answers " << got << ", z3 " << expected[i]
                               << " on\n" << scripts[i];
             }
         }
         if (disagreements > 3) break;
     }
     EXPECT_EQ(disagreements, 0);
-    // Both answers occur (unless the integer solver left them open).
-    if (tally[1].unknown == 0) {
-        EXPECT_GT(tally[1].sat, cases / 10);
-        EXPECT_GT(tally[1].unsat, cases / 10);
-    }
-    for (int m = 0; m < 3; m++)
+    EXPECT_GT(disjoint, cases / 5);
+    EXPECT_GT(tally[1].sat, cases / 10);
+    EXPECT_GT(tally[1].unsat, cases / 10);
+    for (int m = 0; m < 4; m++)
         std::printf("%s %s: %d formulas, %d sat, %d unsat, %d unknown, emulation proofs with its rule %d, "
                     "no model from the store %d, models falsifying the formula %d\n",
-                    logic.name, mode_name(kModes[m]), cases, tally[m].sat, tally[m].unsat, tally[m].unknown,
+                    logic.name, mode_name(modes[m]), cases, tally[m].sat, tally[m].unsat, tally[m].unknown,
                     tally[m].dtc_proofs, tally[m].no_model, tally[m].bad_model);
+    std::printf("%s none: %d formulas without shared terms, %d unknown on them\n", logic.name, disjoint,
+                disjoint_unknown);
 }
 
 // Small satisfiable formulas whose models went wrong: each mode must give a
@@ -216,6 +301,82 @@ TEST(CombinationModels, SmallFormulasInEveryMode) {
             EXPECT_EQ(solve_checked(mode, c.logic, c.constants, formula, tally), QORV_SAT);
             EXPECT_EQ(tally.no_model + tally.bad_model, 0);
         }
+    }
+}
+
+// Without a combination mode a satisfiable search over terms that EUF and
+// arithmetic share stands only on a model that makes the formula true.
+// These unsatisfiable formulas fool the search (each solver alone is
+// satisfied): the answer is unknown, the log says to choose a combination,
+// and no value is read; Ackermann expansion and delayed combination refute
+// them.
+TEST(CombinationModels, NoCombinationLeavesSharedTermsOpen) {
+    struct Case {
+        const Logic& logic;
+        const char* text;
+    };
+    const char* const ordered = "(and (not (= (f x0) (f x1))) (<= (- x0 x1) 0) (<= (- x1 x0) 0))";
+    const Case cases[] = {
+        {kIdl, ordered},
+        {kRdl, ordered},
+        {kLia, ordered},
+        {kLra, ordered},
+        {kIdl, "(and (p x0) (not (p x1)) (<= (- x0 x1) 0) (<= (- x1 x0) 0))"},
+        // Applications below comparisons, their arguments equal for EUF.
+        {kLra, "(and (<= (- (f x0) (f x1)) (- 1)) (= x0 x1))"},
+        // Through an equality of plain terms both solvers hold.
+        {kLia, "(and (not (= (f x0) (f x2))) (= x0 x1) (<= (- x1 x2) 0) (<= (- x2 x1) 0))"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.logic.name) + " " + c.text);
+        const NodeP formula = CombReader(c.text).read();
+        {
+            CombEnv env(Mode::NONE, c.logic.real, c.logic.arith);
+            CombTerms terms(env, 3, c.logic.real);
+            ASSERT_EQ(env.assert_(terms.build(formula)), 0);
+            std::string log;
+            EXPECT_EQ(solve_logged(env.e, &log), QORV_UNKNOWN);
+            EXPECT_NE(log.find("qorv_set_theory_combination"), std::string::npos) << log;
+            EXPECT_EQ(qorv_get_model_value(env.e, terms.vars[0]).repr, nullptr);
+        }
+        for (Mode mode : {Mode::ACK, Mode::DTC}) {
+            Tally tally;
+            EXPECT_EQ(solve_checked(mode, c.logic, 3, formula, tally), QORV_UNSAT) << mode_name(mode);
+        }
+    }
+}
+
+// Formulas over disjoint vocabularies keep their answers without a
+// combination mode, with models that make them true. Difference logic reads
+// the equalities between constants and applications too, and its values of
+// the applications ignore EUF's congruences: x0 = x1 makes f(x0) and f(x1)
+// one class although difference logic gave them two values.
+TEST(CombinationModels, NoCombinationOverDisjointVocabularies) {
+    struct Case {
+        const Logic& logic;
+        const char* text;
+        int answer;
+    };
+    const Case cases[] = {
+        {kIdl, "(and (= x0 x1) (= x2 (f x0)) (= x3 (f x1)) (< (- x4 x5) 0))", QORV_SAT},
+        {kIdl, "(and (= 0 x0) (= x0 x1) (= x2 (f x0)) (not (= x3 (f x1))) (<= (- x4 x5) 1))", QORV_SAT},
+        {kLra, "(and (= (f x0) x1) (not (= (f x2) x1)) (<= (- x3 x4) 0) (< (- x4 x3) 0))", QORV_UNSAT},
+        {kLia, "(and (= (g x0 x1) 2) (not (p x1)) (<= (+ (* 2 x3) (* (- 3) x4) x5) 1))", QORV_SAT},
+        // An input inequality that is also a half of a split equality
+        // orders its constants for the arithmetic's values.
+        {kRdl, "(and (<= (- x1 x0) 0) (not (= x1 x0)))", QORV_SAT},
+        {kRdl,
+         "(and (or (not (<= (- x1 x0) 0)) (not (= x1 x0)) (<= (- x2 x5) 1)) (or (<= (- x1 x0) 0)) "
+         "(or (not (= x1 x0)) (not (<= (- x1 x0) 0))))",
+         QORV_SAT},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.logic.name) + " " + c.text);
+        const NodeP formula = CombReader(c.text).read();
+        ASSERT_TRUE(surely_disjoint(formula));
+        Tally tally;
+        EXPECT_EQ(solve_checked(Mode::NONE, c.logic, 6, formula, tally), c.answer);
+        EXPECT_EQ(tally.no_model + tally.bad_model, 0);
     }
 }
 

@@ -48,15 +48,17 @@ TEST(Model, ValueOfAnEqualityWithANumberAndTheIterator) {
     qorv_destroy_model_iterator(it);
 }
 
+// A satisfiable answer stands on its model, so the solve builds it; the
+// lookups read that one, and the next solve, all-sat or reset drops it.
 TEST(Model, BuiltOnceAfterASolveAndDroppedByTheNext) {
     ApiEnv a;
     qorv_add_theory(a.e, QORV_UF);
     qorv_term p = a.var("p"), q = a.var("q");
     a.assert_(a.lor(p, q));
     ASSERT_EQ(a.solve(), QORV_SAT);
-    qorv_get_model_value(a.e, p);
     const ModelStore* first = a.env().model_store.get();
     ASSERT_NE(first, nullptr);
+    qorv_get_model_value(a.e, p);
     qorv_get_model_value(a.e, q);
     EXPECT_EQ(a.env().model_store.get(), first);
 
@@ -64,7 +66,7 @@ TEST(Model, BuiltOnceAfterASolveAndDroppedByTheNext) {
     qorv_push_backtrack_point(a.e);
     a.assert_(a.lnot(p));
     ASSERT_EQ(a.solve(), QORV_SAT);
-    EXPECT_EQ(a.env().model_store.get(), nullptr);
+    EXPECT_NE(a.env().model_store.get(), nullptr);
     EXPECT_TRUE(qorv_term_is_false(qorv_get_model_value(a.e, p)));
     EXPECT_TRUE(qorv_term_is_true(qorv_get_model_value(a.e, q)));
     qorv_all_sat(a.e, &p, 1, nullptr, nullptr);

@@ -1,0 +1,2 @@
+VAR r, s : REAL
+FORMULA r + 1 <= s & s <= r
