@@ -74,6 +74,7 @@ TEST(HostileWords, NoRoadMakesAWordOfWidthZero) {
             if (!road.refused(a)) return false;
             // The environment goes on, and a refused name is still free.
             qorv_term x = a.var("x", QORV_BV + 1);
+            qorv_add_theory(a.e, QORV_WORD);
             return !QORV_ERROR_TERM(x) && a.assert_(a.eq(x, a.num("0b1_1"))) == 0 && a.solve() == QORV_SAT;
         }))
             << road.what;
