@@ -68,7 +68,7 @@ TEST(Z3OracleWatchdog, AProgramThatHangsLeavesUnknownWithinTheBound) {
     EXPECT_EQ(report.watchdog, 3);
     // Two rounds of processes, each ended a stall bound (and a poll tick)
     // after its start.
-    EXPECT_LT(took, 30.0);
+    EXPECT_LT(took, 60.0);
 }
 
 TEST(Z3OracleWatchdog, AGivenUpScriptIsUnknownNotAFailure) {

@@ -89,6 +89,8 @@ struct Chunk {
     size_t consumed = 0;      // bytes of output already split into scripts
     size_t answered = 0;      // scripts whose output is complete
     double last_answer = 0;
+    double cpu_at_answer = 0;  // the process's CPU seconds then
+    bool overran = false;      // killed for CPU time spent on one script
     bool dirty = false;       // an error may have left z3's stack out of line
     std::vector<size_t> redo;  // answered after such an error
 };
@@ -153,6 +155,15 @@ private:
             for (size_t i = 0; i < running.size();) {
                 Chunk& c = *running[i];
                 split(c);
+                // z3 counts its work unevenly: a check can run far past its
+                // budget (big numbers in the simplex). Past ten times the
+                // budget's CPU time it is out of budget: unknown.
+                if (c.process.running() && c.process.cpu_seconds() - c.cpu_at_answer > script_cpu()) {
+                    std::ostringstream why;
+                    why << "more than " << script_cpu() << " s of CPU time on one script";
+                    c.overran = true;
+                    c.process.stop(why.str());
+                }
                 if (c.process.running() && now - c.last_answer > script_wall()) {
                     std::ostringstream why;
                     why << "no answer for " << script_wall() << " s";
@@ -171,8 +182,8 @@ private:
 
     // Seconds of CPU a check may take at the slowest rate seen, and the wall
     // bound on one script built from it.
-    double script_cpu() const { return double(rlimit_) / (kZ3RlimitPerMs * 250.0); }
-    double script_wall() const { return options_.script_seconds + 4 * script_cpu(); }
+    double script_cpu() const { return std::max(2.0, 10 * double(rlimit_) / (kZ3RlimitPerMs * 1000.0)); }
+    double script_wall() const { return options_.script_seconds + 10 * script_cpu(); }
 
     std::unique_ptr<Chunk> start(Pass pass, const Job& job) {
         const std::vector<size_t>& ids = job.scripts;
@@ -223,6 +234,7 @@ private:
             const std::string segment = out.substr(c.consumed, end - c.consumed);
             c.consumed = end + marker.size();
             c.last_answer = monotonic_seconds();
+            c.cpu_at_answer = c.process.cpu_seconds();
             if (c.answered >= c.scripts.size()) continue;
             const size_t id = c.scripts[c.answered++];
             if (c.dirty) c.redo.push_back(id);
@@ -262,6 +274,13 @@ private:
         std::vector<size_t> rest = c.redo;
         for (size_t k = c.answered; k < c.scripts.size(); k++) rest.push_back(c.scripts[k]);
         if (rest.empty()) return;
+        if (c.overran && !c.dirty) {
+            // Out of budget, not a hang: unknown; the rest runs on.
+            outcomes_[rest.front()].settled = true;
+            rest.erase(rest.begin());
+            if (!rest.empty()) queue_.push_back({rest, c.retry});
+            return;
+        }
         const std::string why = c.dirty              ? "an error before them"
                                 : c.process.killed   ? c.process.why
                                 : c.process.signal   ? "ended by signal " + std::to_string(c.process.signal)

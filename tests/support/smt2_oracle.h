@@ -19,7 +19,7 @@ namespace qorv::test {
 
 // z3's work units per millisecond of CPU time (measured on the scripts of
 // the oracle tests), to turn a time budget into a load-independent one.
-constexpr unsigned kZ3RlimitPerMs = 3000;
+constexpr unsigned kZ3RlimitPerMs = 1500;
 // A check first runs on z3's incremental solver with this budget (about a
 // third of a second); one it leaves undecided runs again alone, on the
 // solver a lone (check-sat) gets, with the full budget. A wide product can

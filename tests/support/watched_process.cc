@@ -149,6 +149,12 @@ bool WatchedProcess::start(const std::vector<std::string>& argv, const WatchLimi
     return true;
 }
 
+double WatchedProcess::cpu_seconds() const {
+    if (pid_ <= 0) return 0;
+    const long ticks = cpu_ticks(pid_);
+    return ticks < 0 ? 0 : double(ticks) / double(sysconf(_SC_CLK_TCK));
+}
+
 void WatchedProcess::read_ready(int fd, std::string& into, bool& open) {
     char buf[65536];
     for (;;) {

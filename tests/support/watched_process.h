@@ -32,6 +32,8 @@ public:
     bool start(const std::vector<std::string>& argv, const WatchLimits& limits,
                const std::string& stdin_path = "");
     bool running() const { return pid_ > 0; }
+    // The CPU time it used so far (0 once it ended).
+    double cpu_seconds() const;
     // Kills it now (its group too) with `reason` as why.
     void stop(const std::string& reason) { kill_now(reason); }
 
