@@ -89,17 +89,21 @@ double process_cpu() {
     return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
 }
 
-// CPU time between two checkpoints: the most a capped case costs again.
+// CPU time between two checkpoints: the most a capped case costs again
+// (the copy may lie in an earlier test: the tests in between run again).
 // A copy costs the copying of every page the test process writes after it.
 double checkpoint_interval() { return emulated() ? 30 : sanitized() ? 20 : 5; }
 
-void set_cpu_limit(double seconds_from_now) {
+// The soft CPU limit as this process last set it (a case rarely moves it).
+rlim_t armed = RLIM_INFINITY;
+
+void set_soft_cpu_limit(rlim_t soft) {
+    if (original_cpu.rlim_max != RLIM_INFINITY && soft > original_cpu.rlim_max) soft = original_cpu.rlim_max;
+    if (soft == armed) return;
     rlimit r = original_cpu;
-    if (seconds_from_now > 0) {
-        const rlim_t soft = rlim_t(std::ceil(process_cpu() + seconds_from_now));
-        if (r.rlim_max == RLIM_INFINITY || soft < r.rlim_max) r.rlim_cur = soft;
-    }
+    r.rlim_cur = soft;
     setrlimit(RLIMIT_CPU, &r);
+    armed = soft;
 }
 
 bool active() { return shared != nullptr && capped_process && getpid() == shared->worker; }
@@ -161,7 +165,6 @@ class CaseListener : public ::testing::EmptyTestEventListener {
         test_name = current_test();
         shared->in_case = 0;
         copy_name(shared->test, test_name);
-        checkpoint_cpu = -1;
     }
     void OnTestPartResult(const ::testing::TestPartResult& r) override {
         if (active() && r.failed() && shared->in_case) shared->failed = 1;
@@ -169,7 +172,6 @@ class CaseListener : public ::testing::EmptyTestEventListener {
     void OnTestEnd(const ::testing::TestInfo&) override {
         if (!active()) return;
         end_cases();
-        drop_checkpoint();
     }
 };
 
@@ -285,12 +287,15 @@ bool cases_capped() { return active(); }
 
 bool begin_case(int index) {
     if (!active()) return true;
-    end_cases();
     ordinal++;
-    if (checkpoint_cpu < 0 || process_cpu() - checkpoint_cpu >= checkpoint_interval()) make_checkpoint();
+    if (checkpoint_cpu < 0 || process_cpu() - checkpoint_cpu >= checkpoint_interval()) {
+        end_cases();
+        make_checkpoint();
+    }
     for (int i = 0; i < shared->skip_count; i++) {
         const Shared::Skip& s = shared->skips[i];
         if (s.ordinal != ordinal || test_name != s.test) continue;
+        end_cases();
         if (s.failed) ADD_FAILURE() << "case " << index << " failed before it ran past its CPU cap (see above)";
         return false;
     }
@@ -302,7 +307,7 @@ bool begin_case(int index) {
     shared->serial++;
     shared->in_case = 1;
     shared->wall_watch = 1;
-    set_cpu_limit(cap_seconds);
+    set_soft_cpu_limit(rlim_t(std::ceil(process_cpu() + cap_seconds)));
     return true;
 }
 
@@ -317,7 +322,7 @@ void end_cases() {
     if (!active() || !shared->in_case) return;
     shared->in_case = 0;
     shared->wall_watch = 0;
-    set_cpu_limit(0);
+    set_soft_cpu_limit(original_cpu.rlim_cur);
 }
 
 CaseWallPause::CaseWallPause() {
@@ -348,6 +353,7 @@ void supervise_tests(int argc, char** argv) {
     shared->checkpoint = -1;
     cap_seconds = case_cpu_seconds();
     getrlimit(RLIMIT_CPU, &original_cpu);
+    armed = original_cpu.rlim_cur;
     // Fatal paths and capped cases must not leave core files behind.
     const rlimit no_core{0, 0};
     setrlimit(RLIMIT_CORE, &no_core);

@@ -1,7 +1,7 @@
 // A CPU-time cap on each case of a random test, so that no search of ours
 // can stall the suite. The test program runs under a small supervisor (the
-// test main); at the start of a case the test process leaves a copy of
-// itself behind (a forked checkpoint, at most one a second of CPU time) and
+// test main); at the start of a case the test process may leave a copy of
+// itself behind (a forked checkpoint, one per few seconds of CPU time) and
 // limits its own CPU time (RLIMIT_CPU). A case that runs past its cap ends
 // the process; the supervisor reports the case as unknown in the test's
 // output, writes its last note (an SMT-LIB 2 script, say) to
