@@ -37,11 +37,17 @@ def smt_files(paths):
 def run(solver, path, timeout):
     def limit():
         resource.setrlimit(resource.RLIMIT_CPU, (timeout, timeout + 1))
-    try:
-        p = subprocess.run(solver + [path], capture_output=True, text=True,
-                           preexec_fn=limit, timeout=4 * timeout + 30)
-    except subprocess.TimeoutExpired:
-        return "timeout"
+    # The CPU-time limit decides "timeout"; the wall-clock bound is a
+    # watchdog for a hang (a loaded machine or the emulator): such a run is
+    # tried once more, then counts as "timeout" too.
+    for attempt in range(2):
+        try:
+            p = subprocess.run(solver + [path], capture_output=True, text=True,
+                               preexec_fn=limit, timeout=20 * timeout + 60)
+            break
+        except subprocess.TimeoutExpired:
+            if attempt == 1:
+                return "timeout"
     if p.returncode < 0 and -p.returncode in (9, 24):  # SIGKILL, SIGXCPU
         return "timeout"
     first = p.stdout.split("\n", 1)[0].strip()
@@ -54,7 +60,7 @@ def runs_natively(program):
     try:
         subprocess.run([program, "/dev/null"], capture_output=True, timeout=60)
         return True
-    except OSError:
+    except (OSError, subprocess.TimeoutExpired):
         return False
 
 

@@ -192,6 +192,8 @@ void run_family(const Family& fam, int wanted, uint32_t seed, BranchTotals* tota
     Checks checks;
     while (problems < wanted && attempts < 40 * wanted) {
         attempts++;
+        if (!begin_case(attempts)) continue;
+        rng.seed(seed + uint32_t(attempts));
         ApiEnv a;
         ASSERT_EQ(qorv_init_interpolation(a.e), 0);
         qorv_add_theory(a.e, fam.theory);
@@ -259,7 +261,7 @@ void run_family(const Family& fam, int wanted, uint32_t seed, BranchTotals* tota
     const std::vector<std::string> answers = z3_check(checks.scripts, "ALL");
     ASSERT_EQ(answers.size(), checks.scripts.size());
     for (size_t i = 0; i < answers.size(); i++)
-        if (answers[i] != "unsat" && checks.failures++ < 5)
+        if (!agrees("unsat", answers[i]) && checks.failures++ < 5)
             ADD_FAILURE() << checks.what[i] << " (z3: " << answers[i] << ")";
     EXPECT_EQ(checks.failures, 0);
     std::printf("%s interpolation oracle: %d problems, %d interpolants, %d failures\n", fam.name, problems,
@@ -381,7 +383,7 @@ TEST(ArithInterpolation, EngineSplitDisequalitiesInterpolateBySide) {
             }
     const std::vector<std::string> answers = z3_check(checks.scripts, "ALL");
     for (size_t i = 0; i < answers.size(); i++)
-        if (answers[i] != "unsat" && checks.failures++ < 5) ADD_FAILURE() << checks.what[i] << " (z3: " << answers[i] << ")";
+        if (!agrees("unsat", answers[i]) && checks.failures++ < 5) ADD_FAILURE() << checks.what[i] << " (z3: " << answers[i] << ")";
     EXPECT_EQ(checks.failures, 0);
 }
 

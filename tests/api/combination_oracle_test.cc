@@ -175,6 +175,8 @@ void run_oracle(const Logic& logic, int cases, unsigned seed) {
     Tally tally[4];
     int disagreements = 0, disjoint = 0, disjoint_unknown = 0;
     for (size_t i = 0; i < formulas.size(); i++) {
+        if (!begin_case(int(i))) continue;
+        note_case(scripts[i]);
         const bool separate = surely_disjoint(formulas[i]);
         disjoint += separate;
         for (int m = 0; m < 4; m++) {
@@ -186,7 +188,7 @@ void run_oracle(const Logic& logic, int cases, unsigned seed) {
                 continue;
             }
             const std::string got = answer == QORV_SAT ? "sat" : "unsat";
-            if (got != expected[i]) {
+            if (!agrees(got, expected[i])) {
                 disagreements++;
                 ADD_FAILURE() << mode_name(modes[m]) << " answers " << got << ", z3 " << expected[i]
                               << " on\n" << scripts[i];
@@ -393,6 +395,7 @@ TEST(CombinationOracle, LinearIntegerArithmeticInEveryMode) { run_oracle(kLia, s
 void run_sequences(Mode mode, bool real, int sequences, unsigned seed) {
     std::mt19937 rng(seed);
     for (int s = 0; s < sequences; s++) {
+        if (!begin_case(s)) continue;
         const int n = 4 + (int)(rng() % 5);
         CombGen gen(rng, n, real);
         CombEnv env(mode, real);

@@ -110,6 +110,8 @@ struct SequenceCounts {
 void push_assert_pop_solve(uint32_t seed, int runs, int steps, bool euf, SequenceCounts& counts) {
     std::mt19937 rng(seed);
     for (int run = 0; run < runs; run++) {
+        if (!begin_case(run)) continue;
+        rng.seed(seed + uint32_t(run));
         ApiEnv a;
         if (euf) {
             ASSERT_EQ(qorv_add_theory(a.e, QORV_UF), 0);

@@ -231,10 +231,11 @@ struct OracleRun {
         // Frames of active roots; push/pop only in the last family.
         std::vector<std::vector<int>> frames(1);
         auto solve_and_check = [&]() {
-            const int r = a.solve();
             std::string script = declarations;
             for (const auto& frame : frames)
                 for (int root : frame) script += "(assert " + g.text(root) + ")\n";
+            note_case(script);
+            const int r = a.solve();
             scripts.push_back(script);
             answers.push_back(r);
             families.push_back(family);
@@ -291,6 +292,7 @@ TEST(IntegerOracle, RandomIntegerFormulasAgainstZ3) {
     OracleRun run;
     RecordingLaz recording(&run.conflicts);
     for (int k = 0; k < cases; k++) {
+        if (!begin_case(k)) continue;
         run.run_case(k);
         if (HasFatalFailure()) return;
     }

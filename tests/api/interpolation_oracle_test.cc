@@ -81,6 +81,8 @@ TEST(InterpolationOracle, RandomEufSplits) {
     std::vector<std::string> descriptions;
     while (problems < wanted && attempts < 40 * wanted) {
         attempts++;
+        if (!begin_case(attempts)) continue;
+        rng.seed(20261214u + uint32_t(attempts));
         ApiEnv a;
         ASSERT_EQ(qorv_init_interpolation(a.e), 0);
         qorv_add_theory(a.e, QORV_UF);
@@ -159,7 +161,7 @@ TEST(InterpolationOracle, RandomEufSplits) {
     ASSERT_EQ(answers.size(), scripts.size());
     int failures = 0;
     for (size_t i = 0; i < answers.size(); i++)
-        if (answers[i] != "unsat" && failures++ < 5) ADD_FAILURE() << what[i] << " (z3: " << answers[i] << ")";
+        if (!agrees("unsat", answers[i]) && failures++ < 5) ADD_FAILURE() << what[i] << " (z3: " << answers[i] << ")";
     EXPECT_EQ(failures, 0);
     std::printf("interpolation oracle: %d problems, %d interpolants, %d failures\n", problems, interpolants,
                 failures);

@@ -85,7 +85,12 @@ public:
     void run(int wanted, uint32_t seed) {
         std::mt19937 rng(seed);
         int attempts = 0;
-        while (tally.problems < wanted && attempts < 20 * wanted) {
+        for (int c = 0; tally.problems < wanted && attempts < 20 * wanted; c++) {
+            if (!begin_case(c)) {
+                attempts++;
+                continue;
+            }
+            rng.seed(seed + uint32_t(c));
             ApiEnv a;
             ASSERT_EQ(qorv_init_interpolation(a.e), 0);
             qorv_add_theory(a.e, QORV_LRA);
@@ -121,7 +126,7 @@ public:
         const std::vector<std::string> answers = z3_check(scripts, v.sort == QORV_INT ? "ALL" : "QF_LRA");
         ASSERT_EQ(answers.size(), scripts.size());
         for (size_t i = 0; i < answers.size(); i++)
-            if (answers[i] != "unsat") fail(what[i] + " (" + answers[i] + ")");
+            if (!agrees("unsat", answers[i])) fail(what[i] + " (" + answers[i] + ")");
         EXPECT_EQ(tally.failures, 0);
         std::printf("LA interpolation oracle (%s, mode %d, %d rounds): %d problems, %d interpolants, %d failures\n",
                     v.sort == QORV_INT ? "integers" : "reals", v.la_itp_mode, v.rounds, tally.problems,

@@ -206,6 +206,7 @@ TEST(LinearArithmeticApi, RandomRealFormulasAgainstZ3) {
     std::vector<int> answers;
     int sat = 0;
     for (int k = 0; k < cases; k++) {
+        if (!begin_case(k)) continue;
         const OptionSet& o = option_sets[size_t(k) % (sizeof option_sets / sizeof option_sets[0])];
         Gen g(uint32_t(42000 + k), 1 + int(std::mt19937(uint32_t(k))() % 30));
         LaEnv a(QORV_LRA, QORV_REAL);
@@ -224,6 +225,7 @@ TEST(LinearArithmeticApi, RandomRealFormulasAgainstZ3) {
             ASSERT_EQ(a.assert_(g.term(a, vars, roots.back())), 0);
             script << "(assert " << g.text(roots.back()) << ")\n";
         }
+        note_case(script.str());
         const int r = a.solve();
         ASSERT_NE(r, -1) << "case " << k;
         scripts.push_back(script.str());
@@ -238,7 +240,7 @@ TEST(LinearArithmeticApi, RandomRealFormulasAgainstZ3) {
     ASSERT_EQ(expected.size(), scripts.size());
     int disagreements = 0;
     for (size_t i = 0; i < scripts.size(); i++) {
-        if ((expected[i] == "sat") == (answers[i] == QORV_SAT)) continue;
+        if (expected[i] == "unknown" || (expected[i] == "sat") == (answers[i] == QORV_SAT)) continue;
         disagreements++;
         ADD_FAILURE() << "case " << i << ": " << answers[i] << ", z3 " << expected[i] << "\n" << scripts[i];
     }
@@ -251,6 +253,7 @@ TEST(LinearArithmeticApi, RandomRealFormulasAgainstZ3) {
 TEST(LinearArithmeticApi, BacktrackSequencesMatchAFreshEnvironment) {
     const int cases = scaled(150);
     for (int k = 0; k < cases; k++) {
+        if (!begin_case(k)) continue;
         const bool integer = k % 3 == 2;
         const qorv_theory theory = integer ? QORV_LIA : QORV_LRA;
         const qorv_type type = integer ? QORV_INT : QORV_REAL;

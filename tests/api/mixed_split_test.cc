@@ -166,7 +166,7 @@ TEST(MixedSplit, HalvesInterpolateTheirConflicts) {
         scripts.push_back(checks.first);
         scripts.push_back(checks.second);
     }
-    for (const std::string& answer : z3_check(scripts, "QF_UFLIA")) EXPECT_EQ(answer, "unsat");
+    for (const std::string& answer : z3_check(scripts, "QF_UFLIA")) EXPECT_TRUE(agrees("unsat", answer));
 }
 
 }  // namespace QORV_UNITY_ID

@@ -120,6 +120,8 @@ TEST(AllSat, CountsMatchBruteForceOnRandomFormulas) {
     std::mt19937 rng(7);
     const int cases = scaled(300);
     for (int c = 0; c < cases; c++) {
+        if (!begin_case(c)) continue;
+        rng.seed(7u + uint32_t(c));
         ApiEnv a;
         const int nv = 2 + static_cast<int>(rng() % 5);
         std::vector<qorv_term> v;

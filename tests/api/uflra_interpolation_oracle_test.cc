@@ -99,6 +99,8 @@ TEST(UfLraInterpolationOracle, MixedInterfaceEqualitiesSplitThroughCommonTerms) 
     };
     while (problems < wanted && attempts < 40 * wanted) {
         attempts++;
+        if (!begin_case(attempts)) continue;
+        rng.seed(3401u + uint32_t(attempts));
         ApiEnv a;
         ASSERT_EQ(qorv_init_interpolation(a.e), 0);
         qorv_add_theory(a.e, QORV_UF);
@@ -160,7 +162,7 @@ TEST(UfLraInterpolationOracle, MixedInterfaceEqualitiesSplitThroughCommonTerms) 
     const std::vector<std::string> answers = z3_check(scripts, "QF_UFLRA");
     ASSERT_EQ(answers.size(), scripts.size());
     for (size_t i = 0; i < answers.size(); i++)
-        if (answers[i] != "unsat") fail(what[i] + " (z3: " + answers[i] + ")");
+        if (!agrees("unsat", answers[i])) fail(what[i] + " (z3: " + answers[i] + ")");
     EXPECT_EQ(failures, 0);
     std::printf("QF_UFLRA interpolation oracle: %d problems, %d interpolants (%d through split terms), "
                 "%d null answers, %d failures\n",

@@ -82,6 +82,8 @@ TEST(UtvpiApi, RandomProblemsAgainstZ3) {
     std::vector<int> answers;
     const int cases = scaled(200);
     for (int k = 0; k < cases; k++) {
+        if (!begin_case(k)) continue;
+        rng.seed(4242u + uint32_t(k));
         const bool integer = below(2) == 0;
         UtvpiEnv a(integer ? QORV_INT : QORV_REAL, below(2) == 0);
         const int n = 3 + below(6);

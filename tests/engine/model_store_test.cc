@@ -105,6 +105,7 @@ TEST_F(ModelFixture, RandomFormulasHoldUnderTheirModels) {
     const int cases = test::scaled(300);
     int sat = 0;
     for (int i = 0; i < cases; i++) {
+        if (!test::begin_case(i)) continue;
         Formula g;
         test::UfShape shape;
         shape.min_constants = 5;

@@ -129,6 +129,8 @@ TEST(AllSat, RandomFormulasCountLikeBruteForce) {
     const int rounds = scaled(300);
     int total = 0;
     for (int round = 0; round < rounds; round++) {
+        if (!begin_case(round)) continue;
+        rng.seed(777u + uint32_t(round));
         EngineKit kit;
         kit.options.allsat = true;
         kit.options.dual_rail = round % 5 == 4 ? 1 : 0;

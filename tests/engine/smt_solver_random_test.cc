@@ -33,10 +33,13 @@ Term* random_literal(std::mt19937& rng, EngineKit& kit, const std::vector<Term*>
 
 TEST_P(RandomRoad, AgreesWithBruteForce) {
     const Config cfg = GetParam();
-    std::mt19937 rng(4242 + cfg.proof_mode * 7 + cfg.deduces * 3 + cfg.eager + cfg.mixed_cs * 11);
+    const uint32_t seed = 4242 + cfg.proof_mode * 7 + cfg.deduces * 3 + cfg.eager + cfg.mixed_cs * 11;
+    std::mt19937 rng(seed);
     int sat = 0, unsat = 0, conflicts = 0;
     const int rounds = scaled(500);
     for (int round = 0; round < rounds; round++) {
+        if (!begin_case(round)) continue;
+        rng.seed(seed * 7919u + uint32_t(round));
         EngineKit kit;
         kit.options.tsolver = {"euf"};
         kit.options.use_proof_logging = cfg.proof_mode;

@@ -420,10 +420,13 @@ class TccRandom : public ::testing::TestWithParam<RandomCase> {};
 
 TEST_P(TccRandom, SequencesAgreeWithBruteForce) {
     const RandomCase cfg = GetParam();
-    std::mt19937 rng(777 + cfg.backjumping * 3 + cfg.deduces * 5 + cfg.eager);
+    const uint32_t seed = 777 + cfg.backjumping * 3 + cfg.deduces * 5 + cfg.eager;
+    std::mt19937 rng(seed);
     const int rounds = test::scaled(200);
     int inconsistent = 0, solves_unsat = 0, implied_checked = 0;
     for (int round = 0; round < rounds; round++) {
+        if (!test::begin_case(round)) continue;
+        rng.seed(seed * 7919u + uint32_t(round));
         Formula f;
         SmtOptions options;
         options.tsolver = {"dl"};

@@ -40,6 +40,8 @@ TEST(CnfOracle, RandomFormulasAreEquisatisfiable) {
     int failures = 0;
     const int rounds = test::scaled(3000);
     for (int round = 0; round < rounds && failures == 0; ++round) {
+        if (!test::begin_case(round)) continue;
+        rng = Rng{20240611u + uint64_t(round) * 7919u};
         const unsigned k = 1 + rng.below(12);
         Formula f;
         f.set_expand_connectives(rng.below(5) == 0);

@@ -7,7 +7,9 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <set>
 #include <sstream>
 #include <string>
@@ -52,7 +54,8 @@ struct ExternalCore : ::testing::Test {
     }
     void TearDown() override {
         for (const char* v : kVariables) unsetenv(v);
-        std::system(("rm -rf '" + dir + "'").c_str());
+        std::error_code ignored;
+        std::filesystem::remove_all(dir, ignored);
     }
 
     std::string path(const std::string& name) const { return dir + "/" + name; }
@@ -152,7 +155,7 @@ TEST_F(ExternalCore, ProtocolWithCopyingStubs) {
         int files = 0;
         for (const char* name : {"core prog", "ids prog"}) files += exists(path(name));
         EXPECT_EQ(files, 2);
-        EXPECT_EQ(std::system(("test $(ls -A '" + dir + "' | wc -l) -eq 2").c_str()), 0)
+        EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir), std::filesystem::directory_iterator()), 2)
             << "protocol files left in " << dir;
     }
 }

@@ -172,6 +172,8 @@ TEST(ProofManipulator, EngineRefutationsStayValid) {
     std::mt19937 rng(515);
     int refutations = 0, swaps = 0;
     for (int round = 0; round < test::scaled(300); round++) {
+        if (!test::begin_case(round)) continue;
+        rng.seed(515u + uint32_t(round));
         test::EngineKit kit;
         kit.options.use_proof_logging = 2;
         SmtSolver& e = kit.make_engine();

@@ -164,6 +164,8 @@ TEST_P(CoreOracle, CoresAreUnsatisfiableInputClauses) {
     std::mt19937 rng(9173 + mode);
     int cores = 0;
     for (int round = 0; round < scaled(1000); round++) {
+        if (!begin_case(round)) continue;
+        rng.seed(9173u + uint32_t(mode) * 7919u + uint32_t(round));
         EngineKit kit;
         kit.options.tsolver = {"euf"};
         kit.options.use_proof_logging = mode;

@@ -20,6 +20,7 @@
 #include "engine/smt_solver.h"
 #include "proof/inference_rule.h"
 #include "proof/proof_check.h"
+#include "support/case_cap.h"
 #include "support/smt2_oracle.h"
 
 namespace qorv::test {
@@ -229,6 +230,7 @@ struct OracleTotals {
 template <class Problem>
 void run_oracle_steps(Problem& p, int k, bool proof_mode, const std::vector<Clause>& initial,
                       std::vector<OracleQuery>& queries) {
+    if (!begin_case(k)) return;
     SmtSolver& e = *p.engine;
     std::vector<std::vector<Clause>> frames(1);
     for (const Clause& c : initial) {
@@ -264,6 +266,8 @@ void run_oracle_steps(Problem& p, int k, bool proof_mode, const std::vector<Clau
         for (const auto& frame : frames)
             for (const Clause& c : frame) active.push_back(&c);
         const std::string where = "case " + std::to_string(k) + " step " + std::to_string(s);
+        const std::string script = p.script(active);
+        note_case(script);
         bool answer = false;
         try {
             answer = e.solve(guards);
@@ -271,7 +275,7 @@ void run_oracle_steps(Problem& p, int k, bool proof_mode, const std::vector<Clau
             ADD_FAILURE() << where << ": incomplete";
             break;
         }
-        queries.push_back({k, s, p.script(active), answer});
+        queries.push_back({k, s, script, answer});
         if (answer) {
             p.check_model(active, where);
         } else if (proof_mode) {

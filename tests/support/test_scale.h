@@ -6,6 +6,9 @@
 #include <algorithm>
 #include <cstdlib>
 
+// Random tests cap the CPU time of each case (begin_case).
+#include "support/case_cap.h"
+
 namespace qorv::test {
 
 inline int scaled(int full) {

@@ -48,6 +48,7 @@ std::string script_of(Formula& f, const std::vector<Term*>& roots) {
 
 void solve_and_verify(EngineRoad& road, Tally& t) {
     const std::vector<Term*> active = road.active_formulas();
+    test::note_case(script_of(road.f, active));
     bool sat = false;
     try {
         sat = road.solve();
@@ -97,7 +98,7 @@ void check_against_z3(const Tally& t) {
     ASSERT_EQ(answers.size(), t.scripts.size());
     int disagreements = 0;
     for (size_t i = 0; i < answers.size(); ++i) {
-        if (answers[i] == t.expected[i]) continue;
+        if (test::agrees(t.expected[i], answers[i])) continue;
         if (++disagreements <= 3)
             ADD_FAILURE() << "expected " << t.expected[i] << ", z3 says " << answers[i] << " to\n" << t.scripts[i];
     }
@@ -109,6 +110,7 @@ TEST(BvEngineOracle, RandomProblemsWithLevelsAgainstZ3) {
     Tally t;
     const int problems = test::scaled(40);
     for (int p = 0; p < problems; ++p) {
+        if (!test::begin_case(p)) continue;
         EngineRoad road("bv");
         road.remove_term_ites = true;
         static const unsigned widths[] = {4, 8, 16, 32, 64};
@@ -178,6 +180,7 @@ TEST(BvEngineOracle, FormulaOfAPoppedLevelAssertedAgain) {
 TEST(BvEngineOracle, DualRailAnswersAsWithout) {
     int sat = 0;
     for (int p = 0; p < test::scaled(30); ++p) {
+        if (!test::begin_case(p)) continue;
         bool answers[2];
         for (int dual : {0, 1}) {
             EngineRoad road("bv", dual);
@@ -198,6 +201,7 @@ TEST(BvConflictSets, SubsetsOfTheTrailUnsatisfiableAlone) {
     std::vector<std::unique_ptr<test::bvz::BvKit>> kits;
     int refuted = 0, sat = 0;
     for (int p = 0; p < test::scaled(300); ++p) {
+        if (!test::begin_case(p)) continue;
         kits.push_back(std::make_unique<test::bvz::BvKit>());
         test::bvz::BvKit& k = *kits.back();
         static const unsigned widths[] = {6, 10, 32, 64};
@@ -241,7 +245,7 @@ TEST(BvConflictSets, SubsetsOfTheTrailUnsatisfiableAlone) {
         scripts.push_back(script_of(k.f, lits));
     }
     const std::vector<std::string> answers = test::z3_check(scripts, "QF_BV");
-    for (size_t i = 0; i < answers.size(); ++i) EXPECT_EQ(answers[i], "unsat") << scripts[i];
+    for (size_t i = 0; i < answers.size(); ++i) EXPECT_TRUE(test::agrees("unsat", answers[i])) << scripts[i];
     // Both answers are common at every scale.
     EXPECT_GT(refuted, 0);
     EXPECT_GT(sat, 0);

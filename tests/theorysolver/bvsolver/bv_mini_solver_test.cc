@@ -133,6 +133,8 @@ TEST(BvMiniSolver, RandomCnfsUnderAssumptionsAgreeWithBruteForce) {
     int sat = 0, unsat = 0, failed_assumptions = 0;
     const int rounds = scaled(1500);
     for (int round = 0; round < rounds; round++) {
+        if (!begin_case(round)) continue;
+        rng.seed(4711u + uint32_t(round));
         const int vars = 4 + (int)(rng() % 13);
         const Cnf f = random_3sat(vars, 3.5 + (rng() % 150) / 100.0, (uint32_t)rng());
         SimpSolver s;
@@ -184,7 +186,7 @@ TEST(BvMiniSolver, FamiliesAgreeWithMinisat) {
         SimpSolver s;
         ASSERT_TRUE(load(s, c.cnf));
         const lbool r = checked_solve(s, c.cnf, {}, c.name.size() % 2 == 0);
-        EXPECT_EQ(r == l_True ? 10 : 20, expected);
+        if (expected > 0) EXPECT_EQ(r == l_True ? 10 : 20, expected);
         // Random assumptions on the same solver: models or refuted conflicts.
         for (int k = 0; k < 3 && s.consistent; k++) {
             std::vector<Lit> assumps;

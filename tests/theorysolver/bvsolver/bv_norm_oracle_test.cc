@@ -174,6 +174,7 @@ TEST(BvNormOracle, RandomTermsKeepTheirValue) {
     std::vector<std::string> shown;
     int exhaustive = 0, changed = 0;
     for (int batch = 0; batch * 100 < cases; ++batch) {
+        if (!test::begin_case(batch)) continue;
         auto f = std::make_unique<Formula>();
         RandomTerms gen(*f, 0x5eed0000u + static_cast<uint64_t>(batch));
         bv_normaliser norm(f.get(), bv_normaliser::EVAL_AND_REWRITE, false);
@@ -206,7 +207,7 @@ TEST(BvNormOracle, RandomTermsKeepTheirValue) {
     ASSERT_EQ(answers.size(), scripts.size());
     int failures = 0;
     for (size_t i = 0; i < scripts.size(); ++i) {
-        if (answers[i] == "unsat") continue;
+        if (test::agrees("unsat", answers[i])) continue;
         if (++failures <= 3) ADD_FAILURE() << "z3 says " << answers[i] << " for\n" << scripts[i];
     }
     EXPECT_EQ(failures, 0);

@@ -55,6 +55,7 @@ TEST(BvOracle, RandomFormulasAgreeWithZ3AndEnumeration) {
     std::vector<std::string> scripts;
     int models = 0;
     for (int batch = 0; (int)outcomes.size() < total; batch++) {
+        if (!begin_case(batch)) continue;
         formulas.push_back(std::make_unique<Formula>());
         Formula& f = *formulas.back();
         const bool small = batch % 4 == 0;  // widths 1 to 4, also enumerated

@@ -158,6 +158,8 @@ TEST(BvSimpSolver, RandomFrozenSetsKeepAnswersAndModels) {
     int eliminated = 0, reintroduced = 0;
     const int rounds = scaled(800);
     for (int round = 0; round < rounds; round++) {
+        if (!begin_case(round)) continue;
+        rng.seed(2024u + uint32_t(round));
         const int vars = 5 + (int)(rng() % 12);
         Cnf f;
         f.num_vars = vars;

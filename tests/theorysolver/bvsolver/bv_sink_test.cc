@@ -189,6 +189,7 @@ TEST(BvSink, HorizontalSolvesAgreeWithPlainSolves) {
     const int rounds = scaled(150);
     int sat = 0, unsat = 0;
     for (int round = 0; round < rounds; round++) {
+        if (!begin_case(round)) continue;
         Formula f;
         RandomFormulas gen(f, 100 + round, 2, 6, 2);
         Term* phi = gen.formula(2);
@@ -225,6 +226,7 @@ TEST(BvSink, ResetActivitiesBetweenGrowingClauseSetsKeepsAnswers) {
     const int rounds = scaled(40);
     int sat = 0, unsat = 0;
     for (int round = 0; round < rounds; round++) {
+        if (!begin_case(round)) continue;
         const Cnf cnf = random_3sat(50, round % 2 == 0 ? 3.5 : 5.5, 7000 + round);
         Cnf first = cnf;
         first.clauses.resize(cnf.clauses.size() / 2);

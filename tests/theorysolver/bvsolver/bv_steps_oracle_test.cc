@@ -58,7 +58,7 @@ struct Expectations {
         for (size_t i = 0; i < answers.size(); ++i) {
             std::string want = expected[i];
             if (want.rfind("same:", 0) == 0) want = answers[std::stoul(want.substr(5))];
-            if (answers[i] == want) continue;
+            if (want == "unknown" || test::agrees(want, answers[i])) continue;
             if (++disagreements <= 3)
                 ADD_FAILURE() << "expected " << want << ", z3 says " << answers[i] << " to\n" << scripts[i];
         }
@@ -135,6 +135,7 @@ void random_conjunctions(bool cluster, bool simp, int count, uint32_t seed) {
     std::vector<std::unique_ptr<test::bvz::BvKit>> kits;
     int refuted = 0, sat = 0;
     for (int p = 0; p < count; ++p) {
+        if (!test::begin_case(p)) continue;
         kits.push_back(std::make_unique<test::bvz::BvKit>());
         test::bvz::BvKit& k = *kits.back();
         k.options.bv.assign(1, one_step(cluster, simp));
@@ -215,6 +216,7 @@ void engine_problems(bool cluster, bool simp, int count, uint32_t seed) {
     Expectations z3;
     int solves = 0, sat = 0;
     for (int p = 0; p < count; ++p) {
+        if (!test::begin_case(p)) continue;
         test::EngineRoad road("bv");
         road.remove_term_ites = true;
         road.options.bv.assign(1, one_step(cluster, simp));

@@ -106,6 +106,8 @@ TEST(BasicBvClauseElim, KeepsAnswersModelsAndFrozenVariables) {
     const int rounds = test::scaled(1500);
     int eliminated_total = 0, gates_sat = 0;
     for (int round = 0; round < rounds; round++) {
+        if (!test::begin_case(round)) continue;
+        rng.seed(4631u + uint32_t(round));
         const int n = 4 + (int)(rng() % 9);
         Solver s;
         for (int v = 0; v < n; v++) s.newVar();

@@ -142,6 +142,7 @@ TEST(BasicBvSolverEngine, RandomProblemsWithLevelsAgainstZ3AndEnumeration) {
     Tally t;
     const int problems = test::scaled(60);
     for (int p = 0; p < problems; ++p) {
+        if (!test::begin_case(p)) continue;
         static const unsigned widths[] = {4, 4, 8, 16};
         const unsigned max_width = widths[p % 4];
         // Two roads fed by generators with one seed build the same problem.
@@ -184,7 +185,7 @@ TEST(BasicBvSolverEngine, RandomProblemsWithLevelsAgainstZ3AndEnumeration) {
     ASSERT_EQ(answers.size(), t.scripts.size());
     int disagreements = 0;
     for (size_t i = 0; i < answers.size(); ++i) {
-        if (answers[i] == t.expected[i]) continue;
+        if (test::agrees(t.expected[i], answers[i])) continue;
         if (++disagreements <= 3)
             ADD_FAILURE() << "expected " << t.expected[i] << ", z3 says " << answers[i] << " to\n"
                           << t.scripts[i];

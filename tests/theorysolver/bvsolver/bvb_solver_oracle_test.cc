@@ -107,6 +107,7 @@ TEST(BasicBvSolverOracle, RandomProblemsAgainstZ3AndEnumeration) {
     const int problems = test::scaled(300);
     size_t eliminated = 0;
     for (int p = 0; p < problems; ++p) {
+        if (!test::begin_case(p)) continue;
         BvbKit k;
         // Every other problem eliminates variables at every size; the
         // second batch of atoms then brings some back.
@@ -144,7 +145,7 @@ TEST(BasicBvSolverOracle, RandomProblemsAgainstZ3AndEnumeration) {
     ASSERT_EQ(answers.size(), o.scripts.size());
     int disagreements = 0;
     for (size_t i = 0; i < answers.size(); ++i) {
-        if (answers[i] == o.expected[i]) continue;
+        if (test::agrees(o.expected[i], answers[i])) continue;
         if (++disagreements <= 3) ADD_FAILURE() << "z3 says " << answers[i] << " to\n" << o.scripts[i];
     }
     EXPECT_EQ(disagreements, 0);

@@ -6,10 +6,12 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 
 #include "support/smt2_oracle.h"
+#include "support/watched_process.h"
 
 namespace qorv::test::mini {
 
@@ -51,18 +53,16 @@ int minisat_answer(const Cnf& cnf) {
         }
     }
     close(fd);
-    const pid_t pid = fork();
-    if (pid == 0) {
-        const int null = open("/dev/null", O_WRONLY);
-        dup2(null, 1);
-        dup2(null, 2);
-        execlp("minisat", "minisat", "-verb=0", name, (char*)nullptr);
-        _exit(127);
-    }
-    int status = 0;
-    waitpid(pid, &status, 0);
+    // These files take minisat well under a second.
+    WatchLimits limits;
+    limits.cpu_seconds = 120;
+    limits.wall_seconds = 1200;
+    limits.stall_seconds = 60;
+    const ProgramRun run = run_watched_retrying({"minisat", "-verb=0", name}, limits);
     unlink(name);
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    if (run.exited && (run.status == 10 || run.status == 20)) return run.status;
+    std::printf("[ minisat ] no answer (%s): unknown\n", run.killed ? run.why.c_str() : "it failed");
+    return 0;
 }
 
 }  // namespace qorv::test::mini

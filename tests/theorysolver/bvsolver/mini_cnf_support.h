@@ -33,7 +33,8 @@ bool load(S& s, const Cnf& cnf) {
 lbool checked_solve(SimpSolver& s, const Cnf& cnf, const std::vector<Lit>& assumps, bool simp,
                     int time_limit = -1, int conflict_limit = -1);
 
-// minisat's answer on cnf: 10 sat, 20 unsat, -1 when minisat is missing.
+// minisat's answer on cnf: 10 sat, 20 unsat, -1 when minisat is missing, 0
+// when it gave none (its watchdog ended it twice).
 int minisat_answer(const Cnf& cnf);
 
 }  // namespace qorv::test::mini

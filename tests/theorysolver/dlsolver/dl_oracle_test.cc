@@ -493,6 +493,7 @@ TYPED_TEST(DlOracle, RandomSequencesAgreeWithBellmanFord) {
     Totals totals;
     const int sequences = scaled(2500);
     for (int i = 0; i < sequences && !this->HasFailure(); i++) {
+        if (!begin_case(i)) continue;
         SCOPED_TRACE(testing::Message() << "sequence seed " << i);
         OracleRun<TypeParam>(i, totals).run();
     }

@@ -252,6 +252,7 @@ TEST(EqRandom, AgreesWithTheNaiveClosure) {
     const int cases = qorv::test::scaled(400);
     int checked = 0;
     for (int i = 0; i < cases; ++i) {
+        if (!qorv::test::begin_case(i)) continue;
         ASSERT_NO_FATAL_FAILURE(run_case(uint32_t(1000 + i), &checked)) << "seed " << 1000 + i;
     }
     // Enough explanations were looked at to mean something.
@@ -265,11 +266,14 @@ TEST(EqRandom, ExplainedSetsAreUnsatisfiableForZ3) {
     const int cases = qorv::test::scaled(60);
     std::vector<std::string> scripts;
     int checked = 0;
-    for (int i = 0; i < cases; ++i) ASSERT_NO_FATAL_FAILURE(run_case(uint32_t(5000 + i), &checked, &scripts));
+    for (int i = 0; i < cases; ++i) {
+        if (!qorv::test::begin_case(i)) continue;
+        ASSERT_NO_FATAL_FAILURE(run_case(uint32_t(5000 + i), &checked, &scripts));
+    }
     ASSERT_FALSE(scripts.empty());
     const std::vector<std::string> answers = qorv::test::z3_check(scripts, "QF_UFLIA");
     ASSERT_EQ(answers.size(), scripts.size());
-    for (size_t i = 0; i < answers.size(); ++i) EXPECT_EQ(answers[i], "unsat") << scripts[i];
+    for (size_t i = 0; i < answers.size(); ++i) EXPECT_TRUE(qorv::test::agrees("unsat", answers[i])) << scripts[i];
 }
 
 }  // namespace QORV_UNITY_ID

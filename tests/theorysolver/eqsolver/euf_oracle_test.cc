@@ -213,6 +213,7 @@ TEST(EufOracle, AgreesWithZ3) {
     std::vector<std::string> scripts, got, what;
     int unsat = 0;
     for (int i = 0; i < cases; i++) {
+        if (!test::begin_case(i)) continue;
         Formula f;
         RandomUf problem(f, uint64_t(i) + 1);
         const size_t half = problem.conjuncts.size() / 2;
@@ -235,8 +236,9 @@ TEST(EufOracle, AgreesWithZ3) {
     ASSERT_EQ(expected.size(), got.size());
     int disagreements = 0;
     for (size_t i = 0; i < got.size(); i++) {
-        if (expected[i] != got[i]) disagreements++;
-        EXPECT_EQ(expected[i], got[i]) << what[i] << "\n" << scripts[i];
+        if (test::agrees(got[i], expected[i])) continue;
+        disagreements++;
+        ADD_FAILURE() << "z3 " << expected[i] << ", " << got[i] << ": " << what[i] << "\n" << scripts[i];
     }
     EXPECT_EQ(disagreements, 0);
     // Both answers occur often enough for the checks to mean something.
@@ -249,6 +251,7 @@ TEST(EufOracle, SameAnswersAcrossOptions) {
     const std::vector<Config> configs = all_configs();
     const int cases = test::scaled(120);
     for (int i = 0; i < cases; i++) {
+        if (!test::begin_case(i)) continue;
         Formula f;
         test::UfShape shape;
         shape.term_depth = 3;

@@ -195,6 +195,8 @@ void random_problems_against_z3(Euler_Class::SolverType type, bool inequalities,
     int unsat = 0;
     const int problems = scaled(300);
     for (int n = 0; n < problems; n++) {
+        if (!begin_case(n)) continue;
+        rng.seed(seed + uint32_t(n));
         EngineKit kit;
         kit.options.tsolver = {"laz"};
         kit.options.incr_tsolvers = true;

@@ -197,6 +197,8 @@ void expect_certificate(const Simplex& s, IhKit& k, const std::vector<Ineq>& row
 void run_random_systems(uint64_t pivot_limit, int count, int* infeasible_systems) {
     std::mt19937 rng(7 + (unsigned)pivot_limit);
     for (int n = 0; n < count; n++) {
+        if (!qorv::test::begin_case(n)) continue;
+        rng.seed(7u + unsigned(pivot_limit) + 7919u * unsigned(n));
         IhKit k;
         Simplex s;
         s.pivot_limit = pivot_limit;

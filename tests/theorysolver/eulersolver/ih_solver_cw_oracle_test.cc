@@ -128,6 +128,9 @@ struct CwRun : SystemRun<IhSolverCW> {
     }
 };
 
+// z3's budget per check (its work count: about 200 ms of CPU time).
+constexpr unsigned kZ3Budget = 200 * qorv::test::kZ3RlimitPerMs;
+
 TEST(IhSolverCWOracle, RandomSystemsAgainstZ3) {
     ScratchDir scratch;  // an undecided answer writes a model file
     std::mt19937 rng(20261215);
@@ -136,6 +139,8 @@ TEST(IhSolverCWOracle, RandomSystemsAgainstZ3) {
     uint64_t relaxation = 0, elimination = 0, branch = 0;
     const int count = qorv::test::scaled(300);
     for (int n = 0; n < count; n++) {
+        if (!qorv::test::begin_case(n)) continue;
+        rng.seed(20261215u + uint32_t(n));
         const System sys = random_system(rng);
         CwRun run(sys, rng, scripts, tally);
         run.play(2 * (int)sys.rows.size());
@@ -146,7 +151,8 @@ TEST(IhSolverCWOracle, RandomSystemsAgainstZ3) {
     }
     std::vector<std::string> texts;
     for (const Script& s : scripts) texts.push_back(s.text);
-    const std::vector<std::string> answers = qorv::test::z3_check(texts, "QF_LIA", 200);
+    qorv::test::Z3Report z3;
+    const std::vector<std::string> answers = qorv::test::z3_check(texts, qorv::test::z3_options("QF_LIA", kZ3Budget, &z3));
     ASSERT_EQ(answers.size(), scripts.size());
     int disagreements = 0, unknown = 0;
     for (size_t i = 0; i < answers.size(); i++) {
@@ -159,7 +165,8 @@ TEST(IhSolverCWOracle, RandomSystemsAgainstZ3) {
             ADD_FAILURE() << "z3 says " << answers[i] << ", expected " << scripts[i].expected << ":\n" << scripts[i].text;
     }
     EXPECT_EQ(disagreements, 0);
-    EXPECT_LT(unknown, (int)scripts.size() / 100 + 1);
+    // Undecided within z3's budget (not after its watchdog): rare.
+    EXPECT_LT(z3.unknown, (int)scripts.size() / 100 + 1) << unknown << " undecided in all";
     // Elimination and branch-and-cut conflicts are rare: looked for only in
     // the full count of systems.
     if (count == 300) {

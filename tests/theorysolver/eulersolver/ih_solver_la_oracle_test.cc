@@ -188,12 +188,17 @@ struct LaRun : SystemRun<ProbeLA> {
     }
 };
 
+// z3's budget per check (its work count: about 200 ms of CPU time).
+constexpr unsigned kZ3Budget = 200 * qorv::test::kZ3RlimitPerMs;
+
 TEST(IhSolverLAOracle, RandomSystemsAgainstZ3) {
     std::mt19937 rng(20261214);
     std::vector<Script> scripts;
     Tally tally;
     const int count = qorv::test::scaled(300);
     for (int n = 0; n < count; n++) {
+        if (!qorv::test::begin_case(n)) continue;
+        rng.seed(20261214u + uint32_t(n));
         const Family family = (Family)(n % FAMILIES);
         const System sys = random_family_system(rng, family);
         LaRun run(sys, family, rng, scripts, tally);
@@ -204,7 +209,8 @@ TEST(IhSolverLAOracle, RandomSystemsAgainstZ3) {
     }
     std::vector<std::string> texts;
     for (const Script& s : scripts) texts.push_back(s.text);
-    const std::vector<std::string> answers = qorv::test::z3_check(texts, "QF_LIA", 200);
+    qorv::test::Z3Report z3;
+    const std::vector<std::string> answers = qorv::test::z3_check(texts, qorv::test::z3_options("QF_LIA", kZ3Budget, &z3));
     ASSERT_EQ(answers.size(), scripts.size());
     int disagreements = 0, unknown = 0, open_sat = 0, open_unsat = 0;
     for (size_t i = 0; i < answers.size(); i++) {
@@ -222,7 +228,8 @@ TEST(IhSolverLAOracle, RandomSystemsAgainstZ3) {
         if (++disagreements <= 5) ADD_FAILURE() << "z3 says " << answers[i] << ", expected " << expected << ":\n" << s.text;
     }
     EXPECT_EQ(disagreements, 0);
-    EXPECT_LT(unknown, (int)scripts.size() / 100 + 1);
+    // Undecided within z3's budget (not after its watchdog): rare.
+    EXPECT_LT(z3.unknown, (int)scripts.size() / 100 + 1) << unknown << " undecided in all";
     // The integer reasoning itself finds conflicts where the relaxation
     // cannot: elimination conflicts, and conflicts in the gap and equality
     // families.

@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -26,8 +27,9 @@ struct ScratchDir {
     }
     ~ScratchDir() {
         EXPECT_EQ(chdir(old.c_str()), 0);
-        const std::string cmd = "rm -rf '" + path + "'";
-        EXPECT_EQ(std::system(cmd.c_str()), 0);
+        std::error_code error;
+        std::filesystem::remove_all(path, error);
+        EXPECT_FALSE(error) << error.message();
     }
     ScratchDir(const ScratchDir&) = delete;
     ScratchDir& operator=(const ScratchDir&) = delete;

@@ -213,7 +213,7 @@ void agree_with_z3(const Tally& tally) {
     int disagreements = 0;
     for (size_t i = 0; i < z3.size(); i++) {
         const std::string mine = tally.answers[i] ? "sat" : "unsat";
-        if (z3[i] != mine && disagreements++ < 5)
+        if (!qorv::test::agrees(mine, z3[i]) && disagreements++ < 5)
             ADD_FAILURE() << "z3 says " << z3[i] << ", the simplex " << mine << ":\n" << tally.scripts[i];
     }
     EXPECT_EQ(disagreements, 0);
@@ -225,6 +225,8 @@ Tally run_systems(uint32_t seed, int systems, const Shape& shape) {
     Generator g(seed);
     Tally tally;
     for (int i = 0; i < systems; i++) {
+        if (!qorv::test::begin_case(i)) continue;
+        g = Generator(seed + uint32_t(i));
         run_sequence(g.system(shape), g, i % 2 == 1, tally);
         if (::testing::Test::HasFatalFailure()) return tally;
     }
@@ -437,6 +439,8 @@ TEST(LaSolverOracle, DisequalitiesAndPropagationAtEveryLevel) {
     LevelTally tally;
     const int systems = qorv::test::scaled(2500);
     for (int i = 0; i < systems; i++) {
+        if (!qorv::test::begin_case(i)) continue;
+        g = Generator(31337u + uint32_t(i));
         const System sys = g.system(Shape{6, 5, false, true});
         run_levels(sys, g, i % 2 == 1, tally);
         if (HasFatalFailure()) {
@@ -473,6 +477,8 @@ TEST(LaSolverOracle, DegenerateVertexEnds) {
     Tally tally;
     const int instances = qorv::test::scaled(40);
     for (int i = 0; i < instances; i++) {
+        if (!qorv::test::begin_case(i)) continue;
+        g = Generator(99u + uint32_t(i));
         System sys;
         sys.num_vars = 8;
         int id = 1;

@@ -349,6 +349,7 @@ TEST(LazoldEngineOracle, FourFamiliesBesideLazAndZ3) {
     const int problems = scaled(160);
     int models = 0;  // of the queries, the SAT models fixed into their formulas
     for (int n = 0; n < problems; n++) {
+        if (!begin_case(n)) continue;
         const Family family = (Family)(n % FAMILIES);
         Problem p(9000 + (uint32_t)n, family);
         Engine a(lazold, p.nvars), b(laz, p.nvars);

@@ -345,6 +345,8 @@ TEST(UtvpiModel, RandomSystemsAgainstEnumeration) {
     const int n = 4, box = 4;
     int sat = 0;
     for (int round = 0; round < scaled(400); round++) {
+        if (!begin_case(round)) continue;
+        rng.seed(17u + uint32_t(round));
         std::vector<Atom> atoms;
         for (int v = 1; v <= n; v++) {
             atoms.push_back({v, 0, DL_LEQ, box});

@@ -128,6 +128,7 @@ TEST(ClSimplexOracle, RandomSequencesAgreeWithExactChecksAndZ3) {
     Tally tally;
     std::vector<std::string> scripts, expected;
     for (int i = 0; i < sequences; i++) {
+        if (!qorv::test::begin_case(i)) continue;
         std::mt19937_64 shape(1000 + i);
         int n = std::uniform_int_distribution<int>(2, 10)(shape);
         int m = std::uniform_int_distribution<int>(1, 40)(shape);
@@ -144,7 +145,7 @@ TEST(ClSimplexOracle, RandomSequencesAgreeWithExactChecksAndZ3) {
     ASSERT_EQ(answers.size(), expected.size());
     int disagreements = 0;
     for (size_t i = 0; i < answers.size(); i++)
-        if (answers[i] != expected[i]) {
+        if (!qorv::test::agrees(expected[i], answers[i])) {
             if (++disagreements <= 3)
                 ADD_FAILURE() << "z3 says " << answers[i] << ":\n" << scripts[i];
         }
@@ -164,6 +165,7 @@ TEST(ClSimplexOracle, DegenerateFamiliesEnd) {
     const int families = qorv::test::scaled(40);
     long pivots = 0, additions = 0, max_pivots = 0;
     for (int f = 0; f < families; f++) {
+        if (!qorv::test::begin_case(f)) continue;
         std::mt19937_64 rng(5000 + f);
         int n = std::uniform_int_distribution<int>(3, 8)(rng);
         cl_test::Pool pool;

@@ -1,0 +1,62 @@
+// A CPU-time cap on each case of a random test, so that no search of ours
+// can stall the suite. The test program runs under a small supervisor (the
+// test main); at the start of a case the test process may leave a copy of
+// itself behind (a forked checkpoint, one per few seconds of CPU time) and
+// limits its own CPU time (RLIMIT_CPU). A case that runs past its cap ends
+// the process; the supervisor reports the case as unknown in the test's
+// output, writes its last note (an SMT-LIB 2 script, say) to
+// capped/<test>.case<N>.smt2 under the test's working directory, and the
+// checkpoint takes over: it runs again, as they ran before, the cases after
+// it and skips the capped one. Nothing changes in a test without a capped
+// case, beyond the copies; outside the supervisor the calls do nothing.
+//
+//     for (int k = 0; k < cases; k++) {
+//         if (!test::begin_case(k)) continue;   // capped before: unknown
+//         ... note_case(script); solve; check ...
+//     }
+//     test::end_cases();
+#pragma once
+
+#include <string>
+
+namespace qorv::test {
+
+// Starts case `index` of the running test: until the next begin_case,
+// end_cases() or the end of the test, the process may use at most
+// case_cpu_seconds() more CPU time. False for a case that ran past its cap
+// in an earlier attempt: the test skips it.
+bool begin_case(int index);
+// What to write out for a benchmark should the current case be capped.
+void note_case(const std::string& text);
+// Lifts the cap (the test's own checks after its cases).
+void end_cases();
+// The cap: 10 s of CPU; 60 s under the sanitizers and 100 s under an
+// emulator; QORV_TEST_CASE_CPU (seconds) overrides.
+double case_cpu_seconds();
+// True when the cases of this process are capped.
+bool cases_capped();
+
+// While an outside program works for the test (it has a watchdog of its
+// own), the supervisor's wall-clock bound on the running case is off.
+class CaseWallPause {
+public:
+    CaseWallPause();
+    ~CaseWallPause();
+    CaseWallPause(const CaseWallPause&) = delete;
+    CaseWallPause& operator=(const CaseWallPause&) = delete;
+
+private:
+    bool paused_ = false;
+};
+
+// The test main: starts the test process under a supervisor. Returns in
+// the test process (or when there is no supervision: a fresh process of a
+// supervised one, QORV_TEST_CASE_CAP=0, a listing of the tests); the
+// supervisor itself ends with the test process's status.
+void supervise_tests(int argc, char** argv);
+// In the test process: follows the tests for the supervisor.
+void install_case_listener();
+// In the test process, after the tests: drops the checkpoint.
+void finish_cases();
+
+}  // namespace qorv::test
