@@ -13,10 +13,6 @@ namespace qorv {
 
 namespace {
 
-// Where a term occurs: in the Boolean structure, below an arithmetic or a
-// bit-vector operator or comparison, or as an argument of an application.
-enum Context : uint8_t { SKELETON = 1, ARITH = 2, WORD = 4, EUF = 8 };
-
 // What a plain term's occurrences say of it.
 enum Role : uint8_t { IN_THEORY = 1, IN_EUF = 2 };
 
@@ -46,6 +42,10 @@ bool has_any(const std::vector<std::string>& names, const char* const (&wanted)[
 }  // namespace
 
 class FootprintWalker {
+    // Where a term occurs: in the Boolean structure, below an arithmetic or a
+    // bit-vector operator or comparison, or as an argument of an application.
+    enum Context : uint8_t { SKELETON = 1, ARITH = 2, WORD = 4, EUF = 8 };
+
 public:
     explicit FootprintWalker(TheoryFootprint& out) : out(out) {}
 

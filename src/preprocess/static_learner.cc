@@ -13,19 +13,19 @@ constexpr int MAX_DISEQ = 100000;
 constexpr size_t MAX_BINARY = 20000;    // more than this ends phase 1
 constexpr size_t MAX_TERNARY = 100000;  // more than this ends the procedure
 
-bool is_relation(Kind k) {
+bool is_learnt_relation(Kind k) {
     return k == Term::TERM_EQUAL || k == Term::TERM_LT || k == Term::TERM_LEQ ||
            k == Term::TERM_GT || k == Term::TERM_GEQ;
 }
 
-bool is_numeric(const Term* t) {
+bool is_number_sorted(const Term* t) {
     const SimpleDataType s = t->get_output_type();
     return s.is_integer() || s.is_real();
 }
 
 // One of the five relations over two integer or real terms.
 bool is_arith_relation(const Term* a) {
-    return is_relation(a->get_kind()) && is_numeric(a->get_child(0)) && is_numeric(a->get_child(1));
+    return is_learnt_relation(a->get_kind()) && is_number_sorted(a->get_child(0)) && is_number_sorted(a->get_child(1));
 }
 
 bool is_strict(const Term* atom) {

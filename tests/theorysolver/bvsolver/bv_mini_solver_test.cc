@@ -186,7 +186,9 @@ TEST(BvMiniSolver, FamiliesAgreeWithMinisat) {
         SimpSolver s;
         ASSERT_TRUE(load(s, c.cnf));
         const lbool r = checked_solve(s, c.cnf, {}, c.name.size() % 2 == 0);
-        if (expected > 0) EXPECT_EQ(r == l_True ? 10 : 20, expected);
+        if (expected > 0) {
+            EXPECT_EQ(r == l_True ? 10 : 20, expected);
+        }
         // Random assumptions on the same solver: models or refuted conflicts.
         for (int k = 0; k < 3 && s.consistent; k++) {
             std::vector<Lit> assumps;
