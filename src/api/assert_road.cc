@@ -92,8 +92,12 @@ int Env::assert_formula(Term* t) {
 
     std::vector<Formula::Clause>& clauses = formula->get_clauses();
     std::vector<bool>& clause_flags = formula->get_clause_flags();
-    bool units_only = !interpolation && !level_assumptions.empty();
-    for (size_t i = 0; units_only && i < clauses.size(); i++) units_only = clauses[i].size() == 1;
+    // A formula that preprocessing made false takes the clause road: as an
+    // assumption the false constant would be an atom free to be true.
+    bool units_only = !interpolation && !level_assumptions.empty() &&
+                      formula->get_root_term()->get_kind() != Term::TERM_FALSE;
+    for (size_t i = 0; units_only && i < clauses.size(); i++)
+        units_only = clauses[i].size() == 1 && clauses[i][0]->get_kind() != Term::TERM_FALSE;
     if (units_only) {
         for (const Formula::Clause& c : clauses) level_assumptions.back().units.push_back(c[0]);
     } else {

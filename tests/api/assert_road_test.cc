@@ -97,6 +97,48 @@ TEST(AssertRoad, FormulaThatPreprocessingMakesFalseIsListedTwice) {
     EXPECT_EQ(a.solve(), QORV_UNSAT);
 }
 
+// Parsed atoms whose variables cancel are canonized to a constant on the
+// road; a false one refutes its level in every arithmetic theory, also when
+// it is the only assertion of a pushed level (where units become
+// assumptions), and popping the level makes the problem satisfiable again.
+TEST(AssertRoad, AtomsWhoseVariablesCancelAreDecidedOnEveryLevel) {
+    struct Theory {
+        qorv_theory theory;
+        qorv_type sort;
+    };
+    const Theory theories[] = {{QORV_LRA, QORV_REAL}, {QORV_LIA, QORV_INT}, {QORV_IDL, QORV_INT},
+                               {QORV_RDL, QORV_REAL}, {QORV_UTVPI, QORV_INT}, {QORV_UTVPI, QORV_REAL}};
+    struct Atom {
+        const char* text;
+        int answer;
+    };
+    const Atom atoms[] = {
+        {"3*x2 + -4*x2 + 1*x2 < -5", QORV_UNSAT}, {"!(x2 - x1 + x1 - x2 < 5)", QORV_UNSAT},
+        {"x2 - x1 + x1 - x2 < 5", QORV_SAT},      {"x1 + -1*x1 = 1", QORV_UNSAT},
+        {"!(x1 + -1*x1 = 0)", QORV_UNSAT},        {"x1 < 3 & 2*x2 + -2*x2 >= 1", QORV_UNSAT},
+    };
+    for (const Theory& th : theories)
+        for (const Atom& atom : atoms)
+            for (bool pushed : {false, true}) {
+                SCOPED_TRACE(std::to_string(th.theory) + (th.sort == QORV_INT ? " int " : " real ") + atom.text +
+                             (pushed ? " inside a level" : " on the base level"));
+                ApiEnv a;
+                qorv_add_theory(a.e, th.theory);
+                a.var("x1", th.sort);
+                a.var("x2", th.sort);
+                a.assert_(qorv_from_string(a.e, "x1 <= x2 + 4"));
+                if (pushed) qorv_push_backtrack_point(a.e);
+                qorv_term f = qorv_from_string(a.e, atom.text);
+                ASSERT_FALSE(QORV_ERROR_TERM(f));
+                ASSERT_FALSE(qorv_term_is_false(f) || qorv_term_is_true(f));
+                ASSERT_EQ(a.assert_(f), 0);
+                EXPECT_EQ(a.solve(), atom.answer);
+                if (!pushed) continue;
+                EXPECT_EQ(qorv_pop_backtrack_point(a.e), 0);
+                EXPECT_EQ(a.solve(), QORV_SAT);
+            }
+}
+
 TEST(AssertRoad, RefusesWhatIsNotABooleanTerm) {
     ApiEnv a;
     EXPECT_EQ(a.assert_(qorv_null_term), -1);
