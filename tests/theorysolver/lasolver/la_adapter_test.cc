@@ -23,8 +23,9 @@ namespace QORV_UNITY_ID {
 
 struct LaKit : ArithEngineKit {
 
-    explicit LaKit(std::vector<std::string> solvers = {"la"}, bool proofs_with_dtc = false) {
+    explicit LaKit(std::vector<std::string> solvers = {"la"}, bool proofs_with_dtc = false, bool split_eq = false) {
         options.tsolver = std::move(solvers);
+        options.split_eq = split_eq;
         options.print_model = true;
         options.use_proof_logging = proofs_with_dtc ? 1 : 0;
         options.dtc = proofs_with_dtc;
@@ -263,22 +264,31 @@ TEST(LaCuts, CountdownAttemptsNOfEveryNPlusOneCalls) {
     unsetenv("QORV_LA_BRANCH_CUT_RATIO");
 }
 
-// Decision: integer x <= y, y <= x, not (x = y) is unsat also when the
-// negated equality is queued without split_negated_eqs (proof logging
-// with delayed combination).
-TEST(LaDecisions, IntegerDisequalityIsSplitWithoutTheFlag) {
-    for (const char* name : {"la", "laz"}) {
-        LaKit k({name}, true);
-        Term* x = k.var("x", true);
-        Term* y = k.var("y", true);
-        Term* le = k.f.make_leq(x, y);
-        Term* ge = k.f.make_leq(y, x);
-        Term* eq = k.f.make_equal(x, y);
-        k.engine->add_clause({le}, false, true);
-        k.engine->add_clause({ge}, false, true);
-        k.engine->add_clause({k.f.make_not(eq)}, false, true);
-        EXPECT_FALSE(k.engine->solve({})) << name;
-    }
+// Decision: an integer negated equality is never lost. x <= y, y <= x,
+// not (x = y) is unsat in every adapter whatever split_eq says, also when
+// the negated equality is queued without split_negated_eqs (proof logging
+// with delayed combination); without y <= x a model has x < y.
+TEST(LaDecisions, IntegerDisequalityIsNeverLost) {
+    for (const char* name : {"la", "laz", "lazold"})
+        for (bool split_eq : {false, true})
+            for (bool proofs_with_dtc : {false, true})
+                for (bool both_bounds : {true, false}) {
+                    SCOPED_TRACE(std::string(name) + (split_eq ? " split_eq" : "") +
+                                 (proofs_with_dtc ? " proofs" : "") + (both_bounds ? " x = y forced" : ""));
+                    LaKit k({name}, proofs_with_dtc, split_eq);
+                    Term* x = k.var("x", true);
+                    Term* y = k.var("y", true);
+                    Term* eq = k.f.make_equal(x, y);
+                    k.engine->add_clause({k.f.make_leq(x, y)}, false, true);
+                    if (both_bounds) k.engine->add_clause({k.f.make_leq(y, x)}, false, true);
+                    k.engine->add_clause({k.f.make_not(eq)}, false, true);
+                    ASSERT_EQ(k.engine->solve({}), !both_bounds);
+                    if (!both_bounds) {
+                        EXPECT_LT(k.value(x), k.value(y));
+                        EXPECT_EQ(k.value(x).get_den(), 1);
+                        EXPECT_EQ(k.value(y).get_den(), 1);
+                    }
+                }
 }
 
 // Decision: a literal implied again after it was assigned keeps its
