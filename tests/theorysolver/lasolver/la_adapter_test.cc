@@ -315,6 +315,44 @@ TEST(LaDecisions, AssignedImpliedLiteralKeepsItsRecord) {
     EXPECT_EQ(a.explanations[id2].reasons, std::vector<int>{99});
 }
 
+// Under dual rail an implied literal is read as the engine reads it: a
+// positive literal of v by its second rail v + 1. The first rail decided
+// false leaves the atom open, so the implication is explained afresh; the
+// second rail decided false settles it, so the record stays whole.
+TEST(LaDecisions, DualRailReadsAnImpliedLiteralByTheRailTheEngineReads) {
+    for (int dual : {1, 2})
+        for (bool first_rail : {true, false}) {
+            SCOPED_TRACE(std::to_string(dual) + (first_rail ? " first rail false" : " second rail false"));
+            ArithEngineKit k;
+            k.options.tsolver = {"la"};
+            k.options.dual_rail = dual;
+            k.start_engine();
+            Term* x = k.var("x", false);
+            Term* le1 = k.f.make_leq(x, k.num("1"));
+            Term* le2 = k.f.make_leq(x, k.num("2"));
+            k.know({le1, le2});
+            LaSolverInterface a(*k.engine, false);
+            a.tell_atoms({le1, le2});
+            const int v1 = k.engine->atom_to_var(le1), v2 = k.engine->atom_to_var(le2);
+            const int id2 = a.term_mapper.map_term(le2, false);
+            a.explanations[id2].reasons = {99};
+            k.engine->newDecisionLevel();
+            k.engine->uncheckedEnqueue(Lit(first_rail ? v2 : v2 + 1, true), nullptr);
+            a.push_backtrack_point();
+            a.push_constraints({Lit(v1)});
+            ASSERT_TRUE(a.check(true));
+            std::vector<Lit> implied;
+            a.get_implied_literals(&implied);
+            ASSERT_NE(std::find(implied.begin(), implied.end(), Lit(v2)), implied.end());
+            std::vector<Lit> reasons;
+            ASSERT_TRUE(a.get_explanation(Lit(v2), &reasons, true));
+            if (first_rail)
+                EXPECT_EQ(reasons, std::vector<Lit>{Lit(v1)});
+            else
+                EXPECT_EQ(a.explanations[id2].reasons, std::vector<int>{99});
+        }
+}
+
 TEST(LaDecisions, IntegerVariableSearchVisitsSharedSubtermsOnce) {
     LaKit k;
     Term* r = k.var("r", false);
