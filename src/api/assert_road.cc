@@ -64,7 +64,11 @@ int Env::assert_formula(Term* t) {
 
     if (flags.ite_removal) IteRemover(formula).remove_term_ite();
     if (options.ack) {
-        formula->set_root_term(asserted_conjunction());
+        // The expansion rewrites what the root holds: a conjunction folded
+        // to false (a false formula on an open level) would leave t's
+        // applications in place.
+        Term* all = asserted_conjunction();
+        formula->set_root_term(all->is_boolean_constant() ? t : all);
         std::vector<Term*> constraints;
         Term* t2 = ackermanizer.ackermanize_incr(t, &constraints);
         if (t2 == nullptr) t2 = t;
@@ -188,6 +192,7 @@ int Env::push_backtrack_point() {
         level_groups.emplace_back();
     } else {
         level_assumptions.emplace_back();
+        level_assumptions.back().ackermann = std::make_shared<const Ackermanizer>(ackermanizer);
     }
     level_formulas.emplace_back();
     return 0;
@@ -213,6 +218,7 @@ int Env::pop_backtrack_point() {
     }
     if (level_assumptions.empty()) return -1;
     Term* act = level_assumptions.back().activation;
+    if (level_assumptions.back().ackermann) ackermanizer = *level_assumptions.back().ackermann;
     level_assumptions.pop_back();
     if (act != nullptr) solver->add_clause({formula->make_not(act)}, false, true);
     level_formulas.pop_back();
