@@ -19,10 +19,12 @@ namespace QORV_UNITY_ID {
 struct Adapter {
     const char* tsolver;
     bool integer;
+    bool incremental = true;
 };
 
-const Adapter kAdapters[] = {{"la", false},  {"laz", true},  {"lazold", true}, {"dl", true},
-                             {"dl", false},  {"utvpi", true}, {"utvpi", false}};
+const Adapter kAdapters[] = {{"la", false},         {"laz", true},     {"lazold", true},
+                             {"dl", true},          {"dl", false},     {"dl", true, false},
+                             {"dl", false, false},  {"utvpi", true},   {"utvpi", false}};
 
 struct ConstantKit : ArithEngineKit {
     Term *x1, *x2, *p;
@@ -30,7 +32,7 @@ struct ConstantKit : ArithEngineKit {
     ConstantKit(const Adapter& a, bool split_eq, bool proofs) {
         options.tsolver = {a.tsolver};
         options.use_proof_logging = proofs ? 1 : 0;
-        options.incr_tsolvers = true;
+        options.incr_tsolvers = a.incremental;
         options.split_eq = split_eq;
         options.print_model = true;
         x1 = var("x1", a.integer);
@@ -101,6 +103,7 @@ TEST(ConstantAtoms, DecidedByTheirTruthInEveryArithmeticSolver) {
                     for (int where : {BASE, BASE_WITH_PROOFS, INSIDE_LEVEL}) {
                         const bool inside_level = where == INSIDE_LEVEL;
                         SCOPED_TRACE(std::string(ad.tsolver) + (ad.integer ? " int " : " real ") +
+                                     (ad.incremental ? "" : "non-incremental ") +
                                      (split_eq ? "split_eq " : "") + (negated ? "!(" : "(") + atom.text + ")" +
                                      (inside_level ? " inside a level" : " on the base level") +
                                      (where == BASE_WITH_PROOFS ? " with proofs" : ""));
