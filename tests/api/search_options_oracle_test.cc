@@ -1,13 +1,15 @@
 // Random formulas of every logic, each solved through the C API under every
-// dual_rail value and deduction level, and with every theory solver that can
-// take the logic ("laz" and "lazold", "bv" and "bvb"): every answer is
-// compared with z3, and every model (the values of the variables and of
-// the applications that have one, fixed in the formula) is checked by z3.
-// Half of the formulas put their last assertions in a pushed level, which
-// is popped and the rest solved again.
+// dual_rail value and deduction level (lazy explanations on for half of the
+// formulas), and with every theory solver that can take the logic ("laz"
+// and "lazold", "bv" and "bvb"): every answer is compared with z3, and
+// every model (the values of the variables and of the applications that
+// have one, fixed in the formula) is checked by z3. Half of the formulas
+// put their last assertions in a pushed level, which is popped and the
+// rest solved again.
 #include <gmpxx.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstdio>
 #include <map>
 #include <random>
@@ -17,6 +19,7 @@
 
 #include "api_kit.h"
 #include "engine/smt_solver.h"
+#include "support/child_process.h"
 #include "support/smt2_oracle.h"
 #include "support/test_scale.h"
 
@@ -67,6 +70,10 @@ std::vector<Options> all_options() {
         for (const char* deduction : {"0", "1", "2", "3"}) out.push_back({dual, deduction});
     return out;
 }
+
+// The lazy-explanation threshold of a formula: every other formula has
+// implied literals explained only when their reason is needed.
+const char* threshold_of(int formula) { return formula % 4 < 2 ? "0" : "1"; }
 
 // A term built through the C API and written as SMT-LIB 2 text.
 struct Expr {
@@ -335,11 +342,12 @@ struct Tally {
 };
 
 // The environment of a logic under one option set.
-void configure(ApiEnv& a, const Logic& L, const Options& o) {
+void configure(ApiEnv& a, const Logic& L, const Options& o, const char* threshold) {
     for (qorv_theory t : L.theories) ASSERT_EQ(qorv_add_theory(a.e, t), 0);
     qorv_set_theory_combination(a.e, L.comb);
     ASSERT_EQ(qorv_set_option(a.e, "dual_rail", o.dual_rail), 0);
     ASSERT_EQ(qorv_set_option(a.e, "deduction", o.deduction), 0);
+    ASSERT_EQ(qorv_set_option(a.e, "impl_expl_threshold", threshold), 0);
     if (L.from != nullptr) {
         api::Env& env = a.env();
         for (std::vector<std::string>* list : {&env.options.tsolver, &env.solver->tsolver_names})
@@ -351,12 +359,12 @@ class OracleRun {
 public:
     // Solves the formula of `seed` under every option set: its assertions,
     // with `pushed` the later half inside a level, then again after the pop.
-    void solve_everywhere(const Logic& L, uint32_t seed, bool pushed) {
+    void solve_everywhere(const Logic& L, uint32_t seed, bool pushed, const char* threshold) {
         Tally& tally = tallies[L.name];
         const size_t first_query = queries.size();
         for (const Options& o : all_options()) {
             ApiEnv a;
-            configure(a, L, o);
+            configure(a, L, o, threshold);
             Gen g(a, L, seed);
             const size_t split = pushed ? std::max<size_t>(1, g.roots.size() / 2) : g.roots.size();
             std::string base = g.decls, level;
@@ -364,8 +372,8 @@ public:
             const std::string all = base + level;
             const size_t solves = split < g.roots.size() ? 2 : 1;
             if (queries.size() == first_query) {
-                queries.push_back({all, L.name, {}});
-                if (solves == 2) queries.push_back({base, L.name, {}});
+                queries.push_back({all, L.name, threshold, {}});
+                if (solves == 2) queries.push_back({base, L.name, threshold, {}});
             }
             for (size_t i = 0; i < g.roots.size(); i++) {
                 if (i == split) {
@@ -373,7 +381,8 @@ public:
                 }
                 ASSERT_EQ(a.assert_(g.roots[i].t), 0);
             }
-            const std::string where = std::string(L.name) + " dual_rail " + o.dual_rail + " deduction " + o.deduction;
+            const std::string where = std::string(L.name) + " dual_rail " + o.dual_rail + " deduction " + o.deduction +
+                                      " impl_expl_threshold " + threshold;
             for (size_t k = 0; k < solves; k++) {
                 if (k == 1) {
                     ASSERT_EQ(qorv_pop_backtrack_point(a.e), 0);
@@ -407,7 +416,7 @@ public:
                 if (r == QORV_UNKNOWN || (r == QORV_SAT) == (expected[i] == "sat")) continue;
                 tallies[q.logic].disagreements++;
                 ADD_FAILURE() << q.logic << " dual_rail " << opts[j].dual_rail << " deduction " << opts[j].deduction
-                              << ": " << (r == QORV_SAT ? "sat" : "unsat") << ", z3 " << expected[i] << "\n"
+                              << " impl_expl_threshold " << q.threshold << ": " << (r == QORV_SAT ? "sat" : "unsat") << ", z3 " << expected[i] << "\n"
                               << q.script;
             }
         }
@@ -435,6 +444,7 @@ private:
     struct Query {
         std::string script;
         std::string logic;
+        const char* threshold;
         std::vector<int> answers;
     };
 
@@ -462,6 +472,56 @@ private:
     std::map<std::string, Tally> tallies;
 };
 
+// Shrunk from random files: each answers as given under both dual-rail
+// encodings at deduction 2 and 3 with lazy explanations, in a child process
+// (the search ended the process there with "no theory implied literal").
+TEST(SearchOptionsOracle, ShrunkDualRailCases) {
+    struct Case {
+        qorv_theory theory;
+        const char* smt;
+        int answer;
+    };
+    const Case cases[] = {
+        {QORV_LIA,
+         "(benchmark b :logic QF_LIA :extrafuns ((x0 Int) (x1 Int) (x2 Int)) :formula (and (<= x0 10)\n"
+         " (or (> (* (~ 1) x0) 7) (<= (* 3 x0) (~ 7)) (not (= (+ (* 2 x0) x2 x1) (~ 4))))\n"
+         " (not (> (+ (* 2 x2) (* 2 x1)) 7))\n"
+         " (or (not (<= (+ (* (~ 2) x0) (* (~ 1) x1)) (~ 3))) (< (+ (* (~ 1) x2) x0 (* 2 x1)) 1)"
+         " (<= (+ x0 (* 3 x1)) (~ 4)))\n"
+         " (or (> (* 3 x0) (~ 5)) (= (+ (* (~ 2) x1) (* (~ 2) x2)) (~ 5))"
+         " (>= (+ (* 3 x0) (* (~ 2) x1) (* (~ 1) x2)) (~ 5)))\n"
+         " (or (<= (* (~ 2) x0) (~ 6)) (<= (+ (* 3 x2) (* (~ 2) x0) (* 3 x1)) 8)"
+         " (> (+ (* (~ 2) x0) x2 x1) (~ 3)))\n"
+         " (or (= x0 (~ 8)) (>= (+ x0 (* 3 x1) (* (~ 1) x2)) (~ 7)))\n"
+         " (or (>= (+ (* 2 x1) x2 (* (~ 1) x0)) 1) (not (<= (+ (* 2 x2) (* 3 x1) x0) (~ 8))) (> x2 (~ 3)))\n"
+         " (or (not (<= (+ (* 3 x2) (* (~ 2) x1)) 2)) (not (<= (* 2 x0) (~ 5))))\n"
+         " (or (not (<= (+ x1 (* (~ 2) x2)) (~ 8))) (<= (+ x2 (* 3 x1)) 6))\n"
+         " (or (not (= (+ x2 (* (~ 2) x1)) 6)) (>= (+ (* 3 x2) (* 3 x1)) (~ 5)))\n"
+         " (>= (+ (* 3 x0) x2 (* 2 x1)) (~ 1))\n"
+         " (not (> (+ x1 x2 (* 2 x0)) (~ 2)))\n"
+         " (or (= (+ (* (~ 1) x1) (* (~ 1) x2) x0) 7) (not (= (+ x0 (* (~ 2) x2)) (~ 6))))))",
+         QORV_SAT},
+    };
+    for (const Case& c : cases)
+        for (const char* dual_rail : {"cnf", "circuit"})
+            for (const char* deduction : {"2", "3"}) {
+                SCOPED_TRACE(std::string(dual_rail) + " deduction " + deduction);
+                const ChildResult r = run_in_child([&] {
+                    ApiEnv a;
+                    qorv_add_theory(a.e, c.theory);
+                    qorv_set_option(a.e, "dual_rail", dual_rail);
+                    qorv_set_option(a.e, "deduction", deduction);
+                    qorv_set_option(a.e, "impl_expl_threshold", "1");
+                    qorv_term f = qorv_from_smt(a.e, c.smt);
+                    if (QORV_ERROR_TERM(f)) std::exit(2);
+                    a.assert_(f);
+                    std::printf("answer %d\n", a.solve());
+                });
+                EXPECT_TRUE(r.exited && r.status == 0) << r.err;
+                EXPECT_EQ(r.out, "answer " + std::to_string(c.answer) + "\n") << r.err;
+            }
+}
+
 TEST(SearchOptionsOracle, EveryLogicUnderEveryDualRailAndDeductionAgainstZ3) {
     if (!have_program("z3")) GTEST_SKIP() << "z3 missing";
     OracleRun run;
@@ -469,7 +529,7 @@ TEST(SearchOptionsOracle, EveryLogicUnderEveryDualRailAndDeductionAgainstZ3) {
     for (const Logic& L : kLogics)
         for (int k = 0; k < formulas; k++) {
             SCOPED_TRACE(std::string(L.name) + " formula " + std::to_string(k));
-            run.solve_everywhere(L, 5100 + uint32_t(k), k % 2 == 1);
+            run.solve_everywhere(L, 5100 + uint32_t(k), k % 2 == 1, threshold_of(k));
         }
     run.check();
 }
