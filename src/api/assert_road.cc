@@ -64,7 +64,11 @@ int Env::assert_formula(Term* t) {
 
     if (flags.ite_removal) IteRemover(formula).remove_term_ite();
     if (options.ack) {
-        formula->set_root_term(asserted_conjunction());
+        // The expansion rewrites what the root holds: a conjunction folded
+        // to false (a false formula on an open level) would leave t's
+        // applications in place.
+        Term* all = asserted_conjunction();
+        formula->set_root_term(all->is_boolean_constant() ? t : all);
         std::vector<Term*> constraints;
         Term* t2 = ackermanizer.ackermanize_incr(t, &constraints);
         if (t2 == nullptr) t2 = t;
@@ -92,8 +96,12 @@ int Env::assert_formula(Term* t) {
 
     std::vector<Formula::Clause>& clauses = formula->get_clauses();
     std::vector<bool>& clause_flags = formula->get_clause_flags();
-    bool units_only = !interpolation && !level_assumptions.empty();
-    for (size_t i = 0; units_only && i < clauses.size(); i++) units_only = clauses[i].size() == 1;
+    // A formula that preprocessing made false takes the clause road: as an
+    // assumption the false constant would be an atom free to be true.
+    bool units_only = !interpolation && !level_assumptions.empty() &&
+                      formula->get_root_term()->get_kind() != Term::TERM_FALSE;
+    for (size_t i = 0; units_only && i < clauses.size(); i++)
+        units_only = clauses[i].size() == 1 && clauses[i][0]->get_kind() != Term::TERM_FALSE;
     if (units_only) {
         for (const Formula::Clause& c : clauses) level_assumptions.back().units.push_back(c[0]);
     } else {
@@ -184,6 +192,7 @@ int Env::push_backtrack_point() {
         level_groups.emplace_back();
     } else {
         level_assumptions.emplace_back();
+        level_assumptions.back().ackermann = std::make_shared<const Ackermanizer>(ackermanizer);
     }
     level_formulas.emplace_back();
     return 0;
@@ -209,6 +218,7 @@ int Env::pop_backtrack_point() {
     }
     if (level_assumptions.empty()) return -1;
     Term* act = level_assumptions.back().activation;
+    if (level_assumptions.back().ackermann) ackermanizer = *level_assumptions.back().ackermann;
     level_assumptions.pop_back();
     if (act != nullptr) solver->add_clause({formula->make_not(act)}, false, true);
     level_formulas.pop_back();

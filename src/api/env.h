@@ -197,6 +197,9 @@ public:
     struct Level {
         Term* activation = nullptr;    // made by the first clause that needs it
         std::vector<Term*> units;      // literals of unit-only assertions
+        // The Ackermann state at the push, back at the pop: the constraints
+        // of the level's applications leave with its clauses.
+        std::shared_ptr<const Ackermanizer> ackermann;
     };
     std::vector<Level> level_assumptions;
     std::vector<std::vector<Term*>> level_formulas;  // base level first

@@ -97,6 +97,48 @@ TEST(AssertRoad, FormulaThatPreprocessingMakesFalseIsListedTwice) {
     EXPECT_EQ(a.solve(), QORV_UNSAT);
 }
 
+// Parsed atoms whose variables cancel are canonized to a constant on the
+// road; a false one refutes its level in every arithmetic theory, also when
+// it is the only assertion of a pushed level (where units become
+// assumptions), and popping the level makes the problem satisfiable again.
+TEST(AssertRoad, AtomsWhoseVariablesCancelAreDecidedOnEveryLevel) {
+    struct Theory {
+        qorv_theory theory;
+        qorv_type sort;
+    };
+    const Theory theories[] = {{QORV_LRA, QORV_REAL}, {QORV_LIA, QORV_INT}, {QORV_IDL, QORV_INT},
+                               {QORV_RDL, QORV_REAL}, {QORV_UTVPI, QORV_INT}, {QORV_UTVPI, QORV_REAL}};
+    struct Atom {
+        const char* text;
+        int answer;
+    };
+    const Atom atoms[] = {
+        {"3*x2 + -4*x2 + 1*x2 < -5", QORV_UNSAT}, {"!(x2 - x1 + x1 - x2 < 5)", QORV_UNSAT},
+        {"x2 - x1 + x1 - x2 < 5", QORV_SAT},      {"x1 + -1*x1 = 1", QORV_UNSAT},
+        {"!(x1 + -1*x1 = 0)", QORV_UNSAT},        {"x1 < 3 & 2*x2 + -2*x2 >= 1", QORV_UNSAT},
+    };
+    for (const Theory& th : theories)
+        for (const Atom& atom : atoms)
+            for (bool pushed : {false, true}) {
+                SCOPED_TRACE(std::to_string(th.theory) + (th.sort == QORV_INT ? " int " : " real ") + atom.text +
+                             (pushed ? " inside a level" : " on the base level"));
+                ApiEnv a;
+                qorv_add_theory(a.e, th.theory);
+                a.var("x1", th.sort);
+                a.var("x2", th.sort);
+                a.assert_(qorv_from_string(a.e, "x1 <= x2 + 4"));
+                if (pushed) qorv_push_backtrack_point(a.e);
+                qorv_term f = qorv_from_string(a.e, atom.text);
+                ASSERT_FALSE(QORV_ERROR_TERM(f));
+                ASSERT_FALSE(qorv_term_is_false(f) || qorv_term_is_true(f));
+                ASSERT_EQ(a.assert_(f), 0);
+                EXPECT_EQ(a.solve(), atom.answer);
+                if (!pushed) continue;
+                EXPECT_EQ(qorv_pop_backtrack_point(a.e), 0);
+                EXPECT_EQ(a.solve(), QORV_SAT);
+            }
+}
+
 TEST(AssertRoad, RefusesWhatIsNotABooleanTerm) {
     ApiEnv a;
     EXPECT_EQ(a.assert_(qorv_null_term), -1);
@@ -145,15 +187,50 @@ TEST(AssertRoad, SplitEqualityClausesSurviveThePop) {
     for (Term* l : lemmas) EXPECT_EQ(l->to_str().find("bt_point"), std::string::npos) << l;
 }
 
+// Also after a formula that is false (as built, or once canonized) on an
+// open level: the level's later formulas are expanded all the same.
 TEST(AssertRoad, AckermannModeRewritesApplicationsAway) {
-    ApiEnv a;
-    qorv_set_theory_combination(a.e, QORV_COMB_ACK);
-    qorv_type arg = QORV_OTHER;
-    qorv_decl f = qorv_declare_uif(a.e, "f", QORV_BOOL, 1, &arg);
-    qorv_term x = a.var("x", QORV_OTHER), y = a.var("y", QORV_OTHER);
-    qorv_term fx = qorv_make_uif(a.e, f, &x), fy = qorv_make_uif(a.e, f, &y);
-    a.assert_(a.land(fx, a.lnot(fy)));
-    for (const std::string& c : engine_clauses(a.env())) EXPECT_EQ(c.find("f("), std::string::npos) << c;
+    for (const char* before : {"", "false", "x - x > 1"}) {
+        SCOPED_TRACE(before);
+        ApiEnv a;
+        qorv_set_theory_combination(a.e, QORV_COMB_ACK);
+        qorv_add_theory(a.e, QORV_UF);
+        qorv_add_theory(a.e, QORV_IDL);
+        qorv_type arg = QORV_INT;
+        qorv_decl f = qorv_declare_uif(a.e, "f", QORV_BOOL, 1, &arg);
+        qorv_term x = a.var("x", QORV_INT), y = a.var("y", QORV_INT);
+        qorv_term fx = qorv_make_uif(a.e, f, &x), fy = qorv_make_uif(a.e, f, &y);
+        if (*before != 0) {
+            qorv_push_backtrack_point(a.e);
+            a.assert_(std::string(before) == "false" ? a.f() : qorv_from_string(a.e, before));
+        }
+        a.assert_(a.land(fx, a.lnot(fy)));
+        for (const std::string& c : engine_clauses(a.env())) EXPECT_EQ(c.find("f("), std::string::npos) << c;
+    }
+}
+
+// Popping a level takes the Ackermann constraints of its applications
+// along: an application seen first on the popped level gets them again
+// when it comes back.
+TEST(AssertRoad, AckermannConstraintsOfAPoppedLevelComeBackWithTheirApplications) {
+    for (const char* dual_rail : {"off", "cnf"}) {
+        SCOPED_TRACE(dual_rail);
+        ApiEnv a;
+        qorv_set_theory_combination(a.e, QORV_COMB_ACK);
+        qorv_add_theory(a.e, QORV_UF);
+        qorv_add_theory(a.e, QORV_IDL);
+        qorv_set_option(a.e, "dual_rail", dual_rail);
+        qorv_type args[2] = {QORV_INT, QORV_INT};
+        qorv_declare_uif(a.e, "g", QORV_INT, 2, args);
+        for (const char* x : {"x0", "x1", "x2"}) a.var(x, QORV_INT);
+        a.assert_(qorv_from_string(a.e, "g(x1, x2) > 3"));
+        qorv_push_backtrack_point(a.e);
+        a.assert_(qorv_from_string(a.e, "g(x1, x0) < 2"));
+        EXPECT_EQ(a.solve(), QORV_SAT);
+        qorv_pop_backtrack_point(a.e);
+        a.assert_(qorv_from_string(a.e, "x0 = x2 & g(x1, x0) < 2"));
+        EXPECT_EQ(a.solve(), QORV_UNSAT);
+    }
 }
 
 }  // namespace QORV_UNITY_ID

@@ -108,24 +108,34 @@ void DlSolverInterface::do_tell_atoms(const std::vector<Term*>& atoms, bool from
     safe_epsilon = nullptr;
 }
 
+// A form whose variables all cancel is 0 rel k: a self-loop on the zero
+// variable, which closes a negative cycle exactly when the atom is false.
 bool DlSolverInterface::as_difference(int id, DiffTerm& d) {
     LinearTerm& form = mapper.linear_term(id);
-    if (form.coeffs.empty() || form.coeffs.size() > 2) return false;
     d.constant = &form.constant;
     d.id = id;
     bool integral = true;
+    int n = 0;
     for (const auto& m : form.coeffs) {
         const int sign = sgn(m.second);
+        if (sign == 0) continue;  // a cancelled variable
         if (abs(m.second) != 1) return false;
         int& side = sign > 0 ? d.x : d.y;
         if (side != -1) return false;
         side = m.first;
+        n++;
         integral = integral && mapper.term(m.first)->get_output_type().is_integer();
     }
-    if (d.x == -1)
+    if (n == 0) {
+        // No variable: integral exactly when both sides are.
+        integral = form.atom->get_child(0)->get_output_type().is_integer() &&
+                   form.atom->get_child(1)->get_output_type().is_integer();
+        d.x = d.y = zero_var;
+    } else if (d.x == -1) {
         d.x = zero_var;
-    else if (d.y == -1)
+    } else if (d.y == -1) {
         d.y = zero_var;
+    }
     if (size_t(id) >= id_status.size()) {
         id_status.resize(size_t(id) + 1, ID_NONE);
         ne_ids.resize(size_t(id) + 1, false);

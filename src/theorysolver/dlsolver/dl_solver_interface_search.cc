@@ -52,11 +52,13 @@ bool DlSolverInterface::others_decide(Term* atom) {
     if (linear_solver_present(smt_solver)) return true;
     const auto& names = smt_solver.tsolver_names;
     if (std::find(names.begin(), names.end(), "utvpi") == names.end()) return false;
-    // Two variables at most, unit coefficients.
+    // Two variables at most, unit coefficients (cancelled ones aside).
     const LinearTerm& form = mapper.linear_term(mapper.map_term(atom, false));
-    if (form.coeffs.size() > 2) return false;
-    for (const auto& m : form.coeffs)
-        if (abs(m.second) != 1) return false;
+    int n = 0;
+    for (const auto& m : form.coeffs) {
+        if (sgn(m.second) == 0) continue;
+        if (abs(m.second) != 1 || ++n > 2) return false;
+    }
     return true;
 }
 

@@ -170,7 +170,8 @@ public:
 private:
     // The atom of a literal's variable, negated for a negative literal.
     Term* literal_term(Lit l) const;
-    // Whether l's variable is assigned in the SAT core.
+    // Whether the SAT core has a value for l (under dual rail for the
+    // literal that stands for l).
     bool is_assigned(Lit l) const;
     bool is_integer_var(int v) const;
     bool split_pending_equalities(std::vector<std::vector<Term*>>* clauses, NewClausesFlags& flags,

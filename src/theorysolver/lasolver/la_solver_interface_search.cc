@@ -110,10 +110,13 @@ void LaSolverInterface::set_deduction_level(int level) {
     solver->deduction_level = level;
 }
 
-// The literal's own variable: under dual rail an assigned second rail does
-// not assign the first, and a literal reported with a record never filled
-// would reach the engine without reasons.
-bool LaSolverInterface::is_assigned(Lit l) const { return smt_solver.value(var(l)) != l_Undef; }
+// Read as the engine reads an implied literal: under dual rail a true atom
+// is its second rail made false, so a positive literal of v is assigned
+// when v + 1 is (v alone may be a decision that the atom is not true).
+bool LaSolverInterface::is_assigned(Lit l) const {
+    const Lit b = smt_solver.options.dual_rail != 0 && !sign(l) ? Lit(var(l) + 1, true) : l;
+    return smt_solver.value(b) != l_Undef;
+}
 
 void LaSolverInterface::get_implied_literals(std::vector<Lit>* out) {
     Logger& log = the_logger();

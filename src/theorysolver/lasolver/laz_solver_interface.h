@@ -2,9 +2,10 @@
 // (LaZSolverInterface): the linear-arithmetic adapter decides the real
 // relaxation and does all propagation and explanation; the integer solver is
 // consulted only on complete checks whose relaxation is consistent but not
-// integral. "laz" then splits negated equalities and falls back to Gomory
-// cuts and branch and bound; "lazold" answers what its integer solver
-// answers (an undecided answer ends the solve with ExceptionIncomplete).
+// integral. Both split negated equalities by lemmas; "laz" then falls back
+// to Gomory cuts and branch and bound; "lazold" answers what its integer
+// solver answers (an undecided answer ends the solve with
+// ExceptionIncomplete).
 // Both answer "laz" to get_name.
 #pragma once
 
@@ -63,11 +64,17 @@ protected:
     LaZSolverBase(SmtSolver& solver, bool cuts_allowed, IntegerSolverKind kind);
 };
 
-// "lazold": no cuts, no branch and bound, no lemmas.
+// "lazold": no cuts, no branch and bound; its only lemmas split the negated
+// equalities of the relaxation, which neither the simplex nor the integer
+// solver reads.
 class LaZSolverInterface : public LaZSolverBase {
 public:
     explicit LaZSolverInterface(SmtSolver& solver);
     bool check(bool approx) override;
+    bool get_new_clauses(std::vector<std::vector<Term*>>* clauses, NewClausesFlags& flags,
+                         std::vector<proof::InferenceRule*>* rules) override {
+        return la.get_new_clauses(clauses, flags, rules);
+    }
 };
 
 // "laz".

@@ -23,8 +23,9 @@ namespace QORV_UNITY_ID {
 
 struct LaKit : ArithEngineKit {
 
-    explicit LaKit(std::vector<std::string> solvers = {"la"}, bool proofs_with_dtc = false) {
+    explicit LaKit(std::vector<std::string> solvers = {"la"}, bool proofs_with_dtc = false, bool split_eq = false) {
         options.tsolver = std::move(solvers);
+        options.split_eq = split_eq;
         options.print_model = true;
         options.use_proof_logging = proofs_with_dtc ? 1 : 0;
         options.dtc = proofs_with_dtc;
@@ -263,22 +264,31 @@ TEST(LaCuts, CountdownAttemptsNOfEveryNPlusOneCalls) {
     unsetenv("QORV_LA_BRANCH_CUT_RATIO");
 }
 
-// Decision: integer x <= y, y <= x, not (x = y) is unsat also when the
-// negated equality is queued without split_negated_eqs (proof logging
-// with delayed combination).
-TEST(LaDecisions, IntegerDisequalityIsSplitWithoutTheFlag) {
-    for (const char* name : {"la", "laz"}) {
-        LaKit k({name}, true);
-        Term* x = k.var("x", true);
-        Term* y = k.var("y", true);
-        Term* le = k.f.make_leq(x, y);
-        Term* ge = k.f.make_leq(y, x);
-        Term* eq = k.f.make_equal(x, y);
-        k.engine->add_clause({le}, false, true);
-        k.engine->add_clause({ge}, false, true);
-        k.engine->add_clause({k.f.make_not(eq)}, false, true);
-        EXPECT_FALSE(k.engine->solve({})) << name;
-    }
+// Decision: an integer negated equality is never lost. x <= y, y <= x,
+// not (x = y) is unsat in every adapter whatever split_eq says, also when
+// the negated equality is queued without split_negated_eqs (proof logging
+// with delayed combination); without y <= x a model has x < y.
+TEST(LaDecisions, IntegerDisequalityIsNeverLost) {
+    for (const char* name : {"la", "laz", "lazold"})
+        for (bool split_eq : {false, true})
+            for (bool proofs_with_dtc : {false, true})
+                for (bool both_bounds : {true, false}) {
+                    SCOPED_TRACE(std::string(name) + (split_eq ? " split_eq" : "") +
+                                 (proofs_with_dtc ? " proofs" : "") + (both_bounds ? " x = y forced" : ""));
+                    LaKit k({name}, proofs_with_dtc, split_eq);
+                    Term* x = k.var("x", true);
+                    Term* y = k.var("y", true);
+                    Term* eq = k.f.make_equal(x, y);
+                    k.engine->add_clause({k.f.make_leq(x, y)}, false, true);
+                    if (both_bounds) k.engine->add_clause({k.f.make_leq(y, x)}, false, true);
+                    k.engine->add_clause({k.f.make_not(eq)}, false, true);
+                    ASSERT_EQ(k.engine->solve({}), !both_bounds);
+                    if (!both_bounds) {
+                        EXPECT_LT(k.value(x), k.value(y));
+                        EXPECT_EQ(k.value(x).get_den(), 1);
+                        EXPECT_EQ(k.value(y).get_den(), 1);
+                    }
+                }
 }
 
 // Decision: a literal implied again after it was assigned keeps its
@@ -303,6 +313,44 @@ TEST(LaDecisions, AssignedImpliedLiteralKeepsItsRecord) {
     a.get_implied_literals(&implied);
     ASSERT_NE(std::find(implied.begin(), implied.end(), k.lit(le2)), implied.end());
     EXPECT_EQ(a.explanations[id2].reasons, std::vector<int>{99});
+}
+
+// Under dual rail an implied literal is read as the engine reads it: a
+// positive literal of v by its second rail v + 1. The first rail decided
+// false leaves the atom open, so the implication is explained afresh; the
+// second rail decided false settles it, so the record stays whole.
+TEST(LaDecisions, DualRailReadsAnImpliedLiteralByTheRailTheEngineReads) {
+    for (int dual : {1, 2})
+        for (bool first_rail : {true, false}) {
+            SCOPED_TRACE(std::to_string(dual) + (first_rail ? " first rail false" : " second rail false"));
+            ArithEngineKit k;
+            k.options.tsolver = {"la"};
+            k.options.dual_rail = dual;
+            k.start_engine();
+            Term* x = k.var("x", false);
+            Term* le1 = k.f.make_leq(x, k.num("1"));
+            Term* le2 = k.f.make_leq(x, k.num("2"));
+            k.know({le1, le2});
+            LaSolverInterface a(*k.engine, false);
+            a.tell_atoms({le1, le2});
+            const int v1 = k.engine->atom_to_var(le1), v2 = k.engine->atom_to_var(le2);
+            const int id2 = a.term_mapper.map_term(le2, false);
+            a.explanations[id2].reasons = {99};
+            k.engine->newDecisionLevel();
+            k.engine->uncheckedEnqueue(Lit(first_rail ? v2 : v2 + 1, true), nullptr);
+            a.push_backtrack_point();
+            a.push_constraints({Lit(v1)});
+            ASSERT_TRUE(a.check(true));
+            std::vector<Lit> implied;
+            a.get_implied_literals(&implied);
+            ASSERT_NE(std::find(implied.begin(), implied.end(), Lit(v2)), implied.end());
+            std::vector<Lit> reasons;
+            ASSERT_TRUE(a.get_explanation(Lit(v2), &reasons, true));
+            if (first_rail)
+                EXPECT_EQ(reasons, std::vector<Lit>{Lit(v1)});
+            else
+                EXPECT_EQ(a.explanations[id2].reasons, std::vector<int>{99});
+        }
 }
 
 TEST(LaDecisions, IntegerVariableSearchVisitsSharedSubtermsOnce) {
