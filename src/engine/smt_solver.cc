@@ -167,7 +167,8 @@ void SmtSolver::get_bool_model(std::vector<Term*>& out) const {
             value = false;
         else
             continue;
-        if (filtered(*this, a, value)) continue;
+        // Retired atoms are no input's: the theory solvers may not have had them.
+        if (filtered(*this, a, value) || is_retired(v)) continue;
         out.push_back(value ? a : formula->make_not(a));
     }
 }
@@ -204,7 +205,7 @@ Term* SmtSolver::get_model_value(Term* t) {
         // A theory atom the pure-literal filter kept from the theory solvers
         // may contradict their classes (p(a) true beside a false p(b) with
         // a = b): it takes its value from the function tables instead.
-        if (!boolean_leaf(t) && filtered(*this, t, is_true)) return nullptr;
+        if (!boolean_leaf(t) && (filtered(*this, t, is_true) || is_retired(v))) return nullptr;
         return is_true ? formula->make_true() : formula->make_false();
     }
     // A number or truth value wins over a class representative (EUF gives

@@ -254,6 +254,17 @@ public:
     void store_theory_proof(Clause* c, proof::TheoryProofRule* rule, TheorySolver* ts);
     // The theory interpolant of one theory leaf of the refutation.
     Term* get_theory_interpolant(proof::ContraRule* r);
+    // With interpolation on: the theory atoms that only groups of popped
+    // levels hold are retired before each search (they take no part in it:
+    // no decision, no hand-over above level 0, no theory implication; the
+    // learnt clauses that mention them go), and one that a later assertion
+    // holds again comes back.
+    void retire_popped_atoms();
+    bool is_retired(int var) const {
+        const std::vector<char>& r = atom_owner != nullptr ? atom_owner->retired_atoms : retired_atoms;
+        return (size_t)var < r.size() && r[(size_t)var] != 0;
+    }
+
     // Under delayed theory combination, for one conflict of a chain over
     // interface equalities: with `out`, enters the partial interpolant of
     // the conflict's interface equality (split first when it mixes A and
@@ -310,6 +321,8 @@ public:
     std::vector<Term*> allsat_model;
     GhostFilter ghost_filter;
     std::vector<int> set_aside_ghosts;
+    // By variable: retired (retire_popped_atoms); empty when none is.
+    std::vector<char> retired_atoms;
     interp::AtomClassifier* itp_classifier;  // not owned
     bool use_no_emulator;
     bool is_aux_solver;
@@ -390,6 +403,9 @@ private:
     void learn_and_assert(vec<Lit>& learnt);
     // Puts back the ghost variables set aside.
     void restore_ghosts();
+    // Removes the learnt clauses (learnt theory clauses too) that mention a
+    // retired atom, except reasons and all-sat blocking clauses.
+    void remove_clauses_of_retired_atoms();
     void release_frame(TPStackFrame& f);
     void drop_pending_implications();
     // One progress letter at log level 1.

@@ -16,6 +16,8 @@ void SmtSolver::add_interface_var(int v) {
     if (interface_vars == nullptr) interface_vars = new std::vector<int>();
     auto it = std::lower_bound(interface_vars->begin(), interface_vars->end(), v);
     if (it == interface_vars->end() || *it != v) interface_vars->insert(it, v);
+    // The combination decides it: never retired.
+    if ((size_t)v < retired_atoms.size()) retired_atoms[(size_t)v] = 0;
 }
 
 void SmtSolver::release_interface_var(int v) {

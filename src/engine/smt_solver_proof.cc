@@ -1,6 +1,7 @@
 // SmtSolver proof hooks: theory leaves of theory clauses, the unit clauses of
-// assumptions and top-level conflicts, printing with the theory solvers, and
-// the theory interpolant of one theory leaf.
+// assumptions and top-level conflicts, printing with the theory solvers, the
+// theory interpolant of one theory leaf, and the atoms of popped levels kept
+// out of the search while interpolation is on.
 #include "engine/smt_solver.h"
 #include "core/logger.h"
 #include "interp/atom_classifier.h"
@@ -96,6 +97,83 @@ void SmtSolver::classify_atoms(const vec<Lit>& lits) {
 
 void SmtSolver::classify_same(int v, Clause* c) {
     if (itp_classifier != nullptr && c != nullptr) itp_classifier->add_to_same(v, c);
+}
+
+// An atom of popped levels only may mix symbols that A and B do not share;
+// were it decided or handed to a theory solver, a theory lemma over it could
+// enter the refutation and no side given to it would make the interpolant
+// valid. Its clauses are satisfied for good by the levels' activation units,
+// so the search does not need it.
+void SmtSolver::retire_popped_atoms() {
+    if (itp_classifier == nullptr || is_aux_solver) return;
+    const interp::AtomClassifier& k = *itp_classifier;
+    if (k.excluded_groups.empty() && retired_atoms.empty()) return;
+    // 1: held by a popped group, 2: by a live one.
+    std::vector<char> held(var_to_atom.size(), 0);
+    for (size_t g = 0; g < k.group_atoms.size(); g++) {
+        const char mark = k.is_excluded((int)g) ? 1 : 2;
+        for (int v : k.group_atoms[g])
+            if ((size_t)v < held.size()) held[(size_t)v] |= mark;
+    }
+    bool any = false, fresh = false;
+    for (size_t v = 0; v < held.size(); v++) {
+        Term* a = var_to_atom[v];
+        const bool retired = held[v] == 1 && a != nullptr && !boolean_leaf(a) && !is_interface_var((int)v);
+        const bool was = v < retired_atoms.size() && retired_atoms[v] != 0;
+        held[v] = retired ? 1 : 0;
+        any = any || retired;
+        fresh = fresh || (retired && !was);
+        // Back in a live group: a decision variable again.
+        if (was && !retired && is_decision[(int)v] && value((int)v) == l_Undef && !decision_heap.inHeap((int)v))
+            decision_heap.insert((int)v);
+    }
+    if (any)
+        retired_atoms.swap(held);
+    else
+        retired_atoms.clear();
+    if (fresh) remove_clauses_of_retired_atoms();
+}
+
+void SmtSolver::remove_clauses_of_retired_atoms() {
+    auto mentions_retired = [this](const Clause& c) {
+        for (int i = 0; i < c.size(); i++)
+            if (is_retired(var(c[i]))) return true;
+        return false;
+    };
+    // At level 0 only the reasons of assigned literals matter; a stale
+    // reason pointer to a clause removed here is cleared.
+    auto removable = [&](Clause& c) {
+        if (!c.learnt() || (c.mark() & CLAUSE_MARK1) || !mentions_retired(c)) return false;
+        const int v = var(c[0]);
+        if (reason[v] != &c) return true;
+        if (value(v) != l_Undef) return false;
+        reason[v] = nullptr;
+        return true;
+    };
+    begin_clause_removal();
+    int j = 0;
+    for (int i = 0; i < learnt_clauses.size(); i++) {
+        Clause* c = learnt_clauses[i];
+        if (removable(*c))
+            removeClause(*c);
+        else
+            learnt_clauses[j++] = c;
+    }
+    learnt_clauses.shrink(learnt_clauses.size() - j);
+    j = 0;
+    for (int i = 0; i < theory_clauses.size(); i++) {
+        Clause* c = theory_clauses[i];
+        if (removable(*c)) {
+            // Still listed among the theory lemmas.
+            clause_ref(c);
+            removed_theory_clauses.push(c);
+            removeClause(*c);
+        } else {
+            theory_clauses[j++] = c;
+        }
+    }
+    theory_clauses.shrink(theory_clauses.size() - j);
+    end_clause_removal();
 }
 
 }  // namespace qorv

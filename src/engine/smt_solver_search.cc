@@ -36,10 +36,15 @@ Lit SmtSolver::pickBranchLit(int mode, double freq) {
         if (value(v) == l_Undef) return Lit(v, user_polarity[v] != 0);
     }
     Lit next = Solver::pickBranchLit(mode, freq);
-    if (options.ghost_filter) {
-        while (next != lit_Undef && ghost_filter.is_ghost(var(next))) {
+    while (next != lit_Undef) {
+        // A retired atom stays out of the heap until it comes back.
+        if (is_retired(var(next))) {
+            next = Solver::pickBranchLit(mode, freq);
+        } else if (options.ghost_filter && ghost_filter.is_ghost(var(next))) {
             set_aside_ghosts.push_back(var(next));
             next = Solver::pickBranchLit(mode, freq);
+        } else {
+            break;
         }
     }
     return next;
@@ -159,6 +164,7 @@ bool SmtSolver::solve(const std::vector<Term*>& assumps) {
     }
     simplify_problem_clauses = !options.keep_satisfied_clauses;
     assumptions.clear();
+    retire_popped_atoms();
     if (assumps.empty()) {
         if (!simplify()) return false;
         init_var_activity();

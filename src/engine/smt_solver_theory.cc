@@ -177,6 +177,13 @@ int SmtSolver::give_constraints_to_theorysolver(unsigned index, bool) {
             theory_base_var[x] = base;
         }
         if (base < 0) continue;
+        // A retired atom's facts of level 0 are the solvers' like any other.
+        if (is_retired(base) && level(x) > 0) {
+            if (logged)
+                log << loglevel(2) << "Not giving literal " << l << " (atom: " << var_to_atom[x] << ")"
+                    << " to theory solvers because its levels were popped" << EndLog;
+            continue;
+        }
         // An emulation's facts: the solvers hold them below its level 0.
         if (atom_owner != nullptr && atom_owner->value(x) != l_Undef) continue;
         // Under dual rail a true first rail is the atom, a true second rail
@@ -573,7 +580,7 @@ bool SmtSolver::store_theory_implications(unsigned index) {
     for (size_t n = implied_lits.size(); n-- > 0;) {
         const Lit l = implied_lits[n];
         const Lit b = dual ? not_rail(~l) : l;
-        if (value(b) != l_Undef) continue;
+        if (value(b) != l_Undef || is_retired(var(b))) continue;
         if (use_no_emulator && is_interface_var(var(b))) {
             // Deduced interface equalities are the emulation's business.
             if (!sign(l)) no_emulator.tell_ie_deduction(l, (int)index);

@@ -8,7 +8,9 @@
 // the deduction levels 0, 2, 3 and the explanation thresholds 0, 1, so both
 // conflict and implication lemmas are interpolated. Half of the problems
 // pop a group with its backtrack point and assert the last group inside an
-// open one; every problem is solved once more after its interpolants.
+// open one (in the "popped" families the popped group's atoms relate locals
+// of the first and the last group, and half the time it is solved before
+// its pop); every problem is solved once more after its interpolants.
 #include <cstdio>
 #include <functional>
 #include <map>
@@ -33,6 +35,10 @@ struct Family {
     bool integer;
     bool utvpi;   // sums and negated variables besides differences
     bool parity;  // odd constants on sums: integer-infeasible relaxations
+    // The popped group's atoms relate the locals of the first and the last
+    // group (on opposite sides for most splits), and half the problems
+    // solve with the level open before popping it.
+    bool across = false;
 };
 
 // What the UTVPI interpolators of a family's problems did.
@@ -65,6 +71,7 @@ public:
             for (int i = 0; i < 2; i++) local.back().push_back(var("l" + std::to_string(g) + "_" + std::to_string(i), type));
         }
         flag = var("b", QORV_BOOL);
+        popped = groups;
     }
     qorv_term var(const std::string& name, qorv_type type) {
         decls += "(declare-fun " + name + " () " +
@@ -72,6 +79,11 @@ public:
         return a.var(name.c_str(), type);
     }
     qorv_term pick(int group) {
+        // Across: a local of the first group, then one of the last.
+        if (fam.across && group == popped) {
+            across_turn = !across_turn;
+            return local[across_turn ? 0 : size_t(popped) - 1][rng() % 2];
+        }
         return rng() % 2 == 0 ? shared[rng() % shared.size()] : local[size_t(group)][rng() % 2];
     }
     qorv_term constant() {
@@ -151,6 +163,8 @@ public:
     std::vector<std::vector<qorv_term>> local;
     qorv_term flag;
     std::map<void*, int> hidden;
+    int popped = 0;  // the group of the popped level
+    bool across_turn = false;
 };
 
 Term* conjunction(Formula* f, const std::vector<Term*>& parts) {
@@ -185,6 +199,16 @@ void check_interpolant(ApiEnv& a, qorv_theory theory, const std::string& decls, 
     out.what.push_back("I and B are satisfiable: " + repr(handle_of(I)) + ", " + tag);
 }
 
+// z3 on the queued scripts: every one must be unsatisfiable.
+void z3_confirms(Checks& checks) {
+    const std::vector<std::string> answers = z3_check(checks.scripts, "ALL");
+    ASSERT_EQ(answers.size(), checks.scripts.size());
+    for (size_t i = 0; i < answers.size(); i++)
+        if (!agrees("unsat", answers[i]) && checks.failures++ < 5)
+            ADD_FAILURE() << checks.what[i] << " (z3: " << answers[i] << ")";
+    EXPECT_EQ(checks.failures, 0);
+}
+
 void run_family(const Family& fam, int wanted, uint32_t seed, BranchTotals* totals = nullptr) {
     if (!have_program("z3")) GTEST_SKIP() << "z3 not installed";
     std::mt19937 rng(seed);
@@ -204,15 +228,20 @@ void run_family(const Family& fam, int wanted, uint32_t seed, BranchTotals* tota
         qorv_set_option(a.e, "impl_expl_threshold", threshold.c_str());
         const int k = 2 + int(rng() % 3);
         Problem gen(a, rng, fam, k);
-        const bool with_levels = rng() % 2 == 0;
+        const bool with_levels = rng() % 2 == 0 || fam.across;
+        // Solved inside its level: learnt clauses and lemmas over its atoms.
+        const bool solve_popped = fam.across && rng() % 2 == 0;
         std::vector<std::vector<Term*>> groups(static_cast<size_t>(k));
-        if (with_levels) {
+        auto popped_level = [&] {
             qorv_push_backtrack_point(a.e);
             qorv_set_itp_group(a.e, k);
             for (int i = 0; i < 3; i++) a.assert_(gen.clause(k));
+            if (solve_popped) a.solve();
             qorv_pop_backtrack_point(a.e);
-        }
+        };
+        if (with_levels && !solve_popped) popped_level();
         for (int gi = 0; gi < k; gi++) {
+            if (solve_popped && gi == k - 1) popped_level();
             if (with_levels && gi == k - 1) qorv_push_backtrack_point(a.e);
             qorv_set_itp_group(a.e, gi);
             const int n = 3 + int(rng() % 4);
@@ -258,12 +287,7 @@ void run_family(const Family& fam, int wanted, uint32_t seed, BranchTotals* tota
         if (totals != nullptr) totals->add(a);
     }
     EXPECT_EQ(problems, wanted) << "too few unsatisfiable problems in " << attempts << " attempts";
-    const std::vector<std::string> answers = z3_check(checks.scripts, "ALL");
-    ASSERT_EQ(answers.size(), checks.scripts.size());
-    for (size_t i = 0; i < answers.size(); i++)
-        if (!agrees("unsat", answers[i]) && checks.failures++ < 5)
-            ADD_FAILURE() << checks.what[i] << " (z3: " << answers[i] << ")";
-    EXPECT_EQ(checks.failures, 0);
+    z3_confirms(checks);
     std::printf("%s interpolation oracle: %d problems, %d interpolants, %d failures\n", fam.name, problems,
                 checks.interpolants, checks.failures);
 }
@@ -292,6 +316,20 @@ TEST(ArithInterpolationOracle, IntegerUtvpiWithParityConflicts) {
     // more of the interpolated lemmas.
     EXPECT_GT(t.parity, 0);
     EXPECT_GE(10 * t.parity, t.lemmas);
+}
+
+// Atoms of a popped level that mix the two sides take no part in later
+// searches, whatever theory reads them.
+TEST(ArithInterpolationOracle, PoppedAtomsAcrossTheSides) {
+    const Family families[] = {
+        {"QF_IDL popped", QORV_IDL, true, false, false, true},
+        {"QF_RDL popped", QORV_RDL, false, false, false, true},
+        {"UTVPI popped", QORV_UTVPI, true, true, false, true},
+        {"UTVPI parity popped", QORV_UTVPI, true, true, true, true},
+        {"QF_LRA popped", QORV_LRA, false, true, false, true},
+    };
+    uint32_t seed = 4301;
+    for (const Family& fam : families) run_family(fam, scaled(10), seed++);
 }
 
 // Disequalities split by the engine during search: the splitting clauses
@@ -381,10 +419,61 @@ TEST(ArithInterpolation, EngineSplitDisequalitiesInterpolateBySide) {
                     if (pushed) qorv_pop_backtrack_point(a.e);
                 }
             }
-    const std::vector<std::string> answers = z3_check(checks.scripts, "ALL");
-    for (size_t i = 0; i < answers.size(); i++)
-        if (!agrees("unsat", answers[i]) && checks.failures++ < 5) ADD_FAILURE() << checks.what[i] << " (z3: " << answers[i] << ")";
-    EXPECT_EQ(checks.failures, 0);
+    z3_confirms(checks);
+}
+
+// A level popped before the first solve leaves an atom behind that mixes
+// a symbol of A with one of B (s2 <= s0): the search must not reason with
+// it, or no side it could be given makes the interpolant valid.
+TEST(ArithInterpolation, PoppedAtomsStayOutOfTheProof) {
+    if (!have_program("z3")) GTEST_SKIP() << "z3 not installed";
+    ApiEnv a;
+    ASSERT_EQ(qorv_init_interpolation(a.e), 0);
+    qorv_add_theory(a.e, QORV_UTVPI);
+    qorv_set_option(a.e, "deduction", "2");
+    qorv_set_option(a.e, "impl_expl_threshold", "1");
+    std::string decls;
+    for (const char* n : {"s0", "s1", "s2", "l0_0", "l0_1", "l1_0", "l1_1", "l2_0", "l2_1"}) {
+        a.var(n, QORV_INT);
+        decls += std::string("(declare-fun ") + n + " () Int)";
+    }
+    const std::vector<std::vector<const char*>> groups = {
+        {"s1 + s0 <= -2 & -2 <= s1 + s0", "3 <= l0_0 - l0_1 & l0_0 - l0_1 <= 3",
+         "l0_0 + s1 <= 0 & 0 <= l0_0 + s1", "l0_0 + s0 <= -1 & -1 <= l0_0 + s0"},
+        {"(-2 <= s1 - l1_1 & s1 - l1_1 <= -2) | l1_0 + s2 <= 0 | (1 <= l1_0 + s1 & l1_0 + s1 <= 1)",
+         "-2 <= s2 + s1 & s2 + s1 <= -2", "l1_1 + l1_0 <= 3"},
+        {"l2_1 + s1 <= 0 | (l2_0 + s1 <= 2 & 2 <= l2_0 + s1)", "l2_0 + s2 <= 1",
+         "(-2 <= s2 - l2_1 & s2 - l2_1 <= -2) | s2 <= s0 | (s2 - l2_0 <= -4 & -4 <= s2 - l2_0)"}};
+    std::vector<Term*> parts[2];
+    auto assert_group = [&](int g) {
+        qorv_set_itp_group(a.e, g);
+        for (const char* text : groups[size_t(g)]) {
+            qorv_term t = qorv_from_string(a.e, text);
+            ASSERT_FALSE(QORV_ERROR_TERM(t)) << text;
+            a.assert_(t);
+            if (g < 2) parts[g].push_back(T(t));
+        }
+    };
+    qorv_push_backtrack_point(a.e);
+    assert_group(2);
+    qorv_pop_backtrack_point(a.e);
+    assert_group(0);
+    qorv_push_backtrack_point(a.e);
+    assert_group(1);
+    Formula* f = a.env().formula;
+    Checks checks;
+    for (int round = 0; round < 2; round++) {
+        ASSERT_EQ(a.solve(), QORV_UNSAT);
+        for (std::vector<int> named : {std::vector<int>{0}, {1}, {0, 2}, {1, 2}}) {
+            qorv_term itp = qorv_get_interpolant(a.e, named.data(), int(named.size()));
+            ASSERT_NE(itp.repr, nullptr);
+            const int side = named[0];
+            check_interpolant(a, QORV_UTVPI, decls, conjunction(f, parts[side]), conjunction(f, parts[1 - side]),
+                              T(itp), "round " + std::to_string(round) + ", A = group " + std::to_string(side),
+                              checks);
+        }
+    }
+    z3_confirms(checks);
 }
 
 // Interpolation re-derives on a solver of its own: the theory solver keeps

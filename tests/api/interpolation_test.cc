@@ -5,6 +5,7 @@
 #include <set>
 
 #include "api_kit.h"
+#include "support/mock_theory_solver.h"
 #include "support/smt2_writer.h"
 
 namespace qorv::test {
@@ -162,6 +163,61 @@ TEST(Interpolation, PoppedGroupsCountAsNeitherSide) {
     EXPECT_TRUE(unsat_alone(a.e, {a.lor(p, q), a.lnot(i)}, false)) << repr(i);
     EXPECT_TRUE(unsat_alone(a.e, {i, a.lnot(p), a.lnot(q)}, false)) << repr(i);
     EXPECT_TRUE(qorv_term_is_true(a.itp({1})));
+}
+
+// An atom that only a popped level holds leaves the search (a theory
+// lemma over it could mix the sides of an interpolant): no decision, no
+// implication, no learnt clause keeps it; asserted again, it is back. The
+// theory is a mock of nogoods under the EUF name: p with q, and not p with
+// r, are inconsistent; with q held it implies not p.
+TEST(Interpolation, PoppedAtomsLeaveTheSearchUntilAssertedAgain) {
+    MockScript script;
+    script.deduces = true;
+    script.proofs = true;
+    ScopedMockFactory mock("euf", script);
+    ItpEnv a;
+    qorv_add_theory(a.e, QORV_UF);
+    std::vector<qorv_term> v;
+    for (const char* n : {"x", "y", "z", "w"}) v.push_back(a.var(n, QORV_OTHER));
+    qorv_term p = a.eq(v[0], v[1]), q = a.eq(v[1], v[2]), r = a.eq(v[2], v[3]);
+    mock->script.nogoods = {{{T(p), true}, {T(q), true}}, {{T(p), false}, {T(r), true}}};
+    SmtSolver& engine = *a.env().solver;
+    auto learnt_with_p = [&] {
+        const int pv = engine.find_atom_var(T(p));
+        int n = 0;
+        for (const vec<Clause*>* list : {&engine.learnt_clauses, &engine.theory_clauses})
+            for (const Clause* c : *list)
+                for (int i = 0; i < c->size(); i++) n += c->learnt() && var((*c)[i]) == pv;
+        return n;
+    };
+
+    qorv_push_backtrack_point(a.e);
+    a.in_group(1);
+    a.assert_(a.lor(p, q));
+    a.assert_(a.lor(p, r));
+    a.assert_(a.lor(q, r));
+    ASSERT_EQ(a.solve(), QORV_SAT);
+    ASSERT_GT(learnt_with_p(), 0);
+    qorv_term* lemmas = nullptr;
+    const int before = qorv_get_theory_lemmas(a.e, &lemmas);
+    std::free(lemmas);
+    ASSERT_EQ(qorv_pop_backtrack_point(a.e), 0);
+
+    // q or r: with q the mock implies not p, which the engine passes over.
+    a.in_group(0);
+    a.assert_(a.lor(q, r));
+    ASSERT_EQ(a.solve(), QORV_SAT);
+    EXPECT_EQ(engine.model[engine.find_atom_var(T(p))], l_Undef);
+    EXPECT_EQ(learnt_with_p(), 0);
+    // The lemmas that went are still listed.
+    EXPECT_GE(qorv_get_theory_lemmas(a.e, &lemmas), before);
+    std::free(lemmas);
+
+    // Back: q forces not p, so r, which with not p is inconsistent.
+    a.in_group(2);
+    a.assert_(q);
+    a.assert_(a.lor(p, r));
+    EXPECT_EQ(a.solve(), QORV_UNSAT);
 }
 
 TEST(UnsatCore, ReSolvesUnsatWithoutActivationVariables) {
