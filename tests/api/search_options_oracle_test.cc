@@ -19,6 +19,7 @@
 
 #include "api_kit.h"
 #include "engine/smt_solver.h"
+#include "support/case_cap.h"
 #include "support/child_process.h"
 #include "support/smt2_oracle.h"
 #include "support/test_scale.h"
@@ -372,6 +373,7 @@ public:
             const std::string all = base + level;
             const size_t solves = split < g.roots.size() ? 2 : 1;
             if (queries.size() == first_query) {
+                note_case(all);
                 queries.push_back({all, L.name, threshold, {}});
                 if (solves == 2) queries.push_back({base, L.name, threshold, {}});
             }
@@ -526,8 +528,10 @@ TEST(SearchOptionsOracle, EveryLogicUnderEveryDualRailAndDeductionAgainstZ3) {
     if (!have_program("z3")) GTEST_SKIP() << "z3 missing";
     OracleRun run;
     const int formulas = scaled(8);
+    int index = 0;
     for (const Logic& L : kLogics)
         for (int k = 0; k < formulas; k++) {
+            if (!begin_case(index++)) continue;
             SCOPED_TRACE(std::string(L.name) + " formula " + std::to_string(k));
             run.solve_everywhere(L, 5100 + uint32_t(k), k % 2 == 1, threshold_of(k));
         }
