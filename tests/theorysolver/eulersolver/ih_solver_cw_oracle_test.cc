@@ -129,7 +129,7 @@ struct CwRun : SystemRun<IhSolverCW> {
 };
 
 TEST(IhSolverCWOracle, RandomSystemsAgainstZ3) {
-    ScratchDir scratch;  // an undecided answer writes a model file
+    ScratchDir scratch;  // a fresh working directory for the solves
     std::mt19937 rng(20261215);
     std::vector<Script> scripts;
     Tally tally;
