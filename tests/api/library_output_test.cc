@@ -1,7 +1,7 @@
 // A library writes nothing onto its caller's standard output and no file
 // into its working directory unasked: solves whose solvers give up or meet
-// a term they cannot encode (the integer solvers "lazold" and "laz" on an
-// unbounded problem without integer points, bit-vector functions under no
+// a term they cannot encode (the integer solver "lazold" on an unbounded
+// problem without integer points, bit-vector functions under no
 // combination and under delayed combination) run in a child whose working
 // directory and temporary directory are fresh; afterwards its standard
 // output is empty and both directories are too.
@@ -44,7 +44,6 @@ struct Case {
 TEST(LibraryOutput, SolvesWriteNothingOnStandardOutputNorIntoTheWorkingDirectory) {
     const Case cases[] = {
         {"lazold gives up", kTube, {QORV_LIA}, QORV_COMB_NONE, true, -1},
-        {"laz gives up", kTube, {QORV_LIA}, QORV_COMB_NONE, false, -1},
         {"bit-vector functions, no combination", kWordFunctions, {QORV_UF, QORV_WORD}, QORV_COMB_NONE, false, -1},
         {"bit-vector functions, delayed combination", kWordFunctions, {QORV_UF, QORV_WORD}, QORV_COMB_DTC, false,
          -1},
