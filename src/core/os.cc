@@ -61,11 +61,11 @@ std::string shell_quote(const std::string& s) {
     return q;
 }
 
-std::string create_temp_file(const std::string& dir, const std::string& prefix) {
-    std::string templ = dir + "/" + prefix + "XXXXXX";
+std::string create_temp_file(const std::string& dir, const std::string& prefix, const std::string& suffix) {
+    std::string templ = dir + "/" + prefix + "XXXXXX" + suffix;
     std::vector<char> buf(templ.begin(), templ.end());
     buf.push_back('\0');
-    const int fd = mkstemp(buf.data());
+    const int fd = mkstemps(buf.data(), int(suffix.size()));
     if (fd < 0) return std::string();
     close(fd);
     return std::string(buf.data());

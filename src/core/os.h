@@ -21,9 +21,9 @@ bool delete_file(const char* path, bool missing_ok);
 int32_t execute_shell_cmd(const char* cmd);
 // `s` as one single-quoted shell word, safe to splice into a command line.
 std::string shell_quote(const std::string& s);
-// Creates a new empty file "<dir>/<prefix>XXXXXX" exclusively (mkstemp) and
-// returns its path; the empty string when it cannot be created.
-std::string create_temp_file(const std::string& dir, const std::string& prefix);
+// Creates a new empty file "<dir>/<prefix>XXXXXX<suffix>" exclusively
+// (mkstemps) and returns its path; the empty string when it cannot be created.
+std::string create_temp_file(const std::string& dir, const std::string& prefix, const std::string& suffix = "");
 
 // Ends the process with `status` through std::exit. A fuzzing build
 // (QORV_FUZZING) throws ProcessExit instead, so that one process can run

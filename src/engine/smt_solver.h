@@ -326,6 +326,9 @@ public:
     interp::AtomClassifier* itp_classifier;  // not owned
     bool use_no_emulator;
     bool is_aux_solver;
+    // Searches begun so far (solve calls, tcc consistency checks); theory
+    // solvers tell one search from the next by it.
+    uint64_t num_searches = 0;
     int num_told_vars;
     int ie_scan_start;
     // By variable: the atom occurs in the input (note_input_atoms).

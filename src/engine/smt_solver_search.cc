@@ -151,6 +151,7 @@ void SmtSolver::learn_and_assert(vec<Lit>& learnt) {
 bool SmtSolver::solve() { return solve(std::vector<Term*>()); }
 
 bool SmtSolver::solve(const std::vector<Term*>& assumps) {
+    num_searches++;
     model.clear();
     conflict.clear();
     if (!consistent) return false;

@@ -24,6 +24,7 @@ void TccSolver::log_assumptions() {
 }
 
 bool TccSolver::is_consistent(bool approximate, Term** out) {
+    num_searches++;
     Logger& log = the_logger();
     log << loglevel(3) << "TCC is_consistent: " << FlushLogInstance;
     if (log.verbosity > 2) log_assumptions();

@@ -1,6 +1,6 @@
 // A random linear-arithmetic formula kept three ways: C API terms, SMT-LIB 2
 // text and a tree the tests evaluate on a model. Num is the coefficient type:
-// long for integer problems, mpq_class for rational ones.
+// long or mpz_class for integer problems, mpq_class for rational ones.
 #pragma once
 
 #include <gmpxx.h>
@@ -18,9 +18,11 @@ enum Rel { R_LT, R_LE, R_EQ, R_NE, R_GE, R_GT };
 inline const char* const smt_rel[] = {"<", "<=", "=", "distinct", ">=", ">"};
 
 inline std::string number_text(long v) { return std::to_string(v); }
+inline std::string number_text(const mpz_class& v) { return v.get_str(); }
 inline std::string number_text(const mpq_class& v) { return v.get_str(); }
 
 inline std::string smt_number(long v) { return v < 0 ? "(- " + std::to_string(-v) + ")" : std::to_string(v); }
+inline std::string smt_number(const mpz_class& v) { return v < 0 ? "(- " + mpz_class(-v).get_str() + ")" : v.get_str(); }
 inline std::string smt_number(const mpq_class& v) {
     const std::string s = "(/ " + mpz_class(abs(v.get_num())).get_str() + ".0 " + v.get_den().get_str() + ".0)";
     return sgn(v) < 0 ? "(- " + s + ")" : s;
@@ -73,7 +75,7 @@ struct LinearFormulaTree {
     std::string text(int i) const {
         const Node& n = nodes[size_t(i)];
         if (n.kind == Node::ATOM) {
-            std::string sum = std::is_integral_v<Num> ? "(+ 0" : "(+ 0.0";
+            std::string sum = std::is_same_v<Num, mpq_class> ? "(+ 0.0" : "(+ 0";
             for (const auto& [k, v] : n.terms) sum += " (* " + smt_number(k) + " x" + std::to_string(v) + ")";
             return std::string("(") + smt_rel[n.rel] + " " + sum + ") " + smt_number(n.c) + ")";
         }

@@ -56,6 +56,13 @@ TEST(Os, TempFilesAreCreatedExclusively) {
     os::delete_file(a.c_str(), true);
     os::delete_file(b.c_str(), true);
     EXPECT_EQ(os::create_temp_file("/nonexistent/dir", "x"), "");
+    // A suffix stays at the end, after the unique part.
+    const std::string c = os::create_temp_file(os::temp_dir(), "qorv_", ".qorv");
+    ASSERT_GT(c.size(), os::temp_dir().size() + 16);
+    EXPECT_EQ(c.substr(c.size() - 5), ".qorv");
+    EXPECT_EQ(c.substr(0, os::temp_dir().size() + 6), os::temp_dir() + "/qorv_");
+    EXPECT_EQ(stat(c.c_str(), &st), 0);
+    os::delete_file(c.c_str(), true);
 }
 
 TEST(Os, ShellCommandStatus) {

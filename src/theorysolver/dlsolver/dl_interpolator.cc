@@ -3,7 +3,7 @@
 #include "theorysolver/dlsolver/dl_interpolator.h"
 
 #include <algorithm>
-#include <iostream>
+#include <sstream>
 
 #include "core/formula.h"
 #include "core/logger.h"
@@ -134,10 +134,13 @@ std::vector<DlProofConstraint> Interpolator::arrange_as_cycle(std::vector<DlProo
     bool found = false;
     for (i = 0; i < chain.size() && !found; i++)
         for (j = i + 1; j < chain.size() && !found; j++) found = chain[i].from == chain[j].from;
+    // The repair's diagnostics go to the log at level 2.
+    Logger& log = the_logger();
     if (!found) {
-        std::cout << "NOT FOUND! " << std::endl << "ret: ";
-        for (const DlProofConstraint& c : chain) std::cout << "(" << c.id << ": " << c.from << ", " << c.to << ") ";
-        std::cout << std::endl;
+        log << loglevel(2) << "NOT FOUND! " << EndLog;
+        log << loglevel(2) << "ret: ";
+        for (const DlProofConstraint& c : chain) log << "(" << c.id << ": " << c.from << ", " << c.to << ") ";
+        log << EndLog;
         return {};
     }
     i--, j--;
@@ -145,13 +148,16 @@ std::vector<DlProofConstraint> Interpolator::arrange_as_cycle(std::vector<DlProo
     if (!first.empty() && is_negative(first)) return first;
     std::vector<DlProofConstraint> second = repair_walk(chain, j);
     if (!second.empty() && is_negative(second)) return second;
-    std::cout << "ERROR 2! " << "ret: ";
-    print_walk(std::cout, chain);
-    std::cout << std::endl << "new_ret_old: ";
-    print_walk(std::cout, first);
-    std::cout << std::endl << "new_ret: ";
-    print_walk(std::cout, second);
-    std::cout << std::endl;
+    if (log.verbosity >= 2) {
+        std::ostringstream text;
+        text << "ERROR 2! " << "ret: ";
+        print_walk(text, chain);
+        text << "\nnew_ret_old: ";
+        print_walk(text, first);
+        text << "\nnew_ret: ";
+        print_walk(text, second);
+        log << loglevel(2) << text.str() << EndLog;
+    }
     return {};
 }
 

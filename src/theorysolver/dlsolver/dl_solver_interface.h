@@ -197,6 +197,11 @@ public:
     DlGenericSolver* itp_solver = nullptr;
     size_t itp_declared = 0;
 
+    // A shrinking run found constraint c and its reasons consistent: while
+    // the log asks for debug dumps, their conjunction goes to a fresh file
+    // in the temporary directory.
+    void dump_wrong_conflict(int c, const std::vector<int>& reasons);
+
 private:
     void do_tell_atoms(const std::vector<Term*>& atoms, bool from_interface);
     // Declares d on the graph solver(s), scaled; false when the solver's
@@ -217,7 +222,6 @@ private:
     void release_proof(DlExpl& e);
     void restore_deduction();
     void append_literals(const std::vector<int>& ids, int skip, std::vector<Lit>* out) const;
-    void dump_wrong_conflict(int c, const std::vector<int>& reasons);
 
     std::vector<int> scratch_ids;    // popped constraints of a lazy explanation
     std::vector<int> scratch_new_ids;

@@ -4,6 +4,7 @@
 // the splitting of integer disequalities into clauses.
 #include <algorithm>
 
+#include "core/debug_dump.h"
 #include "core/formula.h"
 #include "core/logger.h"
 #include "engine/smt_solver.h"
@@ -259,10 +260,14 @@ void DlSolverInterface::get_minimal_explanation(Lit l, std::vector<int>& reasons
     }
 }
 
-// A shrinking run that found no conflict: the conjunction of not-l and its
-// reasons goes to "wrong_dl_conflict.qorv" for inspection. The formula
-// manager's root is put back afterwards.
+// A shrinking run that found no conflict: while the log asks for debug
+// dumps, the conjunction of not-l and its reasons goes to a fresh file
+// "wrong_dl_conflict-XXXXXX.qorv" in the temporary directory for
+// inspection. The formula manager's root is put back afterwards.
 void DlSolverInterface::dump_wrong_conflict(int c, const std::vector<int>& reasons) {
+    if (!debug_dumps_on()) return;
+    const std::string path = create_debug_dump("wrong_dl_conflict-", ".qorv");
+    if (path.empty()) return;
     Formula& f = *smt_solver.formula;
     auto literal = [&](int id) {
         const Lit l = LinearTermMapper::constraint_to_lit(id);
@@ -273,8 +278,10 @@ void DlSolverInterface::dump_wrong_conflict(int c, const std::vector<int>& reaso
     for (int id : reasons) conj = f.make_and(conj, literal(id));
     Term* root = f.get_root_term();
     f.set_root_term(conj);
-    Writer::print_quorvex(f, std::string("wrong_dl_conflict.qorv"));
+    const bool written = Writer::print_quorvex(f, path);
     f.set_root_term(root);
+    the_logger() << loglevel(DEBUG_DUMP_LEVEL) << (written ? "DL: (DEBUG) wrote " : "DL: (DEBUG) could not write ")
+                 << path << EndLog;
 }
 
 // ---- new clauses ------------------------------------------------------------------------

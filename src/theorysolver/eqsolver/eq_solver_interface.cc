@@ -4,7 +4,6 @@
 #include "theorysolver/eqsolver/eq_solver_interface.h"
 
 #include <algorithm>
-#include <iostream>
 #include <sstream>
 
 #include "core/error_manager.h"
@@ -197,7 +196,7 @@ void EqSolverInterface::get_implied_literals(std::vector<Lit>* out) {
 }
 
 void EqSolverInterface::cannot_explain(Lit lit, bool fatal) {
-    std::cout << "ERROR, can't explain " << lit << std::endl;
+    the_logger() << loglevel(2) << "ERROR, can't explain " << lit << EndLog;
 #ifndef NDEBUG
     fatal = true;
 #endif

@@ -136,8 +136,8 @@ private:
     Expl& expl_record(Lit lit);
     // Computes the explanation of `lit` against the closure's current state.
     void compute_explanation(Lit lit, Expl& e);
-    // Reports the missing record of `lit` on standard output (and, in debug
-    // builds, ends the process as an internal error).
+    // Logs the missing record of `lit` at level 2 (and, when `fatal` or in
+    // debug builds, ends the process as an internal error).
     void cannot_explain(Lit lit, bool fatal);
     void drop_conflict_proof();
 

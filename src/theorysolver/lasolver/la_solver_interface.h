@@ -128,6 +128,14 @@ public:
     bool equation_is_integral(int slack);
     bool maybe_fme_needed();
     Term* get_term_from_equation(int slack);
+    // Branch and bound climbs for ever on an unbounded problem whose
+    // relaxation keeps a non-integral point further and further out: it
+    // splits the same terms at values ever further out. Per search of the
+    // engine, each split term keeps the range of floor values it was split
+    // at; a split outside that range widens it. Once some term has been
+    // widened kBranchWideningLimit times the search is given up (the integer
+    // solver "laz" then throws ExceptionIncomplete).
+    bool branch_budget_spent() const;
     // Appends the pushed constraints as one conjunction to the file at path
     // in the native language, after a "# STATUS: " line.
     void dump_to_qorv(const char* path, const char* status);
@@ -165,6 +173,14 @@ public:
     int cut_ratio = 0;
     int cut_countdown = 0;
     double branch_rand_freq = 0.0;
+    struct BranchRange {
+        QNumber lowest, highest;  // floor values split at
+        int widenings = 0;
+    };
+    static constexpr int kBranchWideningLimit = 100;
+    std::unordered_map<Term*, BranchRange> branch_ranges;
+    uint64_t branch_ranges_search = 0;  // the engine's search they belong to
+    int most_widenings = 0;
     std::unique_ptr<lasolver::Interpolator> interpolator;
 
 private:
@@ -178,6 +194,8 @@ private:
                                   std::vector<proof::InferenceRule*>* rules);
     bool branch_and_bound(std::vector<std::vector<Term*>>* clauses, NewClausesFlags& flags,
                           std::vector<proof::InferenceRule*>* rules);
+    // Records a split of t at floor value f in this search's ranges.
+    void note_branch(Term* t, const QNumber& f);
     // The cut atom of a derived record; fills its multipliers.
     Term* make_cut_atom(lasolver::GomoryCut& cut);
 

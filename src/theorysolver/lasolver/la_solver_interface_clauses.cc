@@ -1,6 +1,7 @@
 // LaSolverInterface: lemmas after a consistent check (splits of integer
 // disequalities, Gomory cut clauses, branch and bound) and the integrality
 // tests behind them.
+#include <algorithm>
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
@@ -97,6 +98,7 @@ bool LaSolverInterface::branch_and_bound(std::vector<std::vector<Term*>>* clause
     if (t == nullptr) return false;
     QNumber floor_value;
     solver->get_floor_value(chosen, floor_value);
+    note_branch(t, floor_value);
     Formula& f = *smt_solver.formula;
     Term* a = f.make_leq(t, f.make_number(qnumber_to_str(floor_value)));
     Term* b = f.make_leq(f.make_number(qnumber_to_str(floor_value + 1)), t);
@@ -108,6 +110,32 @@ bool LaSolverInterface::branch_and_bound(std::vector<std::vector<Term*>>* clause
     clauses->push_back({f.make_not(a), f.make_not(b)});
     if (rules != nullptr) rules->push_back(nullptr);
     return true;
+}
+
+bool LaSolverInterface::branch_budget_spent() const {
+    return branch_ranges_search == smt_solver.num_searches && most_widenings >= kBranchWideningLimit;
+}
+
+void LaSolverInterface::note_branch(Term* t, const QNumber& f) {
+    if (branch_ranges_search != smt_solver.num_searches) {
+        branch_ranges.clear();
+        branch_ranges_search = smt_solver.num_searches;
+        most_widenings = 0;
+    }
+    const auto found = branch_ranges.find(t);
+    if (found == branch_ranges.end()) {
+        branch_ranges.emplace(t, BranchRange{f, f, 0});
+        return;
+    }
+    BranchRange& r = found->second;
+    if (f < r.lowest)
+        r.lowest = f;
+    else if (r.highest < f)
+        r.highest = f;
+    else
+        return;
+    r.widenings++;
+    most_widenings = std::max(most_widenings, r.widenings);
 }
 
 // ---- integrality ---------------------------------------------------------------------------

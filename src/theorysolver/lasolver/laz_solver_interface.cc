@@ -139,6 +139,10 @@ bool LaZSolver2Interface::check(bool approx) {
     if (la.get_new_clauses(&pending_clauses, pending_flags, proofs ? &pending_proofs : nullptr)) return true;
     const bool r = la.check(false);
     last_answer = r ? INTEGER_SOLVER : RELAXATION_CONFLICT;
+    // A split still to come on a search that has climbed past its budget:
+    // give up instead of climbing on.
+    if (r && !la.branch_candidates.empty() && !la.cuts_built && la.branch_budget_spent())
+        throw ExceptionIncomplete();
     return r;
 }
 

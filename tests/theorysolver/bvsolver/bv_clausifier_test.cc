@@ -7,6 +7,7 @@
 #include <sstream>
 
 #include "bv_test_support.h"
+#include "core/logger.h"
 #include "core/term_builders.h"
 
 namespace qorv::test::bvtest {
@@ -247,18 +248,23 @@ TEST_F(ClausifierFixture, RefusedTermsGetNoBits) {
         {f.make_equal(mixed, y), mixed, false},
         {f.make_equal(f.make_word_zext(outside, 8), y), outside, false},
     };
+    // The message goes to the log at level 2: nothing on standard output at
+    // the verbosity of a library caller.
+    Logger& log = the_logger();
     for (const Case& c : cases) {
-        testing::internal::CaptureStdout();
-        EXPECT_THROW(wc(c.atom, &sink), circuits::UnsupportedTerm) << c.refused;
-        const std::string out = testing::internal::GetCapturedStdout();
-        EXPECT_FALSE(wc.is_cached(c.refused));
-        EXPECT_FALSE(wc.is_cached(c.atom));
-        if (c.message) {
+        for (int verbosity : {0, 2}) {
+            log.verbosity = verbosity;
+            testing::internal::CaptureStdout();
+            EXPECT_THROW(wc(c.atom, &sink), circuits::UnsupportedTerm) << c.refused;
+            const std::string out = testing::internal::GetCapturedStdout();
+            EXPECT_FALSE(wc.is_cached(c.refused));
+            EXPECT_FALSE(wc.is_cached(c.atom));
             std::ostringstream text;
             text << c.refused;
-            EXPECT_EQ(out, "Unsupported term: " + text.str() + "\n");
+            EXPECT_EQ(out, verbosity > 0 && c.message ? "Unsupported term: " + text.str() + "\n" : "");
         }
     }
+    log.verbosity = 0;
     // The clausifier stays usable.
     EXPECT_NO_THROW(wc(f.make_word_ult(x, y), &sink));
 }
@@ -282,9 +288,11 @@ TEST_F(ClausifierFixture, ArrayWritesAreRefusedAndReadsGetFreeBits) {
     EXPECT_EQ(*wc.lookup(read), rb);
     // Those of a write are, and the array variable has no hook.
     Term* write = f.make_array_write(a, i, v);
+    the_logger().verbosity = 2;
     testing::internal::CaptureStdout();
     EXPECT_THROW(wc(f.make_equal(write, v), &sink), circuits::UnsupportedTerm);
     EXPECT_EQ(testing::internal::GetCapturedStdout(), "Unsupported term: a\n");
+    the_logger().verbosity = 0;
     EXPECT_FALSE(wc.is_cached(write));
 }
 

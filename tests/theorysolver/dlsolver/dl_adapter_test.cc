@@ -1,16 +1,21 @@
 // The theory solver "dl" in the engine: which atoms it reads and how, the
 // number type it picks and the scale of real constants, strict bounds in
 // models, rounding of integer constants, splitting of integer
-// disequalities, explanation slots, incomplete answers, reuse across solves.
+// disequalities, explanation slots, incomplete answers, reuse across solves,
+// the debug dump of a wrong explanation.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <functional>
 #include <sstream>
 
+#include "../eulersolver/scratch_dir.h"
+#include "core/debug_dump.h"
 #include "core/formula.h"
+#include "core/logger.h"
 #include "core/smt_options.h"
 #include "engine/smt_solver.h"
+#include "printer/writer.h"
 #include "support/arith_engine_kit.h"
 #include "theorysolver/dlsolver/dl_solver.h"
 #include "theorysolver/dlsolver/dl_solver_interface.h"
@@ -362,6 +367,51 @@ TEST(DlEngine, NamedTwiceAnswersAsOnce) {
             EXPECT_EQ(k.engine->solve(), expected) << integer << sat;
             EXPECT_EQ(k.engine->theory_solvers.size(), 2u);
         }
+    }
+}
+
+// ---- the debug dump of a wrong explanation ------------------------------------------------
+
+// Nothing in the working directory, nor anywhere, unless the log asks for
+// debug dumps; then a fresh file in the temporary directory, named on the
+// log, holds the conjunction, and the formula's root is put back.
+TEST(DlDebugDump, WrongConflictIsDumpedOnlyWhenAsked) {
+    DlKit k(true);
+    Term* a1 = k.f.make_leq(k.diff(k.x, k.y), k.num("3"));
+    Term* a2 = k.f.make_leq(k.diff(k.y, k.z), k.num("2"));
+    k.know({a1, a2});
+    DlSolverInterface a(*k.engine);
+    a.set_fully_incremental();
+    a.tell_atoms({a1, a2});
+    const int c = a.mapper.map_term(a1, false), r = a.mapper.map_term(a2, false);
+    ih_test::ScratchDir temp;
+    ih_test::ScratchDir cwd;  // the working directory while it lives
+    const ih_test::ScopedTempDir temp_dir(temp.path);
+    Logger& log = the_logger();
+    struct QuietAgain {
+        ~QuietAgain() { the_logger().verbosity = 0; }
+    } quiet_again;
+    Term* root = k.f.get_root_term();
+    for (int verbosity : {0, 1, DEBUG_DUMP_LEVEL}) {
+        log.verbosity = verbosity;
+        testing::internal::CaptureStdout();
+        a.dump_wrong_conflict(c, {r});
+        const std::string out = testing::internal::GetCapturedStdout();
+        EXPECT_EQ(k.f.get_root_term(), root);
+        EXPECT_TRUE(cwd.files().empty());
+        const std::vector<std::string> dumps = temp.files("wrong_dl_conflict-");
+        if (verbosity < DEBUG_DUMP_LEVEL) {
+            EXPECT_EQ(out, "");
+            EXPECT_TRUE(dumps.empty());
+            continue;
+        }
+        ASSERT_EQ(dumps.size(), 1u);
+        EXPECT_EQ(out, "DL: (DEBUG) wrote " + dumps[0] + "\n");
+        k.f.set_root_term(k.f.make_and(a1, a2));
+        std::ostringstream expected;
+        Writer::print_quorvex(k.f, expected);
+        k.f.set_root_term(root);
+        EXPECT_EQ(ih_test::ScratchDir::read(dumps[0]), expected.str());
     }
 }
 

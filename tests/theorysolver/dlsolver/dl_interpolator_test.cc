@@ -10,6 +10,7 @@
 #include <set>
 
 #include "core/formula.h"
+#include "core/logger.h"
 #include "core/smt_options.h"
 #include "engine/smt_solver.h"
 #include "interp/atom_classifier.h"
@@ -200,19 +201,32 @@ TEST(DlInterpolator, ArrangementFailuresAreReported) {
     const int e2 = k.add(k.diff_le(y, z, 1), 1);
     const int e3 = k.add(k.diff_le(x, z, -5), 0);
     dl::Interpolator itp(nullptr, k.engine.get(), &k.dl->mapper, &k.c, true);
-    // No two edges share a start and no cycle: "NOT FOUND! ".
-    std::vector<DlProofConstraint> open = {{e1, k.node(x), k.node(y)}, {e2, k.node(y), k.node(z)}};
-    testing::internal::CaptureStdout();
-    EXPECT_TRUE(itp.arrange_as_cycle(open).empty());
-    EXPECT_EQ(testing::internal::GetCapturedStdout().rfind("NOT FOUND! \nret: ", 0), 0u);
-    // Two edges from x, but no walk closes: "ERROR 2! ".
-    std::vector<DlProofConstraint> fork = {{e1, k.node(x), k.node(y)}, {e3, k.node(x), k.node(z)},
-                                           {e2, k.node(y), k.node(z)}};
-    testing::internal::CaptureStdout();
-    EXPECT_TRUE(itp.arrange_as_cycle(fork).empty());
-    const std::string text = testing::internal::GetCapturedStdout();
-    EXPECT_EQ(text.rfind("ERROR 2! ret: ", 0), 0u) << text;
-    EXPECT_NE(text.find("new_ret_old: "), std::string::npos);
+    // The reports go to the log at level 2: nothing at a library caller's
+    // verbosity.
+    Logger& log = the_logger();
+    for (int verbosity : {0, 2}) {
+        log.verbosity = verbosity;
+        // No two edges share a start and no cycle: "NOT FOUND! ".
+        std::vector<DlProofConstraint> open = {{e1, k.node(x), k.node(y)}, {e2, k.node(y), k.node(z)}};
+        testing::internal::CaptureStdout();
+        EXPECT_TRUE(itp.arrange_as_cycle(open).empty());
+        const std::string not_found = testing::internal::GetCapturedStdout();
+        // Two edges from x, but no walk closes: "ERROR 2! ".
+        std::vector<DlProofConstraint> fork = {{e1, k.node(x), k.node(y)}, {e3, k.node(x), k.node(z)},
+                                               {e2, k.node(y), k.node(z)}};
+        testing::internal::CaptureStdout();
+        EXPECT_TRUE(itp.arrange_as_cycle(fork).empty());
+        const std::string text = testing::internal::GetCapturedStdout();
+        if (verbosity == 0) {
+            EXPECT_EQ(not_found, "");
+            EXPECT_EQ(text, "");
+            continue;
+        }
+        EXPECT_EQ(not_found.rfind("NOT FOUND! \nret: ", 0), 0u) << not_found;
+        EXPECT_EQ(text.rfind("ERROR 2! ret: ", 0), 0u) << text;
+        EXPECT_NE(text.find("new_ret_old: "), std::string::npos);
+    }
+    log.verbosity = 0;
 }
 
 TEST(DlInterpolator, ImplicationThroughItsConflictLeavesTheSolversAlone) {

@@ -12,6 +12,7 @@
 #include <set>
 #include <sstream>
 
+#include "core/logger.h"
 #include "core/smt_options.h"
 #include "eq_kit.h"
 #include "engine/smt_solver.h"
@@ -305,19 +306,26 @@ TEST_F(EufFixture, ImplicationProofsAreCountedReferences) {
 TEST_F(EufFixture, ExplainingAnUnimpliedLiteralIsReported) {
     Term* ab = eq(a, b);
     tell({ab});
+    // Forced: an internal error ends the process, saying why.
     auto forced = test::run_in_child([&] {
         std::vector<Lit> why;
         euf->get_explanation(lit(ab), &why, true);
     });
     EXPECT_TRUE(forced.exited);
     EXPECT_NE(forced.status, 0);
-    EXPECT_EQ(forced.out.find("ERROR, can't explain "), 0u) << forced.out;
+    EXPECT_NE(forced.out.find("asked to explain"), std::string::npos) << forced.out;
 #ifdef NDEBUG
-    std::vector<Lit> why;
-    testing::internal::CaptureStdout();
-    EXPECT_FALSE(euf->get_explanation(lit(ab), &why, false));
-    EXPECT_EQ(testing::internal::GetCapturedStdout().rfind("ERROR, can't explain ", 0), 0u);
-    EXPECT_TRUE(why.empty());
+    // Otherwise the report goes to the log at level 2 and nothing is explained.
+    for (int verbosity : {0, 2}) {
+        the_logger().verbosity = verbosity;
+        std::vector<Lit> why;
+        testing::internal::CaptureStdout();
+        EXPECT_FALSE(euf->get_explanation(lit(ab), &why, false));
+        const std::string out = testing::internal::GetCapturedStdout();
+        EXPECT_EQ(out.rfind("ERROR, can't explain ", 0), verbosity == 0 ? std::string::npos : 0u) << out;
+        EXPECT_TRUE(why.empty());
+    }
+    the_logger().verbosity = 0;
 #endif
 }
 

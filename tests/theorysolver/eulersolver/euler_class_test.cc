@@ -17,7 +17,7 @@ namespace {
 namespace QORV_UNITY_ID {
 
 struct FrontEnd : ::testing::Test {
-    ih_test::ScratchDir scratch;  // the base core writes a model file at each undecided check
+    ih_test::ScratchDir scratch;  // a fresh working directory for the solves
     EngineKit kit;
     std::unique_ptr<LinearTermMapper> mapper;
     Term *x = kit.intv("x"), *y = kit.intv("y"), *z = kit.intv("z");

@@ -25,7 +25,7 @@ namespace {
 namespace QORV_UNITY_ID {
 
 struct Adapter : ::testing::Test {
-    ih_test::ScratchDir scratch;  // the base core writes a model file at each undecided check
+    ih_test::ScratchDir scratch;  // a fresh working directory for the solves
     EngineKit kit;
     Term *x = kit.intv("x"), *y = kit.intv("y");
     std::unique_ptr<EulerSolverInterface> euler;

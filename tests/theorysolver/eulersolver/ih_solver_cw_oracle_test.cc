@@ -132,7 +132,7 @@ struct CwRun : SystemRun<IhSolverCW> {
 constexpr unsigned kZ3Budget = 200 * qorv::test::kZ3RlimitPerMs;
 
 TEST(IhSolverCWOracle, RandomSystemsAgainstZ3) {
-    ScratchDir scratch;  // an undecided answer writes a model file
+    ScratchDir scratch;  // a fresh working directory for the solves
     std::mt19937 rng(20261215);
     std::vector<Script> scripts;
     Tally tally;

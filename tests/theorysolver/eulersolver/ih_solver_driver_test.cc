@@ -1,15 +1,19 @@
 // The check of the integer-solver core around its stages: conflicts of the
 // substitution stage, the base filters, the values of eliminated variables,
 // the exact-simplex conflict builder, and what happens when the inequality
-// handler gives up (the model file) or answers nonsense.
+// handler gives up (the model file, only when the log asks for debug dumps)
+// or answers nonsense.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <map>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "core/debug_dump.h"
+#include "core/logger.h"
 #include "ih_store.h"
 #include "scratch_dir.h"
 #include "support/child_process.h"
@@ -185,20 +189,48 @@ TEST_F(Driver, SimplexConflictBuilder) {
     s.eq_conflict.clear();
 }
 
+// The one file of `dir` whose name starts with `stem`; empty when there is
+// none or more than one.
+std::string only_file(const ScratchDir& dir, const std::string& stem) {
+    const std::vector<std::string> found = dir.files(stem);
+    return found.size() == 1 ? found[0] : "";
+}
+
 // Run alone in a fresh process, where s is the first solver (instance 1)
 // and `second` the second: the file names are those of a process's first
-// timeouts.
+// timeouts. The working directory is a fresh one, and so is the temporary
+// directory (TEMP).
 TEST_F(Driver, DISABLED_GivingUpWritesTheModelFile) {
     ScratchDir dir;
+    ScratchDir temp;
+    ASSERT_EQ(chdir(dir.path.c_str()), 0);
+    ASSERT_EQ(setenv("TEMP", temp.path.c_str(), 1), 0);
+    qorv::Logger& log = qorv::the_logger();
     eq({{2, k.x(1)}, {3, k.x(2)}}, 1, 7);
     le({{1, k.x(1)}, {1, k.x(2)}}, 0, 9);
     le({{1, k.x(3)}}, -4, 10);
     int level = 1;
+    // Unasked (the verbosity a library caller can set), nothing is written.
+    for (int verbosity : {0, 1}) {
+        log.verbosity = verbosity;
+        testing::internal::CaptureStdout();
+        ASSERT_EQ(s.solve(level, 0, 0), 2);
+        EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+    }
+    EXPECT_EQ(s.dump_counter, 3);
+    EXPECT_TRUE(dir.files().empty()) << "a file in the working directory";
+    EXPECT_TRUE(temp.files().empty());
+    // Asked for debug dumps: a fresh file in the temporary directory, named
+    // on the log.
+    log.verbosity = qorv::DEBUG_DUMP_LEVEL;
     testing::internal::CaptureStdout();
     ASSERT_EQ(s.solve(level, 0, 0), 2);
-    EXPECT_EQ(testing::internal::GetCapturedStdout(), "EU: (DEBUG) wrote model-1-cluster-1.qorv\n");
-    EXPECT_EQ(s.dump_counter, 2);
-    EXPECT_EQ(ScratchDir::read("model-1-cluster-1.qorv"),
+    const std::string written = only_file(temp, "model-3-cluster-1-");
+    ASSERT_NE(written, "");
+    EXPECT_EQ(written.substr(written.size() - 5), ".qorv");
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "EU: (DEBUG) wrote " + written + "\n");
+    EXPECT_EQ(s.dump_counter, 4);
+    EXPECT_EQ(ScratchDir::read(written),
               "# Standard variables\n"
               "VAR x1, x2, x3, x4, x5, x6, x7, x8, x9, x10, x11, x12 : INTEGER\n\n"
               "# Auxiliary variables\n"
@@ -211,25 +243,25 @@ TEST_F(Driver, DISABLED_GivingUpWritesTheModelFile) {
               "# Original Inequality constraints\n"
               "FORMULA 1*x3 + -4 <= 0 # c10\n"
               "FORMULA 1*x1 + 1*x2 <= 0 # c9\n\n");
-    // The next timeout writes the next file; a second solver has its own
-    // number, and with no constraint at level 1 answers what the handler does.
-    testing::internal::CaptureStdout();
-    ASSERT_EQ(s.solve(level, 0, 0), 2);
-    EXPECT_EQ(testing::internal::GetCapturedStdout(), "EU: (DEBUG) wrote model-2-cluster-1.qorv\n");
-    EXPECT_FALSE(ScratchDir::read("model-2-cluster-1.qorv").empty());
+    // A second solver has its own number, and with no constraint at level 1
+    // answers what the handler does.
     IhSolver second(0);
     testing::internal::CaptureStdout();
     ASSERT_EQ(second.solve(level, 0, 0), 2);
-    EXPECT_EQ(testing::internal::GetCapturedStdout(), "EU: (DEBUG) wrote model-1-cluster-2.qorv\n");
-    EXPECT_EQ(ScratchDir::read("model-1-cluster-2.qorv"),
+    const std::string other = only_file(temp, "model-1-cluster-2-");
+    ASSERT_NE(other, "");
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "EU: (DEBUG) wrote " + other + "\n");
+    EXPECT_EQ(ScratchDir::read(other),
               "# Standard variables\nVAR  : INTEGER\n\n# Auxiliary variables\nVAR  : INTEGER\n\n"
               "# Equality constraints\n\n# Inequality constraints\n\n# Original Inequality constraints\n\n");
-    // A file that cannot be opened is reported as such, and the check goes on.
-    ASSERT_EQ(mkdir("model-3-cluster-1.qorv", 0700), 0);
+    // A file that cannot be made is reported as such, and the check goes on.
+    ASSERT_EQ(setenv("TEMP", (temp.path + "/missing").c_str(), 1), 0);
     testing::internal::CaptureStdout();
     EXPECT_EQ(s.solve(level, 0, 0), 2);
-    EXPECT_EQ(testing::internal::GetCapturedStdout(), "EU: (DEBUG) could not open model-3-cluster-1.qorv\n");
-    EXPECT_EQ(s.dump_counter, 4);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "EU: (DEBUG) could not open model-4-cluster-1-*.qorv\n");
+    EXPECT_EQ(s.dump_counter, 5);
+    EXPECT_TRUE(dir.files().empty()) << "a file in the working directory";
+    log.verbosity = 0;
 }
 
 TEST(IhSolverDriver, GivingUpWritesTheModelFile) {

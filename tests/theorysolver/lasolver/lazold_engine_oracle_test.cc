@@ -335,7 +335,7 @@ struct Query {
 };
 
 TEST(LazoldEngineOracle, FourFamiliesBesideLazAndZ3) {
-    ih_test::ScratchDir scratch;  // a node budget running out writes a model file
+    ih_test::ScratchDir scratch;  // a fresh working directory for the solves
     ScopedRecording recording;
     const SmtOptions lazold = lazold_options();
     ASSERT_EQ(lazold.tsolver, (std::vector<std::string>{"euf", "lazold"}));

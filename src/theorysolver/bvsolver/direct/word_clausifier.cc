@@ -4,8 +4,9 @@
 
 #include <gmpxx.h>
 
-#include <iostream>
 #include <sstream>
+
+#include "core/logger.h"
 
 namespace qorv {
 
@@ -262,7 +263,7 @@ void word_clausifier::call_hook(DirectSink* sink, Term* t) {
     if (hook == nullptr) {
         std::ostringstream text;
         text << t;
-        std::cout << "Unsupported term: " << text.str() << std::endl;
+        the_logger() << loglevel(2) << "Unsupported term: " << text.str() << EndLog;
         throw bv::UnsupportedTerm(t, "Unsupported term: " + text.str());
     }
     try {

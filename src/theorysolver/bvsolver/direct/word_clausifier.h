@@ -51,8 +51,8 @@ public:
     bool is_cached(const Term* t) const { return lookup(t) != nullptr; }
 
     void register_hook(Term::nodetype_t kind, hook_t hook);
-    // Runs t's hook. A kind without one writes "Unsupported term: " and the
-    // term to standard output and throws; so does a failed element access.
+    // Runs t's hook. A kind without one logs "Unsupported term: " and the
+    // term at level 2 and throws; so does a failed element access.
     void call_hook(DirectSink* sink, Term* t);
 
 private:

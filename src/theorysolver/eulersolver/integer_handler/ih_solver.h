@@ -95,8 +95,9 @@ public:
     void print_variables();
     void print_substitutions();
     void print_current_state();
-    // Writes the current problem to "model-<dump_counter>-cluster-<instance>.qorv"
-    // in the working directory.
+    // Only while the log asks for debug dumps: writes the current problem to
+    // a fresh file "model-<dump_counter>-cluster-<instance>-XXXXXX.qorv" in
+    // the temporary directory and logs its path.
     void print_formula_and_model();
 
     // ---- the inequality handler (subclasses) ------------------------------------

@@ -1,8 +1,11 @@
 // IhSolver: debug printers and the model file written when the inequality
-// handler gives up.
+// handler gives up (only while the log asks for debug dumps).
 #include <cstdio>
 #include <fstream>
 #include <iostream>
+
+#include "core/debug_dump.h"
+#include "core/logger.h"
 
 #include "theorysolver/eulersolver/integer_handler/ih_solver.h"
 
@@ -65,11 +68,16 @@ void write_var_line(std::ostream& out, const std::vector<IhVariable*>& vars) {
 }  // namespace
 
 void IhSolver::print_formula_and_model() {
-    char name[64];
-    std::snprintf(name, sizeof name, "model-%d-cluster-%d.qorv", (int)dump_counter, (int)instance_number);
-    std::ofstream out(name, std::ios::out | std::ios::trunc);
-    if (!out) {
-        std::cout << "EU: (DEBUG) could not open " << name << std::endl;
+    if (!qorv::debug_dumps_on()) return;
+    char stem[64];
+    std::snprintf(stem, sizeof stem, "model-%d-cluster-%d-", (int)dump_counter, (int)instance_number);
+    const std::string name = qorv::create_debug_dump(stem, ".qorv");
+    qorv::Logger& log = qorv::the_logger();
+    std::ofstream out;
+    if (!name.empty()) out.open(name, std::ios::out | std::ios::trunc);
+    if (name.empty() || !out) {
+        log << qorv::loglevel(qorv::DEBUG_DUMP_LEVEL) << "EU: (DEBUG) could not open " << stem << "*.qorv"
+            << qorv::EndLog;
         return;
     }
     out << "# Standard variables" << std::endl;
@@ -95,9 +103,6 @@ void IhSolver::print_formula_and_model() {
     }
     out << std::endl;
     out.close();
-    if (!out) {
-        std::cout << "EU: (DEBUG) could not write " << name << std::endl;
-        return;
-    }
-    std::cout << "EU: (DEBUG) wrote " << name << std::endl;
+    log << qorv::loglevel(qorv::DEBUG_DUMP_LEVEL) << (out ? "EU: (DEBUG) wrote " : "EU: (DEBUG) could not write ")
+        << name << qorv::EndLog;
 }
