@@ -192,18 +192,19 @@ struct Verdict {
 };
 
 // Runs a scenario that a faulty library crashes or hangs: first in a child
-// with a watchdog, then, once that passed, in this process (where the leak
+// under a CPU-time cap, then, once that passed, in this process (where the leak
 // checks of a sanitizer build run). Its warning lines are kept out of the
 // test log.
 void run_guarded(const std::string& name, const std::function<std::string()>& scenario) {
     SCOPED_TRACE(name);
-    const ChildResult r = run_in_child([&] {
-        alarm(120);
-        const std::string failures = scenario();
-        std::fputs(failures.c_str(), stderr);
-        std::fflush(stderr);
-        if (!failures.empty()) _exit(1);
-    });
+    const ChildResult r = run_in_child(
+        [&] {
+            const std::string failures = scenario();
+            std::fputs(failures.c_str(), stderr);
+            std::fflush(stderr);
+            if (!failures.empty()) _exit(1);
+        },
+        120);
     ASSERT_TRUE(r.exited && r.status == 0) << "status " << r.status << ", signal " << r.signal << "\n"
                                            << r.err;
     testing::internal::CaptureStdout();

@@ -3,10 +3,9 @@
 // every integer point splits further and further out, so "laz" gives up
 // after a budget of such splits with an undecided answer; random families (equalities with coefficients of many digits,
 // thin unbounded tubes, small clause sets over huge coefficients) agree
-// with z3 and never hang. Every solve runs in a child process under a CPU
-// cap; a solve that reaches the cap counts as undecided and is reported.
+// with z3 and never hang. Every solve runs under a CPU cap; a solve that
+// reaches the cap counts as undecided and is reported.
 #include <gmpxx.h>
-#include <sys/resource.h>
 
 #include <cstdio>
 #include <functional>
@@ -16,6 +15,7 @@
 
 #include "api_kit.h"
 #include "linear_formula_tree.h"
+#include "support/case_cap.h"
 #include "support/child_process.h"
 #include "support/smt2_oracle.h"
 #include "support/test_scale.h"
@@ -24,19 +24,6 @@
 namespace qorv::test {
 namespace {
 namespace QORV_UNITY_ID {
-
-// The text `solve` returns, computed in a child process whose CPU time is
-// capped at `seconds`; "capped" when the cap ended the child.
-std::string capped_answer(int seconds, const std::function<std::string()>& solve) {
-    const ChildResult r = run_in_child([&] {
-        const rlimit cap{rlim_t(seconds), rlim_t(seconds) + 1};
-        setrlimit(RLIMIT_CPU, &cap);
-        const std::string answer = solve();
-        std::fputs(answer.c_str(), stdout);
-    });
-    if (!r.exited) return "capped";
-    return r.status == 0 ? r.out : "exit " + std::to_string(r.status) + ": " + r.out + r.err;
-}
 
 using Node = LinearNode<mpz_class>;
 
@@ -183,7 +170,7 @@ void assert_tube(ApiEnv& a, qorv_term x, qorv_term y, qorv_term z, const char* c
 TEST(UnboundedInteger, BranchAndBoundWithoutIntegralPointGivesUp) {
     // The cap is far above the time the search needs (about a second, many
     // times that under the sanitizers): before the budget it climbed for ever.
-    const std::string answers = capped_answer(300, [] {
+    const ChildResult r = run_in_child([] {
         ApiEnv a;
         qorv_add_theory(a.e, QORV_LIA);
         const qorv_term x = a.var("x", QORV_INT), y = a.var("y", QORV_INT), z = a.var("z", QORV_INT);
@@ -207,9 +194,10 @@ TEST(UnboundedInteger, BranchAndBoundWithoutIntegralPointGivesUp) {
         a.assert_(a.lnot(q));
         out += " " + std::to_string(a.solve());
         out += budget();
-        return out;
-    });
-    EXPECT_EQ(answers, "-1 spent 0 open");
+        std::fputs(out.c_str(), stdout);
+    }, 300);
+    EXPECT_FALSE(r.capped) << "the search climbed on past its CPU cap";
+    EXPECT_EQ(r.out, "-1 spent 0 open") << r.err;
 }
 
 TEST(UnboundedInteger, RandomUnboundedFamiliesAgainstZ3) {
@@ -218,24 +206,25 @@ TEST(UnboundedInteger, RandomUnboundedFamiliesAgainstZ3) {
     const int cases = scaled(24);
     std::vector<std::string> scripts, answers, known;
     std::vector<int> families;
-    int undecided[3] = {0, 0, 0}, capped[3] = {0, 0, 0};
+    int undecided[3] = {0, 0, 0};
     for (int k = 0; k < cases; k++) {
+        if (!begin_case(k)) continue;
         const int family = k % 3;
         UnboundedGen g(uint32_t(59300 + k));
         if (family == 0) g.equalities();
         if (family == 1) g.tube();
         if (family == 2) g.clauses();
-        const std::string answer = capped_answer(3, [&] { return solve_roots(g); });
-        ASSERT_TRUE(answer == "sat" || answer == "unsat" || answer == "unknown" || answer == "capped")
+        note_case(script_of(g));
+        const std::string answer = solve_roots(g);
+        ASSERT_TRUE(answer == "sat" || answer == "unsat" || answer == "unknown")
             << "case " << k << ": " << answer << "\n" << script_of(g);
         if (answer == "unknown") undecided[family]++;
-        if (answer == "capped") capped[family]++;
         scripts.push_back(script_of(g));
         answers.push_back(answer);
         known.push_back(g.known);
         families.push_back(family);
     }
-    // A sat answer was checked on its model in the child. An unsat answer
+    // A sat answer was checked on its model. An unsat answer
     // is checked against the answer known by construction, else against z3
     // (which gives up on many of the satisfiable many-digit problems, so it
     // is not asked about those).
@@ -253,7 +242,7 @@ TEST(UnboundedInteger, RandomUnboundedFamiliesAgainstZ3) {
         EXPECT_EQ(answers[i], truth) << names[families[i]] << " case " << i << "\n" << scripts[i];
     }
     for (int f = 0; f < 3; f++)
-        std::printf("%s: %d undecided, %d past the CPU cap\n", names[f], undecided[f], capped[f]);
+        std::printf("%s: %d undecided\n", names[f], undecided[f]);
     std::printf("%d problems, %d answers compared\n", cases, compared);
 }
 

@@ -1,8 +1,11 @@
 #include "child_process.h"
 
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -33,9 +36,21 @@ std::string temp_file(int& fd) {
     return buf;
 }
 
+// Caps the CPU time of the calling process at `seconds` from now (a fresh
+// child has used none): SIGXCPU at the cap, SIGKILL a second later. Never
+// above a hard limit already in force.
+void cap_cpu_time(double seconds) {
+    rlimit cpu{};
+    getrlimit(RLIMIT_CPU, &cpu);
+    const rlim_t soft = rlim_t(seconds < 1 ? 1 : seconds);
+    cpu.rlim_cur = cpu.rlim_max == RLIM_INFINITY ? soft : std::min<rlim_t>(soft, cpu.rlim_max);
+    cpu.rlim_max = cpu.rlim_max == RLIM_INFINITY ? soft + 1 : cpu.rlim_max;
+    setrlimit(RLIMIT_CPU, &cpu);
+}
+
 }  // namespace
 
-ChildResult run_in_child(const std::function<void()>& body) {
+ChildResult run_in_child(const std::function<void()>& body, double cpu_seconds) {
     int out_fd = -1, err_fd = -1;
     const std::string out_path = temp_file(out_fd);
     const std::string err_path = temp_file(err_fd);
@@ -49,6 +64,7 @@ ChildResult run_in_child(const std::function<void()>& body) {
         __lsan_disable();
 #endif
         if (out_fd < 0 || err_fd < 0 || dup2(out_fd, 1) < 0 || dup2(err_fd, 2) < 0) _exit(121);
+        cap_cpu_time(cpu_seconds);
         body();
         std::cout.flush();
         std::cerr.flush();
@@ -66,6 +82,7 @@ ChildResult run_in_child(const std::function<void()>& body) {
             r.status = WEXITSTATUS(wstatus);
         } else if (WIFSIGNALED(wstatus)) {
             r.signal = WTERMSIG(wstatus);
+            r.capped = r.signal == SIGXCPU || r.signal == SIGKILL;
         }
     }
     r.out = read_file(out_path);
@@ -90,6 +107,8 @@ ChildResult run_in_child(const std::function<void()>& body) {
         failure << "the check failed";
     else if (r.exited)
         failure << "the child exited with status " << r.status;
+    else if (r.capped)
+        failure << "the child ran past its CPU-time cap";
     else
         failure << "the child ended by signal " << r.signal;
     return failure << "\nstdout: " << r.out << "\nstderr: " << r.err;

@@ -1,15 +1,5 @@
 #include "theorysolver/eulersolver/integer_handler/ih_elimination.h"
 
-namespace {
-
-// |c| = 1, without the temporary that abs(c) == 1 makes (big coefficients
-// made it a large part of an elimination's time).
-bool is_unit(const mpq_class& c) {
-    return mpz_cmp_ui(c.get_den_mpz_t(), 1) == 0 && mpz_cmpabs_ui(c.get_num_mpz_t(), 1) == 0;
-}
-
-}  // namespace
-
 IhVariable* elimination_pivot(const IhPolynome* p, const IhPolynome* q) {
     IhVariable* found = nullptr;
     p->for_each_integer([&](const IhMonome& m) {

@@ -4,10 +4,6 @@
 
 namespace {
 
-bool is_unit(const mpq_class& c) {
-    return mpz_cmp_ui(c.get_den_mpz_t(), 1) == 0 && mpz_cmpabs_ui(c.get_num_mpz_t(), 1) == 0;
-}
-
 bool integral(const mpq_class& c) { return mpz_cmp_ui(c.get_den_mpz_t(), 1) == 0; }
 
 // Compares |a| and |b|.

@@ -164,3 +164,9 @@ private:
 };
 
 inline std::ostream& operator<<(std::ostream& out, const IhPolynome& p) { return p.print(out); }
+
+// |c| = 1, without the temporary that abs(c) == 1 makes (big coefficients
+// made it a large part of an elimination's time).
+inline bool is_unit(const mpq_class& c) {
+    return mpz_cmp_ui(c.get_den_mpz_t(), 1) == 0 && mpz_cmpabs_ui(c.get_num_mpz_t(), 1) == 0;
+}
