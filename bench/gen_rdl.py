@@ -199,13 +199,23 @@ def difference_cnf(rng, n, ratio, width):
     return variables, clauses
 
 
-def main():
-    ap = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
+def generator_args(doc, extra=None):
+    """The command line every generator takes: the output folder (made
+    when missing), a seed and a size factor; `extra` adds options to the
+    parser. Answers the parsed arguments."""
+    ap = argparse.ArgumentParser(description=doc, formatter_class=argparse.RawDescriptionHelpFormatter)
     ap.add_argument("out")
     ap.add_argument("--seed", type=int, default=1)
     ap.add_argument("--scale", type=int, default=1, help="multiplies the instance sizes")
+    if extra:
+        extra(ap)
     args = ap.parse_args()
     os.makedirs(args.out, exist_ok=True)
+    return args
+
+
+def main():
+    args = generator_args(__doc__)
     rng = random.Random(args.seed)
     for jobs, machines, count in ((4, 4, 2), (5, 5, 2), (6, 5, 2), (8, 4, 2)):
         jobs *= args.scale

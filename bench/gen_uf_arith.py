@@ -28,13 +28,12 @@ that the peers take from about 0.1 s to 20 s; --scale multiplies them.
 
 usage: gen_uf_arith.py OUT_DIR [--seed S] [--scale K] [--only FAMILY,...]
 """
-import argparse
 import os
 import random
 import re
 from fractions import Fraction
 
-from gen_rdl import least_sat, show, z3_status
+from gen_rdl import generator_args, least_sat, show, z3_status
 
 SORT = {"QF_UFIDL": "Int", "QF_UFLIA": "Int", "QF_UFRDL": "Real", "QF_UFLRA": "Real"}
 
@@ -223,13 +222,7 @@ def chain(logic, n, closed):
 
 
 def main():
-    ap = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
-    ap.add_argument("out")
-    ap.add_argument("--seed", type=int, default=1)
-    ap.add_argument("--scale", type=int, default=1, help="multiplies the instance sizes")
-    ap.add_argument("--only", default="php,swap,sched,rand,chain")
-    args = ap.parse_args()
-    os.makedirs(args.out, exist_ok=True)
+    args = generator_args(__doc__, lambda ap: ap.add_argument("--only", default="php,swap,sched,rand,chain"))
     only = args.only.split(",")
     # One generator per family: a family's files do not depend on the others.
     family_rng = lambda family: random.Random("%d-%s" % (args.seed, family))

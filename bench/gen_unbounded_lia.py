@@ -30,12 +30,11 @@ folder for answers and times beside z3 and cvc4.
 
 usage: gen_unbounded_lia.py OUT_DIR [--seed S] [--scale K]
 """
-import argparse
 import os
 import random
 from fractions import Fraction
 
-from gen_rdl import write_pair, z3_status
+from gen_rdl import generator_args, write_pair, z3_status
 
 
 def big(rng, digits):
@@ -140,12 +139,7 @@ def big_cnf(rng, digits):
 
 
 def main():
-    ap = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
-    ap.add_argument("out")
-    ap.add_argument("--seed", type=int, default=1)
-    ap.add_argument("--scale", type=int, default=1, help="multiplies the instance sizes")
-    args = ap.parse_args()
-    os.makedirs(args.out, exist_ok=True)
+    args = generator_args(__doc__)
     rng = random.Random(args.seed)
     written = []
     for n, m, digits in ((6, 3, 10), (10, 6, 30), (12, 4, 120)):

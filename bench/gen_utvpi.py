@@ -18,12 +18,11 @@ the same files. The writers are those of gen_rdl.py.
 
 usage: gen_utvpi.py OUT_DIR [--seed S] [--scale K]
 """
-import argparse
 import os
 import random
 from fractions import Fraction
 
-from gen_rdl import write_pair, z3_status
+from gen_rdl import generator_args, write_pair, z3_status
 
 RELATIONS = ("<=", "<", ">=", ">", "=", "distinct")
 
@@ -98,12 +97,7 @@ def parity(rng, cycles, length, noise):
 
 
 def main():
-    ap = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
-    ap.add_argument("out")
-    ap.add_argument("--seed", type=int, default=1)
-    ap.add_argument("--scale", type=int, default=1, help="multiplies the instance sizes")
-    args = ap.parse_args()
-    os.makedirs(args.out, exist_ok=True)
+    args = generator_args(__doc__)
     rng = random.Random(args.seed)
     written = []
     for sort, logic, constant in (("int", "QF_LIA", lambda r: Fraction(r.randint(-8, 3))),
