@@ -17,10 +17,15 @@ public:
 
     SlotBitset() = default;
 
-    // n slots, all free.
+    // n slots, all free (0: the storage is released).
     void reset(size_t n) {
         levels.clear();
         sizes.clear();
+        if (n == 0) {
+            levels.shrink_to_fit();
+            sizes.shrink_to_fit();
+            return;
+        }
         for (size_t bits = n;; bits = (bits + 63) / 64) {
             std::vector<uint64_t> words((bits + 63) / 64, 0);
             // Bits past the end count as taken, so no search returns them

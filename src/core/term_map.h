@@ -226,6 +226,7 @@ private:
     }
 
     void stop_index() {
+        if (!indexed) return;
         indexed = false;
         used.reset(0);
         std::vector<Place>().swap(index);
