@@ -10,7 +10,7 @@
 // of f^n(x) agree). The first model value should cost no more than the
 // solve, and memory should stay within twice the solve's.
 //
-// usage: model_scale [bv|euf ...] [--max=N] [--limit=SECONDS]
+// usage: model_scale [bv|euf ...] [--max=N | --size=N] [--limit=SECONDS]
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -113,10 +113,13 @@ const Family FAMILIES[] = {{"bv", bv_chain}, {"euf", euf_cycle}};
 int main(int argc, char** argv) {
     unsigned max_n = 1000000;
     unsigned limit = 120;
+    unsigned one_size = 0;
     std::vector<const Family*> chosen;
     for (int i = 1; i < argc; ++i) {
         if (std::strncmp(argv[i], "--max=", 6) == 0) {
             max_n = unsigned(std::strtoul(argv[i] + 6, nullptr, 10));
+        } else if (std::strncmp(argv[i], "--size=", 7) == 0) {
+            one_size = unsigned(std::strtoul(argv[i] + 7, nullptr, 10));
         } else if (std::strncmp(argv[i], "--limit=", 8) == 0) {
             limit = unsigned(std::strtoul(argv[i] + 8, nullptr, 10));
         } else {
@@ -124,14 +127,15 @@ int main(int argc, char** argv) {
             for (const Family& f : FAMILIES)
                 if (std::strcmp(argv[i], f.name) == 0) chosen.push_back(&f), known = true;
             if (!known) {
-                std::fprintf(stderr, "usage: model_scale [bv|euf ...] [--max=N] [--limit=SECONDS]\n");
+                std::fprintf(stderr, "usage: model_scale [bv|euf ...] [--max=N | --size=N] [--limit=SECONDS]\n");
                 return 1;
             }
         }
     }
     if (chosen.empty())
         for (const Family& f : FAMILIES) chosen.push_back(&f);
-    const unsigned sizes[] = {1000, 3000, 10000, 20000, 100000, 1000000};
+    std::vector<unsigned> sizes = {1000, 3000, 10000, 20000, 100000, 1000000};
+    if (one_size != 0) sizes = {one_size};
     for (const Family* fam : chosen) {
         for (unsigned n : sizes) {
             if (n > max_n) break;
