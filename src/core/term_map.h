@@ -10,7 +10,8 @@
 // the walk order is a function of the ids and of the sequence of insertions
 // and erasures (no addresses): deterministic. Passes and the model store
 // build their results in that order, so the layout rules above stay as they
-// are; walks whose order a Part spells out use ChainedHashMap instead.
+// are; walks whose order must follow the call sequence alone use
+// ChainedHashMap instead.
 //
 // Keys taken in the walk order of another map (a merge, a filtered copy, or
 // the order in which a walk over such a map made them) come sorted by home:
