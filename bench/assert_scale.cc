@@ -6,9 +6,9 @@
 //   bite  a Boolean if-then-else chain g_i = ite(b_i, p_i, g_{i-1});
 //   nest  the SMT-LIB text (and q (and q ... (and q p))) nested n deep,
 //         parsed and then asserted.
-// For each size: the number of terms made (the root's id), the time to
-// build or parse them, the time of qorv_assert_formula and its cost per
-// term; the cost per term should stay flat as n grows.
+// For each size: the number of terms made (the root's id), the CPU time to
+// build or parse them, the CPU time of qorv_assert_formula and its cost per
+// term (which should stay flat as n grows), and the peak resident memory.
 //
 // usage: assert_scale [FAMILY ...] [--max=N | --size=N] [--limit=SECONDS]
 #include <cstdio>
@@ -93,8 +93,9 @@ void run_one(const Family& fam, unsigned n) {
     const int terms = qorv_term_id(root);
     const int status = qorv_assert_formula(e, root);
     const double t2 = cpu_sec();
-    std::printf("%-5s %8u  terms %8d  build %7.3f s  assert %8.3f s  %7.0f ns/term%s\n", fam.name, n, terms,
-                t1 - t0, t2 - t1, (t2 - t1) * 1e9 / terms, status == 0 ? "" : "  (refused)");
+    std::printf("%-5s %8u  terms %8d  build %7.3f s  assert %8.3f s  %7.0f ns/term  peak %7.1f MB%s\n", fam.name,
+                n, terms, t1 - t0, t2 - t1, (t2 - t1) * 1e9 / terms, qorv::bench::peak_rss_mb(),
+                status == 0 ? "" : "  (refused)");
     // The environment goes with the child process.
 }
 
