@@ -124,6 +124,11 @@ int Env::assert_formula(Term* t) {
 }
 
 void Env::merge_polarities(const PolarityMap& local) {
+    // Into an empty map (the first assertion) the merge is a copy.
+    if (atom_polarities.empty()) {
+        atom_polarities = local;
+        return;
+    }
     local.for_each([this](const Term* t, Polarity p) { merge_polarity(t, p); });
 }
 

@@ -31,6 +31,7 @@
 #include "core/symbol_table.h"
 #include "core/term.h"
 #include "core/term_bank.h"
+#include "core/term_map.h"
 #include "core/term_properties.h"
 
 namespace qorv {
@@ -257,6 +258,10 @@ public:
     // through this formula's constructors (so simplified by them); variables
     // and functions are declared here by name and type. Iterative.
     Term* make_copy_from(Formula* src, Term* t);
+    // The same, with the copies made so far kept in `copies` (terms of `src`
+    // to terms of this formula): copying many terms that share subterms
+    // copies each subterm once.
+    Term* make_copy_from(Formula* src, Term* t, TermMap<Term*>& copies);
 
 private:
     // A number leaf of symbol s with value v (the caller's copy is taken).

@@ -92,8 +92,13 @@ Term* Formula::copy_term_with_arguments(Term* t, std::vector<Term*>& args) {
 // Walks the source DAG with an explicit stack: a node stays below its
 // uncached children (the last of them is copied first) and is built from
 // their copies when it comes up again with all of them cached.
-Term* Formula::make_copy_from(Formula*, Term* t) {
+Term* Formula::make_copy_from(Formula* src, Term* t) {
     TermMap<Term*> cache;
+    return make_copy_from(src, t, cache);
+}
+
+Term* Formula::make_copy_from(Formula*, Term* t, TermMap<Term*>& cache) {
+    if (Term* const* known = cache.find(t)) return *known;
     std::vector<Term*> stack{t};
     std::vector<Term*> kids;
     while (!stack.empty()) {

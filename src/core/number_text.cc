@@ -55,6 +55,9 @@ NumberTextStatus read_number_text(const std::string& text, mpq_class& value) {
 
 std::string string_from_number(const mpq_class& v) {
     if (mpz_sgn(v.get_den_mpz_t()) == 0) post_error(AGENT_INTERNAL, "division by zero");
+    // A machine integer (denominator 1: already canonical) needs no copy.
+    if (mpz_cmp_ui(v.get_den_mpz_t(), 1) == 0 && mpz_fits_slong_p(v.get_num_mpz_t()))
+        return std::to_string(mpz_get_si(v.get_num_mpz_t()));
     mpq_class canonical(v);
     canonical.canonicalize();
     return canonical.get_str();

@@ -219,6 +219,7 @@ bool ModelStore::assert_in(eqsolver::EqSolver& es, Term* eq, const char* what, c
 
 void ModelStore::extend_to_full_model(const std::vector<Term*>& bool_model) {
     eqsolver::EqSolver es(formula, 0);
+    es.index_atoms = false;  // it never deduces
     ModelRootSelector selector;
     es.root_selector = &selector;
     Logger& log = the_logger();
@@ -266,9 +267,15 @@ void ModelStore::extend_to_full_model(const std::vector<Term*>& bool_model) {
     });
     for (Term* l : bool_model)
         if (l->get_kind() == Term::TERM_EQUAL) ok = assert_in(es, l, "asserting ", " from bool_model") && ok;
+    // A term without value gets a node of its own. The "#" application that
+    // would hold it is still made, so the terms made here (and the ids of
+    // every later term) stay the same, but it is not told: its Boolean class
+    // takes no value and would only double the closure.
+    std::vector<Term*> arg(1);
     for (Term* u : unvalued_terms) {
-        std::vector<Term*> arg{u};
-        es.tell_atom(formula->make_UIF(sort_symbol(u->get_output_type()), arg), 1);
+        arg[0] = u;
+        formula->make_UIF(sort_symbol(u->get_output_type()), arg);
+        es.node_of_term(u, true, false);
     }
 
     if (!ok || !es.check()) {
@@ -292,11 +299,14 @@ void ModelStore::extend_to_full_model(const std::vector<Term*>& bool_model) {
     collect_numbers(bool_model, used);
     std::vector<Term*> reps;
     es.get_all_representatives(&reps);
+    // The values of the interpreted classes share their subterms (a chain
+    // x + 1, x + 1 + 2, ...): one memo while model_map stays the same.
+    TermMap<Term*> applied;
     for (Term* r : reps) {
         if (r->is_number()) {
             used.insert(*r->to_number());
         } else if (is_interpreted(r)) {
-            Term* v = apply_cur_model(r);
+            Term* v = apply_cur_model(r, applied);
             if (v->is_number()) used.insert(*v->to_number());
         }
     }
@@ -306,18 +316,21 @@ void ModelStore::extend_to_full_model(const std::vector<Term*>& bool_model) {
         if (is_boolean(r2)) continue;
         Term* value = nullptr;
         if (is_interpreted(r2)) {
-            Term* w = apply_cur_model(r2);
+            Term* w = apply_cur_model(r2, applied);
             if (w->is_number()) value = w;
         }
         if (value == nullptr) {
             if (r2->is_number() || r2->get_kind() == Term::TERM_TRUE) continue;
+            // cur only grows, so the values taken here need not join `used`.
             do {
                 cur += 1;
             } while (used.count(cur) != 0);
-            used.insert(cur);
             value = formula->make_number(cur);
-            if (is_variable(r2)) model_map.assign(r2, value);
-            log << loglevel(2) << "REPR: " << r2 << " --> " << cur.get_str() << EndLog;
+            if (is_variable(r2)) {
+                model_map.assign(r2, value);
+                applied.clear();
+            }
+            if (log.verbosity >= 2) log << loglevel(2) << "REPR: " << r2 << " --> " << cur.get_str() << EndLog;
         }
         assert_in(es, formula->make_equal(r2, value), "asserting ", "");
     }
@@ -424,6 +437,11 @@ void ModelStore::do_compute_model_value(eqsolver::EqSolver& es, Term* t) {
 // ---- F: the current model --------------------------------------------------------------------
 
 Term* ModelStore::apply_cur_model(Term* t) {
+    TermMap<Term*> done;
+    return apply_cur_model(t, done);
+}
+
+Term* ModelStore::apply_cur_model(Term* t, TermMap<Term*>& done) {
     // The end of the chain of entries from s: a term that is no key, or the
     // first term met twice (a cycle of entries answers that term).
     TermMap<char> chain;
@@ -436,7 +454,6 @@ Term* ModelStore::apply_cur_model(Term* t) {
             s = v;
         }
     };
-    TermMap<Term*> done;
     std::vector<Term*> stack{t};
     std::vector<Term*> values;
     while (!stack.empty()) {
@@ -485,11 +502,12 @@ Term* ModelStore::apply_cur_model(Term* t) {
 bool ModelStore::check_model_on_disequalities(const std::vector<Term*>& bool_model) {
     if (inconsistent) return false;
     Logger& log = the_logger();
+    TermMap<Term*> applied;  // model_map does not change here
     for (Term* l : bool_model) {
         if (l->get_kind() != Term::TERM_NOT) continue;
         Term* a = l->get_child(0);
         if (a->get_kind() != Term::TERM_EQUAL || a->get_child(0)->is_word()) continue;
-        if (apply_cur_model(l)->get_kind() == Term::TERM_FALSE) {
+        if (apply_cur_model(l, applied)->get_kind() == Term::TERM_FALSE) {
             log << loglevel(2) << "Model NOT consistent, " << "disequality violated: " << l << EndLog;
             return false;
         }

@@ -71,6 +71,11 @@ public:
     // values (so arithmetic over known values folds to a number) and then
     // replaced by its entry when it has one (f(x) with x = 1 is f(1)'s value).
     Term* apply_cur_model(Term* t);
+    // The same with the values of subterms kept in `memo` across calls, so
+    // walks over many terms read each shared subterm once. The memo holds
+    // only while model_map stays as it was: the caller empties it after
+    // changing model_map.
+    Term* apply_cur_model(Term* t, TermMap<Term*>& memo);
 
     // ---- the steps of the construction ----
 

@@ -43,12 +43,14 @@ void ModelStore::split_disequalities_and_fix_model(const std::vector<Term*>& boo
     EqualitySplitter splitter(f2.get());
     inconsistent = false;
 
-    // The Boolean model (without CNF variables) in the fresh formula.
+    // The Boolean model (without CNF variables) in the fresh formula; the
+    // literals share their subterms, which are copied once.
+    TermMap<Term*> to_f2;
     Term* conjunction = f2->make_true();
     for (Term* l : bool_model) {
         Term* atom = l->get_kind() == Term::TERM_NOT ? l->get_child(0) : l;
         if (const AtomProperties* p = solver.atom_table.find(atom); p != nullptr && p->cnfvar()) continue;
-        Term* copy = f2->make_copy_from(formula, l);
+        Term* copy = f2->make_copy_from(formula, l, to_f2);
         if (copy->get_kind() == Term::TERM_NOT && copy->get_child(0)->get_kind() == Term::TERM_EQUAL) {
             Term* eq = copy->get_child(0);
             Term* a = eq->get_child(0);
@@ -97,7 +99,8 @@ void ModelStore::split_disequalities_and_fix_model(const std::vector<Term*>& boo
     if (!sat) return give_up("the repair found no model");
 
     // Back into the environment's formula.
-    auto back = [&](Term* t) { return formula->make_copy_from(f2.get(), t); };
+    TermMap<Term*> from_f2;
+    auto back = [&](Term* t) { return formula->make_copy_from(f2.get(), t, from_f2); };
     TermMap<Term*> copied;
     model_map.for_each([&](const Term* k, Term* v) { copied.assign(back(const_cast<Term*>(k)), back(v)); });
     std::swap(model_map, copied);

@@ -2,6 +2,7 @@
 // base level and inside a level (activation literals, unit assumptions, the
 // unit clause of a pop), the recorded formulas, refusals, preferred atoms.
 #include "api_kit.h"
+#include "support/test_scale.h"
 
 namespace qorv::test {
 namespace {
@@ -230,6 +231,57 @@ TEST(AssertRoad, AckermannConstraintsOfAPoppedLevelComeBackWithTheirApplications
         qorv_pop_backtrack_point(a.e);
         a.assert_(qorv_from_string(a.e, "x0 = x2 & g(x1, x0) < 2"));
         EXPECT_EQ(a.solve(), QORV_UNSAT);
+    }
+}
+
+// A balanced tree of `join` over the terms.
+qorv_term balanced(ApiEnv& a, std::vector<qorv_term> level, qorv_term (*join)(qorv_env, qorv_term, qorv_term)) {
+    while (level.size() > 1) {
+        std::vector<qorv_term> next;
+        for (size_t i = 0; i + 1 < level.size(); i += 2) next.push_back(join(a.e, level[i], level[i + 1]));
+        if (level.size() % 2) next.push_back(level.back());
+        level.swap(next);
+    }
+    return level[0];
+}
+
+// Large assertions: a balanced disjunction of many fresh variables, then
+// the disjunction of their negations (its polarities merge into a large map
+// of the environment), and a parsed conjunction nested deep. The answers
+// and the models are checked.
+TEST(AssertRoad, LargeAndDeepFormulasAreAssertedAndSolved) {
+    {
+        ApiEnv a;
+        const int n = std::max(2, scaled(30000));
+        std::vector<qorv_term> vars, negations;
+        for (int i = 0; i < n; i++) vars.push_back(a.var(("v" + std::to_string(i)).c_str()));
+        for (qorv_term v : vars) negations.push_back(a.lnot(v));
+        ASSERT_EQ(a.assert_(balanced(a, vars, qorv_make_or)), 0);
+        ASSERT_EQ(a.assert_(balanced(a, negations, qorv_make_or)), 0);
+        ASSERT_EQ(a.solve(), QORV_SAT);
+        int true_count = 0, false_count = 0;
+        for (qorv_term v : vars) {
+            qorv_term value = qorv_get_model_value(a.e, v);
+            true_count += qorv_term_is_true(value);
+            false_count += qorv_term_is_false(value);
+        }
+        EXPECT_GT(true_count, 0);
+        EXPECT_GT(false_count, 0);
+    }
+    {
+        ApiEnv a;
+        const int depth = deep(100000);
+        std::string text = "(benchmark nest :logic QF_UF :extrapreds ((p) (q)) :formula ";
+        for (int i = 0; i < depth; i++) text += "(and q ";
+        text += "p" + std::string(size_t(depth), ')') + ")";
+        qorv_term phi = qorv_from_smt(a.e, text.c_str());
+        ASSERT_FALSE(QORV_ERROR_TERM(phi));
+        ASSERT_EQ(a.assert_(phi), 0);
+        ASSERT_EQ(a.solve(), QORV_SAT);
+        for (const char* name : {"p", "q"}) {
+            qorv_term v = qorv_make_variable(a.e, a.decl(name, QORV_BOOL));
+            EXPECT_TRUE(qorv_term_is_true(qorv_get_model_value(a.e, v))) << name;
+        }
     }
 }
 

@@ -1,7 +1,10 @@
 // Models through the C API: values of single terms, the iterator over every
 // pair, when the model store is built and dropped, and iterators that
 // outlive the model they were made from.
+#include <map>
+
 #include "api_kit.h"
+#include "support/test_scale.h"
 
 namespace qorv::test {
 namespace {
@@ -98,6 +101,65 @@ TEST(Model, IteratorsOutliveSolvesResetsAndTheirEnvironment) {
     // A destroyed iterator is no longer one.
     EXPECT_EQ(qorv_model_iterator_has_next(it1), 0);
     EXPECT_EQ(qorv_model_iterator_next(it1, &t, &v), -1);
+}
+
+// The value of a number term (bit-vector literals print with their width).
+long number_of(qorv_term v) {
+    const std::string text = repr(v);
+    const size_t cut = text.find('_');
+    return std::strtol(text.c_str() + (cut == std::string::npos ? 0 : cut + 1), nullptr, 10);
+}
+
+// Long chains share every subterm with the next: the completion must value
+// each once. The models are checked against the formulas.
+TEST(Model, ALongWordChainHasAModelThatSatisfiesIt) {
+    ApiEnv a;
+    ASSERT_EQ(qorv_add_theory(a.e, QORV_WORD), 0);
+    const int n = scaled(1500);
+    qorv_term x = a.var("x", QORV_BV + 8);
+    std::vector<qorv_term> ops;
+    qorv_term t = x;
+    for (int i = 1; i <= n; i++) {
+        ops.push_back(a.var(("a" + std::to_string(i)).c_str(), QORV_BV + 8));
+        t = i % 2 ? qorv_make_bv_xor(a.e, t, ops.back()) : qorv_make_bv_plus(a.e, t, ops.back());
+    }
+    ASSERT_EQ(a.assert_(a.eq(t, a.num("0d8_42"))), 0);
+    ASSERT_EQ(a.solve(), QORV_SAT);
+    long acc = number_of(qorv_get_model_value(a.e, x));
+    for (int i = 1; i <= n; i++) {
+        qorv_term v = qorv_get_model_value(a.e, ops[size_t(i) - 1]);
+        ASSERT_FALSE(QORV_ERROR_TERM(v)) << "a" << i;
+        acc = i % 2 ? (acc ^ number_of(v)) : ((acc + number_of(v)) & 255);
+    }
+    EXPECT_EQ(acc, 42);
+}
+
+TEST(Model, ALongFunctionCycleHasATableThatClosesIt) {
+    ApiEnv a;
+    ASSERT_EQ(qorv_add_theory(a.e, QORV_UF), 0);
+    const int n = scaled(5000);
+    qorv_type arg = QORV_INT;
+    qorv_decl fd = qorv_declare_uif(a.e, "f", QORV_INT, 1, &arg);
+    qorv_term x = a.var("x", QORV_INT);
+    qorv_term t = x;
+    for (int i = 0; i < n; i++) t = qorv_make_uif(a.e, fd, &t);
+    ASSERT_EQ(a.assert_(a.eq(t, x)), 0);
+    ASSERT_EQ(a.solve(), QORV_SAT);
+    // The table of f as the model lists it: f(k) = v over numbers.
+    std::map<std::string, std::string> table;
+    qorv_model_iterator it = qorv_create_model_iterator(a.e);
+    qorv_term k, v;
+    while (qorv_model_iterator_next(it, &k, &v) == 0)
+        if (qorv_term_is_uif(k) && qorv_term_arity(k) == 1) table[repr(qorv_term_get_arg(k, 0))] = repr(v);
+    qorv_destroy_model_iterator(it);
+    const std::string x_value = repr(qorv_get_model_value(a.e, x));
+    std::string value = x_value;
+    for (int i = 0; i < n; i++) {
+        auto entry = table.find(value);
+        ASSERT_NE(entry, table.end()) << "no entry f(" << value << ") after " << i << " steps";
+        value = entry->second;
+    }
+    EXPECT_EQ(value, x_value);
 }
 
 }  // namespace QORV_UNITY_ID

@@ -167,6 +167,21 @@ TEST_F(ModelFixture, ANumberInAClassValuesEveryMember) {
     EXPECT_NE(int_value(*m, z), 5);
 }
 
+// Under "euf" alone + is uninterpreted: x gets a fresh value in the
+// completion, after the class of w = x + 1 (listed first, through w) took
+// one; the class of u = x + 3, listed after x, is valued over x's value.
+TEST_F(ModelFixture, ACompoundClassAfterItsVariableUsesTheVariablesValue) {
+    Term* w = intv("w");
+    Term* x = intv("x");
+    Term* x1 = f.make_plus(x, num(1));
+    Term* u = intv("u");
+    Term* x3 = f.make_plus(x, num(3));
+    auto m = solve({f.make_equal(w, x1), f.make_equal(u, x3)});
+    ASSERT_TRUE(m->has_model());
+    EXPECT_EQ(int_value(*m, u), int_value(*m, x) + 3);
+    EXPECT_EQ(m->apply_cur_model(x3), value(*m, u));
+}
+
 TEST_F(ModelFixture, FunctionAndPredicateTables) {
     Term *x = intv("x"), *u = intv("u");
     Term* fx = fn("f", {x});

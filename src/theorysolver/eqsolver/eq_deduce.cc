@@ -30,7 +30,7 @@ void EqSolver::tell_atom(Term* atom, int mode) {
     if (id >= told_atoms.size()) told_atoms.resize(size_t(id) + 1 + id / 2, NOT_TOLD);
     uint8_t& state = told_atoms[id];
     if (state == NOT_TOLD) {
-        if (mode == -2) {
+        if (mode == -2 || !index_atoms) {
             state = TOLD_UNINDEXED;
             return;
         }

@@ -182,6 +182,10 @@ public:
     // 0 no deductions; 1 merged sides; 2 also separated sides; 3 also sides
     // separated by a disequality of the larger merged class.
     int deduction_level;
+    // Cleared by a client whose solver never deduces (deduction level 0 for
+    // its whole life): told atoms then skip the deduction index, which
+    // nothing would read.
+    bool index_atoms = true;
     // Atoms found true / false since the last backtrack, in order found.
     std::vector<Implied> implied_true;
     std::vector<Implied> implied_false;
@@ -234,7 +238,7 @@ private:
     // Per-term state of told atoms.
     enum ToldState : uint8_t {
         NOT_TOLD = 0,
-        TOLD_UNINDEXED = 1,  // told with mode -2
+        TOLD_UNINDEXED = 1,  // told with mode -2, or while index_atoms is clear
         TOLD_INDEXED = 2,
         TOLD_INDEX_LOST = 3,  // indexed, but a side node was undone since
     };

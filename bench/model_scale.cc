@@ -1,0 +1,159 @@
+// Cost of the first model value against the cost of the solve, through the
+// C API. Families (each size runs in a child process with a CPU-time limit):
+//   bv   a chain over 8-bit words t_0 = x, t_i = t_{i-1} xor a_i (odd i) or
+//        t_{i-1} + a_i (even i), asserted as t_n = 42 (theory "bv");
+//   euf  f^n(x) = x over one unary function (EUF).
+// For each size: solve time, time of the first qorv_get_model_value (which
+// builds the whole model), peak resident memory after the solve and after
+// the model, and a check that the model satisfies the formula (bv: the
+// chain evaluated over the model values gives 42; euf: the value of x and
+// of f^n(x) agree). The first model value should cost no more than the
+// solve, and memory should stay within twice the solve's.
+//
+// usage: model_scale [bv|euf ...] [--max=N | --size=N] [--limit=SECONDS]
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "bench_util.h"
+#include "quorvex"
+
+namespace {
+
+using qorv::bench::cpu_sec;
+using qorv::bench::peak_rss_mb;
+
+// The value of a model number term as an integer (bit-vector literals are
+// printed with their width: 0d8_42).
+long value_of(qorv_env e, qorv_term t) {
+    if (QORV_ERROR_TERM(t)) return -1;
+    char* text = qorv_to_qorv(e, t);
+    if (text == nullptr) return -1;
+    const char* digits = std::strchr(text, '_');
+    const long v = std::strtol(digits ? digits + 1 : text, nullptr, 10);
+    std::free(text);
+    return v;
+}
+
+struct Outcome {
+    double solve_s, model_s, rss_solve_mb, rss_model_mb;
+    int answer;
+    bool checked;
+};
+
+Outcome bv_chain(unsigned n) {
+    qorv_env e = qorv_create_env();
+    qorv_add_theory(e, QORV_WORD);
+    qorv_term x = qorv_make_variable(e, qorv_declare_variable(e, "x", QORV_BV + 8));
+    std::vector<qorv_term> a;
+    qorv_term t = x;
+    for (unsigned i = 1; i <= n; ++i) {
+        const std::string name = "a" + std::to_string(i);
+        a.push_back(qorv_make_variable(e, qorv_declare_variable(e, name.c_str(), QORV_BV + 8)));
+        t = i % 2 ? qorv_make_bv_xor(e, t, a.back()) : qorv_make_bv_plus(e, t, a.back());
+    }
+    qorv_assert_formula(e, qorv_make_equal(e, t, qorv_make_number(e, "0d8_42")));
+    Outcome o{};
+    const double t0 = cpu_sec();
+    o.answer = qorv_solve(e);
+    const double t1 = cpu_sec();
+    o.rss_solve_mb = peak_rss_mb();
+    qorv_term xv = qorv_get_model_value(e, x);
+    const double t2 = cpu_sec();
+    o.rss_model_mb = peak_rss_mb();
+    o.solve_s = t1 - t0;
+    o.model_s = t2 - t1;
+    // Check: run the chain over the model values.
+    long acc = value_of(e, xv);
+    bool ok = acc >= 0;
+    for (unsigned i = 1; ok && i <= n; ++i) {
+        const long v = value_of(e, qorv_get_model_value(e, a[i - 1]));
+        ok = v >= 0;
+        acc = i % 2 ? (acc ^ v) : ((acc + v) & 255);
+    }
+    o.checked = ok && acc == 42;
+    return o;
+}
+
+Outcome euf_cycle(unsigned n) {
+    qorv_env e = qorv_create_env();
+    qorv_add_theory(e, QORV_UF);
+    qorv_type arg = QORV_INT;
+    qorv_decl f = qorv_declare_uif(e, "f", QORV_INT, 1, &arg);
+    qorv_term x = qorv_make_variable(e, qorv_declare_variable(e, "x", QORV_INT));
+    qorv_term t = x;
+    for (unsigned i = 0; i < n; ++i) t = qorv_make_uif(e, f, &t);
+    qorv_assert_formula(e, qorv_make_equal(e, t, x));
+    Outcome o{};
+    const double t0 = cpu_sec();
+    o.answer = qorv_solve(e);
+    const double t1 = cpu_sec();
+    o.rss_solve_mb = peak_rss_mb();
+    qorv_term xv = qorv_get_model_value(e, x);
+    const double t2 = cpu_sec();
+    o.rss_model_mb = peak_rss_mb();
+    o.solve_s = t1 - t0;
+    o.model_s = t2 - t1;
+    qorv_term tv = qorv_get_model_value(e, t);
+    o.checked = !QORV_ERROR_TERM(xv) && (QORV_ERROR_TERM(tv) || value_of(e, tv) == value_of(e, xv));
+    return o;
+}
+
+struct Family {
+    const char* name;
+    Outcome (*run)(unsigned);
+};
+
+const Family FAMILIES[] = {{"bv", bv_chain}, {"euf", euf_cycle}};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    unsigned max_n = 1000000;
+    unsigned limit = 120;
+    unsigned one_size = 0;
+    std::vector<const Family*> chosen;
+    for (int i = 1; i < argc; ++i) {
+        if (std::strncmp(argv[i], "--max=", 6) == 0) {
+            max_n = unsigned(std::strtoul(argv[i] + 6, nullptr, 10));
+        } else if (std::strncmp(argv[i], "--size=", 7) == 0) {
+            one_size = unsigned(std::strtoul(argv[i] + 7, nullptr, 10));
+        } else if (std::strncmp(argv[i], "--limit=", 8) == 0) {
+            limit = unsigned(std::strtoul(argv[i] + 8, nullptr, 10));
+        } else {
+            bool known = false;
+            for (const Family& f : FAMILIES)
+                if (std::strcmp(argv[i], f.name) == 0) chosen.push_back(&f), known = true;
+            if (!known) {
+                std::fprintf(stderr, "usage: model_scale [bv|euf ...] [--max=N | --size=N] [--limit=SECONDS]\n");
+                return 1;
+            }
+        }
+    }
+    if (chosen.empty())
+        for (const Family& f : FAMILIES) chosen.push_back(&f);
+    std::vector<unsigned> sizes = {1000, 3000, 10000, 20000, 100000, 1000000};
+    if (one_size != 0) sizes = {one_size};
+    for (const Family* fam : chosen) {
+        for (unsigned n : sizes) {
+            if (n > max_n) break;
+            const int r = qorv::bench::run_in_child(limit, [&] {
+                const Outcome o = fam->run(n);
+                std::printf(
+                    "%-4s %8u  answer %2d  solve %8.3f s  first value %8.3f s (%5.2fx)  peak %7.1f MB -> %7.1f MB "
+                    "(%4.2fx)  model %s\n",
+                    fam->name, n, o.answer, o.solve_s, o.model_s, o.model_s / (o.solve_s > 1e-6 ? o.solve_s : 1e-6),
+                    o.rss_solve_mb, o.rss_model_mb, o.rss_model_mb / o.rss_solve_mb,
+                    o.checked ? "checked" : "WRONG");
+            });
+            if (r == 1) {
+                std::printf("%-4s %8u: over %u s of CPU time\n", fam->name, n, limit);
+                break;
+            }
+            if (r == 2) std::printf("%-4s %8u: the run failed\n", fam->name, n);
+        }
+    }
+    return 0;
+}
