@@ -3,12 +3,12 @@
 //   bv   a chain over 8-bit words t_0 = x, t_i = t_{i-1} xor a_i (odd i) or
 //        t_{i-1} + a_i (even i), asserted as t_n = 42 (theory "bv");
 //   euf  f^n(x) = x over one unary function (EUF).
-// For each size: solve time, time of the first qorv_get_model_value (which
-// builds the whole model), peak resident memory after the solve and after
-// the model, and a check that the model satisfies the formula (bv: the
-// chain evaluated over the model values gives 42; euf: the value of x and
-// of f^n(x) agree). The first model value should cost no more than the
-// solve, and memory should stay within twice the solve's.
+// For each size: solve time, time of the first qorv_get_model_value, peak
+// resident memory after the solve and after the model, and a check that the
+// model satisfies the formula (bv: the chain evaluated over the model values
+// gives 42; euf: the value of x and of f^n(x) agree). A sat answer builds
+// and checks the whole model before qorv_solve returns, so the solve column
+// holds the search and the model together and the first value is a lookup.
 //
 // usage: model_scale [bv|euf ...] [--max=N | --size=N] [--limit=SECONDS]
 #include <cstdio>
