@@ -102,41 +102,7 @@ void run_one(const Family& fam, unsigned n) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    unsigned max_n = 1000000;
-    unsigned limit = 60;
-    unsigned one_size = 0;
-    std::vector<const Family*> chosen;
-    for (int i = 1; i < argc; ++i) {
-        if (std::strncmp(argv[i], "--max=", 6) == 0) {
-            max_n = unsigned(std::strtoul(argv[i] + 6, nullptr, 10));
-        } else if (std::strncmp(argv[i], "--size=", 7) == 0) {
-            one_size = unsigned(std::strtoul(argv[i] + 7, nullptr, 10));
-        } else if (std::strncmp(argv[i], "--limit=", 8) == 0) {
-            limit = unsigned(std::strtoul(argv[i] + 8, nullptr, 10));
-        } else {
-            bool known = false;
-            for (const Family& f : FAMILIES)
-                if (std::strcmp(argv[i], f.name) == 0) chosen.push_back(&f), known = true;
-            if (!known) {
-                std::fprintf(stderr, "usage: assert_scale [or|ite|bite|nest ...] [--max=N | --size=N] [--limit=SECONDS]\n");
-                return 1;
-            }
-        }
-    }
-    if (chosen.empty())
-        for (const Family& f : FAMILIES) chosen.push_back(&f);
-    std::vector<unsigned> sizes = {10000, 30000, 100000, 300000, 1000000};
-    if (one_size != 0) sizes = {one_size};
-    for (const Family* fam : chosen) {
-        for (unsigned n : sizes) {
-            if (n > max_n) break;
-            const int r = qorv::bench::run_in_child(limit, [&] { run_one(*fam, n); });
-            if (r == 1) {
-                std::printf("%-5s %8u: over %u s of CPU time\n", fam->name, n, limit);
-                break;  // larger sizes take longer still
-            }
-            if (r == 2) std::printf("%-5s %8u: the run failed\n", fam->name, n);
-        }
-    }
-    return 0;
+    return qorv::bench::run_size_table(argc, argv, FAMILIES, {10000, 30000, 100000, 300000, 1000000}, 60,
+                                       "assert_scale [or|ite|bite|nest ...] [--max=N | --size=N] [--limit=SECONDS]",
+                                       run_one);
 }

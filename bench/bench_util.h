@@ -12,6 +12,8 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <vector>
 
 namespace qorv::bench {
 
@@ -63,6 +65,50 @@ int run_in_child(unsigned limit_sec, F&& f) {
     if (WIFEXITED(status) && WEXITSTATUS(status) == 0) return 0;
     if (WIFSIGNALED(status) && (WTERMSIG(status) == SIGXCPU || WTERMSIG(status) == SIGKILL)) return 1;
     return 2;
+}
+
+// The size table of a driver over named families: arguments are family names
+// (none: all), --max=N (the largest size), --size=N (that size alone) and
+// --limit=SECONDS (CPU time per size). Each family runs its sizes in order,
+// each in a child process through run(family, n), and stops at the first
+// size that runs out of time. Answers the exit status of main.
+template <class Family, size_t K, class Run>
+int run_size_table(int argc, char** argv, const Family (&families)[K], std::vector<unsigned> sizes,
+                   unsigned limit, const char* usage, Run run) {
+    unsigned max_n = sizes.back();
+    std::vector<const Family*> chosen;
+    for (int i = 1; i < argc; ++i) {
+        if (std::strncmp(argv[i], "--max=", 6) == 0) {
+            max_n = unsigned(std::strtoul(argv[i] + 6, nullptr, 10));
+        } else if (std::strncmp(argv[i], "--size=", 7) == 0) {
+            sizes = {unsigned(std::strtoul(argv[i] + 7, nullptr, 10))};
+            max_n = sizes[0];
+        } else if (std::strncmp(argv[i], "--limit=", 8) == 0) {
+            limit = unsigned(std::strtoul(argv[i] + 8, nullptr, 10));
+        } else {
+            bool known = false;
+            for (const Family& f : families)
+                if (std::strcmp(argv[i], f.name) == 0) chosen.push_back(&f), known = true;
+            if (!known) {
+                std::fprintf(stderr, "usage: %s\n", usage);
+                return 1;
+            }
+        }
+    }
+    if (chosen.empty())
+        for (const Family& f : families) chosen.push_back(&f);
+    for (const Family* fam : chosen) {
+        for (unsigned n : sizes) {
+            if (n > max_n) break;
+            const int r = run_in_child(limit, [&] { run(*fam, n); });
+            if (r == 1) {
+                std::printf("%-5s %8u: over %u s of CPU time\n", fam->name, n, limit);
+                break;  // larger sizes take longer still
+            }
+            if (r == 2) std::printf("%-5s %8u: the run failed\n", fam->name, n);
+        }
+    }
+    return 0;
 }
 
 }  // namespace qorv::bench

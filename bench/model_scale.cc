@@ -43,6 +43,21 @@ struct Outcome {
     bool checked;
 };
 
+// Solves e and reads the value of x, timing both and the peak memory after each.
+Outcome timed_solve(qorv_env e, qorv_term x, qorv_term& xv) {
+    Outcome o{};
+    const double t0 = cpu_sec();
+    o.answer = qorv_solve(e);
+    const double t1 = cpu_sec();
+    o.rss_solve_mb = peak_rss_mb();
+    xv = qorv_get_model_value(e, x);
+    const double t2 = cpu_sec();
+    o.rss_model_mb = peak_rss_mb();
+    o.solve_s = t1 - t0;
+    o.model_s = t2 - t1;
+    return o;
+}
+
 Outcome bv_chain(unsigned n) {
     qorv_env e = qorv_create_env();
     qorv_add_theory(e, QORV_WORD);
@@ -55,16 +70,8 @@ Outcome bv_chain(unsigned n) {
         t = i % 2 ? qorv_make_bv_xor(e, t, a.back()) : qorv_make_bv_plus(e, t, a.back());
     }
     qorv_assert_formula(e, qorv_make_equal(e, t, qorv_make_number(e, "0d8_42")));
-    Outcome o{};
-    const double t0 = cpu_sec();
-    o.answer = qorv_solve(e);
-    const double t1 = cpu_sec();
-    o.rss_solve_mb = peak_rss_mb();
-    qorv_term xv = qorv_get_model_value(e, x);
-    const double t2 = cpu_sec();
-    o.rss_model_mb = peak_rss_mb();
-    o.solve_s = t1 - t0;
-    o.model_s = t2 - t1;
+    qorv_term xv;
+    Outcome o = timed_solve(e, x, xv);
     // Check: run the chain over the model values.
     long acc = value_of(e, xv);
     bool ok = acc >= 0;
@@ -86,16 +93,8 @@ Outcome euf_cycle(unsigned n) {
     qorv_term t = x;
     for (unsigned i = 0; i < n; ++i) t = qorv_make_uif(e, f, &t);
     qorv_assert_formula(e, qorv_make_equal(e, t, x));
-    Outcome o{};
-    const double t0 = cpu_sec();
-    o.answer = qorv_solve(e);
-    const double t1 = cpu_sec();
-    o.rss_solve_mb = peak_rss_mb();
-    qorv_term xv = qorv_get_model_value(e, x);
-    const double t2 = cpu_sec();
-    o.rss_model_mb = peak_rss_mb();
-    o.solve_s = t1 - t0;
-    o.model_s = t2 - t1;
+    qorv_term xv;
+    Outcome o = timed_solve(e, x, xv);
     qorv_term tv = qorv_get_model_value(e, t);
     o.checked = !QORV_ERROR_TERM(xv) && (QORV_ERROR_TERM(tv) || value_of(e, tv) == value_of(e, xv));
     return o;
@@ -111,49 +110,14 @@ const Family FAMILIES[] = {{"bv", bv_chain}, {"euf", euf_cycle}};
 }  // namespace
 
 int main(int argc, char** argv) {
-    unsigned max_n = 1000000;
-    unsigned limit = 120;
-    unsigned one_size = 0;
-    std::vector<const Family*> chosen;
-    for (int i = 1; i < argc; ++i) {
-        if (std::strncmp(argv[i], "--max=", 6) == 0) {
-            max_n = unsigned(std::strtoul(argv[i] + 6, nullptr, 10));
-        } else if (std::strncmp(argv[i], "--size=", 7) == 0) {
-            one_size = unsigned(std::strtoul(argv[i] + 7, nullptr, 10));
-        } else if (std::strncmp(argv[i], "--limit=", 8) == 0) {
-            limit = unsigned(std::strtoul(argv[i] + 8, nullptr, 10));
-        } else {
-            bool known = false;
-            for (const Family& f : FAMILIES)
-                if (std::strcmp(argv[i], f.name) == 0) chosen.push_back(&f), known = true;
-            if (!known) {
-                std::fprintf(stderr, "usage: model_scale [bv|euf ...] [--max=N | --size=N] [--limit=SECONDS]\n");
-                return 1;
-            }
-        }
-    }
-    if (chosen.empty())
-        for (const Family& f : FAMILIES) chosen.push_back(&f);
-    std::vector<unsigned> sizes = {1000, 3000, 10000, 20000, 100000, 1000000};
-    if (one_size != 0) sizes = {one_size};
-    for (const Family* fam : chosen) {
-        for (unsigned n : sizes) {
-            if (n > max_n) break;
-            const int r = qorv::bench::run_in_child(limit, [&] {
-                const Outcome o = fam->run(n);
-                std::printf(
-                    "%-4s %8u  answer %2d  solve %8.3f s  first value %8.3f s (%5.2fx)  peak %7.1f MB -> %7.1f MB "
-                    "(%4.2fx)  model %s\n",
-                    fam->name, n, o.answer, o.solve_s, o.model_s, o.model_s / (o.solve_s > 1e-6 ? o.solve_s : 1e-6),
-                    o.rss_solve_mb, o.rss_model_mb, o.rss_model_mb / o.rss_solve_mb,
-                    o.checked ? "checked" : "WRONG");
-            });
-            if (r == 1) {
-                std::printf("%-4s %8u: over %u s of CPU time\n", fam->name, n, limit);
-                break;
-            }
-            if (r == 2) std::printf("%-4s %8u: the run failed\n", fam->name, n);
-        }
-    }
-    return 0;
+    return qorv::bench::run_size_table(
+        argc, argv, FAMILIES, {1000, 3000, 10000, 20000, 100000, 1000000}, 120,
+        "model_scale [bv|euf ...] [--max=N | --size=N] [--limit=SECONDS]", [](const Family& fam, unsigned n) {
+            const Outcome o = fam.run(n);
+            std::printf(
+                "%-4s %8u  answer %2d  solve %8.3f s  first value %8.3f s (%5.2fx)  peak %7.1f MB -> %7.1f MB "
+                "(%4.2fx)  model %s\n",
+                fam.name, n, o.answer, o.solve_s, o.model_s, o.model_s / (o.solve_s > 1e-6 ? o.solve_s : 1e-6),
+                o.rss_solve_mb, o.rss_model_mb, o.rss_model_mb / o.rss_solve_mb, o.checked ? "checked" : "WRONG");
+        });
 }
