@@ -48,20 +48,28 @@ Symbol* symbol_in(const Env* env, qorv_decl d) {
     return table.find_symbol(s->get_name()) == s ? s : nullptr;
 }
 
+namespace {
+
+// Whether some live environment answers yes.
+template <class Pred>
+bool any_live_env(Pred owns) {
+    bool found = false;
+    EnvRegistry::the().for_each([&](const Env* e) { found = found || owns(e); });
+    return found;
+}
+
+}  // namespace
+
 Term* live_term(qorv_term t) {
     Term* x = term_of(t);
     if (x == nullptr) return nullptr;
-    bool live = false;
-    EnvRegistry::the().for_each([&](const Env* e) { live = live || e->formula->get_term_bank().contains(x); });
-    return live ? x : nullptr;
+    return any_live_env([x](const Env* e) { return e->formula->get_term_bank().contains(x); }) ? x : nullptr;
 }
 
 Symbol* live_symbol(qorv_decl d) {
     Symbol* s = symbol_of(d);
     if (s == nullptr) return nullptr;
-    bool live = false;
-    EnvRegistry::the().for_each([&](const Env* e) { live = live || e->formula->get_symbol_table().owns(s); });
-    return live ? s : nullptr;
+    return any_live_env([s](const Env* e) { return e->formula->get_symbol_table().owns(s); }) ? s : nullptr;
 }
 
 char* copy_string(const std::string& text) {

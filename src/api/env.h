@@ -228,6 +228,11 @@ private:
     Term* level_conjunction();
     // The answer after a satisfiable search (see solve).
     int checked_sat();
+    // The footprint of the asserted formulas; walked again only when they
+    // changed since the last solve.
+    const TheoryFootprint& asserted_footprint();
+    std::vector<Term*> footprint_roots;
+    TheoryFootprint footprint_of_roots;
     // The assumptions of a solve: activation variables and unit literals.
     std::vector<Term*> level_assumption_terms() const;
     // Steps of the assertion road after the passes.

@@ -123,9 +123,18 @@ int Env::solve() {
     }
 }
 
+const TheoryFootprint& Env::asserted_footprint() {
+    std::vector<Term*> roots = asserted_formulas();
+    if (roots != footprint_roots) {
+        footprint_of_roots = TheoryFootprint(roots);
+        footprint_roots = std::move(roots);
+    }
+    return footprint_of_roots;
+}
+
 int Env::checked_sat() {
     Logger& log = the_logger();
-    const TheoryFootprint footprint(asserted_formulas());
+    const TheoryFootprint& footprint = asserted_footprint();
     if (const char* missing = footprint.missing_theory(solver->tsolver_names)) {
         log << loglevel(1) << "unknown: the formula uses operators that no theory of the environment "
             << "interprets; add " << missing << " with qorv_add_theory" << EndLog;
