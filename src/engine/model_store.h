@@ -31,13 +31,13 @@
 #include "core/term.h"
 #include "core/term_cacher.h"
 #include "core/term_map.h"
+#include "engine/model_eval.h"
 
 namespace qorv {
 
 class Formula;
 class SmtSolver;
 class Symbol;
-class bv_normaliser;
 
 namespace eqsolver {
 class EqSolver;
@@ -60,9 +60,12 @@ public:
     // False when no model could be built (a failed repair): then no term has
     // a value.
     bool has_model() const { return valid; }
-    // The value of t, or null (compound terms, applications whose arguments
-    // are not numbers, excluded terms, unassigned Boolean variables).
-    Term* get_model_value(Term* t) const;
+    // The value of t: its entry, else the value its operator gives over its
+    // arguments' values (an application: its table's entry at them); null
+    // when t depends on a term without value (one that occurs in no
+    // asserted formula, an application outside its table, an excluded
+    // term).
+    Term* get_model_value(Term* t);
     // t is TERM_TRUE, TERM_FALSE or a number.
     static bool good_model_value(const Term* t);
     // The value of t under the current map: numbers and Boolean constants as
@@ -81,10 +84,14 @@ public:
 
     // Collects the engine's values of the variables and applications under
     // the formula's root into model_map (Boolean variables) and partial_map;
-    // also of the terms `hidden` and of the atoms of `bool_model` that
-    // mention them.
+    // first of the atoms of `bool_model` and of the terms `hidden`, when
+    // given (what the search solved).
     void get_model_values(SmtSolver& s, const TermSetById* hidden = nullptr,
                           const std::vector<Term*>* bool_model = nullptr);
+    // The walk of get_model_values from the terms on `stack`. `solved`: the
+    // engine holds these terms, so an application without a value gets a
+    // class of its own in the completion (else it takes its table's value).
+    void collect_values(SmtSolver& s, std::vector<Term*>& stack, bool solved);
     // t has a subterm in `terms`; `memo` keeps the answers for subterms.
     static bool mentions(Term* t, const TermSetById& terms, TermMap<char>& memo);
     // The completion in a fresh congruence closure (see above).
@@ -139,8 +146,8 @@ private:
     // The fresh "#" predicate of each sort, under the sort's word with the
     // width kept only for bit-vectors (one symbol per sort and per width).
     std::vector<std::pair<uint32_t, Symbol*>> sort_symbols;
-    // Built by check_model on first use (evaluation rules only).
-    std::unique_ptr<bv_normaliser> normaliser;
+    // Values of compound terms under the finished model.
+    std::unique_ptr<ModelEvaluator> evaluator;
 };
 
 }  // namespace qorv
