@@ -8,6 +8,7 @@
 #include <map>
 #include <set>
 
+#include "core/error_manager.h"
 #include "core/formula.h"
 #include "core/logger.h"
 #include "core/symbol.h"
@@ -57,6 +58,22 @@ public:
 ModelStore::ModelStore(Formula* f, SmtSolver& s, TermMap<Term*>& defs, TermMap<Term*>& acks,
                        const TermSetById& excluded_terms)
     : formula(f), solver(s), definitions(defs), ack_map(acks) {
+    // An error while building (a term the store cannot make, say) leaves
+    // the store without a model; it never ends the process.
+    try {
+        RecoverableErrors recoverable;
+        build(excluded_terms);
+    } catch (const ErrorManager::Failure& failure) {
+        formula = f;  // the repair may have been working in its own
+        give_up(failure.what());
+    }
+    if (!valid) {
+        evaluator.reset();
+        the_logger() << loglevel(1) << "no model: " << failure_reason << EndLog;
+    }
+}
+
+void ModelStore::build(const TermSetById& excluded_terms) {
     std::vector<Term*> bool_model;
     solver.get_bool_model(bool_model);
     // Ackermann variables stand for applications: they are never values.
@@ -64,14 +81,13 @@ ModelStore::ModelStore(Formula* f, SmtSolver& s, TermMap<Term*>& defs, TermMap<T
     get_model_values(solver, &excluded_terms, &bool_model);
     extend_to_full_model(bool_model);
     if (!check_model_on_disequalities(bool_model)) split_disequalities_and_fix_model(bool_model);
-    if (valid && (!excluded.empty() || !excluded_terms.empty())) rebuild_without_excluded(excluded_terms);
+    if (!valid) return;
+    if (!excluded.empty() || !excluded_terms.empty()) rebuild_without_excluded(excluded_terms);
     partial_map.clear();
     evaluator = std::make_unique<ModelEvaluator>(formula, model_map);
     // Every variable and application of the asserted formulas has a value:
     // those the search never saw are free and take a default one.
-    if (valid) {
-        if (Term* root = formula->get_root_term()) evaluator->complete(root);
-    }
+    if (Term* root = formula->get_root_term()) evaluator->complete(root);
 }
 
 ModelStore::~ModelStore() = default;
@@ -87,7 +103,7 @@ bool ModelStore::good_model_value(const Term* t) {
 }
 
 void ModelStore::give_up(const char* why) {
-    the_logger() << loglevel(2) << "MODEL: no model (" << why << ")" << EndLog;
+    failure_reason = why;
     valid = false;
     model_map.clear();
     partial_map.clear();

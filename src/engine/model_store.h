@@ -16,7 +16,12 @@
 //     numeric disequalities split into two strict inequalities, and the
 //     completion is redone from its values. A repair that cannot give a
 //     model (an incomplete check, an unsatisfiable or violated result) leaves
-//     the store without a model (has_model() false, no values).
+//     the store without a model (has_model() false, no values), and so
+//     does an error while building (never fatal); a log line says why.
+// Every variable and application of the asserted formulas ends up with a
+// value: those the search replaced take their function table's value at
+// their arguments' values, those it never needed a default one. Any other
+// term's value is its operator's over its arguments' values.
 //
 // The walks over terms are iterative.
 #pragma once
@@ -25,6 +30,7 @@
 
 #include <memory>
 #include <set>
+#include <string>
 #include <unordered_set>
 #include <vector>
 
@@ -141,6 +147,10 @@ private:
     void rebuild_without_excluded(const TermSetById& excluded_terms);
     // Drops every value: the store has no model.
     void give_up(const char* why);
+    // The construction (see the class comment).
+    void build(const TermSetById& excluded_terms);
+    // Why there is no model (when there is none).
+    std::string failure_reason;
 
     bool valid = true;
     // The fresh "#" predicate of each sort, under the sort's word with the

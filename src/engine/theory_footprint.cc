@@ -247,7 +247,7 @@ bool TheoryFootprint::mixes_euf(const std::vector<std::string>& names) {
            (has_arithmetic_solver(names) || has_word_solver(names));
 }
 
-const char* TheoryFootprint::missing_theory(const std::vector<std::string>& names) const {
+const char* TheoryVocabulary::missing_theory(const std::vector<std::string>& names) const {
     if (arithmetic && !has_arithmetic_solver(names)) return integer || !real ? "QORV_LIA" : "QORV_LRA";
     if (words && !has_word_solver(names)) return "QORV_WORD";
     return nullptr;
