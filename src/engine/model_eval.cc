@@ -46,12 +46,7 @@ Term* ModelEvaluator::default_value(const SimpleDataType& sort) {
 
 Term* ModelEvaluator::value(Term* t) { return walk(t, false); }
 
-Term* ModelEvaluator::complete(Term* t) {
-    forget();
-    Term* v = walk(t, true);
-    forget();
-    return v;
-}
+Term* ModelEvaluator::complete(Term* t) { return walk(t, true); }
 
 Term* ModelEvaluator::walk(Term* t, bool fill) {
     filling = fill;

@@ -31,7 +31,8 @@ public:
     Term* value(Term* t);
     // Like value(), but a variable or an application that has no value
     // gets one (false, 0, or the word 0 of its width) recorded in the model:
-    // they are free, and the formula's value does not depend on them.
+    // they are free, and the formula's value does not depend on them. Call
+    // forget() before value() is used again.
     Term* complete(Term* t);
     // Drops the kept values (after the model changed).
     void forget() { memo.clear(); }

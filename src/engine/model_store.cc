@@ -85,9 +85,11 @@ void ModelStore::build(const TermSetById& excluded_terms) {
     if (!excluded.empty() || !excluded_terms.empty()) rebuild_without_excluded(excluded_terms);
     partial_map.clear();
     evaluator = std::make_unique<ModelEvaluator>(formula, model_map);
-    // Every variable and application of the asserted formulas has a value:
-    // those the search never saw are free and take a default one.
-    if (Term* root = formula->get_root_term()) evaluator->complete(root);
+    // Every application of the asserted formulas has a value: those the
+    // search replaced take their table's at their arguments' values (the
+    // walk met arguments first), those it never needed a default one.
+    for (Term* app : replaced_applications) evaluator->complete(app);
+    evaluator->forget();
 }
 
 ModelStore::~ModelStore() = default;
@@ -220,6 +222,8 @@ void ModelStore::collect_values(SmtSolver& s, std::vector<Term*>& stack, bool so
             if (v != nullptr && v != t) {
                 model_map.assign(t, v);
                 log << loglevel(3) << "GOT MODEL VALUE FOR " << t << ": " << v << EndLog;
+            } else if (!solved) {
+                model_map.assign(t, formula->make_false());  // the search left it open
             }
         } else if (v != nullptr && v != t && partial_map.find(t) == nullptr) {
             partial_map.assign(t, v);
@@ -227,18 +231,21 @@ void ModelStore::collect_values(SmtSolver& s, std::vector<Term*>& stack, bool so
         } else if (!is_boolean(t) && (solved || is_variable(t) || av != nullptr)) {
             unvalued_terms.push_back(t);
         }
+        // Its table entry is made below; one the completion leaves out (an
+        // application the search never needed, one it replaced) is filled
+        // at the end.
+        if (!solved && is_application(t)) replaced_applications.push_back(t);
         // The Ackermann variable is valued like a variable of the formula
         // and kept out of the model.
         if (av != nullptr && excluded[av] != 2) {
             excluded[av] = 2;  // valued
-            {
-                Term* w = s.get_model_value(av);
-                if (w != nullptr && w != av && partial_map.find(av) == nullptr)
-                    partial_map.assign(av, w);
-                else if (!is_boolean(av))
-                    unvalued_terms.push_back(av);
-                else if (w != nullptr && w != av)
-                    model_map.assign(av, w);
+            Term* w = s.get_model_value(av);
+            if (is_boolean(av)) {
+                if (w != nullptr && w != av) model_map.assign(av, w);
+            } else if (w != nullptr && w != av) {
+                if (partial_map.find(av) == nullptr) partial_map.assign(av, w);
+            } else {
+                unvalued_terms.push_back(av);
             }
         }
     }
@@ -460,6 +467,14 @@ void ModelStore::do_compute_model_value(eqsolver::EqSolver& es, Term* t) {
         }
         if (s->is_number() || s->get_arity() == 0) {
             Term* r = is_variable(s) ? es.get_representative(s) : nullptr;
+            // A Boolean variable the search left open (an argument of an
+            // application only): the value of its class, given in turn
+            // false, true, false ... so two classes differ where they can.
+            if (r != nullptr && is_boolean(s) && !good_model_value(r)) {
+                Term*& v = boolean_classes[r];
+                if (v == nullptr) v = boolean_classes.size() % 2 == 1 ? formula->make_false() : formula->make_true();
+                r = v;
+            }
             if (r != nullptr) {
                 if (logged) log << loglevel(2) << "SETTING: " << s << " --> " << r << EndLog;
                 model_map.assign(s, r);

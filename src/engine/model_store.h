@@ -134,6 +134,12 @@ public:
     bool inconsistent = false;
     // Non-Boolean variables and applications no theory solver gave a value.
     std::vector<Term*> unvalued_terms;
+    // The value of each class of open Boolean variables in the completion.
+    TermMap<Term*> boolean_classes;
+    // Applications of the asserted formulas, in post-order: those the
+    // completion leaves without a table entry (the search replaced them,
+    // or never needed them) take one at the end.
+    std::vector<Term*> replaced_applications;
 
 private:
     // The application t over the values `args`, or null when a value does

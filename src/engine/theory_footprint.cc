@@ -248,9 +248,10 @@ bool TheoryFootprint::mixes_euf(const std::vector<std::string>& names) {
 }
 
 const char* TheoryVocabulary::missing_theory(const std::vector<std::string>& names) const {
-    if (arithmetic && !has_arithmetic_solver(names)) return integer || !real ? "QORV_LIA" : "QORV_LRA";
-    if (words && !has_word_solver(names)) return "QORV_WORD";
+    if (arithmetic && !TheoryFootprint::has_arithmetic_solver(names)) return integer || !real ? "QORV_LIA" : "QORV_LRA";
+    if (words && !TheoryFootprint::has_word_solver(names)) return "QORV_WORD";
     return nullptr;
 }
+
 
 }  // namespace qorv

@@ -42,17 +42,7 @@ struct TheoryVocabulary {
     }
     // The theory the list (theory-solver names) lacks, as the C API names
     // it ("QORV_LIA", "QORV_LRA", "QORV_WORD"); null when it lacks none.
-    const char* missing_theory(const std::vector<std::string>& solver_names) const {
-        return vocabulary().missing_theory(solver_names);
-    }
-    TheoryVocabulary vocabulary() const {
-        TheoryVocabulary v;
-        v.arithmetic = arithmetic;
-        v.integer = integer;
-        v.real = real;
-        v.words = words;
-        return v;
-    }
+    const char* missing_theory(const std::vector<std::string>& solver_names) const;
 };
 
 class TheoryFootprint {

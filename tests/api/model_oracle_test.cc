@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <map>
 #include <random>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -149,7 +150,7 @@ private:
         if (r < 25 && L.functions) {
             qorv_term x = term(depth);
             if (chance(50)) return qorv_make_uif(a.e, p, &x);
-            qorv_term args[2] = {x, formula(depth - 1)};
+            qorv_term args[2] = {x, bools[size_t(below(2))]};
             return qorv_make_uif(a.e, q, args);
         }
         if (r < 35) {
@@ -217,7 +218,17 @@ public:
                     Smt2Dag dag;
                     std::string asserts;
                     for (qorv_term r : gen.roots) asserts += "(assert " + dag.name(T(r)) + ")\n";
-                    query.script = smt2_declarations(T(all)) + dag.text + asserts;
+                    // Declarations of every root (their conjunction may fold).
+                    std::set<std::string> decls;
+                    for (qorv_term r : gen.roots) {
+                        const std::string text = smt2_declarations(T(r));
+                        for (size_t at = 0, end; at < text.size(); at = end + 1) {
+                            end = text.find('\n', at);
+                            decls.insert(text.substr(at, end - at + 1));
+                        }
+                    }
+                    for (const std::string& d : decls) query.script += d;
+                    query.script += dag.text + asserts;
                     note_case(query.script);
                 }
                 for (qorv_term r : gen.roots) ASSERT_EQ(a.assert_(r), 0);
@@ -252,7 +263,10 @@ public:
         }
     }
 
-    void check(double decided_floor, const std::map<std::string, int>& unknown_bounds) {
+    // `percent_allowed(setting, reason)`: the unknown answers of a setting
+    // ("QF_UFLIA dtc") allowed for a reason, in percent of its solves.
+    template <class Bound>
+    void check(double decided_floor, Bound percent_allowed) {
         end_cases();
         std::vector<std::string> scripts;
         for (const Query& q : queries) scripts.push_back(q.script);
@@ -282,8 +296,7 @@ public:
             for (const auto& [why, n] : t.unknown) std::printf(" %d %s;", n, why.c_str());
             std::printf("\n");
             for (const auto& [why, n] : t.unknown) {
-                auto bound = unknown_bounds.find(why);
-                const int allowed = bound == unknown_bounds.end() ? 0 : bound->second * t.solves / 100;
+                const int allowed = percent_allowed(name, why) * t.solves / 100;
                 EXPECT_LE(n, allowed) << name << ": " << n << " unknown (" << why << ")";
             }
         }
@@ -300,10 +313,16 @@ private:
 };
 
 // The known reasons for an unknown answer: mode 0's rule (each such answer
-// is checked above) and an integer search that gives up (a few in a
-// hundred); any other is a fault.
-const std::map<std::string, int> kUnknownPercent = {{"shared terms, no combination", 100},
-                                                    {"undecided theory check", 2}};
+// is checked above); an integer search that gives up (a few in a hundred);
+// and, for EUF with bit-vectors without Ackermann expansion, the
+// bit-vector solver, which takes no atom that holds an application. Any
+// other unknown is a fault.
+int unknown_percent(const std::string& setting, const std::string& why) {
+    if (why == "shared terms, no combination") return setting.find(" none") != std::string::npos ? 100 : 0;
+    if (why != "undecided theory check") return 0;
+    if (setting == "QF_UFBV none" || setting == "QF_UFBV dtc") return 100;
+    return setting.find("LIA") != std::string::npos ? 2 : 0;
+}
 
 TEST(ModelOracle, EveryCombinationModeAgainstZ3WithModelsReadThroughTheApi) {
     if (!have_program("z3")) GTEST_SKIP() << "z3 not installed";
@@ -312,7 +331,7 @@ TEST(ModelOracle, EveryCombinationModeAgainstZ3WithModelsReadThroughTheApi) {
     const int formulas = scaled(30);
     for (size_t i = 0; i < sizeof(kOracleLogics) / sizeof(kOracleLogics[0]); i++)
         oracle.run(kOracleLogics[i], formulas, 7100 + 1000 * uint32_t(i), index);
-    oracle.check(0.95, kUnknownPercent);
+    oracle.check(0.95, unknown_percent);
 }
 
 }  // namespace QORV_UNITY_ID

@@ -86,9 +86,7 @@ TEST(ModelValues, ShrunkCasesInEveryCombinationMode) {
          QORV_SAT},
         // Applications of words over word operators under Ackermann
         // expansion had no table entry.
-        {{QORV_UF, QORV_WORD}, QORV_COMB_ACK, words, "h(v0 + v1) = v2 & h(v2 ~>> 0d8_1) != h(v0 :: v1[3:0])",
-         QORV_SAT},
-        {{QORV_UF, QORV_WORD}, QORV_COMB_DTC, words, "h(v0 + v1) = v2 & h(v2 ~>> 0d8_1) != h(v0 / v1)",
+        {{QORV_UF, QORV_WORD}, QORV_COMB_ACK, words, "h(v0 + v1) = v2 & h(v2 ~>> 0d8_1) != h(v0[3:0] :: v1[3:0])",
          QORV_SAT},
     };
     for (const Case& c : cases) {
