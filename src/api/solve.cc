@@ -143,7 +143,8 @@ int Env::checked_sat() {
     if (!options.print_model || options.ack || options.dtc || !TheoryFootprint::mixes_euf(solver->tsolver_names) ||
         !asserted_footprint().shared)
         return QORV_SAT;
-    if (!model().has_model()) return QORV_UNKNOWN;  // the store said why
+    // A model that cannot be completed (the theories' values contradict
+    // each other) is no model either.
     if (!model_holds()) {
         log << loglevel(1) << "unknown: terms shared between EUF and arithmetic or bit-vectors, and no theory "
             << "combination; choose QORV_COMB_ACK or QORV_COMB_DTC with qorv_set_theory_combination" << EndLog;

@@ -243,12 +243,21 @@ public:
                 ApiModelCheck check(a.e);
                 if (answer == QORV_UNKNOWN) {
                     const std::string why = unknown_reason(log);
-                    t.unknown[why]++;
                     // Without a combination mode the answer stays open only
-                    // where the model read through the API is no model.
-                    if (why == "shared terms, no combination" && (check.holds(all) || !check.problems().empty()))
-                        ADD_FAILURE() << L.name << " none: unknown, but the API's values make the formula true or "
-                                      << "have holes\n" << check.report() << query.script;
+                    // where the model read through the API is no model: it
+                    // makes the formula false, or the theories' values could
+                    // not be completed into one (no values at all).
+                    if (why == "shared terms, no combination") {
+                        if (qorv_get_model_value(a.e, gen.roots[0]).repr == nullptr && log.find("no model") != std::string::npos)
+                            t.unknown["no model, no combination"]++;
+                        else if (check.holds(all) || !check.problems().empty())
+                            ADD_FAILURE() << L.name << " none: unknown, but the API's values make the formula true "
+                                          << "or have holes\n" << check.report() << query.script;
+                        else
+                            t.unknown[why]++;
+                        continue;
+                    }
+                    t.unknown[why]++;
                     continue;
                 }
                 const bool holds = check.holds(all);
@@ -319,6 +328,9 @@ private:
 // other unknown is a fault.
 int unknown_percent(const std::string& setting, const std::string& why) {
     if (why == "shared terms, no combination") return setting.find(" none") != std::string::npos ? 100 : 0;
+    // Unsatisfiable formulas that fool the search without a combination
+    // mode, whose values contradict each other: no model to read.
+    if (why == "no model, no combination") return setting.find(" none") != std::string::npos ? 3 : 0;
     if (why != "undecided theory check") return 0;
     if (setting == "QF_UFBV none" || setting == "QF_UFBV dtc") return 100;
     return setting.find("LIA") != std::string::npos ? 2 : 0;
