@@ -56,6 +56,9 @@ int Env::assert_formula(Term* t) {
     if (options.ack && interpolation) return -1;
     unsat_basis = UnsatBasis::NONE;
     level_formulas.back().push_back(t);
+    // What the formula asks of the theories, kept per level so a solve reads
+    // it without walking what earlier levels hold.
+    if (!t->is_boolean_constant()) level_vocabulary.back().merge(TheoryFootprint({t}).vocabulary());
     if (interpolation) {
         level_groups.back().push_back(classifier->current_group);
         classifier->excluded_groups.erase(classifier->current_group);  // live again
@@ -199,6 +202,7 @@ int Env::push_backtrack_point() {
         level_assumptions.back().ackermann = std::make_shared<const Ackermanizer>(ackermanizer);
     }
     level_formulas.emplace_back();
+    level_vocabulary.emplace_back();
     return 0;
 }
 
@@ -208,6 +212,7 @@ int Env::pop_backtrack_point() {
         if (level_group_vars.empty()) return -1;
         unsat_basis = UnsatBasis::NONE;
         level_formulas.pop_back();
+        level_vocabulary.pop_back();
         level_groups.pop_back();
         // A group leaves both sides only when none of its formulas is left
         // on the levels below.
@@ -226,6 +231,7 @@ int Env::pop_backtrack_point() {
     level_assumptions.pop_back();
     if (act != nullptr) solver->add_clause({formula->make_not(act)}, false, true);
     level_formulas.pop_back();
+    level_vocabulary.pop_back();
     return 0;
 }
 
