@@ -44,6 +44,22 @@ void purify_argument(Env* env, const Term* arg) {
         env->mark(&PreprocessFlags::purification);
 }
 
+// An equality between an application and arithmetic over other terms, or
+// whose side is arithmetic over an application (the atom hook may have
+// moved an application into a sum: f(x) = -2 * y is 2 * y + f(x) = 0),
+// needs purification.
+void purify_equality(Env* env, const Term* eq) {
+    if (eq->get_kind() != Term::TERM_EQUAL) return;
+    for (unsigned i = 0; i < 2; i++) {
+        const Term* side = eq->get_child(i);
+        const Term* other = eq->get_child(1 - i);
+        if (is_uif(side) && other->is_arithmetic()) purify_argument(env, other);
+        if (side->is_arithmetic())
+            for (unsigned j = 0; j < side->get_arity(); j++)
+                if (is_uif(side->get_child(j))) env->mark(&PreprocessFlags::purification);
+    }
+}
+
 // Forwards (env, Formula, operands...) to `build` unless an operand is null
 // or a term of another Formula.
 template <class Build, class... Ts>
@@ -212,7 +228,11 @@ qorv_term qorv_make_equal(qorv_env e, qorv_term a, qorv_term b) {
                      [](Env* env, Formula& f, Term* x, Term* y) -> Term* {
                          if (!qorv::api::equality_sorts_fit(x, y)) return nullptr;
                          Term* r = f.make_equal(x, y);
-                         return r->is_atom() ? env->canonize_atom(r) : r;
+                         if (!r->is_atom()) return r;
+                         purify_equality(env, r);
+                         r = env->canonize_atom(r);
+                         purify_equality(env, r);
+                         return r;
                      },
                      a, b);
 }

@@ -197,8 +197,12 @@ void ModelStore::get_model_values(SmtSolver& s, const TermSetById* hidden, const
         }
         collect_values(s, stack, true);
     }
-    if (root == nullptr) return;
-    stack.assign(1, root);
+    // The applications Ackermann expansion replaced too: after if-then-else
+    // removal they are over its fresh variables and occur in no atom (their
+    // variables do), yet their tables come from them.
+    stack.clear();
+    ack_map.for_each([&](const Term* app, Term*) { stack.push_back(const_cast<Term*>(app)); });
+    if (root != nullptr) stack.push_back(root);
     collect_values(s, stack, bool_model == nullptr);
 }
 

@@ -60,6 +60,17 @@ public:
         }
         return v.kind == ApiValue::BOOL && v.b;
     }
+    // The value of a term holds() met on its way (NONE when it met none).
+    ApiValue value_of(qorv_term t) const {
+        auto it = memo.find(T(t));
+        return it == memo.end() ? ApiValue() : it->second;
+    }
+    // The iterator's pairs, one a line.
+    std::string listing() const {
+        std::string r;
+        for (const auto& [t, v] : listed) r += "  " + t->to_str().substr(0, 200) + " = " + v->to_str() + "\n";
+        return r;
+    }
     const std::vector<std::string>& problems() const { return found; }
     std::string report() const {
         std::string r;

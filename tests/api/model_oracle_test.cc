@@ -263,10 +263,15 @@ public:
                 const bool holds = check.holds(all);
                 if (!holds) t.falsifying++;
                 if (!check.problems().empty()) t.holes++;
-                if (!holds || !check.problems().empty())
+                if (!holds || !check.problems().empty()) {
+                    std::string false_roots;
+                    for (size_t i = 0; i < gen.roots.size(); i++)
+                        if (!(check.value_of(gen.roots[i]).b)) false_roots += " " + std::to_string(i + 1);
                     ADD_FAILURE() << L.name << " " << kCombinationNames[m]
                                   << (holds ? ": the model has holes\n" : ": the model falsifies the formula\n")
-                                  << check.report() << query.script;
+                                  << check.report() << "assertions not true:" << false_roots << "\nthe model:\n"
+                                  << check.listing() << query.script;
+                }
             }
             queries.push_back(query);
         }

@@ -95,6 +95,53 @@ TEST(ModelValues, ShrunkCasesInEveryCombinationMode) {
     }
 }
 
+// Mixed terms built through the term functions (which set the
+// preprocessing the assertion needs, unlike the reader, which sets it all):
+// an equality between an application and arithmetic, a product of a
+// negation. Both combination modes over both arithmetic theories.
+TEST(ModelValues, MixedTermsBuiltThroughTheApi) {
+    for (qorv_theory arith : {QORV_LIA, QORV_LRA})
+        for (int comb : {QORV_COMB_ACK, QORV_COMB_DTC}) {
+            SCOPED_TRACE(std::to_string(arith) + " combination " + std::to_string(comb));
+            const qorv_type sort = arith == QORV_LIA ? QORV_INT : QORV_REAL;
+            auto env = [&](ApiEnv& a, qorv_term* x0, qorv_term* x1, qorv_decl* f, qorv_decl* p) {
+                qorv_add_theory(a.e, QORV_UF);
+                qorv_add_theory(a.e, arith);
+                qorv_set_theory_combination(a.e, comb);
+                *x0 = a.var("x0", sort);
+                *x1 = a.var("x1", sort);
+                qorv_type arg = sort;
+                *f = qorv_declare_uif(a.e, "f", sort, 1, &arg);
+                *p = qorv_declare_uif(a.e, "p", QORV_BOOL, 1, &arg);
+            };
+            {
+                // p(-(x0) * -1) & !p(x0): the product is x0.
+                ApiEnv a;
+                qorv_term x0, x1;
+                qorv_decl f, p;
+                env(a, &x0, &x1, &f, &p);
+                qorv_term same = qorv_make_times(a.e, qorv_make_negate(a.e, x0), a.num("-1"));
+                a.assert_(a.land(qorv_make_uif(a.e, p, &same), a.lnot(qorv_make_uif(a.e, p, &x0))));
+                EXPECT_EQ(a.solve(), QORV_UNSAT);
+            }
+            {
+                // f(x0) = -2 * x1 & x1 = 1 & f(x0) != f(x1): f(x0) is -2.
+                ApiEnv a;
+                qorv_term x0, x1;
+                qorv_decl f, p;
+                env(a, &x0, &x1, &f, &p);
+                qorv_term fx0 = qorv_make_uif(a.e, f, &x0), fx1 = qorv_make_uif(a.e, f, &x1);
+                qorv_term all = a.land(a.eq(fx0, qorv_make_times(a.e, a.num("-2"), x1)), a.eq(x1, a.num("1")));
+                all = a.land(all, a.lnot(a.eq(fx0, fx1)));
+                a.assert_(all);
+                ASSERT_EQ(a.solve(), QORV_SAT);
+                ApiModelCheck check(a.e);
+                EXPECT_TRUE(check.holds(all)) << check.report() << check.listing();
+                EXPECT_EQ(check.report(), "");
+            }
+        }
+}
+
 // The model is built when it is first read; only without a combination
 // mode, over terms EUF shares with another theory, is it built at the
 // answer (which rests on it).
