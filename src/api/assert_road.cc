@@ -6,6 +6,7 @@
 #include "api/api_guard.h"
 #include "api/env.h"
 #include "core/logger.h"
+#include "preprocess/bool_arg_expander.h"
 #include "preprocess/cnfizer.h"
 #include "preprocess/equality_splitter.h"
 #include "preprocess/ite_remover.h"
@@ -65,6 +66,7 @@ int Env::assert_formula(Term* t) {
     }
     if (t->is_boolean_constant()) return 0;
 
+    if (flags.boolean_arguments) BoolArgExpander(formula).expand();
     if (flags.ite_removal) IteRemover(formula).remove_term_ite();
     if (options.ack) {
         // The expansion works on what the passes above made of t (its term

@@ -39,13 +39,15 @@ struct PreprocessFlags {
     bool ite_removal = false;
     bool canonization = false;
     bool purification = false;
+    bool boolean_arguments = false;  // an application with a Boolean argument other than a constant
 
     void merge(const PreprocessFlags& o) {
         ite_removal |= o.ite_removal;
         canonization |= o.canonization;
         purification |= o.purification;
+        boolean_arguments |= o.boolean_arguments;
     }
-    void set_all() { ite_removal = canonization = purification = true; }
+    void set_all() { ite_removal = canonization = purification = boolean_arguments = true; }
 };
 
 class Env {

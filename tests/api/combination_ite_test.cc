@@ -4,7 +4,7 @@
 // known one, and every satisfiable answer's model is checked by evaluating
 // the formula from the values the API gives.
 #include "api_kit.h"
-#include "model_eval.h"
+#include "model_check.h"
 
 namespace qorv::test {
 namespace {
@@ -32,9 +32,9 @@ int solve_text(const TheorySet& set, int combination, const char* text, std::str
     EXPECT_EQ(a.assert_(f), 0);
     const int answer = a.solve();
     if (answer == QORV_SAT) {
-        ModelEval eval(a.e);
-        ::testing::AssertionResult ok = eval.holds(f);
-        if (!ok) *failure = ok.message();
+        ApiModelCheck check(a.e);
+        if (!check.holds(f)) *failure = "the model falsifies the formula\n";
+        *failure += check.report();
     }
     return answer;
 }

@@ -95,6 +95,30 @@ TEST(ModelValues, ShrunkCasesInEveryCombinationMode) {
     }
 }
 
+// Predicates with Boolean arguments in every combination mode: the answers
+// (the table read at the truth values the search gives the arguments) and
+// the models.
+TEST(ModelValues, BooleanArgumentsInEveryMode) {
+    const std::vector<Decl> objects = {{"c0", QORV_OTHER, {}}, {"c1", QORV_OTHER, {}}, {"b0", QORV_BOOL, {}},
+                                       {"b1", QORV_BOOL, {}},  {"b2", QORV_BOOL, {}},
+                                       {"q", QORV_BOOL, {QORV_OTHER, QORV_BOOL}}};
+    const struct {
+        const char* text;
+        int answer;
+    } cases[] = {
+        {"q(c0, b0) & !q(c0, b1) & !b0 & !b1", QORV_UNSAT},
+        {"q(c0, b0) & !q(c0, b1) & q(c0, b2) & !b0 & b2", QORV_UNSAT},
+        {"q(c0, b0) & !q(c1, b1) & c0 = c1 & (b0 | b1) & (!b0 | !b1) & q(c1, b1)", QORV_UNSAT},
+        {"q(c0, b0) & !q(c0, b1) & !q(c0, b2)", QORV_SAT},
+        {"q(c0, b0 & b1) & !q(c1, b1 | b2) & c0 = c1", QORV_SAT},
+    };
+    for (const auto& c : cases)
+        for (int comb : {QORV_COMB_NONE, QORV_COMB_ACK, QORV_COMB_DTC}) {
+            SCOPED_TRACE(std::string(c.text) + " combination " + std::to_string(comb));
+            EXPECT_TRUE(passes_in_child([&] { return solves_with_model({QORV_UF}, comb, objects, c.text, c.answer); }));
+        }
+}
+
 // Mixed terms built through the term functions (which set the
 // preprocessing the assertion needs, unlike the reader, which sets it all):
 // an equality between an application and arithmetic, a product of a
