@@ -37,8 +37,9 @@ struct Arith {
 // number's text is neither taken over by the number nor found as it.
 TEST(ArithmeticConstructors, NumbersNeverTakeADeclaredSymbol) {
     Formula f;
-    f.declare_variable("3", DataType(SimpleDataType::TYPE_BOOLEAN, 0));
-    f.declare_variable("1/2", DataType(INT, 0));
+    DataType boolean(SimpleDataType::TYPE_BOOLEAN, 0), integer(INT, 0);
+    f.declare_variable("3", boolean);
+    f.declare_variable("1/2", integer);
     for (const char* text : {"3", "1/2"}) {
         SCOPED_TRACE(text);
         Term* n = f.make_number(text);
