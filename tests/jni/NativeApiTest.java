@@ -532,10 +532,12 @@ public final class NativeApiTest {
                     check((Long) result == 0L, name + " of an environment handle");
                 } else if (!termInEverySlot && readsATerm && m.getReturnType() == String.class) {
                     check(result == null, name + " of an environment handle");
-                } else if (termInEverySlot && handles > 0 && name.startsWith("qorv_create_")) {
+                }
+                boolean creates = name.startsWith("qorv_create_") && m.getReturnType() == long.class;
+                if (termInEverySlot && handles > 0 && creates) {
                     check((Long) result == 0L, name + " of a term handle");
                 }
-                if (name.startsWith("qorv_create_")) {
+                if (creates) {
                     long made = (Long) result;
                     if (name.equals("qorv_create_model_iterator")) {
                         qorv_destroy_model_iterator(made);
