@@ -12,10 +12,9 @@
 //               clock's step)
 // Each L runs in a child process. The calls should cost the same whatever L.
 //
-// usage: env_call_cost [--max=L | --size=L] [--limit=SECONDS]
+// usage: env_call_cost [calls] [--max=L | --size=L] [--limit=SECONDS]
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <vector>
 
 #include "bench_util.h"
@@ -89,30 +88,12 @@ void run(unsigned live_count) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    std::vector<unsigned> sizes{1, 100, 1000, 10000};
-    unsigned limit = 3600;
-    for (int i = 1; i < argc; ++i) {
-        if (std::strncmp(argv[i], "--max=", 6) == 0) {
-            const unsigned m = unsigned(std::strtoul(argv[i] + 6, nullptr, 10));
-            while (!sizes.empty() && sizes.back() > m) sizes.pop_back();
-        } else if (std::strncmp(argv[i], "--size=", 7) == 0) {
-            sizes = {unsigned(std::strtoul(argv[i] + 7, nullptr, 10))};
-        } else if (std::strncmp(argv[i], "--limit=", 8) == 0) {
-            limit = unsigned(std::strtoul(argv[i] + 8, nullptr, 10));
-        } else {
-            std::fprintf(stderr, "usage: env_call_cost [--max=L | --size=L] [--limit=SECONDS]\n");
-            return 1;
-        }
-    }
+    const struct Family {
+        const char* name;
+    } families[] = {{"calls"}};
     std::printf("CPU microseconds per call\n%8s %10s %10s %10s %10s %10s\n", "live", "repr", "decl", "make_uif",
                 "create", "destroy");
-    for (unsigned n : sizes) {
-        const int r = qorv::bench::run_in_child(limit, [&] { run(n); });
-        if (r == 1) {
-            std::printf("%8u: over %u s of CPU time\n", n, limit);
-            break;
-        }
-        if (r == 2) std::printf("%8u: the run failed\n", n);
-    }
-    return 0;
+    return qorv::bench::run_size_table(argc, argv, families, {1, 100, 1000, 10000}, 3600,
+                                       "env_call_cost [calls] [--max=L | --size=L] [--limit=SECONDS]",
+                                       [](const Family&, unsigned n) { run(n); });
 }

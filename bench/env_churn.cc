@@ -6,10 +6,8 @@
 // resident set of the child and the CPU time per iteration. Memory that
 // stays with destroyed environments shows as a peak growing with the count.
 //
-// usage: env_churn [--max=N | --size=N] [--limit=SECONDS] [--vars=V]
+// usage: env_churn [lia] [--max=N | --size=N] [--limit=SECONDS]
 #include <cstdio>
-#include <cstdlib>
-#include <cstring>
 #include <string>
 #include <vector>
 
@@ -40,39 +38,18 @@ int one_query(int vars) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    std::vector<unsigned> sizes{1000, 10000, 100000};
-    unsigned limit = 3600;
-    int vars = 1000;
-    for (int i = 1; i < argc; ++i) {
-        if (std::strncmp(argv[i], "--max=", 6) == 0) {
-            const unsigned m = unsigned(std::strtoul(argv[i] + 6, nullptr, 10));
-            while (!sizes.empty() && sizes.back() > m) sizes.pop_back();
-        } else if (std::strncmp(argv[i], "--size=", 7) == 0) {
-            sizes = {unsigned(std::strtoul(argv[i] + 7, nullptr, 10))};
-        } else if (std::strncmp(argv[i], "--limit=", 8) == 0) {
-            limit = unsigned(std::strtoul(argv[i] + 8, nullptr, 10));
-        } else if (std::strncmp(argv[i], "--vars=", 7) == 0) {
-            vars = std::atoi(argv[i] + 7);
-        } else {
-            std::fprintf(stderr, "usage: env_churn [--max=N | --size=N] [--limit=SECONDS] [--vars=V]\n");
-            return 1;
-        }
-    }
+    const struct Family {
+        const char* name;
+    } families[] = {{"lia"}};
     std::printf("%10s %14s %16s %8s\n", "iterations", "peak RSS (MB)", "CPU/iteration", "answers");
-    for (unsigned n : sizes) {
-        const int r = qorv::bench::run_in_child(limit, [&] {
-            unsigned sat = 0;
-            const double t0 = cpu_sec();
-            for (unsigned i = 0; i < n; i++) sat += one_query(vars) == QORV_SAT ? 1 : 0;
-            const double per = (cpu_sec() - t0) / n;
-            std::printf("%10u %14.1f %13.1f us %8s\n", n, peak_rss_mb(), per * 1e6,
-                        sat == n ? "all sat" : "WRONG");
-        });
-        if (r == 1) {
-            std::printf("%10u: over %u s of CPU time\n", n, limit);
-            break;
-        }
-        if (r == 2) std::printf("%10u: the run failed\n", n);
-    }
-    return 0;
+    return qorv::bench::run_size_table(argc, argv, families, {1000, 10000, 100000}, 3600,
+                                       "env_churn [lia] [--max=N | --size=N] [--limit=SECONDS]",
+                                       [](const Family&, unsigned n) {
+                                           unsigned sat = 0;
+                                           const double t0 = cpu_sec();
+                                           for (unsigned i = 0; i < n; i++) sat += one_query(1000) == QORV_SAT;
+                                           const double per = (cpu_sec() - t0) / n;
+                                           std::printf("%10u %14.1f %13.1f us %8s\n", n, peak_rss_mb(),
+                                                       per * 1e6, sat == n ? "all sat" : "WRONG");
+                                       });
 }
