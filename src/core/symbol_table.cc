@@ -21,9 +21,9 @@ SymbolTable::SymbolTable() = default;
 SymbolTable::~SymbolTable() { clear(); }
 
 Symbol* SymbolTable::new_symbol(const std::string& name, const DataType& type) {
-    by_id.reserve(by_id.size() + 1);
+    by_id.push_back(nullptr);  // first, so that a failure leaves no record behind
     Symbol* s = symbol_records().alloc(0u);
-    by_id.push_back(s);
+    by_id.back() = s;
     s->set_id(++symbol_count);
     s->set_name(add_name(name));
     s->set_type(add_type(type));
