@@ -6,6 +6,7 @@
 // case runs in a child: a number that took a declared symbol over once
 // ended the process.
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "api_kit.h"
@@ -50,9 +51,10 @@ TEST(NumeralNames, ADeclaredNameDoesNotTakeItsNumberOver) {
     }
 }
 
-// A Boolean, word or integer variable named 3 (or -3): the number 3 stays an
+// A Boolean, word or real variable named 3 (or -3): the number 3 stays an
 // integer number, x <= 3 is an integer comparison, and the variable keeps
-// its own sort.
+// its own sort. A formula holding both prints, in either language, a text
+// that reads back as that formula.
 TEST(NumeralNames, NumbersKeepTheirTypeAndSymbolsTheirSort) {
     for (const char* name : {"3", "-3"}) {
         for (qorv_type declared : {QORV_BOOL, QORV_BV + 8, QORV_REAL}) {
@@ -65,7 +67,14 @@ TEST(NumeralNames, NumbersKeepTheirTypeAndSymbolsTheirSort) {
                 if (qorv_term_is_number(n) != 1 || qorv_term_get_type(n) != QORV_INT ||
                     qorv_term_get_type(named) != declared || qorv_term_is_variable(named) != 1)
                     return false;
-                a.assert_(a.land(qorv_make_leq(a.e, x, n), qorv_make_geq(a.e, x, n)));
+                qorv_term f = a.land(qorv_make_leq(a.e, x, n), qorv_make_geq(a.e, x, n));
+                if (declared == QORV_BOOL) f = a.land(f, named);
+                for (auto [print, read] :
+                     {std::pair{qorv_to_qorv, qorv_from_qorv}, std::pair{qorv_to_smtlib, qorv_from_smt}}) {
+                    const std::string text = take_text(print(a.e, f));
+                    if (read(a.e, text.c_str()).repr != f.repr) return std::printf("%s", text.c_str()), false;
+                }
+                a.assert_(f);
                 return a.solve() == QORV_SAT && value_text(a.e, x) == name;
             })) << name << " declared with sort " << declared;
         }
