@@ -41,7 +41,7 @@ TEST(ParserManager, AutomaticFormatFollowsTheSmtSuffix) {
     }
 }
 
-TEST(ParserManager, FileParseResetsThePositionStringParseKeepsIt) {
+TEST(ParserManager, AcceptedParsesResetThePosition) {
     ParserManager& pm = the_parser_manager();
     LexerManager& lm = the_lexer_manager();
     test::TempFile file("VAR a : BOOLEAN\nFORMULA a\n", ".q");
