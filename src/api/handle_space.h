@@ -22,7 +22,10 @@ namespace qorv::api {
 class HandleSpace {
 public:
     enum class Kind : uint8_t { ENV, ITERATOR, TERMS, SYMBOLS };
-    static constexpr unsigned BLOCK_BITS = 10;
+    // Smaller blocks where a handle has 32 bits: every environment that
+    // hands out terms and declarations takes at least three blocks, and the
+    // space (2^32 / BLOCK_SIZE blocks) must last for tens of millions of them.
+    static constexpr unsigned BLOCK_BITS = sizeof(uintptr_t) == 4 ? 6 : 10;
     static constexpr uintptr_t BLOCK_SIZE = uintptr_t(1) << BLOCK_BITS;
 
     struct Block {
