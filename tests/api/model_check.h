@@ -55,7 +55,7 @@ public:
         const ApiValue v = eval(T(formula));
         if (v.kind != ApiValue::BOOL) problem("the formula has no truth value", T(formula));
         for (const auto& [t, v2] : listed) {
-            const qorv_term got = qorv_get_model_value(e, handle_of(const_cast<Term*>(t)));
+            const qorv_term got = qorv_get_model_value(e, handle_of(e, const_cast<Term*>(t)));
             if (T(got) != v2) problem("the iterator's value differs from qorv_get_model_value", t);
         }
         return v.kind == ApiValue::BOOL && v.b;
@@ -106,7 +106,7 @@ private:
     }
     // The API's value of t, of t's sort; a hole when it has none.
     ApiValue api_value(Term* t) {
-        const ApiValue v = of(qorv_get_model_value(e, handle_of(t)));
+        const ApiValue v = of(qorv_get_model_value(e, handle_of(e, t)));
         const SimpleDataType s = t->get_output_type();
         if (v.kind == ApiValue::NONE) {
             problem("no value", t);
@@ -149,7 +149,7 @@ inline ApiValue ApiModelCheck::eval(Term* root) {
         // Atoms and if-then-else terms: the API's value is the test's.
         if (v.kind != ApiValue::NONE && (t->is_atom() || t->get_kind() == Term::TERM_ITE) &&
             t->get_kind() != Term::TERM_UIF && t->get_kind() != Term::TERM_VARIABLE && !t->is_boolean_constant()) {
-            const ApiValue got = of(qorv_get_model_value(e, handle_of(t)));
+            const ApiValue got = of(qorv_get_model_value(e, handle_of(e, t)));
             if (!(got == v)) problem("the API values the term " + got.text() + ", the test " + v.text(), t);
         }
         memo[t] = v;
@@ -207,13 +207,13 @@ inline ApiValue ApiModelCheck::fold(Term* t, const std::vector<ApiValue>& a) {
             if (v.kind == ApiValue::NONE) return r;
             lits.push_back(literal(v));
         }
-        qorv_decl d = qorv_term_get_decl(handle_of(t));
+        qorv_decl d = qorv_term_get_decl(handle_of(e, t));
         Term* entry = T(qorv_make_uif(e, d, lits.data()));
         const ApiValue table = api_value(entry);
         const ApiValue own = api_value(t);
         if (!(table == own)) problem("the application's value differs from its table's " + table.text(), t);
         auto it = listed.find(entry);
-        if (it == listed.end() || !(of(handle_of(it->second)) == table))
+        if (it == listed.end() || !(of(handle_of(e, it->second)) == table))
             problem("the iterator lacks the table entry " + entry->to_str(), t);
         return table;
     }
