@@ -6,6 +6,7 @@
 #include "api/api_guard.h"
 #include "api/env.h"
 #include "core/logger.h"
+#include "preprocess/bool_arg_expander.h"
 #include "preprocess/cnfizer.h"
 #include "preprocess/equality_splitter.h"
 #include "preprocess/ite_remover.h"
@@ -56,12 +57,16 @@ int Env::assert_formula(Term* t) {
     if (options.ack && interpolation) return -1;
     unsat_basis = UnsatBasis::NONE;
     level_formulas.back().push_back(t);
+    // What the formula asks of the theories, kept per level so a solve reads
+    // it without walking what earlier levels hold.
+    if (!t->is_boolean_constant()) level_vocabulary.back().merge(TheoryFootprint({t}).vocabulary());
     if (interpolation) {
         level_groups.back().push_back(classifier->current_group);
         classifier->excluded_groups.erase(classifier->current_group);  // live again
     }
     if (t->is_boolean_constant()) return 0;
 
+    if (flags.boolean_arguments) BoolArgExpander(formula).expand();
     if (flags.ite_removal) IteRemover(formula).remove_term_ite();
     if (options.ack) {
         // The expansion works on what the passes above made of t (its term
@@ -199,6 +204,7 @@ int Env::push_backtrack_point() {
         level_assumptions.back().ackermann = std::make_shared<const Ackermanizer>(ackermanizer);
     }
     level_formulas.emplace_back();
+    level_vocabulary.emplace_back();
     return 0;
 }
 
@@ -208,6 +214,7 @@ int Env::pop_backtrack_point() {
         if (level_group_vars.empty()) return -1;
         unsat_basis = UnsatBasis::NONE;
         level_formulas.pop_back();
+        level_vocabulary.pop_back();
         level_groups.pop_back();
         // A group leaves both sides only when none of its formulas is left
         // on the levels below.
@@ -226,6 +233,7 @@ int Env::pop_backtrack_point() {
     level_assumptions.pop_back();
     if (act != nullptr) solver->add_clause({formula->make_not(act)}, false, true);
     level_formulas.pop_back();
+    level_vocabulary.pop_back();
     return 0;
 }
 

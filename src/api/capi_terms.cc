@@ -36,12 +36,41 @@ void purify_operands(Env* env, const Term* a, const Term* b) {
     if (is_uif(a) || (b != nullptr && is_uif(b))) env->mark(&PreprocessFlags::purification);
 }
 
+// An arithmetic operator (not a number, a variable or an application).
+bool is_interpreted_compound(const Term* t) {
+    const auto k = t->get_kind();
+    return t->is_arithmetic() && k != Term::TERM_NUMBER && k != Term::TERM_UNSIGNED && k != Term::TERM_VARIABLE;
+}
+
 // A compound arithmetic argument of a function application needs
 // purification (numbers and variables do not).
 void purify_argument(Env* env, const Term* arg) {
-    const auto k = arg->get_kind();
-    if (arg->is_arithmetic() && k != Term::TERM_NUMBER && k != Term::TERM_VARIABLE)
-        env->mark(&PreprocessFlags::purification);
+    if (is_interpreted_compound(arg)) env->mark(&PreprocessFlags::purification);
+}
+
+// An argument of an application: a compound arithmetic one needs
+// purification, a Boolean one other than a constant (of a predicate) the
+// expansion of Boolean arguments.
+void note_argument(Env* env, const Term* arg) {
+    purify_argument(env, arg);
+    if (arg->get_output_type().is_boolean() && !arg->is_boolean_constant())
+        env->mark(&PreprocessFlags::boolean_arguments);
+}
+
+// An equality between an application and arithmetic over other terms, or
+// whose side is arithmetic over an application (the atom hook may have
+// moved an application into a sum: f(x) = -2 * y is 2 * y + f(x) = 0),
+// needs purification.
+void purify_equality(Env* env, const Term* eq) {
+    if (eq->get_kind() != Term::TERM_EQUAL) return;
+    for (unsigned i = 0; i < 2; i++) {
+        const Term* side = eq->get_child(i);
+        const Term* other = eq->get_child(1 - i);
+        if (is_uif(side)) purify_argument(env, other);
+        if (is_interpreted_compound(side))
+            for (unsigned j = 0; j < side->get_arity(); j++)
+                if (is_uif(side->get_child(j))) env->mark(&PreprocessFlags::purification);
+    }
 }
 
 template <class Build, size_t N, size_t... I>
@@ -201,7 +230,7 @@ qorv_term qorv_make_uif(qorv_env e, qorv_decl d, qorv_term* args) {
             list[i] = term_in(env, args[i]);
             if (list[i] == nullptr) return qorv_null_term;
         }
-        for (Term* a : list) purify_argument(env, a);
+        for (Term* a : list) note_argument(env, a);
         return env->handle(env->formula->make_UIF(s, list));
     });
 }
@@ -225,7 +254,11 @@ qorv_term qorv_make_equal(qorv_env e, qorv_term a, qorv_term b) {
                      [](Env* env, Formula& f, Term* x, Term* y) -> Term* {
                          if (!qorv::api::equality_sorts_fit(x, y)) return nullptr;
                          Term* r = f.make_equal(x, y);
-                         return r->is_atom() ? env->canonize_atom(r) : r;
+                         if (!r->is_atom()) return r;
+                         purify_equality(env, r);
+                         r = env->canonize_atom(r);
+                         purify_equality(env, r);
+                         return r;
                      },
                      a, b);
 }
@@ -384,7 +417,7 @@ qorv_term qorv_replace_args(qorv_env e, qorv_term t, qorv_term* args) {
         if (!qorv::api::arguments_fit(old, list)) return qorv_null_term;
         const auto k = old->get_kind();
         if (k == Term::TERM_UIF) {
-            for (Term* a : list) purify_argument(env, a);
+            for (Term* a : list) note_argument(env, a);
         } else if (old->is_arithmetic()) {
             for (Term* a : list)
                 if (is_uif(a)) env->mark(&PreprocessFlags::purification);

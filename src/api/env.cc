@@ -48,6 +48,7 @@ Env::Env(Env* creator, NoEngine) {
     // the normal form with <= only.
     canonizer.reset(new Canonizer(formula, creator == nullptr));
     level_formulas.emplace_back();
+    level_vocabulary.emplace_back();
     level_groups.emplace_back();
     register_options();
     ackermanizer = Ackermanizer(formula);
@@ -100,6 +101,9 @@ void Env::reset() {
     unsat_basis = UnsatBasis::NONE;
     atom_polarities.clear();
     level_formulas.assign(1, std::vector<Term*>());
+    level_vocabulary.assign(1, TheoryVocabulary());
+    footprint_roots.clear();
+    footprint_of_roots = TheoryFootprint();
     level_assumptions.clear();
     allsat_selector = nullptr;
     allsat_atoms.clear();

@@ -40,13 +40,15 @@ struct PreprocessFlags {
     bool ite_removal = false;
     bool canonization = false;
     bool purification = false;
+    bool boolean_arguments = false;  // an application with a Boolean argument other than a constant
 
     void merge(const PreprocessFlags& o) {
         ite_removal |= o.ite_removal;
         canonization |= o.canonization;
         purification |= o.purification;
+        boolean_arguments |= o.boolean_arguments;
     }
-    void set_all() { ite_removal = canonization = purification = true; }
+    void set_all() { ite_removal = canonization = purification = boolean_arguments = true; }
 };
 
 // What every environment over one Formula shares: the Formula itself,
@@ -115,11 +117,12 @@ public:
     Term* asserted_conjunction();
 
     // ---- solving (solve.cc) ----
-    // A satisfiable answer stands only with a model behind it: unknown when
-    // the atoms use operators that no added theory interprets, when the
-    // model store cannot complete a model, and, without a combination mode,
-    // when terms are shared between EUF and another theory and the model
-    // does not make the formula true. Each case says why at log level 1.
+    // Unknown instead of satisfiable when the atoms use operators that no
+    // added theory interprets, and, without a combination mode, when terms
+    // are shared between EUF and another theory and the model does not make
+    // the formula true (only there is the model built at the answer; its
+    // values stay readable). Each case says why at log level 1. Otherwise
+    // the model is built when it is first read.
     int solve();
     // `important` null: the atoms of the previous enumeration.
     int all_sat(const std::vector<Term*>* important, qorv_all_sat_model_callback cb,
@@ -146,7 +149,8 @@ public:
     int get_theory_lemmas(std::vector<Term*>* out) const;
 
     // ---- models (model.cc) ----
-    // The model of the last satisfiable answer, built on first use.
+    // The model of the last satisfiable answer, built on first use (without
+    // a model when building it failed: no values, a log line says why).
     ModelStore& model();
     // The value of t; null when the model has none or the value is an
     // arithmetic term that is not a number.
@@ -177,7 +181,8 @@ public:
     PolarityMap atom_polarities;
     std::unique_ptr<SmtSolver> solver;  // null in a tcc environment
     std::unique_ptr<ModelStore> model_store;  // dropped by solve, all-sat, reset
-    // The last solve left its satisfiable search open: no values are read.
+    // The last solve answered unknown for operators no added theory reads:
+    // no values are read.
     bool model_withheld = false;
     TermMap<Term*> model_term_map;             // never filled
     std::vector<int> theories;
@@ -219,6 +224,8 @@ public:
     };
     std::vector<Level> level_assumptions;
     std::vector<std::vector<Term*>> level_formulas;  // base level first
+    // Per level, what its formulas ask of the theories.
+    std::vector<TheoryVocabulary> level_vocabulary;
 
     Term* allsat_selector = nullptr;
     // The atoms of the last enumeration that was given a list.

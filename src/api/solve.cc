@@ -114,11 +114,7 @@ int Env::solve() {
     }
     if (allsat_selector != nullptr) solver->add_clause({formula->make_not(allsat_selector)}, false, true);
     try {
-        if (solver->solve(level_assumption_terms())) {
-            const int answer = checked_sat();
-            model_withheld = answer != QORV_SAT;
-            return answer;
-        }
+        if (solver->solve(level_assumption_terms())) return checked_sat();
         unsat_basis = UnsatBasis::SEARCH;
         return QORV_UNSAT;
     } catch (const TheorySolver::ExceptionIncomplete&) {
@@ -137,21 +133,24 @@ const TheoryFootprint& Env::asserted_footprint() {
 
 int Env::checked_sat() {
     Logger& log = the_logger();
-    const TheoryFootprint& footprint = asserted_footprint();
-    if (const char* missing = footprint.missing_theory(solver->tsolver_names)) {
+    TheoryVocabulary vocabulary;
+    for (const TheoryVocabulary& v : level_vocabulary) vocabulary.merge(v);
+    if (const char* missing = vocabulary.missing_theory(solver->tsolver_names)) {
         log << loglevel(1) << "unknown: the formula uses operators that no theory of the environment "
             << "interprets; add " << missing << " with qorv_add_theory" << EndLog;
+        model_withheld = true;
         return QORV_UNKNOWN;
     }
-    if (!options.print_model) return QORV_SAT;
-    const bool combined = options.ack || options.dtc;
-    if (!combined && footprint.shared && TheoryFootprint::mixes_euf(solver->tsolver_names) && !model_holds()) {
+    // Only without a combination mode, over terms EUF shares with another
+    // theory, does the answer rest on the model: it is built here.
+    if (!options.print_model || options.ack || options.dtc || !TheoryFootprint::mixes_euf(solver->tsolver_names) ||
+        !asserted_footprint().shared)
+        return QORV_SAT;
+    // A model that cannot be completed (the theories' values contradict
+    // each other) is no model either.
+    if (!model_holds()) {
         log << loglevel(1) << "unknown: terms shared between EUF and arithmetic or bit-vectors, and no theory "
             << "combination; choose QORV_COMB_ACK or QORV_COMB_DTC with qorv_set_theory_combination" << EndLog;
-        return QORV_UNKNOWN;
-    }
-    if (!model().has_model()) {
-        log << loglevel(1) << "unknown: the search found no model that the model store could complete" << EndLog;
         return QORV_UNKNOWN;
     }
     return QORV_SAT;

@@ -29,6 +29,7 @@ void ErrorManager::print_message(bool error, bool warning, const std::string& te
 }
 
 void ErrorManager::post_error(agent_t, const std::string& text) {
+    if (recoverable > 0) throw Failure(text);
     ++num_errors;
     print_message(true, false, text);
     os::exit_process(-1);

@@ -43,7 +43,10 @@ bool DtcManager::is_euf(const Term* t, bool numbers) {
 
 bool DtcManager::is_math(const Term* t) {
     if (t->get_kind() == Term::TERM_EQUAL) return is_math(t->get_child(0)) && is_math(t->get_child(1));
-    return t->is_arithmetic();
+    // Bit-vector operators and comparisons are the other theory's terms as
+    // arithmetic ones are: their variables are that theory's.
+    const uint32_t k = t->get_kind();
+    return t->is_arithmetic() || (k >= Term::TERM_WORD_ULT && k <= Term::TERM_WORD_POPCOUNT);
 }
 
 void DtcManager::tell_atoms(const std::vector<Term*>& atoms, SmtSolver* engine) {

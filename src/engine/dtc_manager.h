@@ -26,7 +26,7 @@ class DtcManager {
 public:
     struct TheoryFlags {
         bool euf = false;   // occurs in an EUF context
-        bool math = false;  // occurs in an arithmetic context
+        bool math = false;  // occurs in an arithmetic or bit-vector context
     };
 
     explicit DtcManager(Formula* f) : formula(f) {}

@@ -199,33 +199,32 @@ LinearTerm LinearTermMapper::make_linear(Term* atom, bool negated) {
     form.atom = atom;
     form.negated = negated;
 
+    // Each summand with its factor: a product with a number scales its other
+    // factor, whatever that is (c * (x - y) is c * x - c * y).
     for (int side = 0; side < 2; side++) {
         stack.clear();
-        stack.emplace_back(atom->get_child(side), side == 0);
+        stack.emplace_back(atom->get_child(side), mpq_class(side == 0 ? 1 : -1));
         while (!stack.empty()) {
             Term* t = stack.back().first;
-            const bool plus = stack.back().second;
+            const mpq_class factor = std::move(stack.back().second);
             stack.pop_back();
             switch (t->get_kind()) {
                 case Term::TERM_VARIABLE:
                 case Term::TERM_UIF:
-                    form.coeffs[variable(t, false)] += plus ? 1 : -1;
+                    form.coeffs[variable(t, false)] += factor;
                     break;
                 case Term::TERM_NUMBER:
-                    if (plus)
-                        form.constant -= *t->to_number();
-                    else
-                        form.constant += *t->to_number();
+                    form.constant -= factor * *t->to_number();
                     break;
                 case Term::TERM_PLUS:
-                    for (unsigned i = 0; i < t->get_arity(); i++) stack.emplace_back(t->get_child(i), plus);
+                    for (unsigned i = 0; i < t->get_arity(); i++) stack.emplace_back(t->get_child(i), factor);
                     break;
                 case Term::TERM_MINUS:
-                    stack.emplace_back(t->get_child(0), plus);
-                    stack.emplace_back(t->get_child(1), !plus);
+                    stack.emplace_back(t->get_child(0), factor);
+                    stack.emplace_back(t->get_child(1), -factor);
                     break;
                 case Term::TERM_NEGATE:
-                    stack.emplace_back(t->get_child(0), !plus);
+                    stack.emplace_back(t->get_child(0), -factor);
                     break;
                 case Term::TERM_TIMES: {
                     Term* a = t->get_child(0);
@@ -233,11 +232,7 @@ LinearTerm LinearTermMapper::make_linear(Term* atom, bool negated) {
                     if (!a->is_number() && !b->is_number())
                         mapper_error("product without a numeric factor", t);
                     const mpq_class& c = a->is_number() ? *a->to_number() : *b->to_number();
-                    mpq_class& coeff = form.coeffs[variable(a->is_number() ? b : a, false)];
-                    if (plus)
-                        coeff += c;
-                    else
-                        coeff -= c;
+                    stack.emplace_back(a->is_number() ? b : a, factor * c);
                     break;
                 }
                 default:

@@ -97,7 +97,7 @@ private:
     std::vector<int> cache_slot;
     std::deque<LinearTerm> forms;
     LinearTerm& store(int id, LinearTerm&& form);
-    std::vector<std::pair<Term*, bool>> stack;  // scratch of make_linear
+    std::vector<std::pair<Term*, mpq_class>> stack;  // scratch of make_linear: summand, factor
 };
 
 }  // namespace qorv

@@ -4,14 +4,16 @@
 // repair is in model_store_repair.cc.
 #include "engine/model_store.h"
 
+#include <algorithm>
+#include <map>
 #include <set>
 
+#include "core/error_manager.h"
 #include "core/formula.h"
 #include "core/logger.h"
 #include "core/symbol.h"
 #include "core/symbol_table.h"
 #include "engine/smt_solver.h"
-#include "theorysolver/bvsolver/bv_normaliser.h"
 #include "theorysolver/eqsolver/eq_solver.h"
 
 namespace qorv {
@@ -56,25 +58,54 @@ public:
 ModelStore::ModelStore(Formula* f, SmtSolver& s, TermMap<Term*>& defs, TermMap<Term*>& acks,
                        const TermSetById& excluded_terms)
     : formula(f), solver(s), definitions(defs), ack_map(acks) {
+    // An error while building (a term the store cannot make, say) leaves
+    // the store without a model; it never ends the process.
+    try {
+        RecoverableErrors recoverable;
+        build(excluded_terms);
+    } catch (const ErrorManager::Failure& failure) {
+        formula = f;  // the repair may have been working in its own
+        give_up(failure.what());
+    }
+    if (!valid) {
+        evaluator.reset();
+        the_logger() << loglevel(1) << "no model: " << failure_reason << EndLog;
+    }
+}
+
+void ModelStore::build(const TermSetById& excluded_terms) {
     std::vector<Term*> bool_model;
     solver.get_bool_model(bool_model);
+    // Ackermann variables stand for applications: they are never values.
+    ack_map.for_each([&](const Term*, Term* av) { excluded[av] = 1; });
     get_model_values(solver, &excluded_terms, &bool_model);
     extend_to_full_model(bool_model);
     if (!check_model_on_disequalities(bool_model)) split_disequalities_and_fix_model(bool_model);
-    if (valid && (!excluded.empty() || !excluded_terms.empty())) rebuild_without_excluded(excluded_terms);
+    if (!valid) return;
+    if (!excluded.empty() || !excluded_terms.empty()) rebuild_without_excluded(excluded_terms);
     partial_map.clear();
+    evaluator = std::make_unique<ModelEvaluator>(formula, model_map);
+    // Every application of the asserted formulas has a value: those the
+    // search replaced take their table's at their arguments' values (the
+    // walk met arguments first), those it never needed a default one.
+    for (Term* app : replaced_applications) evaluator->complete(app);
+    evaluator->forget();
 }
 
 ModelStore::~ModelStore() = default;
 
-Term* ModelStore::get_model_value(Term* t) const { return lookup(model_map, t); }
+Term* ModelStore::get_model_value(Term* t) {
+    if (Term* v = lookup(model_map, t)) return v;
+    if (!valid || !evaluator) return nullptr;
+    return evaluator->value(t);
+}
 
 bool ModelStore::good_model_value(const Term* t) {
     return t->get_kind() == Term::TERM_TRUE || t->get_kind() == Term::TERM_FALSE || t->is_number();
 }
 
 void ModelStore::give_up(const char* why) {
-    the_logger() << loglevel(2) << "MODEL: no model (" << why << ")" << EndLog;
+    failure_reason = why;
     valid = false;
     model_map.clear();
     partial_map.clear();
@@ -91,6 +122,13 @@ void ModelStore::rebuild_without_excluded(const TermSetById& excluded_terms) {
 // ---- rebuilding over values -----------------------------------------------------------
 
 Term* ModelStore::rebuild(Term* t, std::vector<Term*>& values) {
+    // An interpreted operator over values is folded to its value (the
+    // constructors fold few operators, words hardly any).
+    if (!is_application(t) && t->get_arity() > 0 &&
+        std::all_of(values.begin(), values.end(), [](Term* v) { return ModelEvaluator::is_value(v); })) {
+        ModelEvaluator fold(formula, model_map);
+        if (Term* v = fold.fold(t, values)) return v;
+    }
     if (is_application(t)) {
         // Values of another sort than the function's argument (a fresh
         // integer standing for an object, say) make no table entry.
@@ -141,25 +179,35 @@ bool ModelStore::mentions(Term* t, const TermSetById& terms, TermMap<char>& memo
 void ModelStore::get_model_values(SmtSolver& s, const TermSetById* hidden, const std::vector<Term*>* bool_model) {
     cache.clear();
     model_map.clear();
-    Logger& log = the_logger();
     Term* root = formula->get_root_term();
-    if (root == nullptr) return;
-    std::vector<Term*> stack{root};
-    if (hidden != nullptr && !hidden->empty()) {
-        // The engine solved atoms over fresh variables that stand for terms
-        // of the root (purification): the variables' values and the
-        // applications over them (p(v) for p(f(x))) give function-table
-        // entries; the equalities v = t of the Boolean model tie them to
-        // the root's terms in the completion.
-        for (Term* h : *hidden) stack.push_back(h);
-        if (bool_model != nullptr) {
-            TermMap<char> memo;
-            for (Term* l : *bool_model) {
-                Term* a = l->get_kind() == Term::TERM_NOT ? l->get_child(0) : l;
-                if (mentions(a, *hidden, memo)) stack.push_back(a);
-            }
+    // First the terms the search solved: the atoms of the Boolean model (over
+    // the fresh variables of if-then-else removal and purification too) and
+    // the purification variables; their applications give the function
+    // tables. Then the asserted formulas: an application there that no
+    // solver values is one the search replaced (by a fresh variable, or by
+    // an application over one); its value is the table's at its arguments'
+    // values, given at the end.
+    std::vector<Term*> stack;
+    if (bool_model != nullptr) {
+        if (hidden != nullptr)
+            for (Term* h : *hidden) stack.push_back(h);
+        for (Term* l : *bool_model) {
+            Term* a = l->get_kind() == Term::TERM_NOT ? l->get_child(0) : l;
+            if (!is_variable(a)) stack.push_back(a);
         }
+        collect_values(s, stack, true);
     }
+    // The applications Ackermann expansion replaced too: after if-then-else
+    // removal they are over its fresh variables and occur in no atom (their
+    // variables do), yet their tables come from them.
+    stack.clear();
+    ack_map.for_each([&](const Term* app, Term*) { stack.push_back(const_cast<Term*>(app)); });
+    if (root != nullptr) stack.push_back(root);
+    collect_values(s, stack, bool_model == nullptr);
+}
+
+void ModelStore::collect_values(SmtSolver& s, std::vector<Term*>& stack, bool solved) {
+    Logger& log = the_logger();
     while (!stack.empty()) {
         Term* t = stack.back();
         if (find_in_cache(t) != nullptr) {
@@ -170,25 +218,38 @@ void ModelStore::get_model_values(SmtSolver& s, const TermSetById* hidden, const
         stack.pop_back();
         store_in_cache(t, t);
         if (!is_variable(t) && !is_application(t)) continue;
+        if (excluded.find(t) != nullptr) continue;
         log << loglevel(3) << "GETTING MODEL VALUE FOR " << t << EndLog;
         Term* v = s.get_model_value(t);
+        Term* av = is_application(t) ? lookup(ack_map, t) : nullptr;
         if (is_variable(t) && is_boolean(t)) {
             if (v != nullptr && v != t) {
                 model_map.assign(t, v);
                 log << loglevel(3) << "GOT MODEL VALUE FOR " << t << ": " << v << EndLog;
+            } else if (!solved) {
+                model_map.assign(t, formula->make_false());  // the search left it open
             }
         } else if (v != nullptr && v != t && partial_map.find(t) == nullptr) {
             partial_map.assign(t, v);
             log << loglevel(3) << "GOT PARTIAL MODEL VALUE FOR " << t << ": " << v << EndLog;
-        } else if (!is_boolean(t)) {
+        } else if (!is_boolean(t) && (solved || is_variable(t) || av != nullptr)) {
             unvalued_terms.push_back(t);
         }
-        if (is_application(t)) {
-            // The Ackermann variable is valued like a variable of the formula
-            // and kept out of the model.
-            if (Term* av = lookup(ack_map, t)) {
-                excluded[av] = 1;
-                stack.push_back(av);
+        // Its table entry is made below; one the completion leaves out (an
+        // application the search never needed, one it replaced) is filled
+        // at the end.
+        if (!solved && is_application(t)) replaced_applications.push_back(t);
+        // The Ackermann variable is valued like a variable of the formula
+        // and kept out of the model.
+        if (av != nullptr && excluded[av] != 2) {
+            excluded[av] = 2;  // valued
+            Term* w = s.get_model_value(av);
+            if (is_boolean(av)) {
+                if (w != nullptr && w != av) model_map.assign(av, w);
+            } else if (w != nullptr && w != av) {
+                if (partial_map.find(av) == nullptr) partial_map.assign(av, w);
+            } else {
+                unvalued_terms.push_back(av);
             }
         }
     }
@@ -311,6 +372,7 @@ void ModelStore::extend_to_full_model(const std::vector<Term*>& bool_model) {
         }
     }
     mpq_class cur = -1;
+    std::map<unsigned, mpq_class> word_cur;  // the last word value taken, by width
     for (Term* r : reps) {
         Term* r2 = es.get_representative(r);
         if (is_boolean(r2)) continue;
@@ -322,15 +384,24 @@ void ModelStore::extend_to_full_model(const std::vector<Term*>& bool_model) {
         if (value == nullptr) {
             if (r2->is_number() || r2->get_kind() == Term::TERM_TRUE) continue;
             // cur only grows, so the values taken here need not join `used`.
+            // A word takes a word of its width: the next one not in use,
+            // or 0 once the width has none left.
+            mpq_class& next = r2->is_word() ? word_cur.emplace(r2->get_width(), -1).first->second : cur;
             do {
-                cur += 1;
-            } while (used.count(cur) != 0);
-            value = formula->make_number(cur);
+                next += 1;
+            } while (used.count(next) != 0);
+            if (r2->is_word()) {
+                mpz_class top;
+                mpz_ui_pow_ui(top.get_mpz_t(), 2, r2->get_width());
+                value = formula->make_word_constant(next < top ? next : mpq_class(0), r2->get_width());
+            } else {
+                value = formula->make_number(cur);
+            }
             if (is_variable(r2)) {
                 model_map.assign(r2, value);
                 applied.clear();
             }
-            if (log.verbosity >= 2) log << loglevel(2) << "REPR: " << r2 << " --> " << cur.get_str() << EndLog;
+            if (log.verbosity >= 2) log << loglevel(2) << "REPR: " << r2 << " --> " << value << EndLog;
         }
         assert_in(es, formula->make_equal(r2, value), "asserting ", "");
     }
@@ -400,6 +471,14 @@ void ModelStore::do_compute_model_value(eqsolver::EqSolver& es, Term* t) {
         }
         if (s->is_number() || s->get_arity() == 0) {
             Term* r = is_variable(s) ? es.get_representative(s) : nullptr;
+            // A Boolean variable the search left open (an argument of an
+            // application only): the value of its class, given in turn
+            // false, true, false ... so two classes differ where they can.
+            if (r != nullptr && is_boolean(s) && !good_model_value(r)) {
+                Term*& v = boolean_classes[r];
+                if (v == nullptr) v = boolean_classes.size() % 2 == 1 ? formula->make_false() : formula->make_true();
+                r = v;
+            }
             if (r != nullptr) {
                 if (logged) log << loglevel(2) << "SETTING: " << s << " --> " << r << EndLog;
                 model_map.assign(s, r);
@@ -519,39 +598,19 @@ bool ModelStore::check_model_on_disequalities(const std::vector<Term*>& bool_mod
 // ---- H: self-check -----------------------------------------------------------------------------
 
 Term* ModelStore::evaluate_formula() {
-    cache.clear();
     Term* root = formula->get_root_term();
     if (root == nullptr) return formula->make_true();
-    Logger& log = the_logger();
-    std::vector<Term*> stack{root};
-    std::vector<Term*> values;
-    while (!stack.empty()) {
-        Term* t = stack.back();
-        if (find_in_cache(t) != nullptr) {
-            stack.pop_back();
-            continue;
-        }
-        if (Term* v = lookup(model_map, t)) {
-            store_in_cache(t, v);
-            stack.pop_back();
-            continue;
-        }
-        if (push_uncached_children(t, stack)) continue;
-        stack.pop_back();
-        cached_children(t, values);
-        Term* r = t->get_arity() == 0 ? t : rebuild(t, values);
-        if (r == nullptr) r = t;
-        if (Term* v = lookup(model_map, r)) r = v;
-        if (is_variable(r) || is_application(r))
-            log << loglevel(3) << "WARNING - NO MODEL FOR: " << r << " [" << t << "]" << EndLog;
-        store_in_cache(t, r);
+    ModelEvaluator ev(formula, model_map);
+    Term* v = ev.value(root);
+    if (v == nullptr) {
+        the_logger() << loglevel(3) << "WARNING - NO MODEL FOR: " << root << EndLog;
+        return root;
     }
-    return find_in_cache(root);
+    return v;
 }
 
 bool ModelStore::check_model() {
-    if (!normaliser) normaliser = std::make_unique<bv_normaliser>(formula, bv_normaliser::EVAL_ONLY, false);
-    Term* value = (*normaliser)(evaluate_formula());
+    Term* value = evaluate_formula();
     if (value->get_kind() == Term::TERM_TRUE) return true;
     the_logger() << loglevel(1) << "ERROR, the formula does not evaluate to true!\n" << EndLog;
     return false;

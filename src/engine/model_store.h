@@ -16,7 +16,12 @@
 //     numeric disequalities split into two strict inequalities, and the
 //     completion is redone from its values. A repair that cannot give a
 //     model (an incomplete check, an unsatisfiable or violated result) leaves
-//     the store without a model (has_model() false, no values).
+//     the store without a model (has_model() false, no values), and so
+//     does an error while building (never fatal); a log line says why.
+// Every variable and application of the asserted formulas ends up with a
+// value: those the search replaced take their function table's value at
+// their arguments' values, those it never needed a default one. Any other
+// term's value is its operator's over its arguments' values.
 //
 // The walks over terms are iterative.
 #pragma once
@@ -25,19 +30,20 @@
 
 #include <memory>
 #include <set>
+#include <string>
 #include <unordered_set>
 #include <vector>
 
 #include "core/term.h"
 #include "core/term_cacher.h"
 #include "core/term_map.h"
+#include "engine/model_eval.h"
 
 namespace qorv {
 
 class Formula;
 class SmtSolver;
 class Symbol;
-class bv_normaliser;
 
 namespace eqsolver {
 class EqSolver;
@@ -60,9 +66,12 @@ public:
     // False when no model could be built (a failed repair): then no term has
     // a value.
     bool has_model() const { return valid; }
-    // The value of t, or null (compound terms, applications whose arguments
-    // are not numbers, excluded terms, unassigned Boolean variables).
-    Term* get_model_value(Term* t) const;
+    // The value of t: its entry, else the value its operator gives over its
+    // arguments' values (an application: its table's entry at them); null
+    // when t depends on a term without value (one that occurs in no
+    // asserted formula, an application outside its table, an excluded
+    // term).
+    Term* get_model_value(Term* t);
     // t is TERM_TRUE, TERM_FALSE or a number.
     static bool good_model_value(const Term* t);
     // The value of t under the current map: numbers and Boolean constants as
@@ -81,10 +90,14 @@ public:
 
     // Collects the engine's values of the variables and applications under
     // the formula's root into model_map (Boolean variables) and partial_map;
-    // also of the terms `hidden` and of the atoms of `bool_model` that
-    // mention them.
+    // first of the atoms of `bool_model` and of the terms `hidden`, when
+    // given (what the search solved).
     void get_model_values(SmtSolver& s, const TermSetById* hidden = nullptr,
                           const std::vector<Term*>* bool_model = nullptr);
+    // The walk of get_model_values from the terms on `stack`. `solved`: the
+    // engine holds these terms, so an application without a value gets a
+    // class of its own in the completion (else it takes its table's value).
+    void collect_values(SmtSolver& s, std::vector<Term*>& stack, bool solved);
     // t has a subterm in `terms`; `memo` keeps the answers for subterms.
     static bool mentions(Term* t, const TermSetById& terms, TermMap<char>& memo);
     // The completion in a fresh congruence closure (see above).
@@ -121,6 +134,12 @@ public:
     bool inconsistent = false;
     // Non-Boolean variables and applications no theory solver gave a value.
     std::vector<Term*> unvalued_terms;
+    // The value of each class of open Boolean variables in the completion.
+    TermMap<Term*> boolean_classes;
+    // Applications of the asserted formulas, in post-order: those the
+    // completion leaves without a table entry (the search replaced them,
+    // or never needed them) take one at the end.
+    std::vector<Term*> replaced_applications;
 
 private:
     // The application t over the values `args`, or null when a value does
@@ -134,13 +153,17 @@ private:
     void rebuild_without_excluded(const TermSetById& excluded_terms);
     // Drops every value: the store has no model.
     void give_up(const char* why);
+    // The construction (see the class comment).
+    void build(const TermSetById& excluded_terms);
+    // Why there is no model (when there is none).
+    std::string failure_reason;
 
     bool valid = true;
     // The fresh "#" predicate of each sort, under the sort's word with the
     // width kept only for bit-vectors (one symbol per sort and per width).
     std::vector<std::pair<uint32_t, Symbol*>> sort_symbols;
-    // Built by check_model on first use (evaluation rules only).
-    std::unique_ptr<bv_normaliser> normaliser;
+    // Values of compound terms under the finished model.
+    std::unique_ptr<ModelEvaluator> evaluator;
 };
 
 }  // namespace qorv

@@ -109,9 +109,10 @@ void ModelStore::split_disequalities_and_fix_model(const std::vector<Term*>& boo
     std::swap(partial_map, copied);
     for (Term*& u : unvalued_terms) u = back(u);
 
-    // The variables of the asserted formula; those and the applications the
-    // second engine never saw (the arguments of an application that
-    // Ackermann expansion replaced) get values in the completion.
+    // The variables of the asserted formula; those the second engine never
+    // saw (the arguments of an application that Ackermann expansion
+    // replaced) get values in the completion. Applications it never saw
+    // take their table's value at the end.
     cache.clear();
     TermMap<char> variables;
     if (Term* root = formula->get_root_term()) {
@@ -123,7 +124,7 @@ void ModelStore::split_disequalities_and_fix_model(const std::vector<Term*>& boo
             store_in_cache(t, t);
             const Term::nodetype_t kind = t->get_kind();
             if (kind == Term::TERM_VARIABLE) variables[t] = 1;
-            if ((kind == Term::TERM_VARIABLE || kind == Term::TERM_UIF) && !t->get_output_type().is_boolean() &&
+            if (kind == Term::TERM_VARIABLE && !t->get_output_type().is_boolean() &&
                 model_map.find(t) == nullptr && partial_map.find(t) == nullptr)
                 unvalued_terms.push_back(t);
             for (unsigned i = 0; i < t->get_arity(); i++) stack.push_back(t->get_child(i));

@@ -247,10 +247,11 @@ bool TheoryFootprint::mixes_euf(const std::vector<std::string>& names) {
            (has_arithmetic_solver(names) || has_word_solver(names));
 }
 
-const char* TheoryFootprint::missing_theory(const std::vector<std::string>& names) const {
-    if (arithmetic && !has_arithmetic_solver(names)) return integer || !real ? "QORV_LIA" : "QORV_LRA";
-    if (words && !has_word_solver(names)) return "QORV_WORD";
+const char* TheoryVocabulary::missing_theory(const std::vector<std::string>& names) const {
+    if (arithmetic && !TheoryFootprint::has_arithmetic_solver(names)) return integer || !real ? "QORV_LIA" : "QORV_LRA";
+    if (words && !TheoryFootprint::has_word_solver(names)) return "QORV_WORD";
     return nullptr;
 }
+
 
 }  // namespace qorv

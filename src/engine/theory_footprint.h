@@ -26,6 +26,25 @@ namespace qorv {
 
 class Term;
 
+// The interpreted vocabularies some formulas use; what a solver list must
+// interpret for them. Vocabularies of several formulas merge by union.
+struct TheoryVocabulary {
+    bool arithmetic = false;
+    bool integer = false;
+    bool real = false;
+    bool words = false;
+
+    void merge(const TheoryVocabulary& o) {
+        arithmetic |= o.arithmetic;
+        integer |= o.integer;
+        real |= o.real;
+        words |= o.words;
+    }
+    // The theory the list (theory-solver names) lacks, as the C API names
+    // it ("QORV_LIA", "QORV_LRA", "QORV_WORD"); null when it lacks none.
+    const char* missing_theory(const std::vector<std::string>& solver_names) const;
+};
+
 class TheoryFootprint {
 public:
     TheoryFootprint() = default;
@@ -52,7 +71,17 @@ public:
     // The theory that a solver list (theory-solver names) lacks for these
     // atoms, as the C API names it ("QORV_LIA", "QORV_LRA", "QORV_WORD");
     // null when the list interprets every operator they use.
-    const char* missing_theory(const std::vector<std::string>& solver_names) const;
+    const char* missing_theory(const std::vector<std::string>& solver_names) const {
+        return vocabulary().missing_theory(solver_names);
+    }
+    TheoryVocabulary vocabulary() const {
+        TheoryVocabulary v;
+        v.arithmetic = arithmetic;
+        v.integer = integer;
+        v.real = real;
+        v.words = words;
+        return v;
+    }
 
     // The list holds EUF and an arithmetic or bit-vector solver.
     static bool mixes_euf(const std::vector<std::string>& solver_names);

@@ -4,7 +4,7 @@
 // known one, and every satisfiable answer's model is checked by evaluating
 // the formula from the values the API gives.
 #include "api_kit.h"
-#include "model_eval.h"
+#include "model_check.h"
 
 namespace qorv::test {
 namespace {
@@ -32,9 +32,9 @@ int solve_text(const TheorySet& set, int combination, const char* text, std::str
     EXPECT_EQ(a.assert_(f), 0);
     const int answer = a.solve();
     if (answer == QORV_SAT) {
-        ModelEval eval(a.e);
-        ::testing::AssertionResult ok = eval.holds(f);
-        if (!ok) *failure = ok.message();
+        ApiModelCheck check(a.e);
+        if (!check.holds(f)) *failure = "the model falsifies the formula\n";
+        *failure += check.report();
     }
     return answer;
 }
@@ -62,6 +62,8 @@ TEST(CombinationIte, AnswersAndModelsInEveryMode) {
         // constraints relate its fresh variable.
         {"f(ITE(x1 < 6, x1, 7)) = -3 & f(x0) = 2 & x0 = 7 & x1 > 8", QORV_UNSAT, true},
         {"p(ITE(x1 < 6, x1, 7)) & !p(x0) & x0 = 7 & x1 > 6", QORV_UNSAT, true},
+        {"f(ITE(x1 < 6, x1, 7)) = -3 & f(x0) = 2 & x0 = 7", QORV_SAT, true},
+        {"p(ITE(x1 < 6, x1, 7)) & !p(x0) & x0 = 7", QORV_SAT, true},
         {"ITE(f(x1) < 6, f(x0), 7) = -3 & x0 = x1", QORV_SAT, true},
         {"ITE(f(x1) < 6, f(x0), 7) = -3 & x0 = x1 & f(x1) > 2", QORV_UNSAT, true},
         {"f(x0) = ITE(p(x1), f(x1), x1 + 1) & x0 = x1 & f(x0) = -3 & !p(x0)", QORV_SAT, true},

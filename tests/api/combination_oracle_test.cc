@@ -310,8 +310,8 @@ TEST(CombinationModels, SmallFormulasInEveryMode) {
 // arithmetic share stands only on a model that makes the formula true.
 // These unsatisfiable formulas fool the search (each solver alone is
 // satisfied): the answer is unknown, the log says to choose a combination,
-// and no value is read; Ackermann expansion and delayed combination refute
-// them.
+// and the values read, if the model could be completed, make the formula
+// false; Ackermann expansion and delayed combination refute them.
 TEST(CombinationModels, NoCombinationLeavesSharedTermsOpen) {
     struct Case {
         const Logic& logic;
@@ -339,7 +339,12 @@ TEST(CombinationModels, NoCombinationLeavesSharedTermsOpen) {
             std::string log;
             EXPECT_EQ(solve_logged(env.e, &log), QORV_UNKNOWN);
             EXPECT_NE(log.find("qorv_set_theory_combination"), std::string::npos) << log;
-            EXPECT_EQ(qorv_get_model_value(env.e, terms.vars[0]).repr, nullptr);
+            // The search's model, when the store could complete one, stays
+            // readable: it makes the formula false.
+            bool ok = true;
+            if (qorv_get_model_value(env.e, terms.vars[0]).repr != nullptr) {
+                EXPECT_FALSE(terms.holds(formula, &ok));
+            }
         }
         for (Mode mode : {Mode::ACK, Mode::DTC}) {
             Tally tally;

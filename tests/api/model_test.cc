@@ -30,8 +30,11 @@ TEST(Model, ValueOfAnEqualityWithANumberAndTheIterator) {
     ASSERT_EQ(a.solve(), QORV_SAT);
     EXPECT_EQ(repr(qorv_get_model_value(a.e, x)), "3");
     EXPECT_TRUE(qorv_term_is_false(qorv_get_model_value(a.e, p)));
-    // Compound terms have no value of their own.
-    EXPECT_TRUE(QORV_ERROR_TERM(qorv_get_model_value(a.e, a.eq(x, a.num("3")))));
+    // A compound term takes its operator's value; a term over a variable
+    // outside the formulas has none.
+    EXPECT_TRUE(qorv_term_is_true(qorv_get_model_value(a.e, a.eq(x, a.num("3")))));
+    EXPECT_EQ(repr(qorv_get_model_value(a.e, qorv_make_plus(a.e, x, a.num("2")))), "5");
+    EXPECT_TRUE(QORV_ERROR_TERM(qorv_get_model_value(a.e, a.eq(x, a.var("y", QORV_INT)))));
     auto pairs = all_pairs(a.e);
     EXPECT_NE(std::find(pairs.begin(), pairs.end(), std::make_pair(std::string("x"), std::string("3"))),
               pairs.end());
@@ -51,17 +54,17 @@ TEST(Model, ValueOfAnEqualityWithANumberAndTheIterator) {
     qorv_destroy_model_iterator(it);
 }
 
-// A satisfiable answer stands on its model, so the solve builds it; the
-// lookups read that one, and the next solve, all-sat or reset drops it.
+// The first lookup builds the model; the next lookups read that one, and
+// the next solve, all-sat or reset drops it.
 TEST(Model, BuiltOnceAfterASolveAndDroppedByTheNext) {
     ApiEnv a;
     qorv_add_theory(a.e, QORV_UF);
     qorv_term p = a.var("p"), q = a.var("q");
     a.assert_(a.lor(p, q));
     ASSERT_EQ(a.solve(), QORV_SAT);
+    qorv_get_model_value(a.e, p);
     const ModelStore* first = a.env().model_store.get();
     ASSERT_NE(first, nullptr);
-    qorv_get_model_value(a.e, p);
     qorv_get_model_value(a.e, q);
     EXPECT_EQ(a.env().model_store.get(), first);
 
@@ -69,7 +72,7 @@ TEST(Model, BuiltOnceAfterASolveAndDroppedByTheNext) {
     qorv_push_backtrack_point(a.e);
     a.assert_(a.lnot(p));
     ASSERT_EQ(a.solve(), QORV_SAT);
-    EXPECT_NE(a.env().model_store.get(), nullptr);
+    EXPECT_EQ(a.env().model_store.get(), nullptr);
     EXPECT_TRUE(qorv_term_is_false(qorv_get_model_value(a.e, p)));
     EXPECT_TRUE(qorv_term_is_true(qorv_get_model_value(a.e, q)));
     qorv_all_sat(a.e, &p, 1, nullptr, nullptr);

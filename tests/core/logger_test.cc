@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+
 #include "core/error_manager.h"
 #include "core/formula.h"
 #include "parser/lexer_manager.h"
@@ -53,6 +55,25 @@ TEST(ErrorManager, ErrorLineWithoutPositionExitsMinusOne) {
     EXPECT_TRUE(r.exited);
     EXPECT_EQ(r.status, 255);
     EXPECT_EQ(r.out, "error : variable 'x' already declared.\n");
+}
+
+// Inside a recoverable scope an error throws what it would have printed;
+// once the scope ends, errors end the process again.
+TEST(ErrorManager, RecoverableScopeThrowsThenErrorsAreFatalAgain) {
+    auto r = test::run_in_child([] {
+        {
+            RecoverableErrors scope;
+            try {
+                the_error_manager().post_error(AGENT_FORMULA, "invalid bit selection");
+            } catch (const ErrorManager::Failure& f) {
+                std::printf("caught %s\n", f.what());
+            }
+        }
+        the_error_manager().post_error(AGENT_FORMULA, "after the scope");
+    });
+    EXPECT_TRUE(r.exited);
+    EXPECT_EQ(r.status, 255);
+    EXPECT_EQ(r.out, "caught invalid bit selection\nerror : after the scope.\n");
 }
 
 TEST(ErrorManager, ErrorLineCarriesTheLexerPosition) {

@@ -43,6 +43,18 @@ TEST_F(MapperFixture, FormsOfThePartTable) {
         {f().make_gt(f().make_minus(xr, yr), f().make_negate(xr)), false, "2*x3 + -1*x4 > 0"},
         {f().make_geq(f().make_plus(xi, f().make_times(yi, kit.num("1/2"))), kit.num("1")), false,
          "1*x1 + 1/2*x2 >= 1"},
+        // A product scales a compound factor (it is no variable of its own).
+        {f().make_binary_operator(Term::TERM_EQUAL,
+                                  f().make_binary_operator(Term::TERM_TIMES, f().make_negate(xi), kit.num("-1"),
+                                                           SimpleDataType::TYPE_INTEGER, 0),
+                                  xi, SimpleDataType::TYPE_BOOLEAN, 0),
+         false, "0*x1 = 0"},
+        {f().make_binary_operator(Term::TERM_LEQ,
+                                  f().make_binary_operator(Term::TERM_TIMES, kit.num("3"),
+                                                           f().make_minus(xi, f().make_times(kit.num("2"), yi)),
+                                                           SimpleDataType::TYPE_INTEGER, 0),
+                                  kit.num("4"), SimpleDataType::TYPE_BOOLEAN, 0),
+         false, "3*x1 + -6*x2 <= 4"},
     };
     LinearTermMapper m(*kit.engine);
     for (const auto& c : cases) EXPECT_EQ(form(m, c.atom, c.negated), c.text) << c.atom;

@@ -189,7 +189,8 @@ TEST_F(ModelFixture, FunctionAndPredicateTables) {
     auto m = solve({f.make_equal(fx, num(3)), f.make_equal(x, num(1)), f.make_equal(u, num(2)), pu});
     std::vector<Term*> one{num(1)}, two{num(2)};
     EXPECT_EQ(value(*m, f.make_UIF("f", one)), num(3));
-    EXPECT_EQ(value(*m, fx), nullptr);
+    // The application itself: its table's value at its argument's value.
+    EXPECT_EQ(value(*m, fx), num(3));
     EXPECT_EQ(value(*m, f.make_UIF("p", two)), f.make_true());
 }
 
@@ -199,10 +200,10 @@ TEST_F(ModelFixture, BooleanVariables) {
     auto m = solve({phi});
     EXPECT_EQ(value(*m, b), f.make_false());
     EXPECT_EQ(int_value(*m, x), int_value(*m, y));
-    // c was never handed to the engine: no value.
+    // c was never handed to the engine: it is free, and takes false.
     f.set_root_term(f.make_and(phi, f.make_or(c, f.make_not(b))));
     ModelStore again(&f, *engine, definitions, ack_map, excluded);
-    EXPECT_EQ(value(again, c), nullptr);
+    EXPECT_EQ(value(again, c), f.make_false());
     EXPECT_EQ(value(again, b), f.make_false());
 }
 

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 #include <gmpxx.h>
 
+#include <map>
 #include <set>
 #include <string>
 #include <unordered_map>
@@ -21,16 +22,18 @@
 
 namespace qorv::test {
 
-// Bool, Real, or Int for the integers and the uninterpreted sorts the tests
-// declare as Int.
+// Bool, Real, a bit-vector sort, or Int for the integers and the
+// uninterpreted sorts the tests declare as Int.
 inline std::string smt2_sort(const SimpleDataType& d) {
+    if (d.is_word()) return "(_ BitVec " + std::to_string(d.get_width()) + ")";
     return d.is_boolean() ? "Bool" : d.is_real() ? "Real" : "Int";
 }
 
 // A number term: a fraction with "/", a negative one with unary "-", and
-// ".0" on the parts of a real one.
+// ".0" on the parts of a real one; a word constant as (_ bvN width).
 inline std::string smt2_number(const Term* t) {
     const mpq_class& q = *t->to_number();
+    if (t->is_word()) return "(_ bv" + q.get_num().get_str() + " " + std::to_string(t->get_width()) + ")";
     const bool real = !t->get_output_type().is_integer();
     std::string n = mpz_class(abs(q.get_num())).get_str() + (real ? ".0" : "");
     if (q.get_den() != 1) n = "(/ " + n + " " + q.get_den().get_str() + (real ? ".0" : "") + ")";
@@ -48,6 +51,24 @@ inline void symbols_of(Term* t, std::set<const Symbol*>& out) {
         if (u->get_kind() == Term::TERM_VARIABLE || u->get_kind() == Term::TERM_UIF) out.insert(u->get_symbol());
         for (unsigned i = 0; i < u->get_arity(); i++) stack.push_back(u->get_child(i));
     }
+}
+
+// declare-fun lines for the variables and functions of t (names as they
+// are; symbols in name order).
+inline std::string smt2_declarations(Term* t) {
+    std::set<const Symbol*> symbols;
+    symbols_of(t, symbols);
+    std::map<std::string, std::string> lines;
+    for (const Symbol* s : symbols) {
+        const DataType& type = *s->get_type();
+        std::string args;
+        for (size_t i = 0; i + 1 < type.size(); i++) args += (args.empty() ? "" : " ") + smt2_sort(type[i]);
+        lines[s->get_name()] = std::string("(declare-fun ") + s->get_name() + " (" + args + ") " +
+                               smt2_sort(type.get_output_type()) + ")\n";
+    }
+    std::string out;
+    for (const auto& [name, line] : lines) out += line;
+    return out;
 }
 
 // Names the nodes of terms bottom-up (iteratively). As a DAG, each
@@ -94,6 +115,29 @@ private:
             case Term::TERM_NEGATE: return "-";
             case Term::TERM_TIMES: return "*";
             case Term::TERM_UIF: return t->get_symbol()->get_name();
+            case Term::TERM_DIVIDE: return "/";
+            case Term::TERM_ITE: return "ite";
+            case Term::TERM_WORD_ULT: return "bvult";
+            case Term::TERM_WORD_ULE: return "bvule";
+            case Term::TERM_WORD_SLT: return "bvslt";
+            case Term::TERM_WORD_SLE: return "bvsle";
+            case Term::TERM_WORD_NEG: return "bvneg";
+            case Term::TERM_WORD_NOT: return "bvnot";
+            case Term::TERM_WORD_ADD: return "bvadd";
+            case Term::TERM_WORD_SUB: return "bvsub";
+            case Term::TERM_WORD_MUL: return "bvmul";
+            case Term::TERM_WORD_UDIV: return "bvudiv";
+            case Term::TERM_WORD_UREM: return "bvurem";
+            case Term::TERM_WORD_SDIV: return "bvsdiv";
+            case Term::TERM_WORD_SREM: return "bvsrem";
+            case Term::TERM_WORD_SMOD: return "bvsmod";
+            case Term::TERM_WORD_LSL: return "bvshl";
+            case Term::TERM_WORD_LSR: return "bvlshr";
+            case Term::TERM_WORD_ASR: return "bvashr";
+            case Term::TERM_WORD_OR: return "bvor";
+            case Term::TERM_WORD_AND: return "bvand";
+            case Term::TERM_WORD_XOR: return "bvxor";
+            case Term::TERM_WORD_CONCAT: return "concat";
             default: ADD_FAILURE() << "no SMT-LIB 2 text for " << t->to_str(); return "unsupported";
         }
     }
@@ -103,9 +147,20 @@ private:
         if (k == Term::TERM_FALSE) return "false";
         if (k == Term::TERM_VARIABLE) return t->get_symbol()->get_name();
         if (k == Term::TERM_NUMBER) return smt2_number(t);
-        std::string body = "(" + op_of(t);
-        for (unsigned i = 0; i < t->get_arity(); i++) body += " " + names[t->get_child(i)];
-        body += ")";
+        if (k == Term::TERM_UNSIGNED) return std::to_string(t->get_unsigned_val());
+        std::string body;
+        if (k == Term::TERM_WORD_SELECT) {
+            body = "((_ extract " + names[t->get_child(1)] + " " + names[t->get_child(2)] + ") " +
+                   names[t->get_child(0)] + ")";
+        } else if (k == Term::TERM_WORD_ZEXT || k == Term::TERM_WORD_SEXT) {
+            body = std::string("((_ ") + (k == Term::TERM_WORD_ZEXT ? "zero" : "sign") + "_extend " +
+                   std::to_string(t->get_width() - t->get_child(0)->get_width()) + ") " + names[t->get_child(0)] +
+                   ")";
+        } else {
+            body = "(" + op_of(t);
+            for (unsigned i = 0; i < t->get_arity(); i++) body += " " + names[t->get_child(i)];
+            body += ")";
+        }
         if (!shared) return body;
         const std::string n = "_n" + std::to_string(t->get_id());
         text += "(define-fun " + n + " () " + smt2_sort(t->get_output_type()) + " " + body + ")\n";

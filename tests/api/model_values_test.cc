@@ -1,0 +1,212 @@
+// Models read through the C API: every variable, application and atom of
+// the asserted formulas has a value of its sort, and the formula holds under
+// them (checked by ApiModelCheck, which reads API values only), in every
+// combination mode; the model is built when it is first read.
+#include <string>
+#include <vector>
+
+#include "api_kit.h"
+#include "model_check.h"
+#include "support/child_process.h"
+
+namespace qorv::test {
+namespace {
+namespace QORV_UNITY_ID {
+
+struct Decl {
+    const char* name;
+    qorv_type type;
+    std::vector<qorv_type> args;  // empty: a variable
+};
+
+// Declares the symbols, asserts the native text, solves; true when the
+// answer is `answer` and, for a satisfiable one, the model passes the check.
+bool solves_with_model(const std::vector<qorv_theory>& theories, int comb, const std::vector<Decl>& decls,
+                       const char* text, int answer) {
+    ApiEnv a;
+    for (qorv_theory t : theories) qorv_add_theory(a.e, t);
+    if (comb != QORV_COMB_NONE) qorv_set_theory_combination(a.e, comb);
+    for (const Decl& d : decls) {
+        if (d.args.empty()) {
+            a.decl(d.name, d.type);
+        } else {
+            std::vector<qorv_type> args = d.args;
+            qorv_declare_uif(a.e, d.name, d.type, int(args.size()), args.data());
+        }
+    }
+    const qorv_term f = qorv_from_string(a.e, text);
+    a.assert_(f);
+    const int got = a.solve();
+    if (got != answer) {
+        std::printf("answer %d, expected %d\n", got, answer);
+        return false;
+    }
+    if (got != QORV_SAT) return true;
+    ApiModelCheck check(a.e);
+    const bool holds = check.holds(f);
+    if (!holds) std::printf("the model falsifies the formula\n");
+    std::printf("%s", check.report().c_str());
+    return holds && check.problems().empty();
+}
+
+constexpr qorv_type kWord8 = qorv_type(QORV_BV + 8);
+
+// Formulas whose models had holes or made them false, or whose model build
+// ended the process; each runs in a child process.
+TEST(ModelValues, ShrunkCasesInEveryCombinationMode) {
+    struct Case {
+        std::vector<qorv_theory> theories;
+        int comb;
+        std::vector<Decl> decls;
+        const char* text;
+        int answer;
+    };
+    const std::vector<Decl> ints = {{"x0", QORV_INT, {}}, {"x1", QORV_INT, {}}, {"x2", QORV_INT, {}},
+                                    {"f", QORV_INT, {QORV_INT}},  {"g", QORV_INT, {QORV_INT, QORV_INT}},
+                                    {"p", QORV_BOOL, {QORV_INT}}};
+    const std::vector<Decl> objects = {{"c0", QORV_OTHER, {}}, {"c1", QORV_OTHER, {}}, {"c3", QORV_OTHER, {}},
+                                       {"f", QORV_OTHER, {QORV_OTHER}}, {"p", QORV_BOOL, {QORV_OTHER}}};
+    const std::vector<Decl> words = {{"b1", QORV_BOOL, {}}, {"v0", kWord8, {}}, {"v1", kWord8, {}},
+                                     {"v2", kWord8, {}}, {"h", kWord8, {kWord8}}};
+    const std::vector<Case> cases = {
+        // Words valued as integers, and the formula false under them.
+        {{QORV_UF, QORV_WORD}, QORV_COMB_DTC, words, "b1 | ((v0 << 0d8_1) - (v0 % v0)) > v1", QORV_SAT},
+        // The table of p lacked the value of g at its arguments' values.
+        {{QORV_UF, QORV_LIA}, QORV_COMB_DTC, ints, "p(g(-2*x1, x0 + x2))", QORV_SAT},
+        {{QORV_UF, QORV_LIA}, QORV_COMB_ACK, ints, "p(g(-2*x1, x0 + x2)) & !p(f(x0))", QORV_SAT},
+        // If-then-else terms, nested applications, atoms of predicates.
+        {{QORV_UF}, QORV_COMB_NONE, objects, "p(f(ITE(c1 = c0, c3, c0)))", QORV_SAT},
+        {{QORV_UF}, QORV_COMB_NONE, objects, "!p(f(f(c0))) & p(f(ITE(p(c1), c3, f(c0)))) & c3 != f(c0)",
+         QORV_SAT},
+        // Mode 0 took a good model for a bad one (the if-then-else, and p
+        // free at the value of its argument).
+        {{QORV_UF, QORV_LIA}, QORV_COMB_NONE, ints, "!p(ITE(f(x0) = -2*x2, x2, x0))", QORV_SAT},
+        // Building the model made a bit selection of an integer.
+        {{QORV_UF, QORV_WORD}, QORV_COMB_DTC, words, "(v1 || WORD[8](v2[5:5])) = (v1 ~>> WORD[8](v2[7:7]))",
+         QORV_SAT},
+        // Applications of words over word operators under Ackermann
+        // expansion had no table entry.
+        {{QORV_UF, QORV_WORD}, QORV_COMB_ACK, words, "h(v0 + v1) = v2 & h(v2 ~>> 0d8_1) != h(v0[3:0] :: v1[3:0])",
+         QORV_SAT},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.text) + " combination " + std::to_string(c.comb));
+        EXPECT_TRUE(passes_in_child([&] { return solves_with_model(c.theories, c.comb, c.decls, c.text, c.answer); }));
+    }
+}
+
+// Predicates with Boolean arguments in every combination mode: the answers
+// (the table read at the truth values the search gives the arguments) and
+// the models.
+TEST(ModelValues, BooleanArgumentsInEveryMode) {
+    const std::vector<Decl> objects = {{"c0", QORV_OTHER, {}}, {"c1", QORV_OTHER, {}}, {"b0", QORV_BOOL, {}},
+                                       {"b1", QORV_BOOL, {}},  {"b2", QORV_BOOL, {}},
+                                       {"q", QORV_BOOL, {QORV_OTHER, QORV_BOOL}}};
+    const struct {
+        const char* text;
+        int answer;
+    } cases[] = {
+        {"q(c0, b0) & !q(c0, b1) & !b0 & !b1", QORV_UNSAT},
+        {"q(c0, b0) & !q(c0, b1) & q(c0, b2) & !b0 & b2", QORV_UNSAT},
+        {"q(c0, b0) & !q(c1, b1) & c0 = c1 & (b0 | b1) & (!b0 | !b1) & q(c1, b1)", QORV_UNSAT},
+        {"q(c0, b0) & !q(c0, b1) & !q(c0, b2)", QORV_SAT},
+        {"q(c0, b0 & b1) & !q(c1, b1 | b2) & c0 = c1", QORV_SAT},
+    };
+    for (const auto& c : cases)
+        for (int comb : {QORV_COMB_NONE, QORV_COMB_ACK, QORV_COMB_DTC}) {
+            SCOPED_TRACE(std::string(c.text) + " combination " + std::to_string(comb));
+            EXPECT_TRUE(passes_in_child([&] { return solves_with_model({QORV_UF}, comb, objects, c.text, c.answer); }));
+        }
+}
+
+// Mixed terms built through the term functions (which set the
+// preprocessing the assertion needs, unlike the reader, which sets it all):
+// an equality between an application and arithmetic, a product of a
+// negation. Both combination modes over both arithmetic theories.
+TEST(ModelValues, MixedTermsBuiltThroughTheApi) {
+    for (qorv_theory arith : {QORV_LIA, QORV_LRA})
+        for (int comb : {QORV_COMB_ACK, QORV_COMB_DTC}) {
+            SCOPED_TRACE(std::to_string(arith) + " combination " + std::to_string(comb));
+            const qorv_type sort = arith == QORV_LIA ? QORV_INT : QORV_REAL;
+            auto env = [&](ApiEnv& a, qorv_term* x0, qorv_term* x1, qorv_decl* f, qorv_decl* p) {
+                qorv_add_theory(a.e, QORV_UF);
+                qorv_add_theory(a.e, arith);
+                qorv_set_theory_combination(a.e, comb);
+                *x0 = a.var("x0", sort);
+                *x1 = a.var("x1", sort);
+                qorv_type arg = sort;
+                *f = qorv_declare_uif(a.e, "f", sort, 1, &arg);
+                *p = qorv_declare_uif(a.e, "p", QORV_BOOL, 1, &arg);
+            };
+            {
+                // p(-(x0) * -1) & !p(x0): the product is x0.
+                ApiEnv a;
+                qorv_term x0, x1;
+                qorv_decl f, p;
+                env(a, &x0, &x1, &f, &p);
+                qorv_term same = qorv_make_times(a.e, qorv_make_negate(a.e, x0), a.num("-1"));
+                a.assert_(a.land(qorv_make_uif(a.e, p, &same), a.lnot(qorv_make_uif(a.e, p, &x0))));
+                EXPECT_EQ(a.solve(), QORV_UNSAT);
+            }
+            {
+                // f(x0) = -2 * x1 & x1 = 1 & f(x0) != f(x1): f(x0) is -2.
+                ApiEnv a;
+                qorv_term x0, x1;
+                qorv_decl f, p;
+                env(a, &x0, &x1, &f, &p);
+                qorv_term fx0 = qorv_make_uif(a.e, f, &x0), fx1 = qorv_make_uif(a.e, f, &x1);
+                qorv_term all = a.land(a.eq(fx0, qorv_make_times(a.e, a.num("-2"), x1)), a.eq(x1, a.num("1")));
+                all = a.land(all, a.lnot(a.eq(fx0, fx1)));
+                a.assert_(all);
+                ASSERT_EQ(a.solve(), QORV_SAT);
+                ApiModelCheck check(a.e);
+                EXPECT_TRUE(check.holds(all)) << check.report() << check.listing();
+                EXPECT_EQ(check.report(), "");
+            }
+        }
+}
+
+// The model is built when it is first read; only without a combination
+// mode, over terms EUF shares with another theory, is it built at the
+// answer (which rests on it).
+TEST(ModelValues, BuiltWhenFirstRead) {
+    struct Case {
+        std::vector<qorv_theory> theories;
+        int comb;
+        const char* text;
+        bool built_at_answer;
+    };
+    const Case cases[] = {
+        {{QORV_LRA}, QORV_COMB_NONE, "x0 + x1 <= 3 & x0 > 1", false},
+        {{QORV_UF, QORV_LIA}, QORV_COMB_ACK, "f(x0) > x1 & x1 = 2", false},
+        {{QORV_UF, QORV_LIA}, QORV_COMB_DTC, "f(x0) > x1 & x1 = 2", false},
+        {{QORV_UF, QORV_LIA}, QORV_COMB_NONE, "f(x0) > x1 & x1 = 2", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        ApiEnv a;
+        for (qorv_theory t : c.theories) qorv_add_theory(a.e, t);
+        if (c.comb != QORV_COMB_NONE) qorv_set_theory_combination(a.e, c.comb);
+        const qorv_type sort = c.theories.back() == QORV_LRA ? QORV_REAL : QORV_INT;
+        qorv_term x0 = a.var("x0", sort);
+        a.var("x1", sort);
+        qorv_declare_uif(a.e, "f", sort, 1, const_cast<qorv_type*>(&sort));
+        ASSERT_EQ(a.assert_(qorv_from_string(a.e, c.text)), 0);
+        ASSERT_EQ(a.solve(), QORV_SAT);
+        EXPECT_EQ(a.env().model_store != nullptr, c.built_at_answer);
+        EXPECT_NE(qorv_get_model_value(a.e, x0).repr, nullptr);
+        EXPECT_NE(a.env().model_store, nullptr);
+        // Rounds that never read the model never build it.
+        for (int round = 0; round < 3; round++) {
+            qorv_push_backtrack_point(a.e);
+            a.assert_(qorv_from_string(a.e, "x0 < 100"));
+            ASSERT_EQ(a.solve(), QORV_SAT);
+            EXPECT_EQ(a.env().model_store != nullptr, c.built_at_answer);
+            qorv_pop_backtrack_point(a.e);
+        }
+    }
+}
+
+}  // namespace QORV_UNITY_ID
+}  // namespace
+}  // namespace qorv::test
