@@ -242,10 +242,10 @@ void play(ItpEnv& a, const std::vector<std::pair<int, const char*>>& steps) {
     }
 }
 
-// An integer equality of a popped level keeps the clauses that tie it to
-// its two halves (lemmas of equality splitting): once its group is live
-// again the equality may be decided, and the theory reads it through them.
-TEST(Interpolation, PoppedEqualityKeepsItsSplittingClauses) {
+// An integer equality of a popped level stays out of the search when its
+// group is live again through other formulas (its splitting clauses went
+// with it); a new assertion that holds it brings it back, split again.
+TEST(Interpolation, PoppedEqualityComesBackOnlyWithAnAssertion) {
     const std::vector<std::vector<std::pair<int, const char*>>> cases = {
         {{-1, ""}, {0, "!(x - 2*y = 0)"}, {-3, "1"}, {-2, ""}, {1, "q"}, {-3, "1"}, {0, "r"},
          {1, "x - 2*y <= 0"}, {1, "0 <= x - 2*y"}, {-3, "1"}},
