@@ -33,6 +33,7 @@
 #include "support/test_scale.h"
 #include "interp/atom_classifier.h"
 #include "proof/inference_rule.h"
+#include "support/proof_leaves.h"
 
 #if defined(__has_include)
 #if __has_include(<sanitizer/lsan_interface.h>) && defined(QORV_SANITIZE)
@@ -178,39 +179,25 @@ public:
 
 // The applications in `t` (their values fix a model of UF), each once.
 void applications_of(Term* t, std::set<Term*>& out) {
-    std::vector<Term*> stack{t};
-    std::set<Term*> seen;
-    while (!stack.empty()) {
-        Term* u = stack.back();
-        stack.pop_back();
-        if (!seen.insert(u).second) continue;
+    for_each_subterm(t, [&](Term* u) {
         if (u->get_kind() == Term::TERM_UIF && u->get_arity() > 0) out.insert(u);
-        for (unsigned i = 0; i < u->get_arity(); i++) stack.push_back(u->get_child(i));
-    }
+    });
 }
 
 // The refutation of the last search holds a theory lemma with no proof of
 // its own (a lemma of the integer search) that no group holds: a leaf the
 // interpolator can place only when its vocabulary is one side's.
 bool refutation_has_unproved_lemma(ApiEnv& a) {
-    const SmtSolver& s = *a.env().solver;
     const interp::AtomClassifier& k = *a.env().classifier;
-    std::vector<proof::InferenceRule*> stack{s.unsat_proof};
-    std::set<proof::InferenceRule*> seen;
-    while (!stack.empty()) {
-        proof::InferenceRule* n = stack.back();
-        stack.pop_back();
-        if (n == nullptr || !seen.insert(n).second) continue;
-        if (auto* res = dynamic_cast<proof::ResRule*>(n)) {
-            stack.push_back(res->first);
-            for (const auto& step : res->chain) stack.push_back(step.second);
-        } else if (auto* hyp = dynamic_cast<proof::ClauseHypRule*>(n)) {
-            bool held = false;
-            for (const auto& clauses : k.group_clauses) held = held || clauses.count(hyp->clause) != 0;
-            if (hyp->clause->theory() && !held) return true;
-        }
-    }
-    return false;
+    bool found = false;
+    for_each_proof_leaf(a.env().solver->unsat_proof, [&](proof::InferenceRule* r) {
+        auto* hyp = dynamic_cast<proof::ClauseHypRule*>(r);
+        if (hyp == nullptr || !hyp->clause->theory()) return;
+        bool held = false;
+        for (const auto& clauses : k.group_clauses) held = held || clauses.count(hyp->clause) != 0;
+        found = found || !held;
+    });
+    return found;
 }
 
 std::string conjunction_text(Smt2Dag& dag, const std::vector<qorv_term>& parts) {
@@ -435,7 +422,7 @@ void run_logic(int logic, uint32_t seed) {
     const Logic& L = kLogics[logic];
     Totals totals;
     for (int rail = 0; rail < 3; rail++) {
-        auto groups = [](int k) { return k % 4 == 0 ? 0 : 1 + k % 4; };  // none, 2, 3, 4
+        auto groups = [](int k) { return k % 4 == 3 ? 0 : 2 + k % 4; };  // 2, 3, 4, none
         auto case_seed = [&](int k) { return seed + 1000u * uint32_t(rail) + uint32_t(k); };
         run_cases(
             rail * 100000, scaled(16), [&](int k) { run_case(L, kRails[rail], groups(k), kSteps, case_seed(k)); },
@@ -471,7 +458,7 @@ TEST(InterpolationSequenceOracle, DISABLED_OneCase) {
 }
 
 // A case that crashes or is cut off fails the test with its name, and the
-// cases after it still run.
+// cases after it still run (under the sanitizers the crash is an exit).
 TEST(InterpolationSequenceOracle, CrashingCasesFailTheTest) {
     Totals totals;
     EXPECT_NONFATAL_FAILURE(run_cases(
@@ -482,11 +469,28 @@ TEST(InterpolationSequenceOracle, CrashingCasesFailTheTest) {
                                     if (k == 1) std::raise(SIGSEGV);
                                 },
                                 [](int k) { return "case " + std::to_string(k); }, totals),
-                            "case 1: the case ended by signal 11");
+                            "case 1: the case ");
     end_cases();
     EXPECT_EQ(totals.counts["ran"], 3);
     EXPECT_EQ(totals.counts["crashed"], 1);
     EXPECT_EQ(totals.failures, 1);
+}
+
+// Under the sanitizers a case that leaks fails the test as it would
+// in-process.
+TEST(InterpolationSequenceOracle, LeakingCasesFailUnderTheSanitizers) {
+    if (!sanitized()) GTEST_SKIP() << "leaks are checked under the sanitizers";
+    Totals totals;
+    EXPECT_NONFATAL_FAILURE(run_cases(
+                                910000, 1,
+                                [](int) {
+                                    int* volatile lost = new int[4];
+                                    lost[0] = 1;
+                                    lost = nullptr;
+                                },
+                                [](int k) { return "case " + std::to_string(k); }, totals),
+                            "case 0: leaks");
+    end_cases();
 }
 
 TEST(InterpolationSequenceOracle, Lia) { run_logic(0, 6701); }
