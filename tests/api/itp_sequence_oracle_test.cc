@@ -251,6 +251,7 @@ void run_case(const Logic& L, const char* rail, int groups, int steps, uint32_t 
             const int reference = itp ? plain.solve() : ours;
             trace += "\n  solve " + std::to_string(ours);
             emit('N', ours == QORV_SAT ? "sat" : ours == QORV_UNSAT ? "unsat" : "unknown");
+            emit('N', itp ? "solves with groups" : "solves without groups");
             std::vector<qorv_term> live;
             for (const auto& level : levels)
                 for (const auto& entry : level) live.push_back(entry.second);
@@ -422,6 +423,7 @@ void run_logic(int logic, uint32_t seed) {
     const Logic& L = kLogics[logic];
     Totals totals;
     for (int rail = 0; rail < 3; rail++) {
+        const std::map<std::string, int> before = totals.counts;
         auto groups = [](int k) { return k % 4 == 3 ? 0 : 2 + k % 4; };  // 2, 3, 4, none
         auto case_seed = [&](int k) { return seed + 1000u * uint32_t(rail) + uint32_t(k); };
         run_cases(
@@ -432,6 +434,13 @@ void run_logic(int logic, uint32_t seed) {
                        std::to_string(groups(k)) + " " + std::to_string(case_seed(k)) + "\")";
             },
             totals);
+        // The counts of this dual_rail value.
+        std::string counts;
+        for (const auto& [key, n] : totals.counts) {
+            auto it = before.find(key);
+            counts += ", " + key + " " + std::to_string(n - (it == before.end() ? 0 : it->second));
+        }
+        std::printf("%s dual_rail=%s%s\n", L.name, kRails[rail], counts.c_str());
     }
     end_cases();
     // The integer search may give up (a known bound of the LIA solver),
