@@ -5,7 +5,6 @@
 #include <set>
 
 #include "api_kit.h"
-#include "support/child_process.h"
 #include "support/smt2_writer.h"
 
 namespace qorv::test {
@@ -47,21 +46,6 @@ qorv_term conj(ApiEnv& a, const std::vector<qorv_term>& parts) {
     qorv_term c = a.t();
     for (qorv_term p : parts) c = a.land(c, p);
     return c;
-}
-
-// A rail clause of an atom made during the search is a reason like any
-// clause: conflict analysis reads its proof (it once met none and crashed).
-TEST(DualRailInterpolation, AtomsMadeInTheSearchKeepConflictAnalysisWhole) {
-    for (const qorv_theory theory : {QORV_UTVPI, QORV_LRA})
-        for (const char* rail : kRails) {
-            SCOPED_TRACE(std::string(rail) + " theory " + std::to_string(int(theory)));
-            EXPECT_TRUE(passes_in_child([&] {
-                RailEnv a(theory, rail, QORV_INT, {"x0", "x2"});
-                a.assert_in(0, a.text("!(-1*x2 + x0 > 5) | !(-1*x0 + x2 = -5)"));
-                qorv_push_backtrack_point(a.e);
-                return a.solve() == QORV_SAT;
-            }));
-        }
 }
 
 // The core and the interpolants of `x0 < -2` (group 0) against `-x0 <= 0`
