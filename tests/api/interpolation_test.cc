@@ -304,8 +304,8 @@ TEST(Interpolation, PoppedFormulasOfALiveGroupLendItNoSymbols) {
             Term* B = f->make_and(parts[1 - side]);
             for (const Symbol* s : uncommon_symbols(A, B, T(i)))
                 ADD_FAILURE() << s->get_name() << " is not common in " << repr(i) << ", A = group " << side;
-            EXPECT_TRUE(unsat_alone(a.e, {handle_of(A), a.lnot(i)}, false, false, c.theory)) << repr(i);
-            EXPECT_TRUE(unsat_alone(a.e, {i, handle_of(B)}, false, false, c.theory)) << repr(i);
+            EXPECT_TRUE(unsat_alone(a.e, {handle_of(a.e, A), a.lnot(i)}, false, false, c.theory)) << repr(i);
+            EXPECT_TRUE(unsat_alone(a.e, {i, handle_of(a.e, B)}, false, false, c.theory)) << repr(i);
         }
     }
 }

@@ -280,7 +280,7 @@ void run_case(const Logic& L, const char* rail, int groups, int steps, uint32_t 
                 Smt2Dag mdag;
                 std::string model;
                 for (Term* t : fixed) {
-                    qorv_term v = qorv_get_model_value(a.e, handle_of(t));
+                    qorv_term v = qorv_get_model_value(a.e, handle_of(a.e, t));
                     if (v.repr == nullptr) continue;  // unconstrained
                     model += "(assert (= " + mdag.name(t) + " " + mdag.name(T(v)) + "))";
                 }
