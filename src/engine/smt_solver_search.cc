@@ -530,6 +530,9 @@ bool SmtSolver::build_all_sat_model_and_backjump() {
     auto important = [this](int v) {
         return allsat_important.empty() || allsat_important.find(var_to_atom[v]) != nullptr;
     };
+    // Under dual rail a model may leave an atom out (both rails false): it
+    // is a cube. Its blocking clause asks some atom of it for the other
+    // value (the other rail true), so later cubes never overlap it.
     vec<Lit> block;
     if (allsat_hook != nullptr) allsat_model.clear();
     for (int v = 0; v < model.size(); v += dual ? 2 : 1) {
@@ -537,10 +540,10 @@ bool SmtSolver::build_all_sat_model_and_backjump() {
         Term* a = var_to_atom[v];
         if (model[v] == l_True) {
             if (allsat_hook != nullptr) allsat_model.push_back(a);
-            block.push(Lit(v, true));
+            block.push(dual ? Lit(v + 1) : Lit(v, true));
         } else if (dual ? v + 1 < model.size() && model[v + 1] == l_True : model[v] == l_False) {
             if (allsat_hook != nullptr) allsat_model.push_back(formula->make_not(a));
-            block.push(dual ? Lit(v + 1, true) : Lit(v));
+            block.push(Lit(v));
         }
     }
     if (allsat_hook != nullptr) (*allsat_hook)(allsat_model);

@@ -73,6 +73,27 @@ TEST(UtvpiApi, SecondSolveDecidesAtomsAssertedAfterTheFirst) {
     EXPECT_EQ(a.solve(), QORV_UNSAT);
 }
 
+// An integer disequality is split whatever the SAT variable of its atom:
+// with `before` atoms registered first, the atom of x - y = 0 takes
+// variable `before` and its negation the constraint id 2 * before + 2.
+TEST(UtvpiApi, DisequalityOfAnyConstraintIdIsSplit) {
+    for (int before : {0, 1, 48, 49, 50, 99}) {
+        SCOPED_TRACE(before);
+        UtvpiEnv a(QORV_INT, false);
+        qorv_term x = a.v("x"), y = a.v("y");
+        qorv_term wide = a.f();
+        for (int i = 0; i < before; i++) wide = a.lor(wide, a.var(("b" + std::to_string(i)).c_str()));
+        if (before > 0) {
+            ASSERT_EQ(a.assert_(wide), 0);
+        }
+        ASSERT_EQ(a.assert_(a.lnot(a.eq(a.minus(x, y), a.num("0")))), 0);
+        EXPECT_EQ(a.env().solver->find_atom_var(T(a.eq(a.minus(x, y), a.num("0")))), before);
+        ASSERT_EQ(a.assert_(a.leq(a.minus(x, y), "0")), 0);
+        ASSERT_EQ(a.assert_(a.leq(a.minus(y, x), "0")), 0);
+        EXPECT_EQ(a.solve(), QORV_UNSAT);
+    }
+}
+
 // Random conjunctions and disjunctions through the C API, against z3.
 TEST(UtvpiApi, RandomProblemsAgainstZ3) {
     if (!have_program("z3")) GTEST_SKIP() << "z3 missing";
