@@ -174,9 +174,9 @@ int Env::all_sat(const std::vector<Term*>* important, qorv_all_sat_model_callbac
     // later search never meets this one's blocking clauses.
     allsat_selector = fresh_bool_var("allsat_selector");
     if (allsat_atoms_given) {
-        std::vector<Term*> atoms = allsat_atoms;
-        atoms.push_back(allsat_selector);
-        solver->set_all_sat_important_symbols(atoms);
+        allsat_atoms.push_back(allsat_selector);
+        solver->set_all_sat_important_symbols(allsat_atoms);
+        allsat_atoms.pop_back();
     } else {
         // No list yet: every atom is important, the selector among them.
         solver->set_all_sat_important_symbols({});

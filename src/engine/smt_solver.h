@@ -324,9 +324,17 @@ public:
     int ie_split_level;
     std::vector<int>* interface_vars;  // sorted; null until built
     int num_ie_activations;
-    TermMap<bool> allsat_important;
+    // The important atoms of all-sat, as a mark per term id and the ids
+    // marked; none marked: every atom is important. (Marks by id rather than
+    // a hash set: an enumeration asks once per variable, in variable order,
+    // which follows the atoms' ids, so it reads the marks nearly in order.)
+    std::vector<char> allsat_important;
+    std::vector<uint32_t> allsat_important_ids;
     AllSatModelFoundHook* allsat_hook;  // not owned
     std::vector<Term*> allsat_model;
+    vec<Lit> allsat_block;        // the blocking clause being built
+    vec<int> allsat_level_start;  // scratch of its order
+    vec<Lit> allsat_scratch;
     GhostFilter ghost_filter;
     std::vector<int> set_aside_ghosts;
     // By variable: retired (retire_popped_atoms); empty when none is.

@@ -160,6 +160,33 @@ TEST(AllSat, DualRailEnumerationsLeaveLaterAnswersAlone) {
     }
 }
 
+// A conjunction of many atoms has one model. Its blocking clause holds every
+// atom (at level 0) and the selector (the one literal above it, last in
+// variable order): the model comes once with every atom true, and the
+// enumeration leaves a later solve and enumeration as they were.
+TEST(AllSat, OneModelOverALargeConjunction) {
+    ApiEnv a;
+    const int n = 20000;
+    std::vector<qorv_term> atoms;
+    qorv_term all = a.t();
+    for (int i = 0; i < n; i++) {
+        atoms.push_back(a.var(("a" + std::to_string(i)).c_str()));
+        all = a.land(all, atoms.back());
+    }
+    a.assert_(all);
+    ModelLog log;
+    EXPECT_EQ(qorv_all_sat(a.e, atoms.data(), n, &ModelLog::callback, &log), 1);
+    ASSERT_EQ(log.models.size(), 1u);
+    std::vector<std::string> want;
+    for (qorv_term t : atoms) want.push_back(repr(t));
+    std::vector<std::string> got = log.models[0];
+    std::sort(want.begin(), want.end());
+    std::sort(got.begin(), got.end());
+    EXPECT_EQ(got, want);
+    EXPECT_EQ(a.solve(), QORV_SAT);
+    EXPECT_EQ(qorv_all_sat(a.e, atoms.data(), n, nullptr, nullptr), 1);
+}
+
 // Random CNF over few variables, under each dual_rail value: the
 // enumeration over a random subset of the variables reports each projected
 // model once (under dual rail, in disjoint cubes that cover them), as many
