@@ -90,7 +90,7 @@ int Env::assert_formula(Term* t) {
     PolarityChecker(formula).check_polarity(&local);
     CNFizer(formula).cnfize();
     formula->end_orig_clauses();
-    merge_polarities(local);
+    merge_polarities(std::move(local));
     if (options.split_eq) add_split_equalities();
     if (options.sl != 0) StaticLearner(formula, options.sl > 1, options.sl > 2, options.sl > 3).add_lemmas();
 
@@ -116,17 +116,21 @@ int Env::assert_formula(Term* t) {
             if (act != nullptr && !lemma) clauses[i].push_back(act);
             solver->add_clause(clauses[i], lemma, i < clause_flags.size() ? clause_flags[i] : true);
             if (!lemma) solver->note_input_atoms(clauses[i]);
+            // Done with: its storage serves the engine's next clauses, so
+            // the list and the engine's copy are not both held at the peak.
+            Formula::Clause().swap(clauses[i]);
         }
     }
-    clauses.clear();
-    clause_flags.clear();
+    std::vector<Formula::Clause>().swap(clauses);
+    std::vector<bool>().swap(clause_flags);
     return 0;
 }
 
-void Env::merge_polarities(const PolarityMap& local) {
-    // Into an empty map (the first assertion) the merge is a copy.
+void Env::merge_polarities(PolarityMap&& local) {
+    // Into an empty map (the first assertion) the merge is a move.
     if (atom_polarities.empty()) {
-        atom_polarities = local;
+        atom_polarities = std::move(local);
+        local.clear();  // a moved-from map keeps its counters
         return;
     }
     local.for_each([this](const Term* t, Polarity p) { merge_polarity(t, p); });

@@ -145,7 +145,10 @@ bool SmtSolver::is_cnf_var(int var) const {
 
 Polarity SmtSolver::polarity_of(Term* atom) const {
     if (polarity_map == nullptr) return UNKNOWN;
-    return (*polarity_map)[atom];
+    // A lookup only: atoms the analysis never met (fresh CNF variables, for
+    // one) stay out of the map instead of each adding an UNKNOWN entry.
+    const Polarity* p = polarity_map->find(atom);
+    return p != nullptr ? *p : UNKNOWN;
 }
 
 bool SmtSolver::is_interface_var(int var) const {

@@ -98,7 +98,7 @@ TEST(EngineAtoms, UserPolarityFromThePolarityMap) {
     e.polarity_map = &map;
     Term* fresh = kit.boolv("fresh");
     EXPECT_EQ(e.polarity_of(fresh), UNKNOWN);
-    EXPECT_NE(map.find(fresh), nullptr);  // entered with 0
+    EXPECT_EQ(map.find(fresh), nullptr);  // read, not entered
     EXPECT_EQ(e.user_polarity[kit.var_of(n)], 0);
     EXPECT_EQ(e.user_polarity[kit.var_of(b)], 1);
     EXPECT_EQ(e.user_polarity[kit.var_of(kit.boolv("other"))], 1);
