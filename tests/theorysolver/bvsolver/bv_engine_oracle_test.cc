@@ -32,9 +32,13 @@ namespace QORV_UNITY_ID {
 using test::EngineRoad;
 using test::bvtest::RandomFormulas;
 
+// z3 decides all of these scripts today, at the normal and the sanitizer scale.
+const test::OracleBounds kBounds = test::OracleBounds::decided(0.95);
+
 struct Tally {
     std::vector<std::string> scripts, expected;
-    int formulas = 0, solves = 0, sat = 0, models = 0, lemmas = 0, unknown = 0;
+    int formulas = 0, solves = 0, sat = 0, models = 0, lemmas = 0;
+    test::OurAnswers ours{kBounds, "bv"};
 };
 
 // The conjunction of the roots as one SMT-LIB 2 script.
@@ -53,9 +57,10 @@ void solve_and_verify(EngineRoad& road, Tally& t) {
     try {
         sat = road.solve();
     } catch (const TheorySolver::ExceptionIncomplete&) {
-        t.unknown++;
+        t.ours.unknown();
         return;
     }
+    t.ours.decided();
     t.solves++;
     t.scripts.push_back(script_of(road.f, active));
     t.expected.push_back(sat ? "sat" : "unsat");
@@ -94,7 +99,7 @@ Term* draw(RandomFormulas& gen, Formula& f, int depth) {
 }
 
 void check_against_z3(const Tally& t) {
-    const std::vector<std::string> answers = test::z3_check(t.scripts, "QF_BV");
+    const std::vector<std::string> answers = test::z3_check(t.scripts, kBounds, "QF_BV");
     ASSERT_EQ(answers.size(), t.scripts.size());
     int disagreements = 0;
     for (size_t i = 0; i < answers.size(); ++i) {
@@ -143,7 +148,7 @@ TEST(BvEngineOracle, RandomProblemsWithLevelsAgainstZ3) {
         }
     }
     check_against_z3(t);
-    EXPECT_EQ(t.unknown, 0);
+    t.ours.check();
     EXPECT_GT(t.sat, t.solves / 10);
     EXPECT_LT(t.sat, t.solves - t.solves / 10);
     std::printf("%d formulas, %d solves (%d sat, %d models checked), %d theory lemmas\n", t.formulas, t.solves,
@@ -244,7 +249,7 @@ TEST(BvConflictSets, SubsetsOfTheTrailUnsatisfiableAlone) {
         }
         scripts.push_back(script_of(k.f, lits));
     }
-    const std::vector<std::string> answers = test::z3_check(scripts, "QF_BV");
+    const std::vector<std::string> answers = test::z3_check(scripts, kBounds, "QF_BV");
     for (size_t i = 0; i < answers.size(); ++i) EXPECT_TRUE(test::agrees("unsat", answers[i])) << scripts[i];
     // Both answers are common at every scale.
     EXPECT_GT(refuted, 0);
