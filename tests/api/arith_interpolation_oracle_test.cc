@@ -255,9 +255,7 @@ void run_family(const Family& fam, int wanted, uint32_t seed, BranchTotals* tota
                 groups[size_t(gi)].push_back(T(c));
             }
         }
-        std::vector<Term*> all;
-        for (const auto& g : groups) all.insert(all.end(), g.begin(), g.end());
-        note_case(smt2_script(gen.decls + "\n", all));
+        note_case(smt2_script(gen.decls + "\n", groups));
         const int answer = a.solve();
         ours.count(answer);
         if (answer != QORV_UNSAT) continue;

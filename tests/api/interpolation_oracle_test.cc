@@ -116,9 +116,7 @@ TEST(InterpolationOracle, RandomEufSplits) {
                 groups[static_cast<size_t>(gi)].push_back(T(c));
             }
         }
-        std::vector<Term*> all;
-        for (const auto& g : groups) all.insert(all.end(), g.begin(), g.end());
-        note_case(smt2_script(kDecls, all));
+        note_case(smt2_script(kDecls, groups));
         const int answer = a.solve();
         ours.count(answer);
         if (answer != QORV_UNSAT) continue;

@@ -119,9 +119,7 @@ public:
                         groups[static_cast<size_t>(gi)].push_back(T(c));
                     }
                 }
-                std::vector<Term*> all;
-                for (const auto& g : groups) all.insert(all.end(), g.begin(), g.end());
-                note_case(smt2_script(gen.decls(), all));
+                note_case(smt2_script(gen.decls(), groups));
                 const int answer = a.solve();
                 ours.count(answer, v.sort == QORV_INT ? Unknown::integer_relaxation : Unknown::unexplained);
                 if (answer == QORV_UNSAT) {

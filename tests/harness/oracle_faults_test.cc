@@ -1,21 +1,21 @@
 // The oracle tests fail, with a message that names the cause, when the
 // oracle or the library goes wrong: a z3 that reads nothing and says
-// nothing, one that gives up on everything, one that swaps sat and unsat,
-// and a solve that spins on one formula in 150. Each fault runs the real
-// test programs' oracle tests (a selection from each program, at a small
-// scale) under the watchdog and reads their output test by test.
+// nothing, one that gives up on everything, one that swaps sat and unsat, a
+// solve that spins on one formula in 150, and sat answers that turn into
+// unknown. Each fault runs the real test programs' oracle tests (a selection
+// from each program, at a small scale) under the watchdog and reads their
+// output test by test.
 #include <gtest/gtest.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
 #include <map>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "fake_programs.h"
 #include "support/case_cap.h"
 #include "support/smt2_oracle.h"
 #include "support/test_scale.h"
@@ -79,45 +79,6 @@ std::map<std::string, TestRun> tests_of(const std::string& out) {
     return tests;
 }
 
-// Stand-in programs for z3 in a directory of their own, removed after.
-class Fakes {
-public:
-    Fakes() {
-        std::string pattern = ::testing::TempDir() + "qorv_faults_XXXXXX";
-        dir_ = mkdtemp(&pattern[0]) != nullptr ? pattern : "";
-    }
-    ~Fakes() {
-        for (const std::string& p : made_) unlink(p.c_str());
-        const std::string capped = dir_ + "/capped";
-        for (const std::string& f : capped_files()) unlink((capped + "/" + f).c_str());
-        rmdir(capped.c_str());
-        rmdir(dir_.c_str());
-    }
-    Fakes(const Fakes&) = delete;
-    Fakes& operator=(const Fakes&) = delete;
-
-    std::string make(const std::string& name, const std::string& body) {
-        const std::string path = dir_ + "/" + name;
-        std::ofstream(path) << "#!/bin/sh\n" << body << "\n";
-        chmod(path.c_str(), 0700);
-        made_.push_back(path);
-        return path;
-    }
-    const std::string& dir() const { return dir_; }
-
-private:
-    std::vector<std::string> capped_files() const {
-        std::vector<std::string> names;
-        const ProgramRun ls = run_watched({"ls", dir_ + "/capped"}, WatchLimits{});
-        std::istringstream lines(ls.out);
-        for (std::string l; std::getline(lines, l);) names.push_back(l);
-        return names;
-    }
-
-    std::string dir_;
-    std::vector<std::string> made_;
-};
-
 // Runs the programs' selections with the environment `env` (NAME=VALUE) in
 // `dir`, each under the watchdog; the tests of all of them, by name.
 std::map<std::string, TestRun> run_programs(const std::vector<Program>& programs,
@@ -173,14 +134,20 @@ void expect_oracle_tests_fail(const std::map<std::string, TestRun>& tests, const
 // The selected tests that ask z3 at this scale (UnboundedInteger asks it
 // nothing there).
 constexpr size_t kOracleTests = 30;
+// The selected tests of test_api whose own sat answers at this scale turn
+// unknown under QORV_TEST_SAT_AS_UNKNOWN.
+constexpr size_t kOurAnswerTests = 10;
 
 class OracleFaults : public ::testing::Test {
 protected:
     void SetUp() override {
+        // The oracle code is the same in every build, and its own tests run
+        // here too; the test programs it would run take thirty times longer.
+        if (sanitized()) GTEST_SKIP() << "the runs of the oracle programs belong to the normal build";
         if (!cases_capped()) GTEST_SKIP() << "not supervised";
         if (!have_program("z3")) GTEST_SKIP() << "z3 is not installed";
     }
-    Fakes fakes;
+    FakePrograms fakes;
 };
 
 TEST_F(OracleFaults, AZ3ThatSaysNothingFailsEveryOracleTest) {
@@ -223,6 +190,32 @@ TEST_F(OracleFaults, ASolveThatHangsFailsItsTest) {
         EXPECT_TRUE(t->second.failed) << name << ":\n" << t->second.text;
         EXPECT_NE(t->second.text.find(cause), std::string::npos) << name << ":\n" << t->second.text;
     }
+}
+
+// True when a "[ our answers ]" line of `text` counts unknowns.
+bool has_our_unknowns(const std::string& text) {
+    std::istringstream lines(text);
+    for (std::string line; std::getline(lines, line);) {
+        if (line.rfind("[ our answers ]", 0) != 0) continue;
+        const size_t at = line.find(" answers, ");
+        if (at != std::string::npos && std::atoi(line.c_str() + at + 10) > 0) return true;
+    }
+    return false;
+}
+
+// Our sat answers turned into unknown: every test whose own answers were
+// unknown fails and names the reason it counted them under.
+TEST_F(OracleFaults, SatAnswersTurnedUnknownFailTheirTests) {
+    const auto tests = run_programs({kPrograms[0]}, {"QORV_TEST_SAT_AS_UNKNOWN=1", "QORV_TEST_SCALE=0.05"},
+                                    fakes.dir());
+    size_t counted = 0;
+    for (const auto& [name, t] : tests) {
+        if (!has_our_unknowns(t.text)) continue;
+        counted++;
+        EXPECT_TRUE(t.ended && t.failed) << name << " passed:\n" << t.text;
+        EXPECT_NE(t.text.find("answers of ours are unknown by"), std::string::npos) << name << ":\n" << t.text;
+    }
+    EXPECT_GE(counted, kOurAnswerTests);
 }
 
 }  // namespace QORV_UNITY_ID

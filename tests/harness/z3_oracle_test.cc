@@ -6,41 +6,19 @@
 // with their scripts across processes.
 #include <gtest/gtest-spi.h>
 #include <gtest/gtest.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdlib>
-#include <fstream>
 #include <string>
 #include <vector>
 
+#include "fake_programs.h"
 #include "support/smt2_oracle.h"
 #include "support/watched_process.h"
 
 namespace qorv::test {
 namespace {
 namespace QORV_UNITY_ID {
-
-// A directory of stand-in programs for z3 (shell scripts), removed after.
-struct FakePrograms {
-    std::string dir;
-    FakePrograms() {
-        std::string pattern = ::testing::TempDir() + "qorv_fake_z3_XXXXXX";
-        dir = mkdtemp(&pattern[0]) != nullptr ? pattern : "";
-    }
-    ~FakePrograms() {
-        for (const std::string& p : made) unlink(p.c_str());
-        rmdir(dir.c_str());
-    }
-    std::string make(const std::string& name, const std::string& body) {
-        const std::string path = dir + "/" + name;
-        std::ofstream(path) << "#!/bin/sh\n" << body << "\n";
-        chmod(path.c_str(), 0700);
-        made.push_back(path);
-        return path;
-    }
-    std::vector<std::string> made;
-};
 
 // The scripts' (echo ...) lines, in order, each preceded by `answer` (the
 // stand-in's own answer), for the first `count` scripts of its input.
@@ -204,6 +182,23 @@ TEST_F(RealZ3, ACheckPastItsBudgetIsUnknown) {
     EXPECT_EQ(report.verdicts, (std::vector<Z3Verdict>{Z3Verdict::out_of_budget, Z3Verdict::decided}));
     EXPECT_NONFATAL_FAILURE(z3_check({hard, "(assert false)"}, OracleBounds::decided(1), options),
                             "1 of 2 scripts, below this test's floor of 100%; the rest: 1 out of budget (rlimit 1000)");
+}
+
+// Our own unknowns: within the stated share a test stands; above it, or
+// one without a known reason, it fails naming the reason and the bound.
+TEST(OurAnswers, UnknownsAboveTheirBoundFail) {
+    const OracleBounds bounds = OracleBounds::decided(1).allow(Unknown::integer_budget, 0.1);
+    OurAnswers within(bounds, "within");
+    for (int i = 0; i < 20; i++) within.count(i < 2 ? -1 : 1, Unknown::integer_budget);
+    EXPECT_TRUE(within.check());
+    OurAnswers above(bounds, "above");
+    for (int i = 0; i < 20; i++) above.count(i < 3 ? -1 : 0, Unknown::integer_budget);
+    EXPECT_NONFATAL_FAILURE(above.check(), "above: 3 of 20 answers of ours are unknown by the integer search budget, "
+                                           "above this test's bound of 10% (2)");
+    OurAnswers unexplained(bounds, "no reason");
+    unexplained.count(1);
+    unexplained.count(-1);
+    EXPECT_NONFATAL_FAILURE(unexplained.check(), "no reason: 1 of 2 answers of ours are unknown by no known reason");
 }
 
 }  // namespace QORV_UNITY_ID

@@ -119,11 +119,12 @@ private:
 // A small term (a literal, a model value) written out in full.
 inline std::string smt2_term(Term* t) { return Smt2Dag(false).name(t); }
 
-// A script of `roots` after `decls` (for note_case, or for z3).
-inline std::string smt2_script(const std::string& decls, const std::vector<Term*>& roots) {
+// A script of the formulas of `groups` after `decls` (for note_case).
+inline std::string smt2_script(const std::string& decls, const std::vector<std::vector<Term*>>& groups) {
     Smt2Dag dag;
     std::string asserts;
-    for (Term* r : roots) asserts += "(assert " + dag.name(r) + ")\n";
+    for (const std::vector<Term*>& g : groups)
+        for (Term* r : g) asserts += "(assert " + dag.name(r) + ")\n";
     return decls + dag.text + asserts;
 }
 
