@@ -34,6 +34,11 @@ check(shared_integers.q unsat 20 "")
 check(shared_uflia.smt unsat 20 "")
 check(shared_uflia.smt unsat 20 "" --comb=ack)
 check(shared_uflia.smt unknown 0 "" --comb=none)
+# A term if-then-else under every combination (x1 = -3 satisfies it).
+check(ite_uflia.smt sat 10 "")
+check(ite_uflia.smt sat 10 "" --comb=ack)
+check(ite_uflia.smt sat 10 "" --comb=dtc)
+check(ite_uflia.smt sat 10 "" --comb=none)
 # EUF with bit-vectors: Ackermann expansion.
 check(shared_ufbv.smt unsat 20 "")
 # --tsolver puts a solver in place of the one of its kind.

@@ -64,14 +64,13 @@ int Env::assert_formula(Term* t) {
 
     if (flags.ite_removal) IteRemover(formula).remove_term_ite();
     if (options.ack) {
-        // The expansion rewrites what the root holds: a conjunction folded
-        // to false (a false formula on an open level) would leave t's
-        // applications in place.
-        Term* all = asserted_conjunction();
-        formula->set_root_term(all->is_boolean_constant() ? t : all);
+        // The expansion works on what the passes above made of t (its term
+        // if-then-elses replaced); the root holds just that. The formulas
+        // asserted before are expanded already: the expansion skips them.
+        Term* pre = formula->get_root_term();
         std::vector<Term*> constraints;
-        Term* t2 = ackermanizer.ackermanize_incr(t, &constraints);
-        if (t2 == nullptr) t2 = t;
+        Term* t2 = ackermanizer.ackermanize_incr(pre, &constraints);
+        if (t2 == nullptr) t2 = pre;
         if (log.verbosity > 1) {
             log << loglevel(2) << "Incremental ACK constraints after adding: " << t << "\n";
             for (Term* c : constraints) log << "\t" << c << "\n";

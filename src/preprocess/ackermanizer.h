@@ -32,10 +32,10 @@ public:
     Ackermanizer& operator=(const Ackermanizer& o);
 
     // Collects the applications of t, replaces them in the root formula
-    // (which must contain t: the caller sets the root to the conjunction of
-    // all formulas asserted so far) and returns the replacement of t, or
-    // null when t has none. `constraints`, unless null, receives the
-    // constraints produced by this call that no earlier call reported.
+    // (which must contain t; terms rewritten by an earlier call are
+    // skipped) and returns the replacement of t, or null when t has none.
+    // `constraints`, unless null, receives the constraints produced by this
+    // call that no earlier call reported.
     Term* ackermanize_incr(Term* t, std::vector<Term*>* constraints);
     // Expands the whole root in one go: the root becomes the conjunction of
     // the constraints and the rewritten root. Logs "Ackermanizing..." and
