@@ -10,10 +10,14 @@ const char* unknown_reason_name(Unknown why) {
     switch (why) {
     case Unknown::combination_rule:
         return "the rule without a combination mode (shared terms, model failed the check)";
+    case Unknown::combination_no_model:
+        return "the rule without a combination mode (shared terms, no model)";
     case Unknown::integer_budget:
         return "the integer search budget";
     case Unknown::integer_relaxation:
         return "integer variables under a real solver";
+    case Unknown::bv_applications:
+        return "bit-vector atoms over applications without Ackermann expansion";
     case Unknown::unexplained:
         break;
     }

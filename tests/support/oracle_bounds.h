@@ -27,15 +27,21 @@ enum class Unknown {
     // No theory combination chosen, terms shared between EUF and another
     // theory, and the model failed the check.
     combination_rule,
+    // The same, where the theories' values could not be completed into a
+    // model at all.
+    combination_no_model,
     // The integer search ran out of its budget.
     integer_budget,
     // Integer-sorted variables under a real solver ("la", which does not
     // branch): a relaxation with no integral model is left undecided.
     integer_relaxation,
+    // EUF with bit-vectors without Ackermann expansion: "bv" takes no atom
+    // that holds an application.
+    bv_applications,
     // None of the known reasons: always a failure.
     unexplained,
 };
-constexpr int kUnknownReasons = 4;
+constexpr int kUnknownReasons = 6;
 const char* unknown_reason_name(Unknown why);
 
 struct OracleBounds {
@@ -43,7 +49,7 @@ struct OracleBounds {
     double z3_decided = 1;
     // Per reason: the fraction of our answers that may be unknown for it
     // (unexplained stays 0).
-    double unknown[kUnknownReasons] = {0, 0, 0, 0};
+    double unknown[kUnknownReasons] = {0, 0, 0, 0, 0, 0};
 
     static constexpr OracleBounds decided(double fraction) {
         OracleBounds b;
@@ -78,7 +84,7 @@ private:
     OracleBounds bounds_;
     std::string what_;
     int answers_ = 0;
-    int unknown_[kUnknownReasons] = {0, 0, 0, 0};
+    int unknown_[kUnknownReasons] = {0, 0, 0, 0, 0, 0};
 };
 
 }  // namespace qorv::test
