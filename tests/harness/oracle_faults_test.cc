@@ -131,6 +131,21 @@ void expect_oracle_tests_fail(const std::map<std::string, TestRun>& tests, const
     EXPECT_GE(oracle_tests, at_least);
 }
 
+// The failures a test's output reports (each failure line and the lines of
+// its message up to the next gtest line).
+std::string failures_of(const std::string& text) {
+    std::istringstream lines(text);
+    std::string out;
+    bool in = false;
+    for (std::string line; std::getline(lines, line);) {
+        const bool failure = line.size() >= 9 && line.compare(line.size() - 9, 9, ": Failure") == 0;
+        if (failure) in = true;
+        else if (line.rfind("[", 0) == 0) in = false;
+        if (in) out += line + "\n";
+    }
+    return out;
+}
+
 // The selected tests that ask z3 at this scale (UnboundedInteger asks it
 // nothing there).
 constexpr size_t kOracleTests = 30;
@@ -168,7 +183,15 @@ TEST_F(OracleFaults, AZ3ThatSwapsItsAnswersFailsEveryOracleTest) {
     const std::string z3 =
         fakes.make("swaps", "z3 \"$@\" | sed 's/^sat$/x-unsat/; s/^unsat$/sat/; s/^x-unsat$/unsat/'");
     const auto tests = run_programs(kPrograms, {"QORV_TEST_Z3=" + z3, "QORV_TEST_SCALE=0.05"}, fakes.dir());
-    expect_oracle_tests_fail(tests, "z3", kOracleTests);
+    // Each fails on an answer that differs from ours, not on the oracle.
+    expect_oracle_tests_fail(tests, "sat", kOracleTests);
+    for (const auto& [name, t] : tests) {
+        if (!t.failed) continue;  // counted above
+        const std::string failures = failures_of(t.text);
+        EXPECT_NE(failures.find("sat"), std::string::npos) << name << " fails on no answer:\n" << t.text;
+        EXPECT_EQ(failures.find("z3 oracle fault"), std::string::npos) << name << ":\n" << failures;
+        EXPECT_EQ(failures.find("below this test's floor"), std::string::npos) << name << ":\n" << failures;
+    }
 }
 
 // The three tests that once passed with a hang behind them fail, each
