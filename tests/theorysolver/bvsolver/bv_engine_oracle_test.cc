@@ -110,12 +110,20 @@ void check_against_z3(const Tally& t) {
     EXPECT_EQ(disagreements, 0);
 }
 
+// Cases with products, divisions and remainders of 32- to 63-bit words take
+// long to bit-blast. Case 119 (from QORV_TEST_SCALE=3 on) needs about 60 s
+// of CPU: it has a cap of its own. Cases 619, 809 and 863 (from
+// QORV_TEST_SCALE=16 on) each ran past 10 min of CPU without an answer,
+// and 1618 (from 41 on) past the usual cap: they keep that cap and fail
+// the test there, naming their scripts.
+double own_cap(int problem) { return problem == 119 ? 120 : 0; }
+
 TEST(BvEngineOracle, RandomProblemsWithLevelsAgainstZ3) {
     if (!test::have_program("z3")) GTEST_SKIP() << "z3 is not installed";
     Tally t;
     const int problems = test::scaled(40);
     for (int p = 0; p < problems; ++p) {
-        if (!test::begin_case(p)) continue;
+        if (!test::begin_case(p, own_cap(p))) continue;
         EngineRoad road("bv");
         road.remove_term_ites = true;
         static const unsigned widths[] = {4, 8, 16, 32, 64};
