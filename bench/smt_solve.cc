@@ -86,7 +86,7 @@ std::vector<qorv_theory> theories_of(const std::string& logic) {
 // arithmetic selects its logic's preset), then arithmetic (integer when any
 // integer term is there), then bit-vectors; EUF alone when none is needed.
 std::vector<qorv_theory> theories_for(qorv_term f) {
-    const qorv::TheoryFootprint need({static_cast<qorv::Term*>(f.repr)});
+    const qorv::TheoryFootprint need({qorv::api::live_term(f)});
     std::vector<qorv_theory> theories;
     if (need.functions) theories.push_back(QORV_UF);
     if (need.arithmetic) theories.push_back(need.integer || !need.real ? QORV_LIA : QORV_LRA);

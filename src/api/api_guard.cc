@@ -10,17 +10,6 @@
 
 namespace qorv::api {
 
-namespace {
-
-// An enumeration runs in some environment over this Formula.
-bool searched(const Formula* f) {
-    bool any = false;
-    EnvRegistry::the().for_each([&](const Env* e) { any |= e->formula == f && e->searching > 0; });
-    return any;
-}
-
-}  // namespace
-
 Env* env_to_change(qorv_env e) {
     Env* env = env_of(e);
     if (env->searching > 0) throw Busy{};
@@ -31,45 +20,13 @@ Env* env_to_destroy(qorv_env e) {
     Env* env = env_to_change(e);
     // The Formula outlives its creator (the others hold it too), but the
     // creator's terms are what the enumeration reports.
-    if (env->owns_formula && searched(env->formula)) throw Busy{};
+    if (env->owns_formula && env->shared->enumerations > 0) throw Busy{};
     return env;
 }
 
-Term* term_in(const Env* env, qorv_term t) {
-    Term* x = term_of(t);
-    return x != nullptr && env->formula->get_term_bank().contains(x) ? x : nullptr;
-}
-
 Symbol* symbol_in(const Env* env, qorv_decl d) {
-    Symbol* s = symbol_of(d);
-    const SymbolTable& table = env->formula->get_symbol_table();
-    // Read the symbol only once it is known to be one of this table's.
-    if (s == nullptr || !table.owns(s)) return nullptr;
-    return table.find_symbol(s->get_name()) == s ? s : nullptr;
-}
-
-namespace {
-
-// Whether some live environment answers yes.
-template <class Pred>
-bool any_live_env(Pred owns) {
-    bool found = false;
-    EnvRegistry::the().for_each([&](const Env* e) { found = found || owns(e); });
-    return found;
-}
-
-}  // namespace
-
-Term* live_term(qorv_term t) {
-    Term* x = term_of(t);
-    if (x == nullptr) return nullptr;
-    return any_live_env([x](const Env* e) { return e->formula->get_term_bank().contains(x); }) ? x : nullptr;
-}
-
-Symbol* live_symbol(qorv_decl d) {
-    Symbol* s = symbol_of(d);
-    if (s == nullptr) return nullptr;
-    return any_live_env([s](const Env* e) { return e->formula->get_symbol_table().owns(s); }) ? s : nullptr;
+    Symbol* s = env->shared->handles.symbol(d);
+    return s != nullptr && env->formula->get_symbol_table().find_symbol(s->get_name()) == s ? s : nullptr;
 }
 
 char* copy_string(const std::string& text) {

@@ -2,11 +2,12 @@
 // C++ exceptions inside the library. Every qorv_* function runs its body
 // through api_call.
 //
-// Handles. An environment handle holds the environment's serial number
-// (EnvRegistry), never its address, so a destroyed environment's handle
-// stays dead. Term and declaration handles hold addresses; they are checked
-// against an environment by address alone (the term bank's and symbol
-// table's address sets), never by reading the object, which may be gone.
+// Handles. Every handle holds a number of the handle space (handle_space.h),
+// never an address: an environment's (EnvRegistry), a term's or a
+// declaration's (TermHandles of its Formula), a model iterator's. A handle
+// of a destroyed object stays dead, and one of another kind names nothing,
+// so every handle is checked (one hash probe) before anything behind it is
+// read.
 //
 // The guard. A handle that names no live environment (null, destroyed)
 // ends the call with the function's error value, and so does a call that
@@ -34,7 +35,7 @@ struct Busy {};
 
 // The environment behind a handle; BadHandle when it is not a live one.
 inline Env* env_of(qorv_env e) {
-    Env* env = EnvRegistry::the().find(reinterpret_cast<uintptr_t>(e.repr));
+    Env* env = EnvRegistry::find(reinterpret_cast<uintptr_t>(e.repr));
     if (env == nullptr) throw BadHandle{};
     return env;
 }
@@ -46,21 +47,18 @@ Env* env_to_change(qorv_env e);
 Env* env_to_destroy(qorv_env e);
 
 // The term behind a handle when it belongs to env's Formula, else null
-// (the null term, a term of another Formula or of a destroyed one).
-Term* term_in(const Env* env, qorv_term t);
+// (the null term, a term of another Formula or of a destroyed one, a handle
+// of another kind).
+inline Term* term_in(const Env* env, qorv_term t) { return env->shared->handles.term(t); }
 // The same for a declaration and env's symbol table (a declaration whose
 // name was declared again is no longer one).
 Symbol* symbol_in(const Env* env, qorv_decl d);
 // The term (declaration) behind a handle when it belongs to the Formula of
 // some live environment, else null: for the functions that take no
-// environment and read what the term manager owns (names, types).
-Term* live_term(qorv_term t);
-Symbol* live_symbol(qorv_decl d);
+// environment.
+inline Term* live_term(qorv_term t) { return TermHandles::term_of(t); }
+inline Symbol* live_symbol(qorv_decl d) { return TermHandles::symbol_of(d); }
 
-inline Term* term_of(qorv_term t) { return static_cast<Term*>(t.repr); }
-inline Symbol* symbol_of(qorv_decl d) { return static_cast<Symbol*>(d.repr); }
-inline qorv_term handle(Term* t) { return qorv_term{t}; }
-inline qorv_decl handle(Symbol* s) { return qorv_decl{s}; }
 inline qorv_env handle(Env* e) { return qorv_env{reinterpret_cast<void*>(e->serial)}; }
 // The handle of a new environment; the null handle, with the environment
 // deleted, when the registry had no serial left for it.

@@ -39,13 +39,13 @@ Polarity merged(Polarity stored, Polarity fresh) {
 
 int Env::assert_formula(Term* t) {
     if (tracer) tracer->trace_assert_formula(t);
-    if (const Env* p = EnvRegistry::the().find(parent)) {
+    if (const Env* p = EnvRegistry::find(parent)) {
         flags.merge(p->flags);
         if (flags.ite_removal) flags.canonization = true;
     }
     // Terms built through another environment on this Formula need the
     // passes their constructors asked for there.
-    flags.merge(*formula_flags);
+    flags.merge(shared->flags);
     formula->set_root_term(t);
     Logger& log = the_logger();
     log << loglevel(5) << "ASSERTING FORMULA: " << t << EndLog;

@@ -11,7 +11,6 @@ using qorv::api::Env;
 using qorv::api::env_of;
 using qorv::api::env_to_change;
 using qorv::api::env_to_destroy;
-using qorv::api::handle;
 using qorv::api::new_handle;
 using qorv::api::term_in;
 
@@ -96,13 +95,14 @@ int qorv_pop_backtrack_point(qorv_env e) {
 qorv_term* qorv_get_asserted_formulas(qorv_env e, int* n) {
     return api_call(__func__, [&]() -> qorv_term* {
         if (n == nullptr) return nullptr;
-        const std::vector<Term*> all = env_of(e)->asserted_formulas();
+        Env* env = env_of(e);
+        const std::vector<Term*> all = env->asserted_formulas();
         *n = static_cast<int>(all.size());
         const size_t slots = all.empty() ? 1 : all.size();
         auto* out = static_cast<qorv_term*>(std::malloc(slots * sizeof(qorv_term)));
         if (out == nullptr) return nullptr;
         out[0] = qorv_null_term;
-        for (size_t i = 0; i < all.size(); i++) out[i] = handle(all[i]);
+        for (size_t i = 0; i < all.size(); i++) out[i] = env->handle(all[i]);
         return out;
     });
 }

@@ -1,9 +1,8 @@
-// C API: term and declaration inspection. Reading only; a null handle
-// answers the neutral value (0, the null term or declaration, QORV_OTHER,
-// NULL). What reads the symbol table (names, declared types) first checks
-// that the term or declaration belongs to a live environment: those of a
-// destroyed one answer the neutral value too. The node of a term outlives
-// its environment, so the node tests need no such check.
+// C API: term and declaration inspection. Reading only. Every handle is
+// read back through the handle space first: the null handle, one of a
+// destroyed environment's terms or declarations (whose memory is gone) and
+// a handle of another kind answer the neutral value (0, the null term or
+// declaration, QORV_OTHER, NULL).
 #include <cstdlib>
 #include <cstring>
 #include <ostream>
@@ -19,40 +18,54 @@ using qorv::Term;
 using qorv::api::api_call;
 using qorv::api::copy_string;
 using qorv::api::env_of;
-using qorv::api::handle;
 using qorv::api::live_symbol;
-using qorv::api::term_of;
+using qorv::api::live_term;
+using qorv::api::TermHandles;
 
 namespace {
 
 int kind_is(qorv_term t, Term::nodetype_t kind) {
-    const Term* x = term_of(t);
+    const Term* x = live_term(t);
     return x != nullptr && x->get_kind() == kind ? 1 : 0;
 }
+
+// The handles of a term's own Formula (the one `t` was read back through).
+TermHandles& handles_of(qorv_term t) { return *TermHandles::owner_of(t); }
 
 }  // namespace
 
 extern "C" {
 
-int qorv_term_id(qorv_term t) { return term_of(t) ? static_cast<int>(term_of(t)->get_id()) : 0; }
+int qorv_term_id(qorv_term t) {
+    const Term* x = live_term(t);
+    return x != nullptr ? static_cast<int>(x->get_id()) : 0;
+}
 
-int qorv_term_arity(qorv_term t) { return term_of(t) ? static_cast<int>(term_of(t)->get_arity()) : 0; }
+int qorv_term_arity(qorv_term t) {
+    const Term* x = live_term(t);
+    return x != nullptr ? static_cast<int>(x->get_arity()) : 0;
+}
 
 qorv_term qorv_term_get_arg(qorv_term t, int i) {
-    const Term* x = term_of(t);
-    if (x == nullptr || i < 0 || static_cast<unsigned>(i) >= x->get_arity()) return qorv_null_term;
-    return handle(x->get_child(static_cast<unsigned>(i)));
+    return api_call(__func__, [&] {
+        const Term* x = live_term(t);
+        if (x == nullptr || i < 0 || static_cast<unsigned>(i) >= x->get_arity()) return qorv_null_term;
+        return handles_of(t).handle(x->get_child(static_cast<unsigned>(i)));
+    });
 }
 
 qorv_type qorv_term_get_type(qorv_term t) {
-    return term_of(t) ? qorv::api::code_of_sort(term_of(t)->get_output_type()) : QORV_OTHER;
+    const Term* x = live_term(t);
+    return x != nullptr ? qorv::api::code_of_sort(x->get_output_type()) : QORV_OTHER;
 }
 
 qorv_decl qorv_term_get_decl(qorv_term t) {
-    const Term* x = term_of(t);
-    if (x == nullptr || (x->get_kind() != Term::TERM_VARIABLE && x->get_kind() != Term::TERM_UIF))
-        return qorv_error_decl;
-    return handle(x->get_symbol());
+    return api_call(__func__, [&] {
+        const Term* x = live_term(t);
+        if (x == nullptr || (x->get_kind() != Term::TERM_VARIABLE && x->get_kind() != Term::TERM_UIF))
+            return qorv_error_decl;
+        return handles_of(t).handle(x->get_symbol());
+    });
 }
 
 char* qorv_term_repr(qorv_term t) {
@@ -68,7 +81,7 @@ char* qorv_term_get_name(qorv_env e, qorv_term t) {
         const qorv::api::Env* env = env_of(e);
         const Term* x = qorv::api::term_in(env, t);
         if (x == nullptr) return nullptr;
-        if (x->get_kind() == Term::TERM_VARIABLE) return qorv_term_repr(t);
+        if (x->get_kind() == Term::TERM_VARIABLE) return qorv::api::caller_text([x](std::ostream& out) { out << x; });
         const Symbol* s = env->formula->get_symbol_table().find_define_symbol(x);
         return s == nullptr ? nullptr : copy_string(s->get_name());
     });
@@ -157,7 +170,7 @@ int qorv_term_is_number(qorv_term t) {
 }
 
 int qorv_term_is_boolean_var(qorv_term t) {
-    const Term* x = term_of(t);
+    const Term* x = live_term(t);
     if (x == nullptr) return 0;
     return x->is_boolean_constant() ||
                    (x->get_kind() == Term::TERM_VARIABLE && x->get_output_type().is_boolean())
@@ -165,8 +178,17 @@ int qorv_term_is_boolean_var(qorv_term t) {
                : 0;
 }
 
-int qorv_term_is_atom(qorv_term t) { return term_of(t) && term_of(t)->is_atom() ? 1 : 0; }
-int qorv_term_is_bool_ite(qorv_term t) { return term_of(t) && term_of(t)->is_bool_ite() ? 1 : 0; }
-int qorv_term_is_term_ite(qorv_term t) { return term_of(t) && term_of(t)->is_term_ite() ? 1 : 0; }
+int qorv_term_is_atom(qorv_term t) {
+    const Term* x = live_term(t);
+    return x != nullptr && x->is_atom() ? 1 : 0;
+}
+int qorv_term_is_bool_ite(qorv_term t) {
+    const Term* x = live_term(t);
+    return x != nullptr && x->is_bool_ite() ? 1 : 0;
+}
+int qorv_term_is_term_ite(qorv_term t) {
+    const Term* x = live_term(t);
+    return x != nullptr && x->is_term_ite() ? 1 : 0;
+}
 
 }  // extern "C"

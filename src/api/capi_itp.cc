@@ -29,12 +29,15 @@ qorv_term qorv_get_interpolant(qorv_env e, int* groups, int n) {
         // Group ids are non-negative.
         for (int g : ids)
             if (g < 0) return qorv_null_term;
-        return handle(env->get_interpolant(ids));
+        return env->handle(env->get_interpolant(ids));
     });
 }
 
 qorv_term qorv_get_unsat_core(qorv_env e) {
-    return api_call(__func__, [&] { return handle(env_of(e)->get_unsat_core()); });
+    return api_call(__func__, [&] {
+        Env* env = env_of(e);
+        return env->handle(env->get_unsat_core());
+    });
 }
 
 int qorv_get_theory_lemmas(qorv_env e, qorv_term** out) {
@@ -46,7 +49,7 @@ int qorv_get_theory_lemmas(qorv_env e, qorv_term** out) {
         if (k <= 0) return 0;
         *out = static_cast<qorv_term*>(std::malloc(static_cast<size_t>(k) * sizeof(qorv_term)));
         if (*out == nullptr) return -1;
-        for (int i = 0; i < k; i++) (*out)[i] = handle(lemmas[static_cast<size_t>(i)]);
+        for (int i = 0; i < k; i++) (*out)[i] = env->handle(lemmas[static_cast<size_t>(i)]);
         return k;
     });
 }

@@ -1,7 +1,10 @@
-// C API: model values and model iterators. An iterator holds a copy of the
-// model's pairs, so it stays readable after the model store is dropped;
-// iterator handles are checked against the live ones.
-#include <unordered_set>
+// C API: model values and model iterators. An iterator holds the model's
+// pairs as handles, so it stays readable after the model store is dropped;
+// it lives at most as long as its environment. Iterator handles are
+// numbers of the handle space like every other handle: a destroyed
+// iterator's handle names nothing for ever, also once a new iterator sits
+// at its old address.
+#include <memory>
 #include <utility>
 #include <vector>
 
@@ -11,23 +14,25 @@ using qorv::Term;
 using qorv::api::api_call;
 using qorv::api::Env;
 using qorv::api::env_of;
-using qorv::api::handle;
+namespace EnvRegistry = qorv::api::EnvRegistry;
+using qorv::api::HandleSpace;
 using qorv::api::term_in;
 
 namespace {
 
 struct ModelIterator {
-    std::vector<std::pair<Term*, Term*>> pairs;
+    uintptr_t env;  // the environment's handle
+    std::vector<std::pair<qorv_term, qorv_term>> pairs;
     size_t next = 0;
+    uintptr_t block = 0;
 };
 
-std::unordered_set<const void*>& live_iterators() {
-    static std::unordered_set<const void*> iterators;
-    return iterators;
-}
-
+// The live iterator of a handle whose environment is live too; null for
+// anything else.
 ModelIterator* iterator_of(qorv_model_iterator i) {
-    return live_iterators().count(i.repr) != 0 ? static_cast<ModelIterator*>(i.repr) : nullptr;
+    auto* it = static_cast<ModelIterator*>(
+        HandleSpace::the().owner_of(reinterpret_cast<uintptr_t>(i.repr), HandleSpace::Kind::ITERATOR));
+    return it != nullptr && EnvRegistry::find(it->env) != nullptr ? it : nullptr;
 }
 
 }  // namespace
@@ -39,8 +44,7 @@ qorv_term qorv_get_model_value(qorv_env e, qorv_term t) {
         Env* env = env_of(e);
         Term* x = term_in(env, t);
         if (x == nullptr || !env->solver) return qorv_null_term;
-        Term* v = env->model_value(x);
-        return v == nullptr ? qorv_null_term : handle(v);
+        return env->handle(env->model_value(x));
     });
 }
 
@@ -48,9 +52,13 @@ qorv_model_iterator qorv_create_model_iterator(qorv_env e) {
     return api_call(__func__, [&] {
         Env* env = env_of(e);
         if (!env->solver) return qorv_model_iterator{nullptr};
-        auto* it = new ModelIterator{env->model_pairs(), 0};
-        live_iterators().insert(it);
-        return qorv_model_iterator{it};
+        auto it = std::make_unique<ModelIterator>();
+        it->env = env->serial;
+        for (const auto& [t, v] : env->model_pairs()) it->pairs.emplace_back(env->handle(t), env->handle(v));
+        it->block = HandleSpace::the().reserve(HandleSpace::Kind::ITERATOR, it.get());
+        if (it->block == 0) return qorv_model_iterator{nullptr};
+        const uintptr_t h = HandleSpace::first_handle(it.release()->block);
+        return qorv_model_iterator{reinterpret_cast<void*>(h)};
     });
 }
 
@@ -65,8 +73,8 @@ int qorv_model_iterator_next(qorv_model_iterator i, qorv_term* t, qorv_term* v) 
     return api_call(__func__, [&] {
         ModelIterator* it = iterator_of(i);
         if (it == nullptr || t == nullptr || v == nullptr || it->next >= it->pairs.size()) return -1;
-        *t = handle(it->pairs[it->next].first);
-        *v = handle(it->pairs[it->next].second);
+        *t = it->pairs[it->next].first;
+        *v = it->pairs[it->next].second;
         it->next++;
         return 0;
     });
@@ -74,9 +82,10 @@ int qorv_model_iterator_next(qorv_model_iterator i, qorv_term* t, qorv_term* v) 
 
 void qorv_destroy_model_iterator(qorv_model_iterator i) {
     api_call(__func__, [&] {
-        ModelIterator* it = iterator_of(i);
+        auto* it = static_cast<ModelIterator*>(
+            HandleSpace::the().owner_of(reinterpret_cast<uintptr_t>(i.repr), HandleSpace::Kind::ITERATOR));
         if (it == nullptr) return;
-        live_iterators().erase(it);
+        HandleSpace::the().release(it->block);
         delete it;
     });
 }

@@ -13,7 +13,6 @@ using qorv::api::BadHandle;
 using qorv::api::Busy;
 using qorv::api::Env;
 using qorv::api::env_of;
-using qorv::api::handle;
 using qorv::api::new_handle;
 using qorv::api::TccEnv;
 using qorv::api::term_in;
@@ -35,9 +34,9 @@ TccEnv* tcc_to_change(qorv_env e) {
 }
 
 // The outcome of a check or solve: 1, or 0 with the atom to undo written.
-int check_result(bool consistent, Term* to_undo, qorv_term* conflict) {
+int check_result(Env* env, bool consistent, Term* to_undo, qorv_term* conflict) {
     if (consistent) return 1;
-    if (conflict != nullptr) *conflict = handle(to_undo);
+    if (conflict != nullptr) *conflict = env->handle(to_undo);
     return 0;
 }
 
@@ -100,11 +99,11 @@ int qorv_tcc_undo_all(qorv_env e) {
 
 int qorv_tcc_check(qorv_env e, int complete, qorv_term* conflict) {
     return api_call(__func__, [&] {
-        qorv::TccSolver& s = *tcc_to_change(e)->tcc_solver;
+        TccEnv* tcc = tcc_to_change(e);
         try {
             Term* c = nullptr;
-            const bool ok = s.is_consistent(complete == 0, &c);
-            return check_result(ok, c, conflict);
+            const bool ok = tcc->tcc_solver->is_consistent(complete == 0, &c);
+            return check_result(tcc, ok, c, conflict);
         } catch (const TheorySolver::ExceptionIncomplete&) {
             return -1;
         }
@@ -113,11 +112,11 @@ int qorv_tcc_check(qorv_env e, int complete, qorv_term* conflict) {
 
 int qorv_tcc_solve(qorv_env e, qorv_term* conflict) {
     return api_call(__func__, [&] {
-        qorv::TccSolver& s = *tcc_to_change(e)->tcc_solver;
+        TccEnv* tcc = tcc_to_change(e);
         try {
             Term* c = nullptr;
-            const bool ok = s.solve(&c);
-            return check_result(ok, c, conflict);
+            const bool ok = tcc->tcc_solver->solve(&c);
+            return check_result(tcc, ok, c, conflict);
         } catch (const TheorySolver::ExceptionIncomplete&) {
             return -1;
         }
@@ -146,7 +145,7 @@ int qorv_tcc_get_implied(qorv_env e, qorv_term* out) {
         if (out == nullptr) return -1;
         std::vector<Term*> implied;
         const int n = tcc->tcc_solver->get_implied(&implied);
-        for (int i = 0; i < n; i++) out[i] = handle(implied[static_cast<size_t>(i)]);
+        for (int i = 0; i < n; i++) out[i] = tcc->handle(implied[static_cast<size_t>(i)]);
         return n;
     });
 }
@@ -157,7 +156,7 @@ int qorv_tcc_get_reason(qorv_env e, qorv_term atom, qorv_term* reason) {
         Term* x = term_in(tcc, atom);
         if (reason == nullptr) return -1;
         Term* r = x == nullptr ? nullptr : tcc->tcc_solver->get_reason(x);
-        *reason = r == nullptr ? qorv_null_term : handle(r);
+        *reason = r == nullptr ? qorv_null_term : tcc->handle(r);
         return r == nullptr ? 0 : 1;
     });
 }

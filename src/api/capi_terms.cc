@@ -5,8 +5,10 @@
 // road reads. An operand that is the null term gives the null term.
 #include <gmpxx.h>
 
+#include <array>
 #include <cstring>
 #include <stdexcept>
+#include <utility>
 #include <vector>
 
 #include "api/api_guard.h"
@@ -21,11 +23,9 @@ using qorv::Term;
 using qorv::api::api_call;
 using qorv::api::Env;
 using qorv::api::env_of;
-using qorv::api::handle;
 using qorv::api::PreprocessFlags;
 using qorv::api::symbol_in;
 using qorv::api::term_in;
-using qorv::api::term_of;
 
 namespace {
 
@@ -44,17 +44,22 @@ void purify_argument(Env* env, const Term* arg) {
         env->mark(&PreprocessFlags::purification);
 }
 
-// Forwards (env, Formula, operands...) to `build` unless an operand is null
-// or a term of another Formula.
+template <class Build, size_t N, size_t... I>
+Term* build_from(Build& build, Env* env, const std::array<Term*, N>& args, std::index_sequence<I...>) {
+    return build(env, *env->formula, args[I]...);
+}
+
+// Forwards (env, Formula, operand terms...) to `build` unless an operand is
+// not a term of the environment's Formula (the null term included).
 template <class Build, class... Ts>
 qorv_term construct(const char* fn, qorv_env e, Build build, Ts... operands) {
     return api_call(fn, [&] {
         Env* env = env_of(e);
-        Term* args[] = {term_in(env, operands)...};
+        const std::array<Term*, sizeof...(Ts)> args{term_in(env, operands)...};
         for (Term* a : args)
             if (a == nullptr) return qorv_null_term;
-        Term* r = build(env, *env->formula, term_of(operands)...);
-        return r == nullptr ? qorv_null_term : handle(r);
+        Term* r = build_from(build, env, args, std::index_sequence_for<Ts...>{});
+        return r == nullptr ? qorv_null_term : env->handle(r);
     });
 }
 
@@ -107,10 +112,11 @@ bool declared_type(int result, int n, const qorv_type* args, DataType* out) {
 }
 
 qorv_decl declare(qorv_env e, const char* name, const DataType& type) {
-    qorv::SymbolTable& table = env_of(e)->formula->get_symbol_table();
+    Env* env = env_of(e);
+    qorv::SymbolTable& table = env->formula->get_symbol_table();
     if (*name == '\0') return qorv_error_decl;
-    if (Symbol* s = table.find_symbol(name)) return *s->get_type() == type ? handle(s) : qorv_error_decl;
-    return handle(table.add_symbol(name, type, nullptr));
+    if (Symbol* s = table.find_symbol(name)) return *s->get_type() == type ? env->handle(s) : qorv_error_decl;
+    return env->handle(table.add_symbol(name, type, nullptr));
 }
 
 // The number of a numeral or bit-vector literal; null for malformed text.
@@ -151,11 +157,17 @@ qorv_decl qorv_declare_uif(qorv_env e, const char* name, qorv_type result, int n
 // ---- constants, variables, numbers, applications -------------------------------------------------
 
 qorv_term qorv_make_true(qorv_env e) {
-    return api_call(__func__, [&] { return handle(env_of(e)->formula->make_true()); });
+    return api_call(__func__, [&] {
+        Env* env = env_of(e);
+        return env->handle(env->formula->make_true());
+    });
 }
 
 qorv_term qorv_make_false(qorv_env e) {
-    return api_call(__func__, [&] { return handle(env_of(e)->formula->make_false()); });
+    return api_call(__func__, [&] {
+        Env* env = env_of(e);
+        return env->handle(env->formula->make_false());
+    });
 }
 
 qorv_term qorv_make_variable(qorv_env e, qorv_decl d) {
@@ -163,14 +175,15 @@ qorv_term qorv_make_variable(qorv_env e, qorv_decl d) {
         Env* env = env_of(e);
         Symbol* s = symbol_in(env, d);
         if (s == nullptr || s->get_type()->size() != 1) return qorv_null_term;
-        return handle(env->formula->make_variable(s));
+        return env->handle(env->formula->make_variable(s));
     });
 }
 
 qorv_term qorv_make_number(qorv_env e, const char* text) {
     return api_call(__func__, [&] {
-        Term* t = text == nullptr ? nullptr : number(*env_of(e)->formula, text);
-        return t == nullptr ? qorv_null_term : handle(t);
+        Env* env = env_of(e);
+        Term* t = text == nullptr ? nullptr : number(*env->formula, text);
+        return t == nullptr ? qorv_null_term : env->handle(t);
     });
 }
 
@@ -181,7 +194,7 @@ qorv_term qorv_make_uif(qorv_env e, qorv_decl d, qorv_term* args) {
         if (s == nullptr || s->get_type()->size() == 0) return qorv_null_term;
         const size_t n = s->get_type()->size() - 1;
         // A declaration without arguments is a variable: one term for it.
-        if (n == 0) return handle(env->formula->make_variable(s));
+        if (n == 0) return env->handle(env->formula->make_variable(s));
         if (args == nullptr) return qorv_null_term;
         std::vector<Term*> list(n);
         for (size_t i = 0; i < n; i++) {
@@ -189,7 +202,7 @@ qorv_term qorv_make_uif(qorv_env e, qorv_decl d, qorv_term* args) {
             if (list[i] == nullptr) return qorv_null_term;
         }
         for (Term* a : list) purify_argument(env, a);
-        return handle(env->formula->make_UIF(s, list));
+        return env->handle(env->formula->make_UIF(s, list));
     });
 }
 
@@ -345,22 +358,23 @@ qorv_term qorv_make_copy_from(qorv_env e, qorv_term t, qorv_env src) {
     return api_call(__func__, [&] {
         Env* env = env_of(e);
         Env* from = env_of(src);
-        if (term_in(from, t) == nullptr) return qorv_null_term;
+        Term* x = term_in(from, t);
+        if (x == nullptr) return qorv_null_term;
         PreprocessFlags merged = env->flags;
         merged.merge(from->flags);
-        merged.merge(*from->formula_flags);
+        merged.merge(from->shared->flags);
         if (merged.ite_removal) merged.canonization = true;
         env->flags = merged;
-        env->formula_flags->merge(merged);
-        return handle(env->formula->make_copy_from(from->formula, term_of(t)));
+        env->shared->flags.merge(merged);
+        return env->handle(env->formula->make_copy_from(from->formula, x));
     });
 }
 
 qorv_term qorv_replace_args(qorv_env e, qorv_term t, qorv_term* args) {
     return api_call(__func__, [&] {
         Env* env = env_of(e);
-        Term* old = term_of(t);
-        if (term_in(env, t) == nullptr || args == nullptr) return qorv_null_term;
+        Term* old = term_in(env, t);
+        if (old == nullptr || args == nullptr) return qorv_null_term;
         const unsigned n = old->get_arity();
         std::vector<Term*> list(n);
         for (unsigned i = 0; i < n; i++) {
@@ -375,7 +389,7 @@ qorv_term qorv_replace_args(qorv_env e, qorv_term t, qorv_term* args) {
             for (Term* a : list)
                 if (is_uif(a)) env->mark(&PreprocessFlags::purification);
         }
-        return handle(env->formula->simplify_term_with_arguments(old, list));
+        return env->handle(env->formula->simplify_term_with_arguments(old, list));
     });
 }
 

@@ -21,8 +21,7 @@ using qorv::Writer;
 using qorv::api::api_call;
 using qorv::api::Env;
 using qorv::api::env_of;
-using qorv::api::handle;
-using qorv::api::term_of;
+using qorv::api::term_in;
 
 namespace {
 
@@ -41,19 +40,19 @@ Term* take_root(Formula& f, bool parsed) {
 }
 
 qorv_term read_text(qorv_env e, const char* text, ParserManager::format_t format) {
-    Formula& f = prepare_parse(env_of(e));
+    Env* env = env_of(e);
+    Formula& f = prepare_parse(env);
     if (text == nullptr) return qorv_null_term;
     const bool ok = qorv::the_parser_manager().parse_string(&f, text, format);
-    Term* t = take_root(f, ok);
-    return t == nullptr ? qorv_null_term : handle(t);
+    return env->handle(take_root(f, ok));
 }
 
 qorv_term read_file(qorv_env e, FILE* in, ParserManager::format_t format) {
-    Formula& f = prepare_parse(env_of(e));
+    Env* env = env_of(e);
+    Formula& f = prepare_parse(env);
     if (in == nullptr) return qorv_null_term;
     const bool ok = qorv::the_parser_manager().parse_file(&f, in, "", format);
-    Term* t = take_root(f, ok);
-    return t == nullptr ? qorv_null_term : handle(t);
+    return env->handle(take_root(f, ok));
 }
 
 // A formula of the native language over declared symbols: the text of a
@@ -68,17 +67,19 @@ Term* read_formula(Env* env, const char* text) {
 }
 
 // Prints t as the root of its Formula; the previous root comes back, also
-// when printing throws.
+// when printing throws. A term of another Formula is a bad handle.
 template <class Print>
 void print_root(qorv_env e, qorv_term t, Print print) {
-    Formula& f = *env_of(e)->formula;
-    if (!f.get_term_bank().contains(term_of(t))) throw qorv::api::BadHandle{};
+    Env* env = env_of(e);
+    Term* x = term_in(env, t);
+    if (x == nullptr) throw qorv::api::BadHandle{};
+    Formula& f = *env->formula;
     struct Restore {
         Formula& f;
         Term* saved;
         ~Restore() { f.set_root_term(saved); }
     } restore{f, f.get_root_term()};
-    f.set_root_term(term_of(t));
+    f.set_root_term(x);
     print(f);
 }
 
@@ -133,7 +134,7 @@ qorv_term qorv_from_string(qorv_env e, const char* text) {
         Term* t = read_formula(env, text);
         if (t == nullptr) return qorv_null_term;
         env->formula->get_symbol_table().add_new_symbol("_def_", qorv::DataType(t->get_output_type()), t);
-        return handle(t);
+        return env->handle(t);
     });
 }
 
@@ -144,20 +145,20 @@ qorv_term qorv_from_string_and_name(qorv_env e, const char* text, const char* na
         if (t == nullptr || name == nullptr) return qorv_null_term;
         qorv::DataType type(t->get_output_type());
         env->formula->declare_define(name, type, t);
-        return handle(t);
+        return env->handle(t);
     });
 }
 
 char* qorv_to_qorv(qorv_env e, qorv_term t) {
     return api_call(__func__, [&]() -> char* {
-        if (term_of(t) == nullptr) return nullptr;
+        if (t.repr == nullptr) return nullptr;
         return printed_text(e, t, [](Formula& f, std::ostream& out) { Writer::print_quorvex(f, out); });
     });
 }
 
 char* qorv_to_smtlib(qorv_env e, qorv_term t) {
     return api_call(__func__, [&]() -> char* {
-        if (term_of(t) == nullptr) return nullptr;
+        if (t.repr == nullptr) return nullptr;
         return printed_text(e, t,
                             [](Formula& f, std::ostream& out) { Writer::print_smt(f, out, "unnamed", "", ""); });
     });
@@ -165,14 +166,14 @@ char* qorv_to_smtlib(qorv_env e, qorv_term t) {
 
 int qorv_to_qorv_file(qorv_env e, qorv_term t, FILE* file) {
     return api_call(__func__, [&] {
-        if (term_of(t) == nullptr || file == nullptr) return -1;
+        if (t.repr == nullptr || file == nullptr) return -1;
         return printed_to_file(e, t, [&](Formula& f) { Writer::print_quorvex(f, file); });
     });
 }
 
 int qorv_to_smtlib_file(qorv_env e, qorv_term t, FILE* file) {
     return api_call(__func__, [&] {
-        if (term_of(t) == nullptr || file == nullptr) return -1;
+        if (t.repr == nullptr || file == nullptr) return -1;
         return printed_to_file(e, t, [&](Formula& f) { Writer::print_smt(f, file, "unnamed", "", ""); });
     });
 }

@@ -38,15 +38,12 @@ const char* Env::theory_solver_name(int code) {
 Env::Env(Env* creator, NoEngine) {
     if (creator == nullptr) {
         owns_formula = true;
-        owned_formula.reset(new Formula());
-        owned_formula->set_expand_connectives(true);
-        formula = owned_formula.get();
-        formula_flags = std::make_shared<PreprocessFlags>();
+        shared = std::make_shared<SharedFormula>();
+        shared->formula->set_expand_connectives(true);
     } else {
-        owned_formula = creator->owned_formula;
-        formula = creator->formula;
-        formula_flags = creator->formula_flags;
+        shared = creator->shared;
     }
+    formula = shared->formula.get();
     // Only an environment that owns its Formula canonizes integer bounds in
     // the normal form with <= only.
     canonizer.reset(new Canonizer(formula, creator == nullptr));
@@ -54,13 +51,13 @@ Env::Env(Env* creator, NoEngine) {
     level_groups.emplace_back();
     register_options();
     ackermanizer = Ackermanizer(formula);
-    serial = EnvRegistry::the().add(this);
+    serial = EnvRegistry::add(this);
 }
 
 Env::Env(Env* creator) : Env(creator, NoEngine{}) { make_engine(); }
 
 Env::~Env() {
-    if (serial != 0) EnvRegistry::the().remove(serial);
+    if (serial != 0) EnvRegistry::remove(serial);
     // The model and the engine read the Formula while they shut down: they
     // go first.
     model_store.reset();

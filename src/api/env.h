@@ -20,6 +20,7 @@
 #include "quorvex"
 
 #include "api/api_tracer.h"
+#include "api/term_handles.h"
 #include "core/formula.h"
 #include "core/option_parser.h"
 #include "core/smt_options.h"
@@ -48,6 +49,19 @@ struct PreprocessFlags {
     void set_all() { ite_removal = canonization = purification = true; }
 };
 
+// What every environment over one Formula shares: the Formula itself,
+// which lives until the last of them is destroyed (in whatever order), the
+// preprocessing flags of the terms built in it, the handles of its terms
+// and declarations, and the count of enumerations running over it.
+struct SharedFormula {
+    SharedFormula() : formula(new Formula()), handles(formula.get()) {}
+
+    std::unique_ptr<Formula> formula;
+    PreprocessFlags flags;
+    TermHandles handles;  // goes before the Formula
+    int enumerations = 0;
+};
+
 class Env {
 public:
     // Theory codes of the C API and the solver name each one adds.
@@ -70,12 +84,16 @@ public:
     // the environment's own and those of every environment on its Formula.
     void mark(bool PreprocessFlags::*flag) {
         flags.*flag = true;
-        formula_flags.get()->*flag = true;
+        shared->flags.*flag = true;
     }
     void mark_all() {
         flags.set_all();
-        formula_flags->set_all();
+        shared->flags.set_all();
     }
+
+    // The handle of a term (declaration) of this environment's Formula.
+    qorv_term handle(Term* t) { return shared->handles.handle(t); }
+    qorv_decl handle(Symbol* s) { return shared->handles.handle(s); }
 
     // Back to the unconfigured state (keeps terms, declarations, the
     // combination mode and the preprocessing flags).
@@ -139,15 +157,15 @@ public:
     std::vector<std::pair<Term*, Term*>> model_pairs();
 
     // ---- state ----
-    // The serial number that the environment's handle holds (EnvRegistry);
-    // 0 when the registry had none left.
+    // The number that the environment's handle holds (EnvRegistry); 0 when
+    // the handle space had none left.
     uintptr_t serial = 0;
-    // The serial of the environment a shared one was made from (0: none).
-    // A serial, not a pointer: that environment may be destroyed first.
+    // The handle of the environment a shared one was made from (0: none).
+    // A handle, not a pointer: that environment may be destroyed first.
     uintptr_t parent = 0;
-    // The Formula, shared with every environment made over it: it lives
-    // until the last of them is destroyed, in whatever order.
-    std::shared_ptr<Formula> owned_formula;
+    // The Formula and what goes with it, shared with every environment made
+    // over it.
+    std::shared_ptr<SharedFormula> shared;
     Formula* formula;
     // This environment created the Formula.
     bool owns_formula = false;
@@ -169,8 +187,6 @@ public:
     OptionParser option_parser;
     bool model_wanted = true;
     PreprocessFlags flags;
-    // Shared by every environment on one Formula.
-    std::shared_ptr<PreprocessFlags> formula_flags;
     bool interpolation = false;
     std::unique_ptr<interp::AtomClassifier> classifier;
     int next_itp_group = 0;

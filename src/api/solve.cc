@@ -17,9 +17,9 @@ namespace {
 // what the callback reads is built from the model it is given.
 class AllSatModelCallback : public AllSatModelFoundHook {
 public:
-    AllSatModelCallback(Term* selector, qorv_all_sat_model_callback callback, void* user_data,
+    AllSatModelCallback(Env& env, Term* selector, qorv_all_sat_model_callback callback, void* user_data,
                         std::unique_ptr<ModelStore>* store)
-        : selector(selector), callback(callback), user_data(user_data), store(store) {}
+        : env(env), selector(selector), callback(callback), user_data(user_data), store(store) {}
 
     // The selector is an important atom assumed true, so it stands
     // unnegated in every model; it moves to the front and the caller gets
@@ -28,7 +28,7 @@ public:
         if (callback != nullptr) {
             if (store != nullptr) store->reset();
             handles.resize(model.size());
-            for (size_t i = 0; i < model.size(); i++) handles[i].repr = model[i];
+            for (size_t i = 0; i < model.size(); i++) handles[i] = env.handle(model[i]);
             size_t first = 0;
             if (selector != nullptr) {
                 auto it = std::find(model.begin(), model.end(), selector);
@@ -45,6 +45,7 @@ public:
     int models() const { return count; }
 
 private:
+    Env& env;
     Term* selector;
     qorv_all_sat_model_callback callback;
     void* user_data;
@@ -64,8 +65,10 @@ public:
         env.options.allsat = true;
         engine.allsat_hook = hook;
         env.searching++;
+        env.shared->enumerations++;
     }
     ~AllSatScope() {
+        env.shared->enumerations--;
         env.searching--;
         env.options.allsat = false;
         engine.allsat_hook = nullptr;
@@ -187,7 +190,7 @@ int Env::all_sat(const std::vector<Term*>* important, qorv_all_sat_model_callbac
         }
     }
 
-    AllSatModelCallback hook(allsat_selector, cb, user_data, &model_store);
+    AllSatModelCallback hook(*this, allsat_selector, cb, user_data, &model_store);
     AllSatScope scope(*this, *solver, &hook);
     std::vector<Term*> assumptions = level_assumption_terms();
     if (allsat_selector != nullptr) assumptions.push_back(allsat_selector);
@@ -204,7 +207,7 @@ int TccEnv::tcc_all_sat(const std::vector<Term*>* important, qorv_all_sat_model_
     // they block every model, later enumerations find none and solves
     // answer unsatisfiable.
     if (important != nullptr) tcc_solver->set_all_sat_important_symbols(*important);
-    AllSatModelCallback hook(nullptr, cb, user_data, nullptr);
+    AllSatModelCallback hook(*this, nullptr, cb, user_data, nullptr);
     AllSatScope scope(*this, *tcc_solver, &hook);
     try {
         Term* conflict = nullptr;

@@ -266,7 +266,8 @@ public:
 private:
     // A number leaf of symbol s with value v (the caller's copy is taken).
     Term* make_number_leaf(Symbol* s, const mpq_class& v);
-    // The symbol named `name`, or a new one of type `type` without definition.
+    // The constant symbol named `name` (a number's canonical text), or a new
+    // one of type `type`; never a declared symbol of the same text.
     Symbol* constant_symbol(const std::string& name, const DataType& type);
     // The copy of one source node from the copies of its children.
     Term* copy_node(Term* n, std::vector<Term*>& kids);

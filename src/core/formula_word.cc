@@ -21,8 +21,7 @@ int checked_width(unsigned n) {
 }  // namespace
 
 Symbol* Formula::constant_symbol(const std::string& name, const DataType& type) {
-    if (Symbol* s = symbol_table.find_symbol(name)) return s;
-    return symbol_table.add_symbol(name, type, nullptr);
+    return symbol_table.constant_symbol(name, type);
 }
 
 Term* Formula::make_number_leaf(Symbol* s, const mpq_class& v) {

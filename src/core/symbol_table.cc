@@ -7,8 +7,8 @@ namespace qorv {
 
 namespace {
 
-// The storage of every table's symbol records; never destroyed, and a
-// record is never freed (see the header).
+// The storage of every table's symbol records (built on first use, never
+// destroyed); a table gives its records back when it is cleared.
 ObjectPool<Symbol>& symbol_records() {
     static ObjectPool<Symbol>* records = new ObjectPool<Symbol>(1024);
     return *records;
@@ -20,12 +20,18 @@ SymbolTable::SymbolTable() = default;
 
 SymbolTable::~SymbolTable() { clear(); }
 
-Symbol* SymbolTable::add_symbol(const std::string& name, const DataType& type, Term* defined) {
+Symbol* SymbolTable::new_symbol(const std::string& name, const DataType& type) {
+    by_id.push_back(nullptr);  // first, so that a failure leaves no record behind
     Symbol* s = symbol_records().alloc(0u);
-    owned.insert(s);
+    by_id.back() = s;
     s->set_id(++symbol_count);
     s->set_name(add_name(name));
     s->set_type(add_type(type));
+    return s;
+}
+
+Symbol* SymbolTable::add_symbol(const std::string& name, const DataType& type, Term* defined) {
+    Symbol* s = new_symbol(name, type);
     if (defined) {
         definitions[defined].push_back(s);
         defined_terms.assign(s, defined);
@@ -58,6 +64,13 @@ const DataType* SymbolTable::add_type(const DataType& type) {
         if (*t == type) return t;
     types.push_back(new DataType(type));
     return types.back();
+}
+
+Symbol* SymbolTable::constant_symbol(const std::string& name, const DataType& type) {
+    if (Symbol* const* s = constants.find(name.c_str())) return *s;
+    Symbol* s = new_symbol(name, type);
+    constants.assign(s->get_name(), s);
+    return s;
 }
 
 Symbol* SymbolTable::find_symbol(const char* name) const {
@@ -94,7 +107,11 @@ void SymbolTable::erase_define_symbol(Term* t) {
 
 void SymbolTable::clear() {
     symbols.clear();
-    owned.clear();
+    constants.clear();
+    for (Symbol* s : by_id)
+        if (s != nullptr) symbol_records().free(s);
+    by_id.clear();
+    id_base = symbol_count;
     definitions.clear();
     defined_terms.clear();
     for (DataType* t : types) delete t;

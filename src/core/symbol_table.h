@@ -3,17 +3,17 @@
 // definitions in both directions (symbol -> term, term -> its definition
 // symbols), interns DataTypes so symbols of equal types share one object,
 // and makes fresh names "_" + prefix + number for the variables that passes
-// introduce. Names and interned types live as long as the table. The symbol
-// records come from process-wide storage and are never given back, so the
-// address of a symbol never names a symbol of another table later: a
-// caller's stale declaration handle cannot turn into someone else's.
+// introduce. Symbols, names and interned types live as long as the table.
+//
+// Constants (numbers, word constants, unsigned index constants) have their
+// own name space: a declared name never finds a constant, and a constant
+// never finds a declared symbol, whatever the texts.
 #pragma once
 
 #include <cstdint>
 #include <string>
 #include <vector>
 
-#include "core/address_set.h"
 #include "core/data_type.h"
 #include "core/hash_table.h"
 #include "core/memory_pool.h"
@@ -43,10 +43,17 @@ public:
     // The interned type equal to `type` (a new copy when first seen).
     const DataType* add_type(const DataType& type);
 
-    // `s` is a symbol made by this table (since its last clear). Decided by
-    // the address alone: `s` may be any pointer.
-    bool owns(const Symbol* s) const { return owned.contains(s); }
-    // The symbol registered under `name`, or null.
+    // The symbol of a constant's canonical text: the one made before, or a
+    // new one of type `type` without definition. Never a declared symbol.
+    Symbol* constant_symbol(const std::string& name, const DataType& type);
+
+    // The symbol of an id (made by this table since its last clear); null
+    // for any other id.
+    Symbol* symbol_of_id(uint32_t id) const {
+        const uint32_t i = id - id_base - 1;  // wraps for ids at or below the base
+        return i < by_id.size() ? by_id[i] : nullptr;
+    }
+    // The declared symbol registered under `name`, or null.
     Symbol* find_symbol(const char* name) const;
     Symbol* find_symbol(const std::string& name) const { return find_symbol(name.c_str()); }
     // Scoped lookup: the symbol of prefix + name when there is one, else that of name.
@@ -60,27 +67,39 @@ public:
     // map and the symbol -> term map.
     void erase_define_symbol(Term* t);
 
-    // Releases every symbol, name and type. The table is empty afterwards.
+    // Releases every symbol, name and type. The table is empty afterwards,
+    // its counters aside.
     void clear();
 
     // Number of symbols made so far (the last id given).
     uint32_t get_symbol_count() const { return symbol_count; }
     // Takes the next symbol id without making a symbol, for numbers that
     // must differ from every symbol id of this table.
-    uint32_t advance_symbol_count() { return ++symbol_count; }
-    // Calls f(Symbol*) for every symbol found by name (map order, not by id).
+    uint32_t advance_symbol_count() {
+        by_id.push_back(nullptr);
+        return ++symbol_count;
+    }
+    // Calls f(Symbol*) for every declared symbol found by name (map order,
+    // not by id; constants are not among them).
     template <class F>
     void for_each_symbol(F&& f) const {
         symbols.for_each([&](const char*, Symbol* s) { f(s); });
     }
 
 private:
+    // A new symbol with the next id (not yet in a name map).
+    Symbol* new_symbol(const std::string& name, const DataType& type);
+
     ChainedHashMap<const char*, Symbol*, StrHash, StrEqual> symbols;
+    ChainedHashMap<const char*, Symbol*, StrHash, StrEqual> constants;
     ChainedHashMap<const Term*, std::vector<Symbol*>, TermIdHash> definitions;
     ChainedHashMap<const Symbol*, Term*, PointerHash> defined_terms;
     uint32_t symbol_count = 0;
     uint32_t fresh_count = 0;
-    AddressSet owned;  // every symbol this table made
+    // Every symbol this table made since its last clear: by_id[i] has id
+    // id_base + 1 + i (null for an id taken by advance_symbol_count).
+    std::vector<Symbol*> by_id;
+    uint32_t id_base = 0;
     std::vector<DataType*> types;
     std::vector<char*> names;
 };

@@ -141,12 +141,6 @@ void free_args(uintptr_t* a) {
         std::free(a);
 }
 
-// Kept heap nodes, so that they stay reachable for the life of the library.
-std::vector<Term*>& kept_heap_nodes() {
-    static auto* v = new std::vector<Term*>();
-    return *v;
-}
-
 // Operator text without the log side effect of term_op_symbol.
 const char* op_text(const Term* t) {
     const uint32_t k = t->get_kind();
@@ -214,11 +208,6 @@ void Term::free(Term* t) {
         case S_TER: ter_pool().free(t); break;
         default: std::free(t); break;
     }
-}
-
-void Term::retain(Term* t) {
-    const KindInfo& ki = info(t->get_kind());
-    if (ki.layout == L_NONE || ki.store == S_HEAP) kept_heap_nodes().push_back(t);
 }
 
 void Term::set_output_type(const SimpleDataType& ty) {

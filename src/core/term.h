@@ -17,8 +17,7 @@
 //   TERM_VARIABLE: the Symbol.
 // Nodes come from three process-wide pools (see term_store below) or, for
 // selections, array terms and if-then-else, from the C heap. Kept nodes are
-// never released (not even when their Formula is destroyed): they stay
-// reachable from process-wide storage for the life of the library.
+// released with the bank that kept them, that is with their Formula.
 #pragma once
 
 #include <gmpxx.h>
@@ -117,8 +116,9 @@ public:
     // An empty node of `kind` (id 0, no children, no type; leaves get an
     // empty TermLeaf). Codes outside 1..54 give a bare node with no record.
     static Term* allocate(nodetype_t kind);
-    // Releases a node that no bank keeps: its record and the record's
-    // number or argument array, never its children or symbol.
+    // Releases a node: its record and the record's number or argument
+    // array, never its children or symbol. The bank calls it for an offer
+    // it discards and for its kept nodes when it is destroyed.
     static void free(Term* t);
     void destroy() { free(this); }
 
@@ -208,9 +208,6 @@ private:
 
     // Writes the id into the first word (the kind stays). Bank only.
     void set_id(uint32_t id) { first_word = (first_word & KIND_MASK) | (id << ID_SHIFT); }
-    // Keeps a kept node that came from the C heap reachable for the life of
-    // the library. Bank only.
-    static void retain(Term* t);
 
     void** slots() { return reinterpret_cast<void**>(this + 1); }
     void* const* slots() const { return reinterpret_cast<void* const*>(this + 1); }

@@ -42,6 +42,9 @@ TermBank::Node* TermBank::alloc_table(uint32_t n) {
 TermBank::TermBank() : nbuckets(hash_primes::next_size(100)), buckets(alloc_table(nbuckets)) {}
 
 TermBank::~TermBank() {
+    // Children are kept terms of this bank too: each node is released once,
+    // by its own entry.
+    for (Term* t : by_id) Term::free(t);
     auto& pool = pool_allocator<Node>::pool();
     for (uint32_t b = 0; b < nbuckets; ++b) {
         for (Node* n = buckets[b].next; n;) {
@@ -104,11 +107,11 @@ Term* TermBank::insert(Term* t) {
         post_error(AGENT_INTERNAL, "too many terms: a formula holds at most " +
                                        std::to_string(Term::MAX_ID) + " terms");
     }
+    if (by_id.empty()) id_base = id_counter;
+    by_id.push_back(t);
     push_head(head, t, h);
-    kept.insert(t);
     ++count;
     t->set_id(++id_counter);
-    Term::retain(t);
     return t;
 }
 

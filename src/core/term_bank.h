@@ -8,13 +8,15 @@
 // The table is a chained hash set with the growth policy of hash_table.h
 // (193 buckets at first, primes from the shared list, grown before the count
 // would exceed the bucket count, new entries at the head of their chain).
-// Chain nodes come from a process-wide pool; kept terms are never released.
+// Chain nodes come from a process-wide pool. The kept terms belong to the
+// bank: it releases them when it is destroyed, so a Formula's terms live
+// exactly as long as the Formula.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
+#include <vector>
 
-#include "core/address_set.h"
 #include "core/term.h"
 
 namespace qorv {
@@ -31,6 +33,7 @@ class TermBank {
 
 public:
     TermBank();
+    // Releases every kept term.
     ~TermBank();
     TermBank(const TermBank&) = delete;
     TermBank& operator=(const TermBank&) = delete;
@@ -42,9 +45,11 @@ public:
     // is a fatal error.
     Term* insert(Term* t);
 
-    // `t` is a node kept by this bank. Decided by its address alone: `t`
-    // may be any pointer (a term of a destroyed bank, no term at all).
-    bool contains(const Term* t) const { return kept.contains(t); }
+    // The kept term of an id; null for an id no kept term has.
+    Term* term_of_id(uint32_t id) const {
+        const uint32_t i = id - id_base - 1;  // wraps for ids at or below the base
+        return i < by_id.size() ? by_id[i] : nullptr;
+    }
 
     size_t size() const { return count; }
     uint32_t bucket_count() const { return nbuckets; }
@@ -105,7 +110,10 @@ private:
     static void push_head(Node& head, Term* t, uint32_t hash);
 
     size_t count = 0;
-    AddressSet kept;  // the addresses of the kept nodes
+    // The kept terms by id: by_id[i] has id id_base + 1 + i (id_base is 0
+    // unless a test starts the ids elsewhere).
+    std::vector<Term*> by_id;
+    uint32_t id_base = 0;
     uint32_t nbuckets;
     Node* buckets;
     uint32_t id_counter = 0;

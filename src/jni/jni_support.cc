@@ -20,6 +20,12 @@ TermCopy::TermCopy(JNIEnv* jenv, jlongArray a) {
     jenv->ReleaseLongArrayElements(a, elems, JNI_ABORT);
 }
 
+TermCopy::TermCopy(JNIEnv* jenv, jlongArray a, jint count) : TermCopy(jenv, a) {
+    if (!fits_count(a != nullptr, n, count)) good = false;
+    // The first `count` elements (none for a count below 0).
+    n = count;
+}
+
 jlongArray term_array(JNIEnv* jenv, const qorv_term* terms, int n) {
     jlongArray array = jenv->NewLongArray(n > 0 ? n : 0);
     if (array == nullptr || n <= 0) return array;

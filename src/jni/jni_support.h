@@ -1,8 +1,10 @@
 // Conversions between the Java side of NativeApi and the C API: handles
-// travel as the whole pointer in a Java long; strings and arrays are
-// borrowed from the virtual machine for the duration of one C call and
-// always given back, on every path. Nothing here throws: memory is taken
-// with malloc and a failure becomes the method's error value.
+// travel as their whole number in a Java long, unread (the C functions
+// check them); strings and arrays are borrowed from the virtual machine for
+// the duration of one C call and always given back, on every path. An
+// array that comes with a count must hold that many elements. Nothing here
+// throws: memory is taken with malloc and a failure becomes the method's
+// error value.
 #pragma once
 
 #include <jni.h>
@@ -55,21 +57,21 @@ private:
     const char* chars = nullptr;
 };
 
-// The elements of a Java int[] handed to C in place; count() is the
-// caller's count clamped to the array's length (a null array has no
-// elements). ok() is false when the virtual machine cannot supply them.
+// An array of `length` elements (`present`: not null) fits a count when it
+// holds at least that many; a null array fits a count of 0 or less.
+inline bool fits_count(bool present, jint length, jint count) {
+    return present ? count <= length : count <= 0;
+}
+
+// The elements of a Java int[] handed to C in place, with the caller's
+// count. ok() is false when the array is shorter than the count (a null
+// array holds none) and when the virtual machine cannot supply the
+// elements.
 class IntElements {
 public:
-    IntElements(JNIEnv* jenv, jintArray a, jint requested) : jenv(jenv), array(a) {
-        if (a == nullptr) {
-            // No elements: a null pointer with no count the caller could use.
-            null_array = true;
-            n = requested < 0 ? requested : 0;
-            return;
-        }
-        elems = jenv->GetIntArrayElements(a, nullptr);
-        const jint length = jenv->GetArrayLength(a);
-        n = requested < length ? requested : length;
+    IntElements(JNIEnv* jenv, jintArray a, jint count) : jenv(jenv), array(a), n(count) {
+        fits = fits_count(a != nullptr, a != nullptr ? jenv->GetArrayLength(a) : 0, count);
+        if (fits && a != nullptr) elems = jenv->GetIntArrayElements(a, nullptr);
     }
     ~IntElements() {
         if (elems != nullptr) jenv->ReleaseIntArrayElements(array, elems, 0);
@@ -77,7 +79,7 @@ public:
     IntElements(const IntElements&) = delete;
     IntElements& operator=(const IntElements&) = delete;
 
-    bool ok() const { return null_array || elems != nullptr; }
+    bool ok() const { return fits && (array == nullptr || elems != nullptr); }
     int* data() const { return reinterpret_cast<int*>(elems); }
     int count() const { return n; }
 
@@ -85,16 +87,18 @@ private:
     JNIEnv* jenv;
     jintArray array;
     jint* elems = nullptr;
-    jint n = 0;
-    bool null_array = false;
+    jint n;
+    bool fits = false;
 };
 
 // A malloc'd copy of a Java long[] of term handles. A null array is an
 // empty copy with a null data pointer; ok() is false when the elements or
-// the copy cannot be had.
+// the copy cannot be had, and, given a count, when the array is shorter
+// than the count (then size() is the count).
 class TermCopy {
 public:
-    TermCopy(JNIEnv* jenv, jlongArray a);
+    explicit TermCopy(JNIEnv* jenv, jlongArray a);
+    TermCopy(JNIEnv* jenv, jlongArray a, jint count);
     ~TermCopy() { std::free(terms); }
     TermCopy(const TermCopy&) = delete;
     TermCopy& operator=(const TermCopy&) = delete;

@@ -275,7 +275,8 @@ QJ_METHOD(jlong, qorv_1from_1string_1and_1name)(JNIEnv* jenv, jclass, jlong e, j
     return to_java(qorv_from_string_and_name(env_h(e), t.get(), n.get()));
 }
 
-// The argument count is clamped to the array's length.
+// The argument types are the first n elements; a shorter array (or null
+// with n > 0) is refused.
 QJ_METHOD(jlong, qorv_1declare_1uif)(JNIEnv* jenv, jclass, jlong e, jstring name, jint result, jint n,
                                      jintArray args) noexcept {
     Utf8 text(jenv, name);
@@ -290,8 +291,9 @@ QJ_METHOD(jlong, qorv_1make_1bv_1select)(JNIEnv*, jclass, jlong e, jlong t, jint
                                        static_cast<unsigned>(lsb)));
 }
 
-// The C functions read as many arguments as the declaration or term needs:
-// a shorter Java array is refused with the null handle.
+// The C functions read as many arguments as the declaration or term needs
+// (asked of the C API, which checks the handle): a shorter Java array is
+// refused with the null handle.
 QJ_METHOD(jlong, qorv_1make_1uif)(JNIEnv* jenv, jclass, jlong e, jlong d, jlongArray args) noexcept {
     TermCopy copy(jenv, args);
     if (!copy.ok() || copy.size() < qorv_decl_get_arity(decl_h(d))) return 0;

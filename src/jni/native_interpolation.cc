@@ -21,7 +21,8 @@ QJ_METHOD(jlong, qorv_1get_1unsat_1core)(JNIEnv*, jclass, jlong e) noexcept {
     return to_java(qorv_get_unsat_core(env_h(e)));
 }
 
-// The group count is clamped to the array's length.
+// The groups are the first n elements; a shorter array (or null with n > 0)
+// is refused.
 QJ_METHOD(jlong, qorv_1get_1interpolant)(JNIEnv* jenv, jclass, jlong e, jintArray groups, jint n) noexcept {
     IntElements a(jenv, groups, n);
     if (!a.ok()) return 0;

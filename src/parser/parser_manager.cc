@@ -92,8 +92,14 @@ bool ParserManager::parse_string(Formula* f, const std::string& text, format_t f
         std::istringstream in(text);
         return dimacs_parse(in) == 0;
     }
-    LexerBinder binder(fmt, text);
-    return has_reader(fmt) && run_reader(fmt) == 0;
+    bool ok = false;
+    {
+        LexerBinder binder(fmt, text);
+        ok = has_reader(fmt) && run_reader(fmt) == 0;
+    }
+    // An accepted text leaves no position behind for later messages.
+    if (ok) the_lexer_manager().reset();
+    return ok;
 }
 
 Formula* ParserManager::parse_string(const std::string& text, format_t fmt, bool expand) {

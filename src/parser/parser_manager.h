@@ -43,8 +43,10 @@ public:
     // Opens the named file; null when it cannot be opened.
     Formula* parse_file(const std::string& file_name, bool expand, format_t fmt);
 
-    // Reads `text` into `f` (FORMAT_AUTO is refused). The LexerManager keeps
-    // "<string>" and the last position afterwards.
+    // Reads `text` into `f` (FORMAT_AUTO is refused). After an accepted
+    // native, SMT-LIB or FOCI text the LexerManager is reset; after a
+    // refused one it keeps "<string>" and the last position; a DIMACS parse
+    // leaves it.
     bool parse_string(Formula* f, const std::string& text, format_t fmt);
     // The same into a new Formula the caller owns, or null on failure; the
     // LexerManager is reset in every case.

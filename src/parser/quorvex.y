@@ -37,7 +37,8 @@ int quorvexlex();
 #include "parser/sort_check.h"
 
 #define YYINITDEPTH 200
-#define YYMAXDEPTH 10000
+/* The stacks grow as long as memory lasts: nesting is bounded by memory. */
+#define YYMAXDEPTH (static_cast<YYPTRDIFF_T>(YYSIZE_MAXIMUM / 64))
 #define YYMALLOC qorv::parser_stack_alloc
 #define YYFREE qorv::parser_stack_free
 

@@ -46,8 +46,10 @@ struct ApiEnv {
     int solve() { return qorv_solve(e); }
 };
 
-inline Term* T(qorv_term t) { return static_cast<Term*>(t.repr); }
-inline qorv_term handle_of(Term* t) { return qorv_term{t}; }
+// The term behind a live term handle (null for anything else), and the
+// handle of a term of e's term manager.
+inline Term* T(qorv_term t) { return api::live_term(t); }
+inline qorv_term handle_of(qorv_env e, Term* t) { return api::env_of(e)->handle(t); }
 
 // The printed form of a term (freed here).
 inline std::string repr(qorv_term t) {
@@ -56,6 +58,8 @@ inline std::string repr(qorv_term t) {
     std::free(s);
     return r;
 }
+
+inline std::string repr(const Term* t) { return t ? t->to_str() : "<null>"; }
 
 // A text the API returned, freed here ("" for NULL).
 inline std::string take_text(char* text) {

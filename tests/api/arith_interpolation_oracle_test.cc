@@ -187,16 +187,16 @@ void check_interpolant(ApiEnv& a, qorv_theory theory, const std::string& decls, 
     out.interpolants++;
     for (const Symbol* s : uncommon_symbols(A, B, I))
         if (out.failures++ < 5)
-            ADD_FAILURE() << s->get_name() << " is not common in " << repr(handle_of(I)) << ", " << tag;
+            ADD_FAILURE() << s->get_name() << " is not common in " << repr(I) << ", " << tag;
     if (self_solve(a, theory, f->make_and(A, f->make_not(I))) != QORV_UNSAT && out.failures++ < 5)
-        ADD_FAILURE() << "the solver: A does not imply I, " << repr(handle_of(I)) << ", " << tag;
+        ADD_FAILURE() << "the solver: A does not imply I, " << repr(I) << ", " << tag;
     if (self_solve(a, theory, f->make_and(I, B)) != QORV_UNSAT && out.failures++ < 5)
-        ADD_FAILURE() << "the solver: I and B are satisfiable, " << repr(handle_of(I)) << ", " << tag;
+        ADD_FAILURE() << "the solver: I and B are satisfiable, " << repr(I) << ", " << tag;
     const auto scripts = interpolant_scripts(decls + "\n", A, B, I);
     out.scripts.push_back(scripts.first);
     out.scripts.push_back(scripts.second);
-    out.what.push_back("A does not imply I: " + repr(handle_of(I)) + ", " + tag);
-    out.what.push_back("I and B are satisfiable: " + repr(handle_of(I)) + ", " + tag);
+    out.what.push_back("A does not imply I: " + repr(I) + ", " + tag);
+    out.what.push_back("I and B are satisfiable: " + repr(I) + ", " + tag);
 }
 
 // z3 decides all of these scripts today, at the normal and the sanitizer scale.
@@ -282,8 +282,8 @@ void run_family(const Family& fam, int wanted, uint32_t seed, BranchTotals* tota
                 Term* A = conjunction(f, a_parts);
                 Term* B = conjunction(f, b_parts);
                 const std::string tag = std::string(fam.name) + " problem " + std::to_string(problems) + " mask " +
-                                        std::to_string(mask) + config + "\nA: " + repr(handle_of(A)) +
-                                        "\nB: " + repr(handle_of(B));
+                                        std::to_string(mask) + config + "\nA: " + repr(A) +
+                                        "\nB: " + repr(B);
                 if (itp.repr == nullptr) {
                     if (checks.failures++ < 5) ADD_FAILURE() << "no interpolant, " << tag;
                     continue;

@@ -71,7 +71,7 @@ public:
 inline int self_solve(ApiEnv& a, qorv_theory theory, Term* formula) {
     ApiEnv s(qorv_create_shared_env(a.e));
     qorv_add_theory(s.e, theory);
-    s.assert_(handle_of(formula));
+    s.assert_(handle_of(s.e, formula));
     return s.solve();
 }
 

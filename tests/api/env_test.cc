@@ -40,7 +40,7 @@ TEST(Env, FlagsOfTermsBuiltInAnotherEnvironmentReachTheRoad) {
     qorv_term x = shared.var("x", QORV_INT), y = shared.var("y", QORV_INT);
     // Built in the shared environment, asserted in the owner.
     qorv_term atom = qorv_make_lt(shared.e, qorv_make_ite(shared.e, c, x, y), x);
-    EXPECT_TRUE(owner.env().formula_flags->ite_removal);
+    EXPECT_TRUE(owner.env().shared->flags.ite_removal);
     owner.assert_(atom);
     EXPECT_TRUE(owner.env().flags.ite_removal);
     for (const std::string& clause : engine_clauses(owner.env()))

@@ -26,6 +26,8 @@ const char* const NAMES[] = {
     "a\"c", "a\\c", "\\", "'", "'q'", "it's", "\\'", "\"qq\"", "\"", "\"half", "\"a\"b\"",
     // Bytes above ASCII: UTF-8 and not.
     "\xc3\xa9t\xc3\xa9", "\xe2\x88\x80x", "\xff\xfe",
+    // Texts of numbers, word constants and unsigned index constants.
+    "3", "-3", "1/2", "0d8_5", "7u",
     // Reserved words of the readers, and a name that needs no quoting.
     "ITE", "write", "let", "Int", "bv5", "true", "FORMULA", "plain_name.1",
 };
@@ -85,7 +87,7 @@ bool round_trip(const Language& lang, const std::string& name) {
             qorv_decl g = qorv_declare_uif(a.e, name.c_str(), QORV_REAL, 1, &real);
             qorv_term y = a.var("y", QORV_REAL);
             Formula& fm = *a.env().formula;
-            f = handle_of(fm.make_leq(T(qorv_make_uif(a.e, g, &y)), fm.make_number(3)));
+            f = handle_of(a.e, fm.make_leq(T(qorv_make_uif(a.e, g, &y)), fm.make_number(3)));
             declared = {name, "y"};
         }
         const std::string text = lang.print(a, f);

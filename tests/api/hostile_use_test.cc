@@ -157,16 +157,19 @@ TEST(StaleHandles, TermsAndDeclarationsOfAnotherOrADestroyedEnvironment) {
         EXPECT_TRUE(QORV_ERROR_TERM(qorv_make_copy_from(a.e, dead.p, dead_env)));
     }
 
-    // Without an environment: what needs the destroyed symbol table answers
-    // the neutral value; the nodes themselves stay readable.
+    // Without an environment: the destroyed environment's terms and
+    // declarations are gone, and every inspection answers the neutral value.
     EXPECT_EQ(qorv_term_repr(dead.fx), nullptr);
     EXPECT_EQ(qorv_decl_get_name(dead.dp), nullptr);
     EXPECT_EQ(qorv_decl_get_arity(dead.df), 0);
     EXPECT_EQ(qorv_decl_get_arg_type(dead.df, 0), QORV_OTHER);
     EXPECT_EQ(qorv_decl_get_return_type(dead.dx), QORV_OTHER);
-    EXPECT_EQ(qorv_term_is_uif(dead.fx), 1);
-    EXPECT_EQ(qorv_term_get_arg(dead.sum, 0).repr, dead.x.repr);
-    EXPECT_EQ(qorv_term_get_type(dead.x), QORV_INT);
+    EXPECT_EQ(qorv_term_is_uif(dead.fx), 0);
+    EXPECT_EQ(qorv_term_arity(dead.fx), 0);
+    EXPECT_EQ(qorv_term_id(dead.x), 0);
+    EXPECT_TRUE(QORV_ERROR_TERM(qorv_term_get_arg(dead.sum, 0)));
+    EXPECT_TRUE(QORV_ERROR_DECL(qorv_term_get_decl(dead.fx)));
+    EXPECT_EQ(qorv_term_get_type(dead.x), QORV_OTHER);
     // A live environment's still answer.
     char* name = qorv_decl_get_name(live.df);
     EXPECT_STREQ(name, "f");
@@ -211,6 +214,100 @@ void run_guarded(const std::string& name, const std::function<std::string()>& sc
     const std::string failures = scenario();
     testing::internal::GetCapturedStdout();
     EXPECT_EQ(failures, "");
+}
+
+// ---- model iterators and handles of another kind -------------------------------------------------
+
+// A destroyed model iterator's handle names nothing, also once an iterator
+// of another environment sits at its old address: it answers the error
+// value and writes nothing, and a second destroy leaves the new one alone.
+// An iterator outliving its environment has no pairs left.
+TEST(StaleHandles, ADestroyedModelIteratorNamesNothing) {
+    run_guarded("stale iterator", [] {
+        Verdict v;
+        ApiEnv a, b;
+        const qorv_term p = bool_var(a.e, "p"), q = bool_var(b.e, "q");
+        v.check(a.assert_(p) == 0 && b.assert_(q) == 0, "asserted");
+        v.check(a.solve() == QORV_SAT && b.solve() == QORV_SAT, "both sat");
+        const qorv_model_iterator ia = qorv_create_model_iterator(a.e);
+        qorv_destroy_model_iterator(ia);
+        const qorv_model_iterator ib = qorv_create_model_iterator(b.e);
+        v.check(ia.repr != ib.repr, "a new iterator has a handle of its own");
+        qorv_term t = p, value = p;
+        v.check(qorv_model_iterator_has_next(ia) == 0, "has_next of a destroyed iterator");
+        v.check(qorv_model_iterator_next(ia, &t, &value) == -1, "next of a destroyed iterator");
+        v.check(t.repr == p.repr && value.repr == p.repr, "nothing written");
+        qorv_destroy_model_iterator(ia);
+        bool saw_q = false;
+        while (qorv_model_iterator_has_next(ib) == 1) {
+            v.check(qorv_model_iterator_next(ib, &t, &value) == 0, "next of the live iterator");
+            saw_q |= t.repr == q.repr && qorv_term_is_true(value) == 1;
+        }
+        v.check(saw_q, "the live iterator gives its own model");
+        qorv_destroy_model_iterator(ib);
+
+        qorv_env c = qorv_create_env();
+        v.check(qorv_assert_formula(c, bool_var(c, "r")) == 0 && qorv_solve(c) == QORV_SAT, "c sat");
+        const qorv_model_iterator ic = qorv_create_model_iterator(c);
+        qorv_destroy_env(c);
+        v.check(qorv_model_iterator_has_next(ic) == 0 && qorv_model_iterator_next(ic, &t, &value) == -1,
+                "an iterator of a destroyed environment");
+        qorv_destroy_model_iterator(ic);
+        return v.failures;
+    });
+}
+
+// A handle given where one of another kind belongs (an environment's or an
+// iterator's where a term belongs, a term's where a declaration or an
+// environment belongs) names nothing: each call answers its error value
+// without reading anything behind it.
+TEST(StaleHandles, HandlesOfAnotherKindNameNothing) {
+    run_guarded("handles of another kind", [] {
+        Verdict v;
+        ApiEnv a;
+        const Handles h(a.e);
+        v.check(a.assert_(h.p) == 0 && a.solve() == QORV_SAT, "sat");
+        const qorv_model_iterator it = qorv_create_model_iterator(a.e);
+        qorv_term x = h.x;
+        for (const void* bad : {a.e.repr, it.repr, h.dx.repr}) {
+            const qorv_term t{const_cast<void*>(bad)};
+            v.check(qorv_term_id(t) == 0 && qorv_term_arity(t) == 0 && qorv_term_get_type(t) == QORV_OTHER,
+                    "id, arity, type");
+            v.check(QORV_ERROR_TERM(qorv_term_get_arg(t, 0)) && QORV_ERROR_DECL(qorv_term_get_decl(t)),
+                    "argument, declaration");
+            v.check(qorv_term_is_variable(t) == 0 && qorv_term_is_atom(t) == 0 && qorv_term_is_number(t) == 0 &&
+                        qorv_term_is_boolean_var(t) == 0 && qorv_term_is_term_ite(t) == 0,
+                    "node tests");
+            v.check(qorv_term_repr(t) == nullptr && qorv_term_get_name(a.e, t) == nullptr &&
+                        qorv_to_qorv(a.e, t) == nullptr,
+                    "texts");
+            v.check(QORV_ERROR_TERM(qorv_make_not(a.e, t)) && QORV_ERROR_TERM(qorv_replace_args(a.e, t, &x)) &&
+                        qorv_assert_formula(a.e, t) == -1 && QORV_ERROR_TERM(qorv_get_model_value(a.e, t)),
+                    "calls of the environment");
+        }
+        for (const void* bad : {a.e.repr, h.x.repr, h.fx.repr}) {
+            const qorv_decl d{const_cast<void*>(bad)};
+            v.check(qorv_decl_get_name(d) == nullptr && qorv_decl_get_arity(d) == 0 &&
+                        qorv_decl_get_return_type(d) == QORV_OTHER,
+                    "declaration queries");
+            v.check(QORV_ERROR_TERM(qorv_make_variable(a.e, d)) && QORV_ERROR_TERM(qorv_make_uif(a.e, d, &x)),
+                    "declaration in constructors");
+        }
+        for (const void* bad : {h.p.repr, h.dx.repr, it.repr}) {
+            const qorv_env e{const_cast<void*>(bad)};
+            v.check(qorv_solve(e) == -1 && QORV_ERROR_TERM(qorv_make_true(e)), "environment calls");
+            qorv_destroy_env(e);
+        }
+        const qorv_model_iterator not_it{a.e.repr};
+        qorv_term t = h.p, value = h.p;
+        v.check(qorv_model_iterator_has_next(not_it) == 0 && qorv_model_iterator_next(not_it, &t, &value) == -1,
+                "iterator calls");
+        qorv_destroy_model_iterator(not_it);
+        // Nothing reached the environment or its iterator.
+        v.check(qorv_model_iterator_has_next(it) == 1 && a.solve() == QORV_SAT, "the environment is intact");
+        qorv_destroy_model_iterator(it);
+        return v.failures;
+    });
 }
 
 // The printed atoms of a model, sorted.

@@ -124,7 +124,7 @@ TEST(InterpolationOracle, RandomEufSplits) {
         std::string desc = with_levels ? "popped:" + popped_text + "\n" : "";
         for (int gi = 0; gi < k; gi++) {
             desc += "  group " + std::to_string(gi) + ":";
-            for (Term* t : groups[gi]) desc += " " + repr(handle_of(t));
+            for (Term* t : groups[gi]) desc += " " + repr(t);
             desc += "\n";
         }
         descriptions.push_back(desc);

@@ -43,7 +43,7 @@ Term* conjunction(Formula* f, const std::vector<Term*>& parts) {
 bool unsat_in_shared_env(qorv_env owner, const std::vector<Term*>& parts) {
     ApiEnv s(qorv_create_shared_env(owner));
     qorv_add_theory(s.e, QORV_LRA);
-    for (Term* t : parts) s.assert_(handle_of(t));
+    for (Term* t : parts) s.assert_(handle_of(s.e, t));
     return s.solve() == QORV_UNSAT;
 }
 

@@ -79,7 +79,7 @@ TEST(Model, BuiltOnceAfterASolveAndDroppedByTheNext) {
     EXPECT_EQ(a.env().model_store.get(), nullptr);
 }
 
-TEST(Model, IteratorsOutliveSolvesResetsAndTheirEnvironment) {
+TEST(Model, IteratorsOutliveSolvesAndResetsButNotTheirEnvironment) {
     auto* a = new ApiEnv;
     qorv_add_theory(a->e, QORV_UF);
     qorv_term x = a->var("x", QORV_INT), y = a->var("y", QORV_INT);
@@ -89,12 +89,15 @@ TEST(Model, IteratorsOutliveSolvesResetsAndTheirEnvironment) {
     ASSERT_EQ(a->solve(), QORV_SAT);
     qorv_model_iterator it2 = qorv_create_model_iterator(a->e);
     qorv_reset_env(a->e);
-    delete a;
-    int n1 = 0, n2 = 0;
+    int n1 = 0;
     qorv_term t, v;
-    while (qorv_model_iterator_next(it1, &t, &v) == 0) n1++;
-    while (qorv_model_iterator_next(it2, &t, &v) == 0) n2++;
-    EXPECT_EQ(n1, n2);
+    while (qorv_model_iterator_has_next(it1) == 1 && qorv_model_iterator_next(it1, &t, &v) == 0) n1++;
+    EXPECT_EQ(qorv_model_iterator_next(it1, &t, &v), -1);
+    EXPECT_EQ(qorv_model_iterator_next(it2, &t, &v), 0);
+    // The environment's terms go with it: its iterators have no pairs left.
+    delete a;
+    EXPECT_EQ(qorv_model_iterator_has_next(it2), 0);
+    EXPECT_EQ(qorv_model_iterator_next(it2, &t, &v), -1);
     EXPECT_GE(n1, 2);
     qorv_destroy_model_iterator(it2);
     qorv_destroy_model_iterator(it1);

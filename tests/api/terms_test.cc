@@ -5,6 +5,7 @@
 #include <functional>
 
 #include "api_kit.h"
+#include "support/child_process.h"
 
 namespace qorv::test {
 namespace {
@@ -63,9 +64,9 @@ TEST(Terms, EveryConstructorForwardsToTheFormula) {
         {"ite int", [](Fixture& s) { return qorv_make_ite(s.e, s.p, s.x, s.y); }, [](Fixture& s) { return s.fm.make_ite(T(s.p), T(s.x), T(s.y)); }, ite},
         {"ite bool", [](Fixture& s) { return qorv_make_ite(s.e, s.p, s.q, qorv_make_not(s.e, s.q)); }, [](Fixture& s) { return s.fm.make_ite(T(s.p), T(s.q), s.fm.make_not(T(s.q))); }, nullptr},
         {"uif of sum", [](Fixture& s) { qorv_term a = qorv_make_plus(s.e, s.x, s.num("1")); return qorv_make_uif(s.e, s.fd, &a); },
-         [](Fixture& s) { std::vector<Term*> a{s.fm.make_plus(T(s.x), T(s.num("1")))}; return s.fm.make_UIF(static_cast<Symbol*>(s.fd.repr), a); }, pur},
+         [](Fixture& s) { std::vector<Term*> a{s.fm.make_plus(T(s.x), T(s.num("1")))}; return s.fm.make_UIF(api::live_symbol(s.fd), a); }, pur},
         {"uif of number", [](Fixture& s) { qorv_term a = s.num("3"); return qorv_make_uif(s.e, s.fd, &a); },
-         [](Fixture& s) { std::vector<Term*> a{T(s.num("3"))}; return s.fm.make_UIF(static_cast<Symbol*>(s.fd.repr), a); }, nullptr},
+         [](Fixture& s) { std::vector<Term*> a{T(s.num("3"))}; return s.fm.make_UIF(api::live_symbol(s.fd), a); }, nullptr},
         {"bv plus", [](Fixture& s) { return qorv_make_bv_plus(s.e, s.w, s.v); }, [](Fixture& s) { return s.fm.make_word_add(T(s.w), T(s.v)); }, nullptr},
         {"bv minus", [](Fixture& s) { return qorv_make_bv_minus(s.e, s.w, s.v); }, [](Fixture& s) { return s.fm.make_word_sub(T(s.w), T(s.v)); }, nullptr},
         {"bv times", [](Fixture& s) { return qorv_make_bv_times(s.e, s.w, s.v); }, [](Fixture& s) { return s.fm.make_word_mul(T(s.w), T(s.v)); }, nullptr},
@@ -104,7 +105,7 @@ TEST(Terms, EveryConstructorForwardsToTheFormula) {
         for (Flag f : {pur, ite, static_cast<Flag>(&api::PreprocessFlags::canonization)}) {
             const bool raised = s.env().flags.*f && !(before.*f);
             EXPECT_EQ(raised, f == row.flag) << row.name;
-            EXPECT_EQ(s.env().formula_flags.get()->*f, s.env().flags.*f) << row.name;
+            EXPECT_EQ(s.env().shared->flags.*f, s.env().flags.*f) << row.name;
         }
     }
 }
@@ -259,7 +260,7 @@ TEST(Terms, NodeTestsAgainstEveryKind) {
     Term* bool_ite = f.make_ternary_operator(K::TERM_ITE, p, T(s.q), p, S::TYPE_BOOLEAN, 0);
 
     for (const Node& n : nodes) {
-        qorv_term h = handle_of(n.t);
+        qorv_term h = handle_of(s.e, n.t);
         EXPECT_EQ(qorv_term_arity(h), n.arity) << n.t;
         EXPECT_EQ(qorv_term_get_type(h), n.type) << n.t;
         for (const Pred& pr : preds) {
@@ -270,8 +271,8 @@ TEST(Terms, NodeTestsAgainstEveryKind) {
         EXPECT_TRUE(QORV_ERROR_TERM(qorv_term_get_arg(h, n.arity)));
         EXPECT_TRUE(QORV_ERROR_TERM(qorv_term_get_arg(h, -1)));
     }
-    EXPECT_EQ(qorv_term_is_bool_ite(handle_of(bool_ite)), 1);
-    EXPECT_EQ(qorv_term_is_term_ite(handle_of(bool_ite)), 0);
+    EXPECT_EQ(qorv_term_is_bool_ite(handle_of(s.e, bool_ite)), 1);
+    EXPECT_EQ(qorv_term_is_term_ite(handle_of(s.e, bool_ite)), 0);
 }
 
 TEST(Terms, InspectionOfArgumentsAtomsAndDeclarations) {
@@ -401,6 +402,27 @@ TEST(Terms, ReplaceArgumentsRebuildsThroughTheConstructors) {
     qorv_term with_app[] = {s.fx, s.y};
     qorv_replace_args(s.e, sum, with_app);
     EXPECT_TRUE(s.env().flags.purification);
+
+    // Operands of the wrong sort for a connective or an arithmetic operator
+    // end the process, as they do in those constructors.
+    const struct {
+        const char* kind;
+        qorv_term (*make)(qorv_env, qorv_term, qorv_term);
+        const char* message;
+    } fatal[] = {{"and", qorv_make_and, "error : boolean arguments required.\n"},
+                 {"plus", qorv_make_plus, "error : numeric arguments required.\n"}};
+    for (const auto& c : fatal) {
+        const ChildResult r = run_in_child([&] {
+            Fixture f;
+            const bool boolean = std::string(c.kind) == "and";
+            qorv_term t = boolean ? c.make(f.e, f.p, f.q) : c.make(f.e, f.x, f.y);
+            qorv_term wrong[] = {boolean ? f.x : f.p, boolean ? f.p : f.x};
+            qorv_replace_args(f.e, t, wrong);
+        });
+        EXPECT_TRUE(r.exited) << c.kind;
+        EXPECT_EQ(r.status, 255) << c.kind;
+        EXPECT_EQ(r.out, c.message) << c.kind;
+    }
 }
 
 TEST(Terms, CopyFromAnotherEnvironmentMergesItsFlags) {

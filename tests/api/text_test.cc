@@ -110,7 +110,7 @@ TEST(Text, ReadingRaisesTheFlagsAlsoWhenTheReaderGivesUp) {
     ApiEnv a;
     EXPECT_TRUE(QORV_ERROR_TERM(qorv_from_qorv_file(a.e, nullptr)));
     EXPECT_TRUE(a.env().flags.ite_removal && a.env().flags.canonization && a.env().flags.purification);
-    EXPECT_TRUE(a.env().formula_flags->purification);
+    EXPECT_TRUE(a.env().shared->flags.purification);
 }
 
 TEST(Text, VersionAndVerbosity) {
@@ -161,6 +161,26 @@ TEST(Text, SyntaxErrorsEndTheProcessAsTheReaderSays) {
     });
     EXPECT_EQ(sorts.status, 255);
     EXPECT_NE(sorts.out.find("boolean arguments required"), std::string::npos) << sorts.out;
+}
+
+// An accepted parse leaves no position behind: a later error that has
+// nothing to do with parsing carries no "<string>(line,column) :" prefix.
+TEST(Text, AnAcceptedParseLeavesNoPositionForLaterMessages) {
+    for (auto read : {qorv_from_string, qorv_from_qorv}) {
+        ChildResult r = run_in_child([read] {
+            ApiEnv a;
+            a.var("p");
+            a.var("q");
+            const bool native = read == qorv_from_qorv;
+            const qorv_term f = read(a.e, native ? "VAR r : BOOLEAN\nFORMULA p &\n q &\n r\n" : "p &\n q\n");
+            if (QORV_ERROR_TERM(f)) std::exit(3);
+            qorv_make_divide(a.e, a.var("x", QORV_INT), a.var("y", QORV_INT));
+            std::exit(0);
+        });
+        EXPECT_TRUE(r.exited);
+        EXPECT_EQ(r.status, 255);
+        EXPECT_EQ(r.out, "error : Nonlinear division not supported.\n");
+    }
 }
 
 }  // namespace QORV_UNITY_ID

@@ -84,7 +84,7 @@ int solve_in_shared_env(qorv_env owner, const std::vector<Term*>& parts) {
     qorv_add_theory(s.e, QORV_UF);
     qorv_add_theory(s.e, QORV_LRA);
     qorv_set_theory_combination(s.e, QORV_COMB_DTC);
-    for (Term* t : parts) s.assert_(handle_of(t));
+    for (Term* t : parts) s.assert_(handle_of(s.e, t));
     return s.solve();
 }
 
@@ -148,7 +148,7 @@ TEST(UfLraInterpolationOracle, MixedInterfaceEqualitiesSplitThroughCommonTerms) 
             Term* B = conjunction(f, b_parts);
             Term* I = T(itp);
             const std::string tag = "problem " + std::to_string(problems) + " mask " + std::to_string(mask) +
-                                    ": " + repr(itp) + "\nA: " + repr(handle_of(A)) + "\nB: " + repr(handle_of(B));
+                                    ": " + repr(itp) + "\nA: " + repr(A) + "\nB: " + repr(B);
             for (const Symbol* s : uncommon_symbols(A, B, I))
                 fail(std::string(s->get_name()) + " is not common, " + tag);
             std::vector<Term*> a_not_i(a_parts), i_b(b_parts);

@@ -33,6 +33,25 @@ struct Arith {
     Term* n(const char* text) { return f.make_number(text); }
 };
 
+// Numbers have a name space of their own: a declared symbol whose name is a
+// number's text is neither taken over by the number nor found as it.
+TEST(ArithmeticConstructors, NumbersNeverTakeADeclaredSymbol) {
+    Formula f;
+    DataType boolean(SimpleDataType::TYPE_BOOLEAN, 0), integer(INT, 0);
+    f.declare_variable("3", boolean);
+    f.declare_variable("1/2", integer);
+    for (const char* text : {"3", "1/2"}) {
+        SCOPED_TRACE(text);
+        Term* n = f.make_number(text);
+        Term* v = f.make_variable(text);
+        EXPECT_TRUE(n->is_number());
+        EXPECT_EQ(n->get_output_type().get_class(), uint32_t(std::string(text) == "3" ? INT : REAL));
+        EXPECT_EQ(v->get_kind(), T::TERM_VARIABLE);
+        EXPECT_NE(n->get_symbol(), v->get_symbol());
+        EXPECT_EQ(f.get_symbol_table().find_symbol(text), v->get_symbol());
+    }
+}
+
 TEST(ArithmeticConstructors, Rules) {
     Arith a;
     Formula& f = a.f;
@@ -96,7 +115,7 @@ TEST(ArithmeticConstructors, Rules) {
     EXPECT_EQ(a.n("6/4"), a.n("3/2"));
     EXPECT_EQ(a.n("1.5"), a.n("3/2"));
     EXPECT_EQ(*a.n("6/4")->to_number(), mpq_class(3, 2));
-    EXPECT_EQ(f.make_number(f.get_symbol_table().find_symbol("3/2")), a.n("3/2"));
+    EXPECT_EQ(f.make_number(a.n("3/2")->get_symbol()), a.n("3/2"));
     EXPECT_EQ(f.make_plus(a.n("3"), x), f.make_plus(x, a.n("3")));
     EXPECT_EQ(f.make_unsigned(7), f.make_unsigned(7));
     EXPECT_EQ(f.make_unsigned(7)->get_unsigned_val(), 7u);

@@ -164,7 +164,7 @@ TEST(TermBank, SameScriptSameIdsInAnyFormula) {
 }
 
 TEST(TermBank, ManyFormulasComeAndGo) {
-    // Terms outlive their formulas; the sanitizer build checks that nothing
+    // Terms go with their formulas; the sanitizer build checks that nothing
     // they own leaks or is freed twice.
     for (int round = 0; round < 50; ++round) {
         Formula f;

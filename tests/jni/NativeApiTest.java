@@ -53,6 +53,9 @@ public final class NativeApiTest {
         incrementalTheoryChecks();
         errorValuesReachJava();
         staleHandlesAndCallsFromCallbacks();
+        staleModelIterators();
+        handlesOfAnotherKindNameNothing();
+        arraysHoldTheirCount();
         interpolantsAndCores();
         System.out.println("NativeApiTest: all checks passed");
     }
@@ -164,8 +167,7 @@ public final class NativeApiTest {
         check(qorv_all_sat(env, new long[] {a, b}, 2, model -> { }) == -2, "all-sat of nothing");
         check(qorv_assert_formula(env, qorv_make_or(env, a, b)) == 0, "assert a | b");
         List<String> models = new ArrayList<>();
-        // The count argument is not used: the array holds the atoms.
-        int n = qorv_all_sat(env, new long[] {a, b}, 7, model -> {
+        int n = qorv_all_sat(env, new long[] {a, b}, 2, model -> {
             check(model.length == 2, "model length " + model.length);
             boolean va = false, vb = false;
             for (long atom : model) {
@@ -182,6 +184,8 @@ public final class NativeApiTest {
         check(n == 3 && models.size() == 3 && new HashSet<>(models).size() == 3, "three models " + models);
         // A null callback only counts; the second enumeration reports all again.
         check(qorv_all_sat(env, new long[] {a, b}, 2, null) == 3, "all-sat without callback");
+        // The atoms are the first count elements of the array.
+        check(qorv_all_sat(env, new long[] {a, b}, 1, null) == 2, "all-sat over a alone");
         check(qorv_solve(env) == 1, "solve after all-sat");
         qorv_destroy_env(env);
     }
@@ -280,12 +284,12 @@ public final class NativeApiTest {
         }
         check(qorv_term_get_type(u) == BV + 8 && qorv_term_get_type(i) == INT, "types");
 
-        // Declarations: the count given is clamped to the array's length.
+        // Declarations: the argument types are the first count elements.
         long f = qorv_declare_uif(env, "f", INT, 1, new int[] {INT, REAL});
         check(qorv_decl_get_arity(f) == 1 && qorv_decl_get_arg_type(f, 0) == INT
                 && qorv_decl_get_return_type(f) == INT && "f".equals(qorv_decl_get_name(f)), "f");
-        long g = qorv_declare_uif(env, "g", INT, 5, new int[] {INT, INT});
-        check(qorv_decl_get_arity(g) == 2, "g clamped to two arguments");
+        long g = qorv_declare_uif(env, "g", INT, 2, new int[] {INT, INT});
+        check(qorv_decl_get_arity(g) == 2, "g of two arguments");
         long fi = qorv_make_uif(env, f, new long[] {i});
         check(qorv_term_is_uif(fi) == 1 && qorv_term_get_decl(fi) == f, "f(i)");
         check(qorv_term_arity(fi) == 1 && qorv_term_get_arg(fi, 0) == i, "argument of f(i)");
@@ -385,8 +389,7 @@ public final class NativeApiTest {
         long p = boolVar(env, "p");
         check(qorv_declare_variable(env, "i", REAL) == 0, "redeclared with another type");
         check(qorv_declare_variable(env, null, INT) == 0, "null name");
-        // Counts never pass the array: a null array has no elements.
-        check(qorv_decl_get_arity(qorv_declare_uif(env, "h", INT, 1, null)) == 0, "arguments missing");
+        check(qorv_declare_uif(env, "h", INT, 1, null) == 0, "argument types missing");
         check(qorv_make_number(env, null) == 0 && qorv_make_number(env, "1/0x") == 0, "bad numbers");
         check(qorv_make_equal(env, i, p) == 0, "equality of two sorts");
         check(qorv_set_option(env, null, "true") == -1 && qorv_set_option(env, "split_eq", null) == -1,
@@ -446,6 +449,140 @@ public final class NativeApiTest {
         check(qorv_solve(env) == -1 && qorv_tcc_solve(tcc, new long[1]) == -1, "both destroyed");
     }
 
+    /**
+     * A destroyed model iterator's handle names nothing, also once a new
+     * iterator was made: it answers the error value, and a second destroy
+     * leaves the new iterator alone.
+     */
+    static void staleModelIterators() {
+        long a = qorv_create_env();
+        long b = qorv_create_env();
+        long p = boolVar(a, "p");
+        long q = boolVar(b, "q");
+        check(qorv_assert_formula(a, p) == 0 && qorv_assert_formula(b, q) == 0, "assert");
+        check(qorv_solve(a) == 1 && qorv_solve(b) == 1, "both sat");
+        long ia = qorv_create_model_iterator(a);
+        qorv_destroy_model_iterator(ia);
+        long ib = qorv_create_model_iterator(b);
+        check(ia != ib, "a new iterator has a handle of its own");
+        long[] term = {p};
+        long[] value = {p};
+        check(qorv_model_iterator_has_next(ia) == 0, "has_next of a destroyed iterator");
+        check(qorv_model_iterator_next(ia, term, value) == -1, "next of a destroyed iterator");
+        qorv_destroy_model_iterator(ia);
+        boolean sawQ = false;
+        while (qorv_model_iterator_has_next(ib) == 1) {
+            check(qorv_model_iterator_next(ib, term, value) == 0, "next of the live iterator");
+            sawQ |= term[0] == q;
+        }
+        check(sawQ, "the live iterator gives its own model");
+        qorv_destroy_model_iterator(ib);
+        qorv_destroy_env(a);
+        qorv_destroy_env(b);
+    }
+
+    /**
+     * Every native method given a live handle of another kind in its handle
+     * parameters (an environment's where a term, declaration or iterator
+     * belongs; a term's where an environment belongs; strings null) answers
+     * its error value and ends normally: no method reads a handle before
+     * the C API has checked it.
+     */
+    static void handlesOfAnotherKindNameNothing() throws Exception {
+        long env = qorv_create_env();
+        check(qorv_replace_args(env, env, new long[0]) == 0, "replace_args of an environment handle");
+        check(qorv_term_arity(env) == 0 && qorv_term_get_arg(env, 0) == 0, "arity of an environment handle");
+        qorv_destroy_env(env);
+        for (Method m : NativeApi.class.getDeclaredMethods()) {
+            if (!Modifier.isNative(m.getModifiers())) {
+                continue;
+            }
+            for (boolean termInEverySlot : new boolean[] {false, true}) {
+                long e = qorv_create_env();
+                long h = termInEverySlot ? boolVar(e, "p") : e;
+                Class<?>[] types = m.getParameterTypes();
+                Object[] values = new Object[types.length];
+                int handles = 0;
+                for (int i = 0; i < types.length; i++) {
+                    if (types[i] == long.class) {
+                        values[i] = h;
+                        handles++;
+                    } else if (types[i] == int.class) {
+                        values[i] = 0;
+                    } else if (types[i] == String.class) {
+                        values[i] = null;
+                    } else if (types[i] == long[].class) {
+                        values[i] = new long[] {h};
+                    } else if (types[i] == int[].class) {
+                        values[i] = new int[] {0};
+                    } else {
+                        values[i] = (NativeApi.AllSatModelCallback) model -> { };
+                    }
+                }
+                Object result;
+                try {
+                    result = m.invoke(null, values);
+                } catch (InvocationTargetException ex) {
+                    throw new AssertionError(m.getName() + " failed: " + ex.getCause(), ex.getCause());
+                }
+                String name = m.getName();
+                boolean readsATerm = name.startsWith("qorv_term_") || name.startsWith("qorv_decl_")
+                        || (name.startsWith("qorv_make_") && handles >= 2);
+                if (!termInEverySlot && readsATerm && m.getReturnType() == long.class) {
+                    check((Long) result == 0L, name + " of an environment handle");
+                } else if (!termInEverySlot && readsATerm && m.getReturnType() == String.class) {
+                    check(result == null, name + " of an environment handle");
+                }
+                boolean creates = name.startsWith("qorv_create_") && m.getReturnType() == long.class;
+                if (termInEverySlot && handles > 0 && creates) {
+                    check((Long) result == 0L, name + " of a term handle");
+                }
+                if (creates) {
+                    long made = (Long) result;
+                    if (name.equals("qorv_create_model_iterator")) {
+                        qorv_destroy_model_iterator(made);
+                    } else {
+                        qorv_destroy_env(made);
+                    }
+                }
+                qorv_destroy_env(e);
+            }
+        }
+    }
+
+    /**
+     * An array given with a count holds at least that many elements: a
+     * shorter one, or null with a positive count, is refused with the error
+     * value (a function's arity never changes without a word).
+     */
+    static void arraysHoldTheirCount() {
+        long env = qorv_create_env();
+        check(qorv_add_theory(env, UF) == 0, "UF");
+        check(qorv_declare_uif(env, "f", INT, 1, null) == 0, "null argument types with a count of 1");
+        check(qorv_declare_uif(env, "g", INT, 2, new int[] {INT}) == 0, "one argument type with a count of 2");
+        long f = qorv_declare_uif(env, "f", INT, 1, new int[] {INT});
+        long g = qorv_declare_uif(env, "g", INT, 2, new int[] {INT, INT});
+        check(qorv_decl_get_arity(f) == 1 && qorv_decl_get_arity(g) == 2, "arities as declared");
+        long x = qorv_make_variable(env, qorv_declare_variable(env, "x", INT));
+        long y = qorv_make_variable(env, qorv_declare_variable(env, "y", INT));
+        long fx = qorv_make_uif(env, f, new long[] {x});
+        long fy = qorv_make_uif(env, f, new long[] {y});
+        check(qorv_term_arity(fx) == 1 && qorv_term_arity(qorv_make_uif(env, g, new long[] {x, y})) == 2,
+                "applications keep their arguments");
+        check(qorv_make_uif(env, g, new long[] {x}) == 0, "too few arguments");
+        check(qorv_assert_formula(env, qorv_make_not(env, qorv_make_equal(env, fx, fy))) == 0, "assert");
+        check(qorv_solve(env) == 1, "f(x) != f(y) is satisfiable");
+
+        long p = boolVar(env, "p");
+        check(qorv_all_sat(env, new long[] {p}, 2, model -> { }) == -1, "all-sat: fewer atoms than the count");
+        check(qorv_all_sat(env, null, 1, model -> { }) == -1, "all-sat: no atoms with a count of 1");
+        long tcc = qorv_create_tcc_env(env, 1);
+        check(qorv_tcc_all_sat(tcc, new long[] {p}, 3, null) == -1, "tcc all-sat: fewer atoms than the count");
+        qorv_destroy_tcc_env(tcc);
+        check(qorv_get_interpolant(env, null, 1) == 0, "interpolant: no groups with a count of 1");
+        qorv_destroy_env(env);
+    }
+
     static void interpolantsAndCores() {
         long env = qorv_create_env();
         long a = boolVar(env, "a");
@@ -464,8 +601,8 @@ public final class NativeApiTest {
         long partB = qorv_make_and(env, qorv_make_not(env, b), c);
         check(qorv_assert_formula(env, partB) == 0, "assert B");
         check(qorv_solve(env) == 0, "unsat");
-        // Limited to the first element: the count is clamped.
-        long itp = qorv_get_interpolant(env, new int[] {ga}, 5);
+        check(qorv_get_interpolant(env, new int[] {ga}, 5) == 0, "fewer groups than the count");
+        long itp = qorv_get_interpolant(env, new int[] {ga, gb}, 1);
         check(itp != 0, "interpolant");
         check(unsat(env, partA, qorv_make_not(env, itp)), "A implies the interpolant");
         check(unsat(env, partB, itp), "the interpolant contradicts B");

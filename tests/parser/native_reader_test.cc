@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include "support/child_process.h"
+#include "support/test_scale.h"
 #include "core/formula.h"
 #include "core/logger.h"
 #include "parser/lexer_manager.h"
@@ -220,16 +221,17 @@ TEST(NativeReader, DeprecatedDefineWarnsAtVerbosityOne) {
     EXPECT_EQ(quiet.out, "");
 }
 
-TEST(NativeReader, PositionCountsLineEndsAndColumns) {
+// Positions count line ends and columns (the error prefixes below); an
+// accepted text leaves none behind for later messages.
+TEST(NativeReader, AnAcceptedTextLeavesNoPosition) {
     Formula f;
     LexerManager& lm = the_lexer_manager();
-    ASSERT_TRUE(the_parser_manager().parse_string(&f, "FORMULA\ntrue\n", NATIVE));
-    EXPECT_EQ(lm.file_name, "<string>");
-    EXPECT_EQ(lm.line, 2);
-    EXPECT_EQ(lm.column, 1);
-    ASSERT_TRUE(the_parser_manager().parse_string(&f, "FORMULA  true", NATIVE));
-    EXPECT_EQ(lm.line, 0);
-    EXPECT_EQ(lm.column, 13);
+    for (const char* text : {"FORMULA\ntrue\n", "FORMULA  true"}) {
+        ASSERT_TRUE(the_parser_manager().parse_string(&f, text, NATIVE));
+        EXPECT_EQ(lm.file_name, "") << text;
+        EXPECT_EQ(lm.line, 0) << text;
+        EXPECT_EQ(lm.column, 0) << text;
+    }
 }
 
 // Each case ends the process: exact standard output and exit status.
@@ -284,24 +286,20 @@ TEST(NativeReader, LineCountGoesOnAcrossParses) {
     EXPECT_EQ(r.out, "5: syntax error\n");
 }
 
-TEST(NativeReader, ParserStackIsBoundedAndNestingBelowTheBoundReads) {
-    std::string deep = "VAR a : BOOLEAN FORMULA ";
-    for (int i = 0; i < 1000; ++i) deep += "(";
-    deep += "a";
-    for (int i = 0; i < 1000; ++i) deep += ")";
-    Formula f;
-    parse(f, deep, NATIVE);
-    EXPECT_EQ(f.get_root_term(), f.make_variable("a"));
-
-    auto r = run_in_child([] {
-        test::fresh_line_counts();
+// Nesting is bounded by memory, not by a fixed parser stack: negations and
+// parentheses 5,000 deep (where a fixed stack once ran out) and far deeper.
+TEST(NativeReader, StacksGrowWithoutAFixedBound) {
+    for (int depth : {5000, test::deep(1000000)}) {
         std::string text = "VAR a : BOOLEAN FORMULA ";
-        for (int i = 0; i < 20000; ++i) text += "(";
-        Formula g;
-        the_parser_manager().parse_string(&g, text + "a", NATIVE);
-    });
-    EXPECT_EQ(r.status, 1);
-    EXPECT_EQ(r.out, "1: memory exhausted\n");
+        text.reserve(text.size() + 2 * size_t(depth) + 8);
+        for (int i = 0; i < depth; ++i) text += "!(";
+        text += "a";
+        text.append(size_t(depth), ')');
+        Formula f;
+        parse(f, text, NATIVE);
+        Term* a = f.make_variable("a");
+        EXPECT_EQ(f.get_root_term(), depth % 2 == 0 ? a : f.make_not(a)) << depth;
+    }
 }
 
 }  // namespace QORV_UNITY_ID

@@ -41,7 +41,7 @@ TEST(ParserManager, AutomaticFormatFollowsTheSmtSuffix) {
     }
 }
 
-TEST(ParserManager, FileParseResetsThePositionStringParseKeepsIt) {
+TEST(ParserManager, AcceptedParsesResetThePosition) {
     ParserManager& pm = the_parser_manager();
     LexerManager& lm = the_lexer_manager();
     test::TempFile file("VAR a : BOOLEAN\nFORMULA a\n", ".q");
@@ -54,14 +54,16 @@ TEST(ParserManager, FileParseResetsThePositionStringParseKeepsIt) {
     EXPECT_EQ(pm.formula, &f);
     EXPECT_EQ(f.get_root_term(), f.make_variable("a"));
 
+    // An accepted text leaves no position behind either.
     ASSERT_TRUE(pm.parse_string(&f, "FORMULA\na\n", ParserManager::FORMAT_NATIVE));
-    EXPECT_EQ(lm.file_name, "<string>");
-    EXPECT_EQ(lm.line, 2);
+    EXPECT_EQ(lm.file_name, "");
+    EXPECT_EQ(lm.line, 0);
+    EXPECT_EQ(lm.column, 0);
 
     // A DIMACS parse does not touch the position.
+    EXPECT_FALSE(pm.parse_string(&f, "FORMULA TRUE", ParserManager::FORMAT_AUTO));
     ASSERT_TRUE(pm.parse_string(&f, "1 0", ParserManager::FORMAT_DIMACS));
     EXPECT_EQ(lm.file_name, "<string>");
-    EXPECT_EQ(lm.line, 2);
 }
 
 TEST(ParserManager, RefusedInputsAndFormats) {

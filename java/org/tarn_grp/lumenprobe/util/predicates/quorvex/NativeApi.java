@@ -9,8 +9,10 @@ package org.tarn_grp.lumenprobe.util.predicates.quorvex;
  * are the C ones: a 0 handle, -1, a null string.
  *
  * Arrays: a long[] of terms passes all its elements (a term array shorter
- * than the arity a constructor needs gives a 0 handle); an int[] passes at
- * most its length, whatever count is given with it; a one-element long[]
+ * than the arity a constructor needs gives a 0 handle); an array given
+ * with a count passes its first count elements, and one shorter than its
+ * count (or null with a positive count) is refused with the error value;
+ * a one-element long[]
  * result slot receives a term in element 0 (0 when none was written). The
  * all-sat methods call the callback once per model, on the calling
  * thread; an exception thrown there ends the calls for that enumeration and
