@@ -182,6 +182,15 @@ private:
 // A small term (a literal, a model value) written out in full.
 inline std::string smt2_term(Term* t) { return Smt2Dag(false).name(t); }
 
+// A script of the formulas of `groups` after `decls` (for note_case).
+inline std::string smt2_script(const std::string& decls, const std::vector<std::vector<Term*>>& groups) {
+    Smt2Dag dag;
+    std::string asserts;
+    for (const std::vector<Term*>& g : groups)
+        for (Term* r : g) asserts += "(assert " + dag.name(r) + ")\n";
+    return decls + dag.text + asserts;
+}
+
 // The symbols of I that A and B do not both use.
 inline std::vector<const Symbol*> uncommon_symbols(Term* A, Term* B, Term* I) {
     std::set<const Symbol*> sa, sb, si;
