@@ -5,10 +5,17 @@
 //         length n, asserted as t_n >= 0 (if-then-else removal, canonization);
 //   bite  a Boolean if-then-else chain g_i = ite(b_i, p_i, g_{i-1});
 //   nest  the SMT-LIB text (and q (and q ... (and q p))) nested n deep,
-//         parsed and then asserted.
+//         parsed and then asserted;
+//   alt   a chain n deep that alternates and, or and not over fresh Boolean
+//         variables: g_0 = p_0, then g_i = g_{i-1} and p_i, g_{i-1} or p_i,
+//         not g_{i-1} in turn (no two like nodes meet, so nothing collapses).
 // For each size: the number of terms made (the root's id), the CPU time to
 // build or parse them, the CPU time of qorv_assert_formula and its cost per
-// term (which should stay flat as n grows), and the peak resident memory.
+// term (which should stay flat as n grows), the page faults of the
+// assertion per term (the fresh memory it touches, 4 KB a fault: where a
+// fault is dear, as on some virtual machines, it sets the time), the peak
+// resident memory after the assertion and after building the formula, and
+// the peak per term.
 //
 // usage: assert_scale [FAMILY ...] [--max=N | --size=N] [--limit=SECONDS]
 #include <cstdio>
@@ -67,6 +74,18 @@ qorv_term parsed_nest(qorv_env e, unsigned n) {
     return qorv_from_smt(e, text.c_str());
 }
 
+qorv_term alternating_chain(qorv_env e, unsigned n) {
+    qorv_term t = bool_var(e, "p0");
+    for (unsigned i = 1; i <= n; ++i) {
+        switch (i % 3) {
+            case 1: t = qorv_make_and(e, t, bool_var(e, "p" + std::to_string(i))); break;
+            case 2: t = qorv_make_or(e, t, bool_var(e, "p" + std::to_string(i))); break;
+            default: t = qorv_make_not(e, t); break;
+        }
+    }
+    return t;
+}
+
 struct Family {
     const char* name;
     qorv_theory theory;
@@ -78,6 +97,7 @@ const Family FAMILIES[] = {
     {"ite", QORV_LIA, int_ite_chain},
     {"bite", QORV_UF, bool_ite_chain},
     {"nest", QORV_UF, parsed_nest},
+    {"alt", QORV_UF, alternating_chain},
 };
 
 void run_one(const Family& fam, unsigned n) {
@@ -91,11 +111,16 @@ void run_one(const Family& fam, unsigned n) {
         return;
     }
     const int terms = qorv_term_id(root);
+    const double built_mb = qorv::bench::peak_rss_mb();
+    const long faults0 = qorv::bench::minor_faults();
     const int status = qorv_assert_formula(e, root);
     const double t2 = cpu_sec();
-    std::printf("%-5s %8u  terms %8d  build %7.3f s  assert %8.3f s  %7.0f ns/term  peak %7.1f MB%s\n", fam.name,
-                n, terms, t1 - t0, t2 - t1, (t2 - t1) * 1e9 / terms, qorv::bench::peak_rss_mb(),
-                status == 0 ? "" : "  (refused)");
+    const long faults = qorv::bench::minor_faults() - faults0;
+    const double peak_mb = qorv::bench::peak_rss_mb();
+    std::printf("%-5s %8u  terms %8d  build %7.3f s  assert %8.3f s  %7.0f ns/term  %5.3f faults/term  peak %7.1f MB "
+                "(built %7.1f MB) %5.0f B/term%s\n",
+                fam.name, n, terms, t1 - t0, t2 - t1, (t2 - t1) * 1e9 / terms, double(faults) / terms, peak_mb,
+                built_mb, peak_mb * 1048576.0 / terms, status == 0 ? "" : "  (refused)");
     // The environment goes with the child process.
 }
 
@@ -103,6 +128,6 @@ void run_one(const Family& fam, unsigned n) {
 
 int main(int argc, char** argv) {
     return qorv::bench::run_size_table(argc, argv, FAMILIES, {10000, 30000, 100000, 300000, 1000000}, 60,
-                                       "assert_scale [or|ite|bite|nest ...] [--max=N | --size=N] [--limit=SECONDS]",
+                                       "assert_scale [or|ite|bite|nest|alt ...] [--max=N | --size=N] [--limit=SECONDS]",
                                        run_one);
 }

@@ -22,10 +22,14 @@ inline double now_sec() {
     return std::chrono::duration<double>(clock::now().time_since_epoch()).count();
 }
 
-// CPU seconds of this process: steadier than wall time on a loaded machine.
+// CPU seconds of this thread: steadier than wall time on a loaded machine.
+// (The drivers and the library run one thread. The process clock would do
+// as well but for a CPU-time limit: once one is set, as run_in_child does,
+// the kernel reads the process clock from a counter that moves only at
+// its accounting ticks, milliseconds apart.)
 inline double cpu_sec() {
     timespec ts;
-    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
     return static_cast<double>(ts.tv_sec) + 1e-9 * static_cast<double>(ts.tv_nsec);
 }
 
@@ -43,6 +47,14 @@ inline double peak_rss_mb() {
     rusage ru;
     getrusage(RUSAGE_SELF, &ru);
     return static_cast<double>(ru.ru_maxrss) / 1024.0;
+}
+
+// Minor page faults of this process so far: each is a first touch of a
+// fresh page.
+inline long minor_faults() {
+    rusage ru;
+    getrusage(RUSAGE_SELF, &ru);
+    return ru.ru_minflt;
 }
 
 // Runs f in a child process (terms are never released, and a run that is

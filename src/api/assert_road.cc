@@ -1,6 +1,5 @@
 // Env: the assertion road (preprocessing passes, CNF conversion, activation
 // literals, clauses into the engine) and the backtrack levels.
-#include <set>
 #include <unordered_set>
 
 #include "api/api_guard.h"
@@ -60,10 +59,7 @@ int Env::assert_formula(Term* t) {
     // What the formula asks of the theories, kept per level so a solve reads
     // it without walking what earlier levels hold.
     if (!t->is_boolean_constant()) level_vocabulary.back().merge(TheoryFootprint({t}).vocabulary());
-    if (interpolation) {
-        level_groups.back().push_back(classifier->current_group);
-        classifier->excluded_groups.erase(classifier->current_group);  // live again
-    }
+    if (interpolation) level_groups.back().push_back(itp_group);
     if (t->is_boolean_constant()) return 0;
 
     if (flags.boolean_arguments) BoolArgExpander(formula).expand();
@@ -94,7 +90,7 @@ int Env::assert_formula(Term* t) {
     PolarityChecker(formula).check_polarity(&local);
     CNFizer(formula).cnfize();
     formula->end_orig_clauses();
-    merge_polarities(local);
+    merge_polarities(std::move(local));
     if (options.split_eq) add_split_equalities();
     if (options.sl != 0) StaticLearner(formula, options.sl > 1, options.sl > 2, options.sl > 3).add_lemmas();
 
@@ -112,7 +108,7 @@ int Env::assert_formula(Term* t) {
         Term* act = activation_literal();
         if (formula->get_root_term()->get_kind() == Term::TERM_FALSE) {
             level_formulas.back().push_back(formula->make_false());
-            if (interpolation) level_groups.back().push_back(classifier->current_group);
+            if (interpolation) level_groups.back().push_back(itp_group);
         }
         const size_t orig = static_cast<size_t>(formula->num_orig_clauses());
         for (size_t i = 0; i < clauses.size(); i++) {
@@ -120,17 +116,21 @@ int Env::assert_formula(Term* t) {
             if (act != nullptr && !lemma) clauses[i].push_back(act);
             solver->add_clause(clauses[i], lemma, i < clause_flags.size() ? clause_flags[i] : true);
             if (!lemma) solver->note_input_atoms(clauses[i]);
+            // Done with: its storage serves the engine's next clauses, so
+            // the list and the engine's copy are not both held at the peak.
+            Formula::Clause().swap(clauses[i]);
         }
     }
-    clauses.clear();
-    clause_flags.clear();
+    std::vector<Formula::Clause>().swap(clauses);
+    std::vector<bool>().swap(clause_flags);
     return 0;
 }
 
-void Env::merge_polarities(const PolarityMap& local) {
-    // Into an empty map (the first assertion) the merge is a copy.
+void Env::merge_polarities(PolarityMap&& local) {
+    // Into an empty map (the first assertion) the merge is a move.
     if (atom_polarities.empty()) {
-        atom_polarities = local;
+        atom_polarities = std::move(local);
+        local.clear();  // a moved-from map keeps its counters
         return;
     }
     local.for_each([this](const Term* t, Polarity p) { merge_polarity(t, p); });
@@ -179,7 +179,7 @@ void Env::add_split_equalities() {
 // null on the base level.
 Term* Env::activation_literal() {
     if (interpolation) {
-        // One variable per (level, group) pair.
+        // One variable per (level, group) pair: per slot.
         if (level_group_vars.empty()) return nullptr;
         Term*& var = level_group_vars.back()[classifier->current_group];
         if (var == nullptr) {
@@ -199,6 +199,8 @@ int Env::push_backtrack_point() {
     if (interpolation) {
         level_group_vars.emplace_back();
         level_groups.emplace_back();
+        level_instances.push_back(next_level_instance++);
+        select_itp_slot();
     } else {
         level_assumptions.emplace_back();
         level_assumptions.back().ackermann = std::make_shared<const Ackermanizer>(ackermanizer);
@@ -216,15 +218,16 @@ int Env::pop_backtrack_point() {
         level_formulas.pop_back();
         level_vocabulary.pop_back();
         level_groups.pop_back();
-        // A group leaves both sides only when none of its formulas is left
-        // on the levels below.
-        std::set<int> live;
-        for (const std::vector<int>& level : level_groups) live.insert(level.begin(), level.end());
-        for (const auto& [group, var] : level_group_vars.back()) {
-            solver->add_clause({formula->make_not(var)}, false, true);
-            if (live.count(group) == 0) classifier->excluded_groups.insert(group);
-        }
+        // The level's slots leave both sides for good; a group keeps the
+        // slots of the levels below.
+        const int instance = level_instances.back();
+        for (auto it = itp_slots.lower_bound({instance, 0}); it != itp_slots.end() && it->first.first == instance; ++it)
+            classifier->excluded_groups.insert(it->second);
+        std::map<int, Term*> vars = std::move(level_group_vars.back());
         level_group_vars.pop_back();
+        level_instances.pop_back();
+        select_itp_slot();
+        for (const auto& entry : vars) solver->add_clause({formula->make_not(entry.second)}, false, true);
         return 0;
     }
     if (level_assumptions.empty()) return -1;

@@ -96,6 +96,10 @@ void Env::reset() {
     interpolation = false;
     classifier.reset();
     level_group_vars.clear();
+    level_instances.clear();
+    itp_slots.clear();
+    slot_groups.clear();
+    itp_group = 0;
     level_groups.assign(1, std::vector<int>());
     group_activations.clear();
     unsat_basis = UnsatBasis::NONE;

@@ -137,8 +137,6 @@ public:
     int init_interpolation();
     int create_itp_group();
     int set_itp_group(int group);
-    // The classifier's index of a caller's group id, made on first use.
-    int itp_group_slot(int group);
     // An interpolant of the groups `a_groups` against the others; null when
     // interpolation is off, when it cannot be built, or when the last
     // unsatisfiable search is no longer current.
@@ -195,14 +193,22 @@ public:
     bool interpolation = false;
     std::unique_ptr<interp::AtomClassifier> classifier;
     int next_itp_group = 0;
-    // A caller's group id (any non-negative int) to the classifier's dense
-    // group index, given in the order the ids are first used.
-    std::unordered_map<int, int> itp_group_index;
-    // Per open backtrack point while interpolation is on: group id to the
-    // activation variable of that group on that level.
+    // The caller's current group id (any non-negative int).
+    int itp_group = 0;
+    // The classifier's groups are slots: one per caller group and level
+    // (each pushed level a new instance; the base level is instance 0), so
+    // that popping a level takes exactly its formulas off both sides.
+    // (instance, group id) -> slot, given in the order first used; and the
+    // group id of each slot.
+    std::map<std::pair<int, int>, int> itp_slots;
+    std::vector<int> slot_groups;
+    // Per open backtrack point while interpolation is on: its instance, and
+    // slot to the activation variable of that slot.
+    std::vector<int> level_instances;
+    int next_level_instance = 1;
     std::vector<std::map<int, Term*>> level_group_vars;
-    // The group of each recorded formula, parallel to level_formulas while
-    // interpolation is on.
+    // The group id of each recorded formula, parallel to level_formulas
+    // while interpolation is on.
     std::vector<std::vector<int>> level_groups;
     // Every activation variable made while interpolation was on (left out
     // of unsat cores, also after their level was popped).
@@ -259,10 +265,13 @@ private:
     // The assumptions of a solve: activation variables and unit literals.
     std::vector<Term*> level_assumption_terms() const;
     // Steps of the assertion road after the passes.
-    void merge_polarities(const PolarityMap& local);
+    void merge_polarities(PolarityMap&& local);
     void merge_polarity(const Term* t, Polarity p);
     void add_split_equalities();
     Term* activation_literal();
+    // The slot of the current group on the top level (made on first use)
+    // becomes the classifier's current group.
+    void select_itp_slot();
 };
 
 // An incremental theory-check environment: a TccSolver over the Formula of

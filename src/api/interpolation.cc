@@ -1,4 +1,6 @@
 // Env: interpolation groups, interpolants, unsat cores and theory lemmas.
+#include <algorithm>
+
 #include "api/env.h"
 #include "core/logger.h"
 #include "interp/interpolator.h"
@@ -16,9 +18,12 @@ int Env::init_interpolation() {
     options.use_proof_logging = 1;
     solver->set_proof_logging(1);
     classifier.reset(new interp::AtomClassifier());
-    itp_group_index = {{0, 0}};
-    classifier->current_group = 0;
+    itp_group = 0;
+    itp_slots.clear();
+    slot_groups.clear();
+    level_instances.clear();
     classifier->solver = solver.get();
+    select_itp_slot();
     solver->itp_classifier = classifier.get();
     return 0;
 }
@@ -27,22 +32,26 @@ int Env::create_itp_group() { return interpolation ? next_itp_group++ : -1; }
 
 int Env::set_itp_group(int group) {
     if (!interpolation || group < 0) return -1;
-    classifier->current_group = itp_group_slot(group);
+    itp_group = group;
+    select_itp_slot();
     return 0;
 }
 
-int Env::itp_group_slot(int group) {
-    return itp_group_index.emplace(group, static_cast<int>(itp_group_index.size())).first->second;
+void Env::select_itp_slot() {
+    const int instance = level_instances.empty() ? 0 : level_instances.back();
+    auto [it, fresh] = itp_slots.emplace(std::make_pair(instance, itp_group), static_cast<int>(slot_groups.size()));
+    if (fresh) slot_groups.push_back(itp_group);
+    classifier->current_group = it->second;
 }
 
 Term* Env::get_interpolant(const std::vector<int>& a_ids) {
     if (!interpolation) return nullptr;
-    // Ids never used hold no formula: they change neither side.
+    // A is every slot of the named groups (popped ones are excluded); ids
+    // never used hold no formula and change neither side.
     std::vector<int> a_groups;
-    for (int id : a_ids) {
-        auto it = itp_group_index.find(id);
-        if (it != itp_group_index.end()) a_groups.push_back(it->second);
-    }
+    for (size_t slot = 0; slot < slot_groups.size(); slot++)
+        if (std::find(a_ids.begin(), a_ids.end(), slot_groups[slot]) != a_ids.end())
+            a_groups.push_back(static_cast<int>(slot));
     proof::InferenceRule* root = solver->unsat_proof;
     if (unsat_basis == UnsatBasis::SEARCH && root != nullptr) {
         classifier->set_A_groups(a_groups.begin(), a_groups.end());
@@ -68,9 +77,8 @@ Term* Env::get_interpolant(const std::vector<int>& a_ids) {
         for (size_t i = 0; i < level_formulas[level].size(); i++) {
             if (level_formulas[level][i]->get_kind() != Term::TERM_FALSE) continue;
             const int g = level_groups[level][i];
-            for (int a : a_groups)
-                if (a == g) return formula->make_false();
-            return formula->make_true();
+            return std::find(a_ids.begin(), a_ids.end(), g) != a_ids.end() ? formula->make_false()
+                                                                           : formula->make_true();
         }
     return nullptr;
 }

@@ -166,27 +166,20 @@ int Env::all_sat(const std::vector<Term*>* important, qorv_all_sat_model_callbac
     if (conjunction->get_kind() == Term::TERM_FALSE) return 0;
     if (allsat_selector != nullptr) solver->add_clause({formula->make_not(allsat_selector)}, false, true);
 
-    if (options.dual_rail != 0) {
-        // Without a selector the blocking clauses stay for good: only an
-        // enumeration on the base level that nothing follows may use them.
-        if (!level_assumptions.empty() || allsat_selector != nullptr) return -1;
-        if (important != nullptr) solver->set_all_sat_important_symbols(*important);
+    if (important != nullptr) {
+        allsat_atoms = *important;
+        allsat_atoms_given = true;
+    }
+    // Every enumeration gets a fresh selector (under dual rail too), so a
+    // later search never meets this one's blocking clauses.
+    allsat_selector = fresh_bool_var("allsat_selector");
+    if (allsat_atoms_given) {
+        allsat_atoms.push_back(allsat_selector);
+        solver->set_all_sat_important_symbols(allsat_atoms);
+        allsat_atoms.pop_back();
     } else {
-        if (important != nullptr) {
-            allsat_atoms = *important;
-            allsat_atoms_given = true;
-        }
-        // Every enumeration gets a fresh selector, so a later one (with the
-        // previous atoms too) never meets this one's blocking clauses.
-        allsat_selector = fresh_bool_var("allsat_selector");
-        if (allsat_atoms_given) {
-            std::vector<Term*> atoms = allsat_atoms;
-            atoms.push_back(allsat_selector);
-            solver->set_all_sat_important_symbols(atoms);
-        } else {
-            // No list yet: every atom is important, the selector among them.
-            solver->set_all_sat_important_symbols({});
-        }
+        // No list yet: every atom is important, the selector among them.
+        solver->set_all_sat_important_symbols({});
     }
 
     AllSatModelCallback hook(*this, allsat_selector, cb, user_data, &model_store);

@@ -105,6 +105,22 @@ void SmtSolver::add_rail_clause(int v, int w) {
     Clause* c = Clause_new(next_clause_id++, lits, false, false);
     clauses.push(c);
     attachClause(*c);
+    // A reason like any problem clause: conflict analysis reads its proof.
+    if (proof_mode != 0) store_hyp_proof(c);
+}
+
+Lit SmtSolver::atom_literal(Lit l) const {
+    if (options.dual_rail == 0) return l;
+    const Term* a = var_to_atom[(size_t)var(l)];
+    if (a == nullptr) return l;
+    const int first = atom_table.find(a)->var();
+    return Lit(first, sign(l) != (var(l) != first));
+}
+
+Term* SmtSolver::literal_term(Lit l) const {
+    const Lit a = atom_literal(l);
+    Term* atom = var_to_atom[(size_t)var(a)];
+    return sign(a) ? formula->make_not(atom) : atom;
 }
 
 int SmtSolver::find_atom_var(const Term* atom) const {
@@ -129,7 +145,10 @@ bool SmtSolver::is_cnf_var(int var) const {
 
 Polarity SmtSolver::polarity_of(Term* atom) const {
     if (polarity_map == nullptr) return UNKNOWN;
-    return (*polarity_map)[atom];
+    // A lookup only: atoms the analysis never met (fresh CNF variables, for
+    // one) stay out of the map instead of each adding an UNKNOWN entry.
+    const Polarity* p = polarity_map->find(atom);
+    return p != nullptr ? *p : UNKNOWN;
 }
 
 bool SmtSolver::is_interface_var(int var) const {

@@ -106,6 +106,14 @@ public:
     int find_atom_var(const Term* atom) const;
     // The "cnfvar" mark of the atom of `var`.
     bool is_cnf_var(int var) const;
+    // The literal of the atom that a SAT literal stands for: the literal
+    // itself without dual rail. Under dual rail, over the atom's first
+    // variable: a true second rail is the atom false, and a false rail is
+    // its atom's other value (the reading the encoding's clauses have), so
+    // a clause over rails reads as the clause over atoms it encodes.
+    Lit atom_literal(Lit l) const;
+    // The term of atom_literal(l): the atom, negated for a negative literal.
+    Term* literal_term(Lit l) const;
     // The environment's polarity of `atom`; an absent atom is entered with
     // UNKNOWN; UNKNOWN without a polarity map.
     Polarity polarity_of(Term* atom) const;
@@ -316,9 +324,17 @@ public:
     int ie_split_level;
     std::vector<int>* interface_vars;  // sorted; null until built
     int num_ie_activations;
-    TermMap<bool> allsat_important;
+    // The important atoms of all-sat, as a mark per term id and the ids
+    // marked; none marked: every atom is important. (Marks by id rather than
+    // a hash set: an enumeration asks once per variable, in variable order,
+    // which follows the atoms' ids, so it reads the marks nearly in order.)
+    std::vector<char> allsat_important;
+    std::vector<uint32_t> allsat_important_ids;
     AllSatModelFoundHook* allsat_hook;  // not owned
     std::vector<Term*> allsat_model;
+    vec<Lit> allsat_block;        // the blocking clause being built
+    vec<int> allsat_level_start;  // scratch of its order
+    vec<Lit> allsat_scratch;
     GhostFilter ghost_filter;
     std::vector<int> set_aside_ghosts;
     // By variable: retired (retire_popped_atoms); empty when none is.
@@ -383,6 +399,9 @@ private:
     // atoms of a clause that made none).
     void classify_clause(Clause* c);
     void classify_atoms(const vec<Lit>& lits);
+    // Records the atom of `var` in the current group: both rails under
+    // dual rail, so that every side query may name either.
+    void classify_var(int var);
     void classify_same(int var, Clause* c);
     // Moves a just-stored lemma clause from the core's lists to
     // theory_clauses.

@@ -49,6 +49,7 @@ void SmtSolver::register_interface_atoms(const std::vector<Term*>& ies, std::vec
             Clause* c = Clause_new(next_clause_id++, both, false, false);
             attachClause(*c);
             clauses.push(c);
+            if (proof_mode != 0) store_hyp_proof(c);
         }
     }
     std::sort(interface_vars->begin(), interface_vars->end());

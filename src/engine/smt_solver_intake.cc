@@ -251,10 +251,16 @@ void SmtSolver::add_dual_rail_clause(const std::vector<Term*>& clause, bool lemm
             const bool plain = !circuit || (round == 0 ? i > 0 : i == 0);
             lits.push(plain ? rl[i].rail() : rl[i].not_rail_of_not());
         }
+        const bool was_consistent = consistent;
         Clause* c = store_clause(lits, lemma);
-        if (c == nullptr) continue;
+        if (c == nullptr) {
+            // The interpolation groups hold its atoms as without rails.
+            if (was_consistent && consistent && lits.size() > 0) classify_atoms(lits);
+            continue;
+        }
         set_clause_theory_flag(c, lemma);
         if (lemma) move_to_theory_clauses(c);
+        classify_clause(c);
     }
 }
 

@@ -40,7 +40,8 @@ void SmtSolver::print_proof(std::ostream& out) {
 
 Term* SmtSolver::get_theory_interpolant(proof::ContraRule* r) {
     tmp_lits.clear();
-    for (int i = 0; i < r->clause->size(); i++) tmp_lits.push_back(~(*r->clause)[i]);
+    // The theory solver reads atom literals (under dual rail, not rails).
+    for (int i = 0; i < r->clause->size(); i++) tmp_lits.push_back(~atom_literal((*r->clause)[i]));
     return r->solver->get_theory_interpolant(itp_classifier, r->theory_proof, tmp_lits);
 }
 
@@ -49,8 +50,10 @@ Term* SmtSolver::get_partial_theory_interpolant(proof::ContraRule* r,
                                                std::unordered_map<Term*, Term*>* out) {
     const Clause& c = *r->clause;
     int last = -1;
-    for (int i = 0; i < c.size(); i++)
-        if (!sign(c[i]) && is_interface_var(var(c[i]))) last = i;
+    for (int i = 0; i < c.size(); i++) {
+        const Lit a = atom_literal(c[i]);
+        if (!sign(a) && is_interface_var(var(a))) last = i;
+    }
     if (last < 0) {
         if (out != nullptr) the_logger() << loglevel(1) << "ERROR!:\n" << r->clause << EndLog;
         return get_theory_interpolant(r);
@@ -87,12 +90,22 @@ Term* SmtSolver::get_partial_theory_interpolant(proof::ContraRule* r,
 void SmtSolver::classify_clause(Clause* c) {
     if (itp_classifier == nullptr) return;
     itp_classifier->add_clause(c, -1);
-    for (int i = 0; i < c->size(); i++) itp_classifier->add_atom(var((*c)[i]), -1);
+    for (int i = 0; i < c->size(); i++) classify_var(var((*c)[i]));
 }
 
 void SmtSolver::classify_atoms(const vec<Lit>& lits) {
     if (itp_classifier == nullptr) return;
-    for (int i = 0; i < lits.size(); i++) itp_classifier->add_atom(var(lits[i]), -1);
+    for (int i = 0; i < lits.size(); i++) classify_var(var(lits[i]));
+}
+
+void SmtSolver::classify_var(int v) {
+    if (options.dual_rail == 0 || var_to_atom[(size_t)v] == nullptr) {
+        itp_classifier->add_atom(v, -1);
+        return;
+    }
+    const int first = atom_table.find(var_to_atom[(size_t)v])->var();
+    itp_classifier->add_atom(first, -1);
+    itp_classifier->add_atom(first + 1, -1);
 }
 
 void SmtSolver::classify_same(int v, Clause* c) {

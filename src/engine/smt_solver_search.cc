@@ -521,26 +521,44 @@ void SmtSolver::extra_rescale_activity(float factor) {
 // ---- all-sat -------------------------------------------------------------------------------------
 
 void SmtSolver::set_all_sat_important_symbols(const std::vector<Term*>& atoms) {
-    allsat_important.clear();
-    for (Term* a : atoms) allsat_important[a] = true;
+    for (uint32_t id : allsat_important_ids) allsat_important[id] = 0;
+    allsat_important_ids.clear();
+    for (Term* a : atoms) {
+        const uint32_t id = a->get_id();
+        if (id >= allsat_important.size()) allsat_important.resize(size_t(id) + 1 + id / 2, 0);
+        if (allsat_important[id]) continue;  // a repetition
+        allsat_important[id] = 1;
+        allsat_important_ids.push_back(id);
+    }
 }
 
 bool SmtSolver::build_all_sat_model_and_backjump() {
     const bool dual = options.dual_rail != 0;
     auto important = [this](int v) {
-        return allsat_important.empty() || allsat_important.find(var_to_atom[v]) != nullptr;
+        if (allsat_important_ids.empty()) return true;
+        const uint32_t id = var_to_atom[v]->get_id();
+        return id < allsat_important.size() && allsat_important[id] != 0;
     };
-    vec<Lit> block;
-    if (allsat_hook != nullptr) allsat_model.clear();
+    // Under dual rail a model may leave an atom out (both rails false): it
+    // is a cube. Its blocking clause asks some atom of it for the other
+    // value (the other rail true), so later cubes never overlap it.
+    vec<Lit>& block = allsat_block;
+    block.clear();
+    if (allsat_hook != nullptr) {
+        allsat_model.clear();
+        // At most one entry per important variable: made room for at once.
+        const size_t vars = static_cast<size_t>(model.size()) / (dual ? 2 : 1);
+        allsat_model.reserve(allsat_important_ids.empty() ? vars : std::min(vars, allsat_important_ids.size()));
+    }
     for (int v = 0; v < model.size(); v += dual ? 2 : 1) {
         if (!important(v)) continue;
         Term* a = var_to_atom[v];
         if (model[v] == l_True) {
             if (allsat_hook != nullptr) allsat_model.push_back(a);
-            block.push(Lit(v, true));
+            block.push(dual ? Lit(v + 1) : Lit(v, true));
         } else if (dual ? v + 1 < model.size() && model[v + 1] == l_True : model[v] == l_False) {
             if (allsat_hook != nullptr) allsat_model.push_back(formula->make_not(a));
-            block.push(dual ? Lit(v + 1, true) : Lit(v));
+            block.push(Lit(v));
         }
     }
     if (allsat_hook != nullptr) (*allsat_hook)(allsat_model);
@@ -569,7 +587,9 @@ bool SmtSolver::build_all_sat_model_and_backjump() {
         uncheckedEnqueue(l, reason_clause);
         return true;
     }
-    sort(block, watch_order_lt{assignment, var_level});
+    // Every literal is false and they come in ascending code (one per
+    // variable, variables in order): the order of watch_order_lt in linear time.
+    order_false_by_level(block, var_level, allsat_level_start, allsat_scratch);
     Clause* c = Clause_new(next_clause_id++, block, true, true);
     c->size_and_flags |= CLAUSE_MARK1;
     theory_clauses.push(c);

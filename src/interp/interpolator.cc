@@ -24,8 +24,9 @@ Term* Interpolator::store_in_cache(proof::InferenceRule* n, Term* t) {
 }
 
 Term* Interpolator::lit_term(Formula* f, Lit l) {
-    Term* atom = solver_itf->var_to_atom(var(l));
-    return sign(l) ? f->make_not(atom) : atom;
+    const Lit a = solver_itf->atom_literal(l);
+    Term* atom = solver_itf->var_to_atom(var(a));
+    return sign(a) ? f->make_not(atom) : atom;
 }
 
 template <typename Keep>
@@ -131,8 +132,10 @@ Term* Interpolator::lemma_interpolant(Formula* f, const Clause* c) {
 
 void Interpolator::lemma_partial_interpolant(Formula* f, const Clause* c, TermSubst& m) {
     int last = -1;
-    for (int i = 0; i < c->size(); i++)
-        if (!sign((*c)[i]) && solver_itf->is_interface_var(var((*c)[i]))) last = i;
+    for (int i = 0; i < c->size(); i++) {
+        const Lit a = solver_itf->atom_literal((*c)[i]);
+        if (!sign(a) && solver_itf->is_interface_var(var(a))) last = i;
+    }
     if (last < 0) return;
     Term* e = solver_itf->var_to_atom(var((*c)[last]));
     if (m.count(e) == 0) m[e] = lemma_interpolant(f, c);

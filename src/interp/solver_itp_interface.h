@@ -8,6 +8,7 @@
 
 #include "core/formula.h"
 #include "core/term.h"
+#include "engine/sat_types.h"
 
 namespace qorv {
 
@@ -32,6 +33,9 @@ public:
     virtual Formula* get_formula() = 0;
     virtual Term* var_to_atom(int var) = 0;
     virtual int atom_to_var(Term* atom) = 0;
+    // The literal of the atom a SAT literal stands for (a rail literal
+    // under dual rail reads as a literal of its atom's first variable).
+    virtual Lit atom_literal(Lit l) { return l; }
     virtual bool use_dtc() = 0;
     virtual bool is_interface_var(int var) = 0;
 };
@@ -53,6 +57,7 @@ public:
     Formula* get_formula() override { return solver->formula; }
     Term* var_to_atom(int var) override { return solver->var_to_atom[static_cast<size_t>(var)]; }
     int atom_to_var(Term* atom) override { return solver->atom_to_var(atom); }
+    Lit atom_literal(Lit l) override { return solver->atom_literal(l); }
     bool use_dtc() override { return solver->use_dtc(); }
     bool is_interface_var(int var) override { return solver->is_interface_var(var); }
 

@@ -146,7 +146,10 @@ void CNFizer::collect_leaves(Term* u) {
     leaves.clear();
     walk.clear();
     new_walk();
-    walk.push_back(u);
+    // u's own operands first: u cannot be met again below itself, so it
+    // needs no mark (a chain of one node, the common case, marks nothing).
+    walk.push_back(u->get_child(0));
+    walk.push_back(u->get_child(1));
     while (!walk.empty()) {
         Term* w = walk.back();
         walk.pop_back();
@@ -154,8 +157,8 @@ void CNFizer::collect_leaves(Term* u) {
         if (w->get_kind() != kind || lit) {
             leaves.push_back(lit);
         } else if (first_visit(w)) {
-            // u itself or an unshared chain node (shared ones are defined
-            // on their own by now and have a literal).
+            // An unshared chain node (shared ones are defined on their own
+            // by now and have a literal).
             walk.push_back(w->get_child(0));
             walk.push_back(w->get_child(1));
         }

@@ -58,7 +58,7 @@ public:
     // More than one parent slot counted by find_parents.
     bool is_shared(Term* t) const {
         const int32_t* c = parent_counts.find(t);
-        return c && *c > 1;
+        return c && (*c & ~EXPANDED) > 1;
     }
     // A fresh Boolean variable defining t, with the "cnfvar" annotation.
     Term* make_new_cnf_var(Term* t);
@@ -122,7 +122,10 @@ private:
     Formula* formula;
     const PolarityMap* polarities;
     bool always_define;
+    // Parent slots by node; the bit EXPANDED marks the nodes find_parents
+    // has walked (a count never comes near it: a Formula holds fewer terms).
     TermMap<int32_t> parent_counts;
+    static constexpr int32_t EXPANDED = int32_t(1) << 30;
 
     // Scratch, reused across calls.
     std::vector<Term*> work;          // post-order stack of make_cnf

@@ -112,15 +112,15 @@ void CNFizer::get_ite_clauses(Term* t, Clause& c1, Clause& c2) {
 }
 
 void CNFizer::find_parents() {
-    TermMap<bool> visited;
     std::vector<Term*> stack;
     if (Term* root = formula->get_root_term()) stack.push_back(root);
     while (!stack.empty()) {
         Term* w = stack.back();
         stack.pop_back();
-        bool& seen = visited[w];
-        if (seen) continue;
-        seen = true;
+        // The walk's marks ride on the counts (no second map as large).
+        int32_t& entry = parent_counts[w];
+        if (entry & EXPANDED) continue;
+        entry |= EXPANDED;
         if (w->is_atom()) continue;
         for (unsigned i = 0; i < w->get_arity(); ++i) {
             Term* c = w->get_child(i);

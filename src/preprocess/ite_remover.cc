@@ -122,36 +122,48 @@ Term* IteRemover::do_trivial_ite_simplifications(Term* ite) {
     return n;
 }
 
+namespace {
+bool is_constant(const Term* u) { return u->is_boolean_constant() || u->is_number(); }
+}  // namespace
+
+bool IteRemover::has_constant_leaves(Term* t) {
+    if (!t->is_term_ite()) return is_constant(t);
+    if (const char* known = leaf_verdicts.find(t)) return *known != 0;
+    // Post-order over the term ITEs below t, one open child at a time, so
+    // the stack is a path and every ITE gets its verdict once: the verdicts
+    // outlive the call, and an ITE tree shared by many atoms is walked once.
+    todo.clear();
+    todo.push_back(t);
+    while (!todo.empty()) {
+        Term* u = todo.back();
+        char verdict = 1;
+        for (unsigned i = 1; i <= 2 && verdict == 1; ++i) {
+            Term* b = u->get_child(i);
+            if (!b->is_term_ite()) {
+                verdict = is_constant(b) ? 1 : 0;
+            } else if (const char* known = leaf_verdicts.find(b)) {
+                verdict = *known;
+            } else {
+                todo.push_back(b);
+                verdict = 2;  // open: u waits for b
+            }
+        }
+        if (verdict == 2) continue;
+        leaf_verdicts.assign(u, verdict);
+        todo.pop_back();
+    }
+    return *leaf_verdicts.find(t) != 0;
+}
+
 Term* IteRemover::do_simplify_special_case(Term* t) {
     if (t->get_kind() == Term::TERM_UIF || t->get_arity() != 2) return t;
     // Every leaf reached through the term ITEs of the operands must be a
     // number or a Boolean constant. Most atoms fail on an operand itself,
     // before any walk.
-    auto constant = [](const Term* u) { return u->is_boolean_constant() || u->is_number(); };
     Term* c0 = t->get_child(0);
     Term* c1 = t->get_child(1);
-    if (!(c0->is_term_ite() || constant(c0)) || !(c1->is_term_ite() || constant(c1))) return t;
-    bool ok = true;
-    if (c0->is_term_ite() || c1->is_term_ite()) {
-        TermMap<char> seen;
-        todo.clear();
-        todo.push_back(c1);
-        todo.push_back(c0);
-        while (ok && !todo.empty()) {
-            Term* u = todo.back();
-            todo.pop_back();
-            if (seen.find(u)) continue;
-            seen.assign(u, 1);
-            if (u->is_term_ite()) {
-                todo.push_back(u->get_child(2));
-                todo.push_back(u->get_child(1));
-            } else if (!constant(u)) {
-                ok = false;
-            }
-        }
-        todo.clear();
-    }
-    if (!ok || !can_use_simple_conversion(t)) return t;
+    if (!(c0->is_term_ite() || is_constant(c0)) || !(c1->is_term_ite() || is_constant(c1))) return t;
+    if (!has_constant_leaves(c0) || !has_constant_leaves(c1) || !can_use_simple_conversion(t)) return t;
     Term* r = do_simple_conversion(t);
     special_case_cache.assign(t, r);
     return r;

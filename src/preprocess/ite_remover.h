@@ -57,6 +57,9 @@ public:
     // A binary atom whose operands are ITE trees over numbers and Boolean
     // constants becomes a Boolean ITE tree of folded comparisons.
     Term* do_simplify_special_case(Term* atom);
+    // Whether every leaf reached from t through the branches (not the
+    // conditions) of term ITEs is a number or a Boolean constant.
+    bool has_constant_leaves(Term* t);
     // An atom of a binary kind.
     bool can_use_simple_conversion(Term* t);
     // Distributes a binary atom over the term ITEs of its operands, left
@@ -80,6 +83,8 @@ private:
     std::vector<Term*> stack;
     std::vector<Term*> args;
     std::vector<Term*> todo;
+    // has_constant_leaves of the term ITEs met so far: 1 yes, 0 no.
+    TermMap<char> leaf_verdicts;
 };
 
 }  // namespace qorv

@@ -183,20 +183,15 @@ Formula* StaticLearner::add_lemmas() {
     mpq_class k;
     for (size_t ci = 0; ci < clauses.size(); ++ci) {
         for (Term* lit : clauses[ci]) {
-            Term* a = lit;
-            if (find_in_cache(a)) continue;
+            // Only arithmetic relations can add anything below, so only they
+            // are collected: a Boolean problem's atoms never fill the cache.
+            Term* a = lit->get_kind() == Term::TERM_NOT ? lit->get_child(0) : lit;
+            if (!is_arith_relation(a) || find_in_cache(a)) continue;
             store_in_cache(a, a);
-            if (a->get_kind() == Term::TERM_NOT) {
-                a = a->get_child(0);
-                if (find_in_cache(a)) continue;
-                store_in_cache(a, a);
-            }
-            if (is_arith_relation(a)) {
-                if (a->get_child(0)->is_number())
-                    number_atoms[a->get_child(1)].push_back(a);
-                else if (a->get_child(1)->is_number())
-                    number_atoms[a->get_child(0)].push_back(a);
-            }
+            if (a->get_child(0)->is_number())
+                number_atoms[a->get_child(1)].push_back(a);
+            else if (a->get_child(1)->is_number())
+                number_atoms[a->get_child(0)].push_back(a);
             if (as_diff_term(a, x, y, k)) {
                 diff_graph[x].push_back({a, y, k});
                 if (is_eq(a)) diff_graph[y].push_back({a, x, -k});

@@ -1,5 +1,7 @@
 #include "proof/unsat_core_extractor.h"
 
+#include <algorithm>
+
 #include "core/formula.h"
 #include "engine/smt_solver.h"
 #include "proof/inference_rule.h"
@@ -25,8 +27,15 @@ Term* UnsatCoreExtractor::clause_disjunction(const Clause& c,
                                              const std::unordered_set<const Term*>* ignored) const {
     Formula* f = solver->formula;
     Term* disjunction = nullptr;
+    // Under dual rail a clause between the two rails of an atom reads as
+    // a literal and its negation: it holds whatever the input.
+    atom_lits.clear();
+    for (int i = 0; i < c.size(); i++) atom_lits.push_back(solver->atom_literal(c[i]));
+    std::sort(atom_lits.begin(), atom_lits.end());
+    for (size_t i = 1; i < atom_lits.size(); i++)
+        if (atom_lits[i] == ~atom_lits[i - 1]) return nullptr;
     for (int i = 0; i < c.size(); i++) {
-        const Lit l = c[i];
+        const Lit l = solver->atom_literal(c[i]);
         Term* atom = solver->var_to_atom[var(l)];
         if (ignored != nullptr && ignored->count(atom) != 0) continue;
         Term* t = sign(l) ? f->make_not(atom) : atom;

@@ -48,8 +48,9 @@ public:
 protected:
     void build_unsat_core();
     // The disjunction of c's literals' atom terms, without the ignored ones
-    // (null when none is left).
+    // (null when none is left, or when the clause always holds).
     Term* clause_disjunction(const Clause& c, const std::unordered_set<const Term*>* ignored) const;
+    mutable std::vector<Lit> atom_lits;  // scratch of clause_disjunction
 };
 
 }  // namespace qorv

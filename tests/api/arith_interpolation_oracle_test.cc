@@ -199,9 +199,12 @@ void check_interpolant(ApiEnv& a, qorv_theory theory, const std::string& decls, 
     out.what.push_back("I and B are satisfiable: " + repr(I) + ", " + tag);
 }
 
+// z3 decides all of these scripts today, at the normal and the sanitizer scale.
+const OracleBounds kBounds = OracleBounds::decided(0.95);
+
 // z3 on the queued scripts: every one must be unsatisfiable.
 void z3_confirms(Checks& checks) {
-    const std::vector<std::string> answers = z3_check(checks.scripts, "ALL");
+    const std::vector<std::string> answers = z3_check(checks.scripts, kBounds, "ALL");
     ASSERT_EQ(answers.size(), checks.scripts.size());
     for (size_t i = 0; i < answers.size(); i++)
         if (!agrees("unsat", answers[i]) && checks.failures++ < 5)
@@ -214,6 +217,7 @@ void run_family(const Family& fam, int wanted, uint32_t seed, BranchTotals* tota
     std::mt19937 rng(seed);
     int problems = 0, attempts = 0;
     Checks checks;
+    OurAnswers ours(kBounds, fam.name);
     while (problems < wanted && attempts < 40 * wanted) {
         attempts++;
         if (!begin_case(attempts)) continue;
@@ -251,7 +255,10 @@ void run_family(const Family& fam, int wanted, uint32_t seed, BranchTotals* tota
                 groups[size_t(gi)].push_back(T(c));
             }
         }
-        if (a.solve() != QORV_UNSAT) continue;
+        note_case(smt2_script(gen.decls + "\n", groups));
+        const int answer = a.solve();
+        ours.count(answer);
+        if (answer != QORV_UNSAT) continue;
         problems++;
         Formula* f = a.env().formula;
         const std::string config = " (deduction " + level + ", threshold " + threshold + ")";
@@ -288,6 +295,7 @@ void run_family(const Family& fam, int wanted, uint32_t seed, BranchTotals* tota
     }
     EXPECT_EQ(problems, wanted) << "too few unsatisfiable problems in " << attempts << " attempts";
     z3_confirms(checks);
+    ours.check();
     std::printf("%s interpolation oracle: %d problems, %d interpolants, %d failures\n", fam.name, problems,
                 checks.interpolants, checks.failures);
 }

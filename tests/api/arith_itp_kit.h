@@ -13,6 +13,11 @@
 
 namespace qorv::test {
 
+// The shapes of random arithmetic atoms: sums of up to three terms with
+// coefficients -3..3, differences x - y (or a bound on x), and UTVPI forms
+// +-x +- y (or +-x).
+enum class AtomShape { linear, difference, utvpi };
+
 // Random linear atoms sum c_i x_i op k over a few variables of one sort,
 // all six relations, and clauses of one to three of their literals.
 class LinearGen {
@@ -26,15 +31,10 @@ public:
         names.push_back(name);
         sorts.push_back(sort);
     }
-    qorv_term atom() {
-        const int n = 1 + static_cast<int>(rng() % 3);
-        qorv_term sum{nullptr};
-        for (int i = 0; i < n; i++) {
-            const int c = static_cast<int>(rng() % 7) - 3;
-            qorv_term x = xs[rng() % xs.size()];
-            qorv_term m = c == 1 ? x : qorv_make_times(a.e, a.num(std::to_string(c == 0 ? 2 : c).c_str()), x);
-            sum = sum.repr == nullptr ? m : qorv_make_plus(a.e, sum, m);
-        }
+    qorv_term atom() { return atom_over(xs, AtomShape::linear); }
+    // An atom of `shape` over variables drawn from `vars`.
+    qorv_term atom_over(const std::vector<qorv_term>& vars, AtomShape shape) {
+        qorv_term sum = shape == AtomShape::linear ? linear_sum(vars) : two_variable_sum(vars, shape);
         qorv_term k = a.num(std::to_string(static_cast<int>(rng() % 9) - 4).c_str());
         switch (rng() % 6) {
             case 0: return qorv_make_lt(a.e, sum, k);
@@ -44,6 +44,25 @@ public:
             case 4: return a.eq(sum, k);
             default: return a.lnot(a.eq(sum, k));
         }
+    }
+    qorv_term linear_sum(const std::vector<qorv_term>& vars) {
+        const int n = 1 + static_cast<int>(rng() % 3);
+        qorv_term sum{nullptr};
+        for (int i = 0; i < n; i++) {
+            const int c = static_cast<int>(rng() % 7) - 3;
+            qorv_term x = vars[rng() % vars.size()];
+            qorv_term m = c == 1 ? x : qorv_make_times(a.e, a.num(std::to_string(c == 0 ? 2 : c).c_str()), x);
+            sum = sum.repr == nullptr ? m : qorv_make_plus(a.e, sum, m);
+        }
+        return sum;
+    }
+    qorv_term two_variable_sum(const std::vector<qorv_term>& vars, AtomShape shape) {
+        qorv_term x = vars[rng() % vars.size()], y = vars[rng() % vars.size()];
+        const unsigned form = rng() % 6;
+        if (form == 0 || x.repr == y.repr) return shape == AtomShape::utvpi && rng() % 2 ? qorv_make_negate(a.e, x) : x;
+        if (shape == AtomShape::difference || form < 3) return qorv_make_minus(a.e, x, y);
+        if (form < 5) return qorv_make_plus(a.e, x, y);
+        return qorv_make_minus(a.e, qorv_make_negate(a.e, x), y);
     }
     qorv_term clause() {
         qorv_term c = literal();

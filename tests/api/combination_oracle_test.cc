@@ -139,10 +139,19 @@ bool surely_disjoint(const NodeP& formula) {
     return !app_in_arith;
 }
 
+// z3 decides all of these scripts today, at the normal and the sanitizer scale.
+const OracleBounds kBounds = OracleBounds::decided(0.95);
+// The share of answers without a combination mode that may be unknown
+// (today 0.3% to 3.3% by logic and scale).
+constexpr double kRuleUnknowns = 0.1;
+// The share of answers over the integers that may be unknown (today none).
+constexpr double kIntegerUnknowns = 0.02;
+
 // Random formulas against z3 in every mode. Every fourth formula conjoins an
 // EUF part and an arithmetic part over disjoint constants. Without a
 // combination mode, unknown is the answer left for formulas with shared
-// terms; the other modes decide every formula.
+// terms; the other modes decide every formula (but for the integer search
+// budget in linear integer arithmetic).
 void run_oracle(const Logic& logic, int cases, unsigned seed) {
     if (!have_program("z3")) GTEST_SKIP() << "z3 not installed";
     std::mt19937 rng(seed);
@@ -168,11 +177,17 @@ void run_oracle(const Logic& logic, int cases, unsigned seed) {
         formulas.push_back(f);
         sizes.push_back(n);
     }
-    const std::vector<std::string> expected = z3_check(scripts, "ALL");
+    const std::vector<std::string> expected = z3_check(scripts, kBounds, "ALL");
     ASSERT_EQ(expected.size(), formulas.size());
     constexpr Mode modes[] = {Mode::ACK, Mode::DTC, Mode::EMULATION, Mode::NONE};
     constexpr int kNone = 3;
     Tally tally[4];
+    const Unknown integer_search = logic.proofs ? Unknown::unexplained : Unknown::integer_budget;
+    const OracleBounds bounds = kBounds.allow(integer_search, kIntegerUnknowns);
+    std::vector<OurAnswers> ours;
+    for (const Mode m : modes)
+        ours.emplace_back(m == Mode::NONE ? bounds.allow(Unknown::combination_rule, kRuleUnknowns) : bounds,
+                          std::string(logic.name) + " " + mode_name(m));
     int disagreements = 0, disjoint = 0, disjoint_unknown = 0;
     for (size_t i = 0; i < formulas.size(); i++) {
         if (!begin_case(int(i))) continue;
@@ -182,11 +197,14 @@ void run_oracle(const Logic& logic, int cases, unsigned seed) {
         for (int m = 0; m < 4; m++) {
             const int answer = solve_checked(modes[m], logic, sizes[i], formulas[i], tally[m]);
             if (answer == QORV_UNKNOWN) {
-                if (m == kNone && !separate) continue;
-                disjoint_unknown += m == kNone;
-                ADD_FAILURE() << mode_name(modes[m]) << " answers unknown on\n" << scripts[i];
+                const Unknown why = m == kNone && !separate ? Unknown::combination_rule : integer_search;
+                ours[m].unknown(why);
+                disjoint_unknown += m == kNone && separate;
+                if (why == Unknown::unexplained)
+                    ADD_FAILURE() << mode_name(modes[m]) << " answers unknown on\n" << scripts[i];
                 continue;
             }
+            ours[m].decided();
             const std::string got = answer == QORV_SAT ? "sat" : "unsat";
             if (!agrees(got, expected[i])) {
                 disagreements++;
@@ -207,6 +225,7 @@ void run_oracle(const Logic& logic, int cases, unsigned seed) {
                     tally[m].dtc_proofs, tally[m].no_model, tally[m].bad_model);
     std::printf("%s none: %d formulas without shared terms, %d unknown on them\n", logic.name, disjoint,
                 disjoint_unknown);
+    for (const OurAnswers& o : ours) o.check();
 }
 
 // Small satisfiable formulas whose models went wrong: each mode must give a

@@ -203,6 +203,9 @@ int integer_conflicts(ApiEnv& a) {
     return 0;
 }
 
+// z3 decides all of these scripts today; "laz" leaves none undecided.
+const OracleBounds kBounds = OracleBounds::decided(0.95).allow(Unknown::integer_budget, 0.02);
+
 // One random case: a family's formulas asserted through the C API (the
 // push/pop family asserts them a few at a time between pushes and pops);
 // every solve becomes one z3 script of the formulas active at that point.
@@ -210,6 +213,7 @@ struct OracleRun {
     std::vector<std::string> scripts, conflicts;
     std::vector<int> answers, families;
     int sat[5] = {0, 0, 0, 0, 0}, undecided[5] = {0, 0, 0, 0, 0}, integer[5] = {0, 0, 0, 0, 0};
+    OurAnswers ours{kBounds, "QF_LIA laz"};
 
     void run_case(int k) {
         const int family = k % 5;
@@ -239,6 +243,7 @@ struct OracleRun {
             scripts.push_back(script);
             answers.push_back(r);
             families.push_back(family);
+            ours.count(r, Unknown::integer_budget);
             if (r == -1) undecided[family]++;
             if (r != QORV_SAT) return;
             sat[family]++;
@@ -296,7 +301,7 @@ TEST(IntegerOracle, RandomIntegerFormulasAgainstZ3) {
         run.run_case(k);
         if (HasFatalFailure()) return;
     }
-    const std::vector<std::string> expected = z3_check(run.scripts, "QF_LIA", 3000);
+    const std::vector<std::string> expected = z3_check(run.scripts, kBounds, "QF_LIA", 3000);
     ASSERT_EQ(expected.size(), run.scripts.size());
     int disagreements = 0;
     for (size_t i = 0; i < run.scripts.size(); i++) {
@@ -312,7 +317,7 @@ TEST(IntegerOracle, RandomIntegerFormulasAgainstZ3) {
     for (int i = 0; i < 12; i++) all_vars += "(declare-fun x" + std::to_string(i) + " () Int)\n";
     std::vector<std::string> conflict_scripts;
     for (const std::string& c : run.conflicts) conflict_scripts.push_back(all_vars + "(assert " + c + ")\n");
-    const std::vector<std::string> refuted = z3_check(conflict_scripts, "ALL", 3000);
+    const std::vector<std::string> refuted = z3_check(conflict_scripts, kBounds, "ALL", 3000);
     ASSERT_EQ(refuted.size(), conflict_scripts.size());
     for (size_t i = 0; i < refuted.size(); i++)
         EXPECT_NE(refuted[i], "sat") << "integer conflict " << i << " is satisfiable:\n" << run.conflicts[i];
@@ -321,6 +326,7 @@ TEST(IntegerOracle, RandomIntegerFormulasAgainstZ3) {
                     run.undecided[f], run.integer[f]);
     std::printf("%d formulas, %zu solves, %d disagreements, %zu integer conflicts re-solved\n", cases,
                 run.scripts.size(), disagreements, run.conflicts.size());
+    run.ours.check();
     // The integer solver, not only branch and bound, refutes the problems
     // whose relaxation is feasible.
     if (cases >= 30) {

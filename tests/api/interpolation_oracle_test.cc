@@ -71,8 +71,12 @@ Term* conjunction(Formula* f, const std::vector<Term*>& parts) {
     return c;
 }
 
+// z3 decides all of these scripts today, at the normal and the sanitizer scale.
+const OracleBounds kBounds = OracleBounds::decided(0.95);
+
 TEST(InterpolationOracle, RandomEufSplits) {
     if (!have_program("z3")) GTEST_SKIP() << "z3 not installed";
+    OurAnswers ours(kBounds, "QF_UF");
     std::mt19937 rng(20261214);
     const int wanted = scaled(200);
     int problems = 0, interpolants = 0, attempts = 0;
@@ -112,7 +116,10 @@ TEST(InterpolationOracle, RandomEufSplits) {
                 groups[static_cast<size_t>(gi)].push_back(T(c));
             }
         }
-        if (a.solve() != QORV_UNSAT) continue;
+        note_case(smt2_script(kDecls, groups));
+        const int answer = a.solve();
+        ours.count(answer);
+        if (answer != QORV_UNSAT) continue;
         problems++;
         std::string desc = with_levels ? "popped:" + popped_text + "\n" : "";
         for (int gi = 0; gi < k; gi++) {
@@ -157,12 +164,13 @@ TEST(InterpolationOracle, RandomEufSplits) {
         }
     }
     EXPECT_EQ(problems, wanted) << "too few unsatisfiable problems in " << attempts << " attempts";
-    const std::vector<std::string> answers = z3_check(scripts, "QF_UFLIA");
+    const std::vector<std::string> answers = z3_check(scripts, kBounds, "QF_UFLIA");
     ASSERT_EQ(answers.size(), scripts.size());
     int failures = 0;
     for (size_t i = 0; i < answers.size(); i++)
         if (!agrees("unsat", answers[i]) && failures++ < 5) ADD_FAILURE() << what[i] << " (z3: " << answers[i] << ")";
     EXPECT_EQ(failures, 0);
+    ours.check();
     std::printf("interpolation oracle: %d problems, %d interpolants, %d failures\n", problems, interpolants,
                 failures);
 }

@@ -22,10 +22,12 @@ struct ItpEnv : ApiEnv {
 
 // Unsatisfiability of a conjunction of terms of `src`, by a fresh shared
 // environment on the same terms.
-bool unsat_alone(qorv_env src, const std::vector<qorv_term>& parts, bool euf, bool idl = false) {
+bool unsat_alone(qorv_env src, const std::vector<qorv_term>& parts, bool euf, bool idl = false,
+                 int theory = -1) {
     ApiEnv check(qorv_create_shared_env(src));
     if (euf) qorv_add_theory(check.e, QORV_UF);
     if (idl) qorv_add_theory(check.e, QORV_IDL);
+    if (theory >= 0) qorv_add_theory(check.e, qorv_theory(theory));
     for (qorv_term p : parts) check.assert_(p);
     return check.solve() == QORV_UNSAT;
 }
@@ -218,6 +220,94 @@ TEST(Interpolation, PoppedAtomsLeaveTheSearchUntilAssertedAgain) {
     a.assert_(q);
     a.assert_(a.lor(p, r));
     EXPECT_EQ(a.solve(), QORV_UNSAT);
+}
+
+// Asserts each text (the native language over declared variables) in the
+// group given before it: {group, text} pairs, group -1 for push, -2 for pop,
+// -3 for a solve whose answer is checked against the text ("1", "0").
+void play(ItpEnv& a, const std::vector<std::pair<int, const char*>>& steps) {
+    for (const auto& [g, text] : steps) {
+        if (g == -1) {
+            ASSERT_EQ(qorv_push_backtrack_point(a.e), 0);
+        } else if (g == -2) {
+            ASSERT_EQ(qorv_pop_backtrack_point(a.e), 0);
+        } else if (g == -3) {
+            ASSERT_EQ(a.solve(), std::atoi(text));
+        } else {
+            a.in_group(g);
+            qorv_term t = qorv_from_string(a.e, text);
+            ASSERT_FALSE(QORV_ERROR_TERM(t)) << text;
+            ASSERT_EQ(a.assert_(t), 0) << text;
+        }
+    }
+}
+
+// An integer equality of a popped level stays out of the search when its
+// group is live again through other formulas (its splitting clauses went
+// with it); a new assertion that holds it brings it back, split again.
+TEST(Interpolation, PoppedEqualityComesBackOnlyWithAnAssertion) {
+    const std::vector<std::vector<std::pair<int, const char*>>> cases = {
+        {{-1, ""}, {0, "!(x - 2*y = 0)"}, {-3, "1"}, {-2, ""}, {1, "q"}, {-3, "1"}, {0, "r"},
+         {1, "x - 2*y <= 0"}, {1, "0 <= x - 2*y"}, {-3, "1"}},
+        {{1, "-3*x2 - 2*x1 < 2"}, {-1, ""}, {0, "x1 = 4"}, {-2, ""}, {-3, "1"}, {0, "x1 + 3*x2 <= -4"}, {-3, "1"}},
+        {{-1, ""}, {0, "!(x - 2*y = 0)"}, {-3, "1"}, {-2, ""}, {1, "r"}, {-3, "1"}, {1, "!(x - 2*y = 0) | q"},
+         {0, "x - 2*y <= 0"}, {0, "0 <= x - 2*y"}, {-3, "1"}, {1, "!q"}, {-3, "0"}},
+    };
+    for (size_t k = 0; k < cases.size(); k++) {
+        SCOPED_TRACE(k);
+        ItpEnv a;
+        qorv_add_theory(a.e, QORV_LIA);
+        std::vector<qorv_term> xs;
+        for (const char* n : {"x", "y", "x0", "x1", "x2"}) xs.push_back(a.var(n, QORV_INT));
+        a.var("q");
+        a.var("r");
+        ASSERT_NO_FATAL_FAILURE(play(a, cases[k]));
+        if (a.solve() != QORV_SAT) continue;
+        // The model makes every live formula true.
+        std::vector<qorv_term> live;
+        int n = 0;
+        qorv_term* all = qorv_get_asserted_formulas(a.e, &n);
+        for (int i = 0; i < n; i++) live.push_back(all[i]);
+        std::free(all);
+        ApiEnv check(qorv_create_shared_env(a.e));
+        qorv_add_theory(check.e, QORV_LIA);
+        for (qorv_term f : live) check.assert_(f);
+        for (qorv_term x : xs) check.assert_(a.eq(x, qorv_get_model_value(a.e, x)));
+        EXPECT_EQ(check.solve(), QORV_SAT);
+    }
+}
+
+// A group with live formulas holds only their symbols: a formula it had on
+// a popped level counts for neither the symbols nor the proof.
+TEST(Interpolation, PoppedFormulasOfALiveGroupLendItNoSymbols) {
+    struct Case {
+        qorv_theory theory;
+        qorv_type sort;
+    };
+    for (const Case& c : {Case{QORV_LRA, QORV_REAL}, Case{QORV_LIA, QORV_INT}, Case{QORV_IDL, QORV_INT}}) {
+        SCOPED_TRACE(int(c.theory));
+        ItpEnv a;
+        qorv_add_theory(a.e, c.theory);
+        qorv_term x0 = a.var("x0", c.sort), x1 = a.var("x1", c.sort);
+        (void)x0;
+        (void)x1;
+        ASSERT_NO_FATAL_FAILURE(play(a, {{-1, ""}, {0, "x1 <= -1"}, {-2, ""}, {1, "x1 <= -1"},
+                                         {1, "x1 > 0 | x0 < 0"}, {0, "x0 > 0"}, {-3, "0"}}));
+        Formula* f = a.env().formula;
+        std::vector<Term*> parts[2];
+        for (const char* text : {"x0 > 0"}) parts[0].push_back(T(qorv_from_string(a.e, text)));
+        for (const char* text : {"x1 <= -1", "x1 > 0 | x0 < 0"}) parts[1].push_back(T(qorv_from_string(a.e, text)));
+        for (int side = 0; side < 2; side++) {
+            qorv_term i = a.itp({side});
+            ASSERT_NE(i.repr, nullptr);
+            Term* A = f->make_and(parts[side]);
+            Term* B = f->make_and(parts[1 - side]);
+            for (const Symbol* s : uncommon_symbols(A, B, T(i)))
+                ADD_FAILURE() << s->get_name() << " is not common in " << repr(i) << ", A = group " << side;
+            EXPECT_TRUE(unsat_alone(a.e, {handle_of(a.e, A), a.lnot(i)}, false, false, c.theory)) << repr(i);
+            EXPECT_TRUE(unsat_alone(a.e, {i, handle_of(a.e, B)}, false, false, c.theory)) << repr(i);
+        }
+    }
 }
 
 TEST(UnsatCore, ReSolvesUnsatWithoutActivationVariables) {

@@ -17,6 +17,11 @@ namespace qorv::test {
 namespace {
 namespace QORV_UNITY_ID {
 
+// z3 decides all of these scripts today. Over integer variables "la" leaves
+// about a third of the problems undecided (it does not branch).
+const OracleBounds kBounds = OracleBounds::decided(0.95);
+constexpr double kIntegerRelaxationUnknowns = 0.5;
+
 struct Variant {
     qorv_type sort;
     int la_itp_mode;
@@ -114,7 +119,10 @@ public:
                         groups[static_cast<size_t>(gi)].push_back(T(c));
                     }
                 }
-                if (a.solve() == QORV_UNSAT) {
+                note_case(smt2_script(gen.decls(), groups));
+                const int answer = a.solve();
+                ours.count(answer, v.sort == QORV_INT ? Unknown::integer_relaxation : Unknown::unexplained);
+                if (answer == QORV_UNSAT) {
                     tally.problems++;
                     check_round(a, gen.decls(), next_group, groups);
                 }
@@ -123,11 +131,12 @@ public:
             }
         }
         EXPECT_EQ(tally.problems, wanted) << "too few unsatisfiable problems in " << attempts << " attempts";
-        const std::vector<std::string> answers = z3_check(scripts, v.sort == QORV_INT ? "ALL" : "QF_LRA");
+        const std::vector<std::string> answers = z3_check(scripts, kBounds, v.sort == QORV_INT ? "ALL" : "QF_LRA");
         ASSERT_EQ(answers.size(), scripts.size());
         for (size_t i = 0; i < answers.size(); i++)
             if (!agrees("unsat", answers[i])) fail(what[i] + " (" + answers[i] + ")");
         EXPECT_EQ(tally.failures, 0);
+        ours.check();
         std::printf("LA interpolation oracle (%s, mode %d, %d rounds): %d problems, %d interpolants, %d failures\n",
                     v.sort == QORV_INT ? "integers" : "reals", v.la_itp_mode, v.rounds, tally.problems,
                     tally.interpolants, tally.failures);
@@ -140,6 +149,8 @@ private:
 
     Variant v;
     Tally tally;
+    OurAnswers ours{v.sort == QORV_INT ? kBounds.allow(Unknown::integer_relaxation, kIntegerRelaxationUnknowns) : kBounds,
+                    v.sort == QORV_INT ? "integers under QF_LRA" : "QF_LRA"};
     std::vector<std::string> scripts;
     std::vector<std::string> what;
 };

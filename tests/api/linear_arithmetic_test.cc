@@ -199,8 +199,12 @@ void set_options(LaEnv& a, const OptionSet& o) {
     EXPECT_EQ(qorv_set_option(a.e, "conservative_memory_usage", o.conservative), 0);
 }
 
+// z3 decides all of these scripts today, at the normal and the sanitizer scale.
+const OracleBounds kBounds = OracleBounds::decided(0.95);
+
 TEST(LinearArithmeticApi, RandomRealFormulasAgainstZ3) {
     if (!have_program("z3")) GTEST_SKIP() << "z3 missing";
+    OurAnswers ours(kBounds, "QF_LRA");
     const int cases = scaled(1500);
     std::vector<std::string> scripts;
     std::vector<int> answers;
@@ -227,7 +231,8 @@ TEST(LinearArithmeticApi, RandomRealFormulasAgainstZ3) {
         }
         note_case(script.str());
         const int r = a.solve();
-        ASSERT_NE(r, -1) << "case " << k;
+        ours.count(r);
+        EXPECT_NE(r, -1) << "case " << k << "\n" << script.str();
         scripts.push_back(script.str());
         answers.push_back(r);
         if (r != QORV_SAT) continue;
@@ -236,15 +241,17 @@ TEST(LinearArithmeticApi, RandomRealFormulasAgainstZ3) {
         for (qorv_term v : vars) values.push_back(a.value(v));
         for (int root : roots) EXPECT_TRUE(g.eval(root, values)) << "case " << k << "\n" << scripts.back();
     }
-    const std::vector<std::string> expected = z3_check(scripts, "QF_LRA");
+    const std::vector<std::string> expected = z3_check(scripts, kBounds, "QF_LRA");
     ASSERT_EQ(expected.size(), scripts.size());
     int disagreements = 0;
     for (size_t i = 0; i < scripts.size(); i++) {
-        if (expected[i] == "unknown" || (expected[i] == "sat") == (answers[i] == QORV_SAT)) continue;
+        if (answers[i] == -1 || expected[i] == "unknown" || (expected[i] == "sat") == (answers[i] == QORV_SAT))
+            continue;
         disagreements++;
         ADD_FAILURE() << "case " << i << ": " << answers[i] << ", z3 " << expected[i] << "\n" << scripts[i];
     }
     EXPECT_EQ(disagreements, 0);
+    ours.check();
     std::printf("%d formulas, %d sat, %d disagreements\n", cases, sat, disagreements);
 }
 

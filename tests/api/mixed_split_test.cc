@@ -166,7 +166,9 @@ TEST(MixedSplit, HalvesInterpolateTheirConflicts) {
         scripts.push_back(checks.first);
         scripts.push_back(checks.second);
     }
-    for (const std::string& answer : z3_check(scripts, "QF_UFLIA")) EXPECT_TRUE(agrees("unsat", answer));
+    // Four small scripts: z3 decides them all.
+    for (const std::string& answer : z3_check(scripts, OracleBounds::decided(1), "QF_UFLIA"))
+        EXPECT_TRUE(agrees("unsat", answer));
 }
 
 }  // namespace QORV_UNITY_ID

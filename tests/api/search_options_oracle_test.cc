@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <cstdio>
 #include <map>
+#include <memory>
 #include <random>
 #include <set>
 #include <string>
@@ -30,6 +31,12 @@ namespace QORV_UNITY_ID {
 
 enum class Family { UF, DIFF, UTVPI, LINEAR, UF_DIFF, UF_LINEAR, BV };
 
+// z3 decides all of these scripts today, at the normal and the sanitizer scale.
+const OracleBounds kBounds = OracleBounds::decided(0.95);
+// The share of our answers in an integer logic that may be unknown (today
+// none).
+constexpr double kIntegerUnknowns = 0.02;
+
 struct Logic {
     const char* name;
     std::vector<qorv_theory> theories;
@@ -39,6 +46,9 @@ struct Logic {
     // The engine's solver `from` replaced by `to` (both registered names).
     const char* from;
     const char* to;
+    // Why our answer may be unknown: only by the integer search budget of
+    // "laz" and "lazold" (every logic has a combination mode or one theory).
+    Unknown unknown = Unknown::unexplained;
 };
 
 const Logic kLogics[] = {
@@ -46,8 +56,10 @@ const Logic kLogics[] = {
     {"QF_IDL", {QORV_IDL}, Family::DIFF, QORV_INT, QORV_COMB_NONE, nullptr, nullptr},
     {"QF_RDL", {QORV_RDL}, Family::DIFF, QORV_REAL, QORV_COMB_NONE, nullptr, nullptr},
     {"QF_LRA", {QORV_LRA}, Family::LINEAR, QORV_REAL, QORV_COMB_NONE, nullptr, nullptr},
-    {"QF_LIA laz", {QORV_LIA}, Family::LINEAR, QORV_INT, QORV_COMB_NONE, nullptr, nullptr},
-    {"QF_LIA lazold", {QORV_LIA}, Family::LINEAR, QORV_INT, QORV_COMB_NONE, "laz", "lazold"},
+    {"QF_LIA laz", {QORV_LIA}, Family::LINEAR, QORV_INT, QORV_COMB_NONE, nullptr, nullptr,
+     Unknown::integer_budget},
+    {"QF_LIA lazold", {QORV_LIA}, Family::LINEAR, QORV_INT, QORV_COMB_NONE, "laz", "lazold",
+     Unknown::integer_budget},
     {"UTVPI int", {QORV_UTVPI}, Family::UTVPI, QORV_INT, QORV_COMB_NONE, nullptr, nullptr},
     {"UTVPI real", {QORV_UTVPI}, Family::UTVPI, QORV_REAL, QORV_COMB_NONE, nullptr, nullptr},
     {"QF_BV bv", {QORV_WORD}, Family::BV, QORV_BV + 4, QORV_COMB_NONE, nullptr, nullptr},
@@ -56,8 +68,10 @@ const Logic kLogics[] = {
     {"QF_UFIDL dtc", {QORV_UF, QORV_IDL}, Family::UF_DIFF, QORV_INT, QORV_COMB_DTC, nullptr, nullptr},
     {"QF_UFLRA ack", {QORV_UF, QORV_LRA}, Family::UF_LINEAR, QORV_REAL, QORV_COMB_ACK, nullptr, nullptr},
     {"QF_UFLRA dtc", {QORV_UF, QORV_LRA}, Family::UF_LINEAR, QORV_REAL, QORV_COMB_DTC, nullptr, nullptr},
-    {"QF_UFLIA ack", {QORV_UF, QORV_LIA}, Family::UF_LINEAR, QORV_INT, QORV_COMB_ACK, nullptr, nullptr},
-    {"QF_UFLIA dtc", {QORV_UF, QORV_LIA}, Family::UF_LINEAR, QORV_INT, QORV_COMB_DTC, nullptr, nullptr},
+    {"QF_UFLIA ack", {QORV_UF, QORV_LIA}, Family::UF_LINEAR, QORV_INT, QORV_COMB_ACK, nullptr, nullptr,
+     Unknown::integer_budget},
+    {"QF_UFLIA dtc", {QORV_UF, QORV_LIA}, Family::UF_LINEAR, QORV_INT, QORV_COMB_DTC, nullptr, nullptr,
+     Unknown::integer_budget},
 };
 
 struct Options {
@@ -340,6 +354,7 @@ private:
 
 struct Tally {
     int solves = 0, sat = 0, unsat = 0, unknown = 0, disagreements = 0, missing_values = 0;
+    std::unique_ptr<OurAnswers> ours;
 };
 
 // The environment of a logic under one option set.
@@ -362,6 +377,7 @@ public:
     // with `pushed` the later half inside a level, then again after the pop.
     void solve_everywhere(const Logic& L, uint32_t seed, bool pushed, const char* threshold) {
         Tally& tally = tallies[L.name];
+        if (!tally.ours) tally.ours = std::make_unique<OurAnswers>(kBounds.allow(L.unknown, kIntegerUnknowns), L.name);
         const size_t first_query = queries.size();
         for (const Options& o : all_options()) {
             ApiEnv a;
@@ -393,6 +409,7 @@ public:
                 tally.solves++;
                 queries[first_query + k].answers.push_back(r);
                 tally.unknown += r == QORV_UNKNOWN;
+                tally.ours->count(r, L.unknown);
                 tally.unsat += r == QORV_UNSAT;
                 if (r != QORV_SAT) continue;
                 tally.sat++;
@@ -407,7 +424,7 @@ public:
     void check() {
         std::vector<std::string> scripts;
         for (const Query& q : queries) scripts.push_back(q.script);
-        const std::vector<std::string> expected = z3_check(scripts, "ALL", 10000);
+        const std::vector<std::string> expected = z3_check(scripts, kBounds, "ALL", 10000);
         ASSERT_EQ(expected.size(), queries.size());
         const std::vector<Options> opts = all_options();
         for (size_t i = 0; i < queries.size(); i++) {
@@ -423,7 +440,7 @@ public:
             }
         }
         // Fixed at the model's values, the formula stays satisfiable.
-        const std::vector<std::string> answers = z3_check(model_order, "ALL", 10000);
+        const std::vector<std::string> answers = z3_check(model_order, kBounds, "ALL", 10000);
         ASSERT_EQ(answers.size(), model_order.size());
         int falsifying = 0;
         for (size_t i = 0; i < answers.size(); i++) {
@@ -438,6 +455,7 @@ public:
                         name.c_str(), t.solves, t.sat, t.unsat, t.unknown, t.disagreements, t.missing_values);
         std::printf("%zu queries, %zu distinct models checked, %d falsifying\n", queries.size(), model_order.size(),
                     falsifying);
+        for (const auto& entry : tallies) entry.second.ours->check();
     }
 
 private:

@@ -84,22 +84,54 @@ TEST(AllSat, RespectsTheActivationAndAssumptionsOfALevel) {
     EXPECT_EQ(qorv_all_sat(a.e, atoms, 3, nullptr, nullptr), 7);
 }
 
-TEST(AllSat, DualRailRefusedInsideALevelAndAfterAnEnumeration) {
-    ApiEnv a;
-    qorv_set_option(a.e, "dual_rail", "cnf");
-    qorv_term x = a.var("x"), y = a.var("y");
-    a.assert_(a.lor(x, y));
-    qorv_push_backtrack_point(a.e);
-    qorv_term atoms[] = {x, y};
-    EXPECT_EQ(qorv_all_sat(a.e, atoms, 2, nullptr, nullptr), -1);
-    EXPECT_FALSE(a.env().options.allsat);
-    qorv_pop_backtrack_point(a.e);
-    EXPECT_GE(qorv_all_sat(a.e, atoms, 2, nullptr, nullptr), 2);
+// The models an enumeration reported, as cubes over the atoms named (an
+// atom a cube leaves out takes either value), expanded to the total
+// assignments they cover: each is a bit set over `names`. False when two
+// cubes share an assignment.
+bool expand_cubes(const ModelLog& log, const std::vector<std::string>& names, std::multiset<unsigned>* out) {
+    for (const std::vector<std::string>& cube : log.models) {
+        unsigned fixed = 0, value = 0;
+        for (const std::string& lit : cube) {
+            const bool neg = lit.rfind("!(", 0) == 0;
+            const std::string name = neg ? lit.substr(2, lit.size() - 3) : lit;
+            const size_t i = size_t(std::find(names.begin(), names.end(), name) - names.begin());
+            if (i == names.size()) return false;
+            fixed |= 1u << i;
+            if (!neg) value |= 1u << i;
+        }
+        for (unsigned m = 0; m < (1u << names.size()); m++)
+            if ((m & fixed) == value) out->insert(m);
+    }
+    for (unsigned m : *out)
+        if (out->count(m) > 1) return false;
+    return true;
 }
 
-// Without a selector (dual rail) the blocking clauses of an enumeration
-// stay: once they block every model, searches answer unsatisfiable.
-TEST(AllSat, DualRailBlockingClausesStayForGood) {
+// Under dual rail a model may leave an atom out (both of its rails false):
+// the models reported are cubes, and they must not overlap, so that the
+// count and the callback's list cover each total model once.
+TEST(AllSat, DualRailCubesAreDisjointAndCoverEveryModel) {
+    for (const char* rail : {"off", "cnf", "circuit"}) {
+        SCOPED_TRACE(rail);
+        ApiEnv a;
+        qorv_set_option(a.e, "dual_rail", rail);
+        const std::vector<std::string> names = {"a", "b", "c", "d"};
+        std::vector<qorv_term> v;
+        for (const std::string& n : names) v.push_back(a.var(n.c_str()));
+        a.assert_(a.land(a.lor(v[0], a.lor(v[1], v[2])), a.lor(a.lnot(v[0]), a.lnot(v[3]))));
+        ModelLog log;
+        const int count = qorv_all_sat(a.e, v.data(), 4, &ModelLog::callback, &log);
+        EXPECT_EQ(count, int(log.models.size()));
+        std::multiset<unsigned> covered;
+        EXPECT_TRUE(expand_cubes(log, names, &covered)) << "overlapping cubes";
+        EXPECT_EQ(covered.size(), 10u);
+        for (unsigned m : covered) EXPECT_TRUE((m & 7u) != 0 && (m & 9u) != 9u) << m;
+    }
+}
+
+// An enumeration never changes a later answer: its blocking clauses are
+// switched off under dual rail as without it, also inside a level.
+TEST(AllSat, DualRailEnumerationsLeaveLaterAnswersAlone) {
     for (const char* rail : {"cnf", "circuit"}) {
         SCOPED_TRACE(rail);
         ApiEnv a;
@@ -107,15 +139,58 @@ TEST(AllSat, DualRailBlockingClausesStayForGood) {
         qorv_term x = a.var("x"), y = a.var("y");
         a.assert_(a.lor(x, y));
         qorv_term atoms[] = {x, y};
-        EXPECT_GE(qorv_all_sat(a.e, atoms, 2, nullptr, nullptr), 2);
-        EXPECT_EQ(a.solve(), QORV_UNSAT);
-        EXPECT_EQ(qorv_all_sat(a.e, atoms, 2, nullptr, nullptr), 0);
+        for (int round = 0; round < 2; round++) {
+            ModelLog log;
+            EXPECT_GE(qorv_all_sat(a.e, atoms, 2, &ModelLog::callback, &log), 1);
+            std::multiset<unsigned> covered;
+            EXPECT_TRUE(expand_cubes(log, {"x", "y"}, &covered));
+            EXPECT_EQ(covered, (std::multiset<unsigned>{1, 2, 3}));
+            EXPECT_EQ(a.solve(), QORV_SAT);
+        }
+        qorv_push_backtrack_point(a.e);
+        a.assert_(a.lnot(x));
+        ModelLog log;
+        EXPECT_EQ(qorv_all_sat(a.e, atoms, 2, &ModelLog::callback, &log), 1);
+        std::multiset<unsigned> covered;
+        EXPECT_TRUE(expand_cubes(log, {"x", "y"}, &covered));
+        EXPECT_EQ(covered, (std::multiset<unsigned>{2}));
+        qorv_pop_backtrack_point(a.e);
+        EXPECT_EQ(a.solve(), QORV_SAT);
+        EXPECT_GE(qorv_all_sat(a.e, nullptr, 0, nullptr, nullptr), 1);
     }
 }
 
-// Random CNF over few variables: the enumeration over a random subset of
-// the variables reports each projected model once, as many as brute force
-// finds; then solve answers as brute force does.
+// A conjunction of many atoms has one model. Its blocking clause holds every
+// atom (at level 0) and the selector (the one literal above it, last in
+// variable order): the model comes once with every atom true, and the
+// enumeration leaves a later solve and enumeration as they were.
+TEST(AllSat, OneModelOverALargeConjunction) {
+    ApiEnv a;
+    const int n = 20000;
+    std::vector<qorv_term> atoms;
+    qorv_term all = a.t();
+    for (int i = 0; i < n; i++) {
+        atoms.push_back(a.var(("a" + std::to_string(i)).c_str()));
+        all = a.land(all, atoms.back());
+    }
+    a.assert_(all);
+    ModelLog log;
+    EXPECT_EQ(qorv_all_sat(a.e, atoms.data(), n, &ModelLog::callback, &log), 1);
+    ASSERT_EQ(log.models.size(), 1u);
+    std::vector<std::string> want;
+    for (qorv_term t : atoms) want.push_back(repr(t));
+    std::vector<std::string> got = log.models[0];
+    std::sort(want.begin(), want.end());
+    std::sort(got.begin(), got.end());
+    EXPECT_EQ(got, want);
+    EXPECT_EQ(a.solve(), QORV_SAT);
+    EXPECT_EQ(qorv_all_sat(a.e, atoms.data(), n, nullptr, nullptr), 1);
+}
+
+// Random CNF over few variables, under each dual_rail value: the
+// enumeration over a random subset of the variables reports each projected
+// model once (under dual rail, in disjoint cubes that cover them), as many
+// as brute force finds; then solve answers as brute force does.
 TEST(AllSat, CountsMatchBruteForceOnRandomFormulas) {
     std::mt19937 rng(7);
     const int cases = scaled(300);
@@ -123,6 +198,8 @@ TEST(AllSat, CountsMatchBruteForceOnRandomFormulas) {
         if (!begin_case(c)) continue;
         rng.seed(7u + uint32_t(c));
         ApiEnv a;
+        const char* rail = c % 3 == 0 ? "off" : c % 3 == 1 ? "cnf" : "circuit";
+        qorv_set_option(a.e, "dual_rail", rail);
         const int nv = 2 + static_cast<int>(rng() % 5);
         std::vector<qorv_term> v;
         for (int i = 0; i < nv; i++) v.push_back(a.var(("v" + std::to_string(i)).c_str()));
@@ -168,13 +245,24 @@ TEST(AllSat, CountsMatchBruteForceOnRandomFormulas) {
             projections.insert(p);
         }
         const int expected_solve = projections.empty() ? QORV_UNSAT : QORV_SAT;
+        std::vector<std::string> names;
+        for (qorv_term t : atoms) names.push_back(repr(t));
         atoms.push_back(qorv_null_term);  // a non-null array also when empty
-        const int answer = qorv_all_sat(a.e, atoms.data(), static_cast<int>(atoms.size()) - 1, nullptr, nullptr);
-        if (T(all)->get_kind() == Term::TERM_TRUE)
+        ModelLog log;
+        const int answer =
+            qorv_all_sat(a.e, atoms.data(), static_cast<int>(atoms.size()) - 1, &ModelLog::callback, &log);
+        if (T(all)->get_kind() == Term::TERM_TRUE) {
             EXPECT_EQ(answer, -2);
-        else
-            EXPECT_EQ(answer, static_cast<int>(projections.size())) << c;
-        EXPECT_EQ(a.solve(), expected_solve) << c;
+        } else {
+            EXPECT_EQ(answer, static_cast<int>(log.models.size())) << c << " " << rail;
+            std::multiset<unsigned> covered;
+            EXPECT_TRUE(expand_cubes(log, names, &covered)) << c << " " << rail << ": overlapping cubes";
+            EXPECT_EQ(std::set<unsigned>(covered.begin(), covered.end()), projections) << c << " " << rail;
+            if (rail[0] == 'o') {
+                EXPECT_EQ(answer, static_cast<int>(projections.size())) << c;
+            }
+        }
+        EXPECT_EQ(a.solve(), expected_solve) << c << " " << rail;
     }
 }
 

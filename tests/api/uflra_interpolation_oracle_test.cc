@@ -88,8 +88,12 @@ int solve_in_shared_env(qorv_env owner, const std::vector<Term*>& parts) {
     return s.solve();
 }
 
+// z3 decides all of these scripts today, at the normal and the sanitizer scale.
+const OracleBounds kBounds = OracleBounds::decided(0.95);
+
 TEST(UfLraInterpolationOracle, MixedInterfaceEqualitiesSplitThroughCommonTerms) {
     if (!have_program("z3")) GTEST_SKIP() << "z3 not installed";
+    OurAnswers ours(kBounds, "QF_UFLRA dtc");
     std::mt19937 rng(3401);
     const int wanted = scaled(200);
     int problems = 0, attempts = 0, interpolants = 0, nulls = 0, split_answers = 0, failures = 0;
@@ -117,7 +121,10 @@ TEST(UfLraInterpolationOracle, MixedInterfaceEqualitiesSplitThroughCommonTerms) 
                 groups[size_t(g)].push_back(T(c));
             }
         }
-        if (a.solve() != QORV_UNSAT) continue;
+        note_case(smt2_script(gen.decls + "\n", groups));
+        const int answer = a.solve();
+        ours.count(answer);
+        if (answer != QORV_UNSAT) continue;
         problems++;
         Formula* f = a.env().formula;
         for (int mask = 1; mask < (1 << k) - 1; mask++) {
@@ -159,11 +166,12 @@ TEST(UfLraInterpolationOracle, MixedInterfaceEqualitiesSplitThroughCommonTerms) 
         }
     }
     EXPECT_EQ(problems, wanted) << "too few unsatisfiable problems in " << attempts << " attempts";
-    const std::vector<std::string> answers = z3_check(scripts, "QF_UFLRA");
+    const std::vector<std::string> answers = z3_check(scripts, kBounds, "QF_UFLRA");
     ASSERT_EQ(answers.size(), scripts.size());
     for (size_t i = 0; i < answers.size(); i++)
         if (!agrees("unsat", answers[i])) fail(what[i] + " (z3: " + answers[i] + ")");
     EXPECT_EQ(failures, 0);
+    ours.check();
     std::printf("QF_UFLRA interpolation oracle: %d problems, %d interpolants (%d through split terms), "
                 "%d null answers, %d failures\n",
                 problems, interpolants, split_answers, nulls, failures);

@@ -200,8 +200,14 @@ TEST(UnboundedInteger, BranchAndBoundWithoutIntegralPointGivesUp) {
     EXPECT_EQ(r.out, "-1 spent 0 open") << r.err;
 }
 
+// z3 is asked only about our unsat answers of the many-digit families (one
+// script today), and decides it. The families are made for the integer
+// search budget: up to one in three may end there (none does today).
+const OracleBounds kBounds = OracleBounds::decided(0.5).allow(Unknown::integer_budget, 0.34);
+
 TEST(UnboundedInteger, RandomUnboundedFamiliesAgainstZ3) {
     if (!have_program("z3")) GTEST_SKIP() << "z3 missing";
+    OurAnswers ours(kBounds, "unbounded QF_LIA laz");
     const char* const names[] = {"equalities", "tubes", "clauses"};
     const int cases = scaled(24);
     std::vector<std::string> scripts, answers, known;
@@ -218,6 +224,7 @@ TEST(UnboundedInteger, RandomUnboundedFamiliesAgainstZ3) {
         const std::string answer = solve_roots(g);
         ASSERT_TRUE(answer == "sat" || answer == "unsat" || answer == "unknown")
             << "case " << k << ": " << answer << "\n" << script_of(g);
+        ours.count(answer == "unknown" ? -1 : 1, Unknown::integer_budget);
         if (answer == "unknown") undecided[family]++;
         scripts.push_back(script_of(g));
         answers.push_back(answer);
@@ -231,7 +238,7 @@ TEST(UnboundedInteger, RandomUnboundedFamiliesAgainstZ3) {
     std::vector<std::string> asked;
     for (size_t i = 0; i < scripts.size(); i++)
         if (known[i] == "unknown" && answers[i] == "unsat") asked.push_back(scripts[i]);
-    const std::vector<std::string> told = z3_check(asked, "QF_LIA", 5000);
+    const std::vector<std::string> told = z3_check(asked, kBounds, "QF_LIA", 5000);
     ASSERT_EQ(told.size(), asked.size());
     int compared = 0;
     for (size_t i = 0, j = 0; i < scripts.size(); i++) {
@@ -244,6 +251,7 @@ TEST(UnboundedInteger, RandomUnboundedFamiliesAgainstZ3) {
     for (int f = 0; f < 3; f++)
         std::printf("%s: %d undecided\n", names[f], undecided[f]);
     std::printf("%d problems, %d answers compared\n", cases, compared);
+    ours.check();
 }
 
 }  // namespace QORV_UNITY_ID

@@ -73,9 +73,34 @@ TEST(UtvpiApi, SecondSolveDecidesAtomsAssertedAfterTheFirst) {
     EXPECT_EQ(a.solve(), QORV_UNSAT);
 }
 
+// An integer disequality is split whatever the SAT variable of its atom:
+// with `before` atoms registered first, the atom of x - y = 0 takes
+// variable `before` and its negation the constraint id 2 * before + 2.
+TEST(UtvpiApi, DisequalityOfAnyConstraintIdIsSplit) {
+    for (int before : {0, 1, 48, 49, 50, 99}) {
+        SCOPED_TRACE(before);
+        UtvpiEnv a(QORV_INT, false);
+        qorv_term x = a.v("x"), y = a.v("y");
+        qorv_term wide = a.f();
+        for (int i = 0; i < before; i++) wide = a.lor(wide, a.var(("b" + std::to_string(i)).c_str()));
+        if (before > 0) {
+            ASSERT_EQ(a.assert_(wide), 0);
+        }
+        ASSERT_EQ(a.assert_(a.lnot(a.eq(a.minus(x, y), a.num("0")))), 0);
+        EXPECT_EQ(a.env().solver->find_atom_var(T(a.eq(a.minus(x, y), a.num("0")))), before);
+        ASSERT_EQ(a.assert_(a.leq(a.minus(x, y), "0")), 0);
+        ASSERT_EQ(a.assert_(a.leq(a.minus(y, x), "0")), 0);
+        EXPECT_EQ(a.solve(), QORV_UNSAT);
+    }
+}
+
 // Random conjunctions and disjunctions through the C API, against z3.
+// z3 decides all of these scripts today, at the normal and the sanitizer scale.
+const OracleBounds kBounds = OracleBounds::decided(0.95);
+
 TEST(UtvpiApi, RandomProblemsAgainstZ3) {
     if (!have_program("z3")) GTEST_SKIP() << "z3 missing";
+    OurAnswers ours(kBounds, "UTVPI");
     std::mt19937 rng(4242);
     auto below = [&](int n) { return int(rng() % uint32_t(n)); };
     std::vector<std::string> scripts;
@@ -148,8 +173,10 @@ TEST(UtvpiApi, RandomProblemsAgainstZ3) {
             conj = a.land(conj, disj);
         }
         ASSERT_EQ(a.assert_(conj), 0);
+        note_case(script);
         const int r = a.solve();
-        ASSERT_NE(r, QORV_UNKNOWN) << script;
+        ours.count(r);
+        EXPECT_NE(r, QORV_UNKNOWN) << script;
         answers.push_back(r);
         scripts.push_back(script);
         if (r != QORV_SAT) continue;
@@ -170,17 +197,18 @@ TEST(UtvpiApi, RandomProblemsAgainstZ3) {
             for (const mpq_class& v : values) EXPECT_EQ(v.get_den(), 1) << script;
         }
     }
-    const std::vector<std::string> expected = z3_check(scripts, "ALL", 2000);
+    const std::vector<std::string> expected = z3_check(scripts, kBounds, "ALL", 2000);
     ASSERT_EQ(expected.size(), scripts.size());
     int disagreements = 0;
     for (size_t i = 0; i < scripts.size(); i++) {
-        if (expected[i] == "unknown") continue;
+        if (answers[i] == QORV_UNKNOWN || expected[i] == "unknown") continue;
         if ((expected[i] == "sat") != (answers[i] == QORV_SAT)) {
             disagreements++;
             ADD_FAILURE() << "utvpi " << answers[i] << ", z3 " << expected[i] << "\n" << scripts[i];
         }
     }
     EXPECT_EQ(disagreements, 0);
+    ours.check();
 }
 
 }  // namespace QORV_UNITY_ID

@@ -1,5 +1,5 @@
 // Value types of the SAT core: vec growth, clause blocks, print forms, the
-// sorting routine and the decision heap.
+// sorting routine and the clause orders, and the decision heap.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -7,6 +7,7 @@
 #include <sstream>
 
 #include "engine/clause.h"
+#include "engine/clause_order.h"
 #include "engine/heap.h"
 #include "engine/solver.h"
 #include "engine/sort.h"
@@ -158,6 +159,41 @@ TEST(Sort, AgreesWithStdSortAroundTheSelectionLimit) {
             sort(v);
             std::sort(ref.begin(), ref.end());
             for (int i = 0; i < size; i++) ASSERT_EQ(toInt(v[i]), ref[i]) << size;
+        }
+    }
+}
+
+// The order of an all-sat blocking clause: the counting sort by level gives
+// what the comparison sort with watch_order_lt gives to false literals in
+// ascending code, on random levels and on the shape that made the
+// comparison sort quadratic (one literal of the top level, last).
+TEST(Sort, FalseLiteralsByLevelAsTheWatchOrder) {
+    std::mt19937 rng(11);
+    vec<int> start;
+    vec<Lit> scratch;
+    for (int size : {1, 2, 15, 16, 17, 100, 3000}) {
+        for (int round = 0; round < 12; round++) {
+            const bool one_high_last = round % 3 == 0;
+            const int top = one_high_last ? 1 : (int)(rng() % 30);
+            vec<lbool> assignment;
+            vec<int> level;
+            vec<Lit> lits;
+            for (int v = 0; lits.size() < size; v++) {
+                assignment.push(l_Undef);
+                level.push(-1);
+                if (rng() % 4 == 0) continue;  // a variable the clause skips
+                const bool negative = rng() % 2;
+                lits.push(Lit(v, negative));
+                assignment[v] = negative ? l_True : l_False;  // the literal is false
+                level[v] = one_high_last ? 0 : (int)(rng() % (top + 1));
+            }
+            if (one_high_last) level[var(lits.last())] = top;
+            vec<Lit> want;
+            lits.copyTo(want);
+            sort(want, watch_order_lt{assignment, level});
+            order_false_by_level(lits, level, start, scratch);
+            ASSERT_EQ(lits.size(), want.size());
+            for (int i = 0; i < size; i++) ASSERT_EQ(lits[i], want[i]) << size << " " << round << " " << i;
         }
     }
 }

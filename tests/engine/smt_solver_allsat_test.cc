@@ -59,12 +59,14 @@ TEST(AllSat, OrOfTwoHasThreeModelsInVariableOrder) {
 
 // Under dual rail an atom whose two rails are false is left out: the
 // reports are partial models whose every completion is a model, and
-// together they cover every model.
-TEST(AllSat, DualRailReportsCoveringPartialModels) {
+// together they cover every model once.
+TEST(AllSat, DualRailReportsDisjointPartialModels) {
     for (int dual : {1, 2}) {
         OrOfTwo run(dual);
         std::set<std::vector<Term*>> reported(run.hook.models.begin(), run.hook.models.end());
-        EXPECT_EQ(reported, (std::set<std::vector<Term*>>{{run.x}, {run.y}})) << dual;
+        const std::set<std::vector<Term*>> x_first = {{run.x}, {run.kit.neg(run.x), run.y}};
+        const std::set<std::vector<Term*>> y_first = {{run.y}, {run.x, run.kit.neg(run.y)}};
+        EXPECT_TRUE(reported == x_first || reported == y_first) << dual;
     }
 }
 
@@ -100,7 +102,7 @@ TEST(AllSat, ProjectionAndTheLastModel) {
 
 // Dual rail: every completion (over the important atoms) of a reported
 // partial model is the projection of a model, and every projection of a
-// model completes some report.
+// model completes exactly one report.
 void check_partial_models(const Problem& p, const std::vector<Term*>& important,
                           const std::vector<std::vector<Term*>>& models,
                           const std::set<std::vector<int>>& projections) {
@@ -118,7 +120,7 @@ void check_partial_models(const Problem& p, const std::vector<Term*>& important,
             }
             if (!agrees) continue;
             EXPECT_TRUE(projections.count(proj)) << "a completion that is no model";
-            covered.insert(proj);
+            EXPECT_TRUE(covered.insert(proj).second) << "two reports complete to one model";
         }
     }
     EXPECT_EQ(covered, projections);
@@ -133,7 +135,7 @@ TEST(AllSat, RandomFormulasCountLikeBruteForce) {
         rng.seed(777u + uint32_t(round));
         EngineKit kit;
         kit.options.allsat = true;
-        kit.options.dual_rail = round % 5 == 4 ? 1 : 0;
+        kit.options.dual_rail = round % 5 == 4 ? 1 + (round / 5) % 2 : 0;
         kit.options.permanent_theory_lemmas = round % 2 == 0;
         kit.options.use_proof_logging = round % 7 == 3 ? 1 : 0;
         SmtSolver& e = kit.make_engine();

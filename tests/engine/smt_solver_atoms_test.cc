@@ -70,6 +70,22 @@ TEST(EngineAtoms, DualRailTakesTwoVariablesThatExcludeEachOther) {
     EXPECT_EQ(e.value(Lit(w + 1)), l_False);
 }
 
+// With proof logging every clause that can be a reason has a proof leaf:
+// also the rail clause of an atom made during the search.
+TEST(EngineAtoms, DualRailClauseMadeInSearchHasAProof) {
+    for (const int rail : {1, 2}) {
+        EngineKit kit;
+        kit.options.dual_rail = rail;
+        kit.options.use_proof_logging = 1;
+        SmtSolver& e = kit.make_engine();
+        kit.var_of(kit.boolv("p"));
+        e.newDecisionLevel();
+        kit.var_of(kit.boolv("q"));
+        ASSERT_EQ(e.clauses.size(), 2);
+        for (const Clause* c : e.clauses) EXPECT_NE(e.get_proof_of(c), nullptr) << c;
+    }
+}
+
 TEST(EngineAtoms, UserPolarityFromThePolarityMap) {
     EngineKit kit;
     SmtSolver& e = kit.make_engine();
@@ -82,7 +98,7 @@ TEST(EngineAtoms, UserPolarityFromThePolarityMap) {
     e.polarity_map = &map;
     Term* fresh = kit.boolv("fresh");
     EXPECT_EQ(e.polarity_of(fresh), UNKNOWN);
-    EXPECT_NE(map.find(fresh), nullptr);  // entered with 0
+    EXPECT_EQ(map.find(fresh), nullptr);  // read, not entered
     EXPECT_EQ(e.user_polarity[kit.var_of(n)], 0);
     EXPECT_EQ(e.user_polarity[kit.var_of(b)], 1);
     EXPECT_EQ(e.user_polarity[kit.var_of(kit.boolv("other"))], 1);

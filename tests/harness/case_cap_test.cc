@@ -1,13 +1,14 @@
-// The CPU cap on the cases of a random test: a case that runs past it is
-// reported, written out and skipped, and every other case counts once; a
-// failure before the cap and a crash still fail the test. Each scenario is
-// a disabled test run in a new supervised process of this program with a
-// cap of one second.
+// The CPU cap on the cases of a random test: a case that runs past it fails
+// the test, naming the script written out, and every other case still runs
+// once; a case with its own cap may take longer; a crash fails the test.
+// Each scenario is a disabled test run in a new supervised process of this
+// program with a cap of one second.
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <unistd.h>
 
 #include <cstdio>
+#include <ctime>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
@@ -71,6 +72,19 @@ TEST(CaseCapScenario, DISABLED_OneCaseSpins) {
     std::printf("cases ran once each\n");
 }
 
+// Case 1 takes about two seconds; its own cap (40 s in the normal build,
+// 4 s at this cap) lets it finish.
+TEST(CaseCapScenario, DISABLED_ALongCaseWithItsOwnCap) {
+    for (int k = 0; k < 3; k++) {
+        if (!begin_case(k, k == 1 ? 40 : 0)) continue;
+        if (k == 1) {
+            const std::clock_t start = std::clock();
+            while (std::clock() - start < 2 * CLOCKS_PER_SEC) spin_sink = spin_sink + 1;
+        }
+    }
+    std::printf("the long case finished\n");
+}
+
 TEST(CaseCapScenario, DISABLED_ACaseFailsThenSpins) {
     for (int k = 0; k < 3; k++) {
         if (!begin_case(k)) continue;
@@ -88,12 +102,17 @@ TEST(CaseCapScenario, DISABLED_ACaseCrashes) {
     }
 }
 
-TEST(CaseCap, ACaseThatRunsPastItsCapIsSkippedAndWrittenOut) {
+TEST(CaseCap, ACaseThatRunsPastItsCapFailsAndIsWrittenOut) {
     if (!cases_capped()) GTEST_SKIP() << "not supervised";
     const std::string dir = scratch();
     const ChildResult r = run_capped("CaseCapScenario.DISABLED_OneCaseSpins", dir);
-    EXPECT_TRUE(r.exited && r.status == 0) << r.out << r.err;
+    EXPECT_TRUE(r.exited && r.status == 1) << r.out << r.err;
     EXPECT_NE(r.out.find("[  CAPPED  ] CaseCapScenario.DISABLED_OneCaseSpins: case 3"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("case 3 ran past its CPU cap of 1 s; its script: " + dir +
+                         "/capped/CaseCapScenario.DISABLED_OneCaseSpins.case3.smt2"),
+              std::string::npos)
+        << r.out;
+    EXPECT_NE(r.out.find("[  FAILED  ] CaseCapScenario.DISABLED_OneCaseSpins"), std::string::npos) << r.out;
     EXPECT_NE(r.out.find("cases ran once each"), std::string::npos) << r.out;
     const std::string note = dir + "/capped/CaseCapScenario.DISABLED_OneCaseSpins.case3.smt2";
     EXPECT_EQ(read_file(note), "(assert (= case 3))");
@@ -102,12 +121,24 @@ TEST(CaseCap, ACaseThatRunsPastItsCapIsSkippedAndWrittenOut) {
     rmdir(dir.c_str());
 }
 
+TEST(CaseCap, ACaseWithItsOwnCapMayTakeLonger) {
+    if (!cases_capped()) GTEST_SKIP() << "not supervised";
+    const std::string dir = scratch();
+    const ChildResult r = run_capped("CaseCapScenario.DISABLED_ALongCaseWithItsOwnCap", dir);
+    EXPECT_TRUE(r.exited && r.status == 0) << r.out << r.err;
+    EXPECT_NE(r.out.find("the long case finished"), std::string::npos) << r.out;
+    EXPECT_EQ(r.out.find("CAPPED"), std::string::npos) << r.out;
+    rmdir(dir.c_str());
+}
+
 TEST(CaseCap, AFailureBeforeTheCapStillFails) {
     if (!cases_capped()) GTEST_SKIP() << "not supervised";
     const std::string dir = scratch();
     const ChildResult r = run_capped("CaseCapScenario.DISABLED_ACaseFailsThenSpins", dir);
     EXPECT_FALSE(r.exited && r.status == 0) << r.out;
-    EXPECT_NE(r.out.find("failed before it ran past its CPU cap"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("case 1 ran past its CPU cap of 1 s; it wrote no script (note_case) (it failed before"),
+              std::string::npos)
+        << r.out;
     rmdir(dir.c_str());
 }
 

@@ -1,44 +1,24 @@
-// The z3 oracle cannot hang a test or fail it by itself: a program that
-// hangs, gives up or dies leaves its scripts unknown within the watchdog's
-// bound; what it answered before stands; a script z3 rejects is a failure;
-// answers line up with their scripts across processes.
+// The z3 oracle cannot hang a test: a program that hangs is ended within the
+// watchdog's bound, and what it answered before stands. Each verdict has its
+// kind; below the test's floor of decided scripts the test fails naming the
+// kinds; a program that ends without answering or gives up on everything
+// fails the test at once; a script z3 rejects is a failure; answers line up
+// with their scripts across processes.
 #include <gtest/gtest-spi.h>
 #include <gtest/gtest.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdlib>
-#include <fstream>
 #include <string>
 #include <vector>
 
+#include "fake_programs.h"
 #include "support/smt2_oracle.h"
 #include "support/watched_process.h"
 
 namespace qorv::test {
 namespace {
 namespace QORV_UNITY_ID {
-
-// A directory of stand-in programs for z3 (shell scripts), removed after.
-struct FakePrograms {
-    std::string dir;
-    FakePrograms() {
-        std::string pattern = ::testing::TempDir() + "qorv_fake_z3_XXXXXX";
-        dir = mkdtemp(&pattern[0]) != nullptr ? pattern : "";
-    }
-    ~FakePrograms() {
-        for (const std::string& p : made) unlink(p.c_str());
-        rmdir(dir.c_str());
-    }
-    std::string make(const std::string& name, const std::string& body) {
-        const std::string path = dir + "/" + name;
-        std::ofstream(path) << "#!/bin/sh\n" << body << "\n";
-        chmod(path.c_str(), 0700);
-        made.push_back(path);
-        return path;
-    }
-    std::vector<std::string> made;
-};
 
 // The scripts' (echo ...) lines, in order, each preceded by `answer` (the
 // stand-in's own answer), for the first `count` scripts of its input.
@@ -53,7 +33,14 @@ std::vector<std::string> some_scripts(int n) {
     return s;
 }
 
-TEST(Z3OracleWatchdog, AProgramThatHangsLeavesUnknownWithinTheBound) {
+// Each script's verdict as its kind.
+std::vector<Z3Verdict> kinds(int n, Z3Verdict v) { return std::vector<Z3Verdict>(size_t(n), v); }
+
+const OracleBounds kAnyShare = OracleBounds::decided(0);
+
+// A program that hangs leaves its scripts to the watchdog within the bound;
+// below the test's floor that fails the test and says so.
+TEST(Z3OracleWatchdog, AProgramThatHangsIsEndedAndFailsTheFloor) {
     FakePrograms fake;
     Z3Options options;
     options.program = fake.make("hangs", "exec sleep 100000");
@@ -61,27 +48,64 @@ TEST(Z3OracleWatchdog, AProgramThatHangsLeavesUnknownWithinTheBound) {
     Z3Report report;
     options.report = &report;
     const double start = monotonic_seconds();
-    const std::vector<std::string> answers = z3_check(some_scripts(3), options);
+    std::vector<std::string> answers;
+    EXPECT_NONFATAL_FAILURE(answers = z3_check(some_scripts(3), OracleBounds::decided(0.9), options),
+                            "0 of 3 scripts, below this test's floor of 90%; the rest: 0 out of budget");
     const double took = monotonic_seconds() - start;
-    EXPECT_FALSE(::testing::Test::HasFailure());
     EXPECT_EQ(answers, std::vector<std::string>(3, "unknown"));
-    EXPECT_EQ(report.watchdog, 3);
+    EXPECT_EQ(report.verdicts, kinds(3, Z3Verdict::watchdog));
     // Two rounds of processes, each ended a stall bound (and a poll tick)
     // after its start.
     EXPECT_LT(took, 60.0);
+    // A test that allows it stands.
+    z3_check(some_scripts(2), kAnyShare, options);
 }
 
-TEST(Z3OracleWatchdog, AGivenUpScriptIsUnknownNotAFailure) {
+// A program that ends by itself without answering (it read nothing, or it
+// crashed) is a fault of the oracle: the test fails at once, no retry.
+TEST(Z3OracleWatchdog, AProgramThatEndsWithoutAnsweringFails) {
+    FakePrograms fake;
+    const struct {
+        std::string body;
+        const char* says;
+    } programs[] = {
+        {"exit 0", "ended with status 0 without answering 60 of its 60 scripts and wrote nothing"},
+        {"echo 'no memory' >&2; exit 1", "ended with status 1 without answering 60 of its 60 scripts; it wrote: no memory"},
+        {answering("sat", 1) + "\nkill -SEGV $$", "ended by signal 11 (Segmentation fault) without answering 59 of its 60"},
+    };
+    for (const auto& p : programs) {
+        SCOPED_TRACE(p.body);
+        Z3Options options;
+        options.program = fake.make("ends", p.body);
+        Z3Report report;
+        options.report = &report;
+        const double start = monotonic_seconds();
+        EXPECT_NONFATAL_FAILURE(z3_check(some_scripts(60), kAnyShare, options), p.says);
+        EXPECT_LT(monotonic_seconds() - start, 20.0);
+        EXPECT_EQ(report.fault + report.decided, 60);
+    }
+}
+
+// Giving up on a script is that script's verdict; giving up on every one
+// is a fault.
+TEST(Z3OracleWatchdog, GivingUpOnEveryScriptIsAFault) {
     FakePrograms fake;
     Z3Options options;
-    options.program = fake.make("cancels", answering("(error \"line 5 column 7: push canceled\")", 1000));
+    options.program = fake.make("cancels", answering("(error \"line 1 column 1: canceled\")", 1000));
     Z3Report report;
     options.report = &report;
-    const std::vector<std::string> answers = z3_check(some_scripts(4), options);
-    EXPECT_FALSE(::testing::Test::HasFailure());
-    EXPECT_EQ(answers, std::vector<std::string>(4, "unknown"));
-    EXPECT_GE(report.gave_up, 1);
+    EXPECT_NONFATAL_FAILURE(z3_check(some_scripts(40), kAnyShare, options),
+                            "gave up on each of the first 16 scripts it answered and decided none");
     EXPECT_EQ(report.decided, 0);
+    // One script given up among decided ones: unknown, counted as given up.
+    options.program = fake.make(
+        "cancels_one", "awk '/^\\(assert/ {a = $0} /^\\(echo/ {m = $0; sub(/^\\(echo \"/, \"\", m); "
+                       "sub(/\"\\)$/, \"\", m); print (a ~ /x 1\\)/ ? \"(error \\\"line 4 column 1: canceled\\\")\" "
+                       ": \"sat\"); print m}' \"$2\"");
+    const std::vector<std::string> answers = z3_check(some_scripts(4), OracleBounds::decided(0.75), options);
+    EXPECT_EQ(answers, (std::vector<std::string>{"sat", "unknown", "sat", "sat"}));
+    EXPECT_EQ(report.verdicts, (std::vector<Z3Verdict>{Z3Verdict::decided, Z3Verdict::gave_up, Z3Verdict::decided,
+                                                       Z3Verdict::decided}));
 }
 
 // The incident: a process stops for good after some answers; the answers
@@ -93,26 +117,16 @@ TEST(Z3OracleWatchdog, AnswersBeforeAHangStandAndTheRestRunsAgain) {
     options.stall_seconds = 1;
     Z3Report report;
     options.report = &report;
-    const std::vector<std::string> answers = z3_check(some_scripts(5), options);
+    const std::vector<std::string> answers = z3_check(some_scripts(5), OracleBounds::decided(1), options);
     EXPECT_FALSE(::testing::Test::HasFailure());
     EXPECT_EQ(answers, std::vector<std::string>(5, "unsat"));
     EXPECT_EQ(report.decided, 5);
 }
 
-// Each process answers its first script and crashes: the rest runs again.
-TEST(Z3OracleWatchdog, TheScriptsAfterACrashRunAgain) {
-    FakePrograms fake;
-    Z3Options options;
-    options.program = fake.make("dies", answering("sat", 1) + "\nkill -SEGV $$");
-    const std::vector<std::string> answers = z3_check(some_scripts(3), options);
-    EXPECT_FALSE(::testing::Test::HasFailure());
-    EXPECT_EQ(answers, std::vector<std::string>(3, "sat"));
-}
-
 TEST(Z3OracleWatchdog, AMissingProgramFailsTheTest) {
     Z3Options options;
     options.program = "/nonexistent/z3";
-    EXPECT_NONFATAL_FAILURE(z3_check(some_scripts(1), options), "not installed");
+    EXPECT_NONFATAL_FAILURE(z3_check(some_scripts(1), kAnyShare, options), "not installed");
 }
 
 class RealZ3 : public ::testing::Test {
@@ -135,7 +149,7 @@ TEST_F(RealZ3, AnswersLineUpWithTheirScripts) {
     Z3Options options;
     options.logic = "QF_LIA";
     options.report = &report;
-    EXPECT_EQ(z3_check(scripts, options), expected);
+    EXPECT_EQ(z3_check(scripts, OracleBounds::decided(1), options), expected);
     EXPECT_EQ(report.decided, 300);
 }
 
@@ -146,12 +160,13 @@ TEST_F(RealZ3, ARejectedScriptFailsAndTheOthersStand) {
                                         "(assert (> y 1))",
                                         "(declare-fun x () Int)\n(assert (> x x))"};
     std::vector<std::string> answers;
-    EXPECT_NONFATAL_FAILURE(answers = z3_check(scripts, "QF_LIA"), "rejects a script");
+    EXPECT_NONFATAL_FAILURE(answers = z3_check(scripts, OracleBounds::decided(0.6), "QF_LIA"), "rejects a script");
     EXPECT_EQ(answers, (std::vector<std::string>{"sat", "unknown", "unsat"}));
 }
 
 // A check past its budget is unknown, and the budget is z3's work count:
-// a hard product runs out of a small one.
+// a hard product runs out of a small one. Below the floor the failure says
+// which kind took the rest.
 TEST_F(RealZ3, ACheckPastItsBudgetIsUnknown) {
     const std::string hard =
         "(declare-fun x () (_ BitVec 64))\n(declare-fun y () (_ BitVec 64))\n"
@@ -162,8 +177,28 @@ TEST_F(RealZ3, ACheckPastItsBudgetIsUnknown) {
     options.rlimit = 1000;
     Z3Report report;
     options.report = &report;
-    EXPECT_EQ(z3_check({hard, "(assert false)"}, options), (std::vector<std::string>{"unknown", "unsat"}));
-    EXPECT_EQ(report.unknown, 1);
+    EXPECT_EQ(z3_check({hard, "(assert false)"}, OracleBounds::decided(0.5), options),
+              (std::vector<std::string>{"unknown", "unsat"}));
+    EXPECT_EQ(report.verdicts, (std::vector<Z3Verdict>{Z3Verdict::out_of_budget, Z3Verdict::decided}));
+    EXPECT_NONFATAL_FAILURE(z3_check({hard, "(assert false)"}, OracleBounds::decided(1), options),
+                            "1 of 2 scripts, below this test's floor of 100%; the rest: 1 out of budget (rlimit 1000)");
+}
+
+// Our own unknowns: within the stated share a test stands; above it, or
+// one without a known reason, it fails naming the reason and the bound.
+TEST(OurAnswers, UnknownsAboveTheirBoundFail) {
+    const OracleBounds bounds = OracleBounds::decided(1).allow(Unknown::integer_budget, 0.1);
+    OurAnswers within(bounds, "within");
+    for (int i = 0; i < 20; i++) within.count(i < 2 ? -1 : 1, Unknown::integer_budget);
+    EXPECT_TRUE(within.check());
+    OurAnswers above(bounds, "above");
+    for (int i = 0; i < 20; i++) above.count(i < 3 ? -1 : 0, Unknown::integer_budget);
+    EXPECT_NONFATAL_FAILURE(above.check(), "above: 3 of 20 answers of ours are unknown by the integer search budget, "
+                                           "above this test's bound of 10% (2)");
+    OurAnswers unexplained(bounds, "no reason");
+    unexplained.count(1);
+    unexplained.count(-1);
+    EXPECT_NONFATAL_FAILURE(unexplained.check(), "no reason: 1 of 2 answers of ours are unknown by no known reason");
 }
 
 }  // namespace QORV_UNITY_ID

@@ -162,6 +162,58 @@ TEST(IteRemover, SharedIteGetsOneVariable) {
     EXPECT_EQ(ite_vars(f.get_root_term()).size(), 1u);
 }
 
+// Whether every leaf reached from t through the branches of term ITEs is a
+// number or a Boolean constant: a plain walk, the reference for the
+// remover's remembered verdicts.
+bool leaves_are_constants(Term* t) {
+    std::vector<Term*> todo{t};
+    while (!todo.empty()) {
+        Term* u = todo.back();
+        todo.pop_back();
+        if (u->is_term_ite()) {
+            todo.push_back(u->get_child(1));
+            todo.push_back(u->get_child(2));
+        } else if (!u->is_number() && !u->is_boolean_constant()) {
+            return false;
+        }
+    }
+    return true;
+}
+
+// The constant-leaf test of the special case keeps its verdicts for the
+// whole run. On random ITE DAGs over numbers and a variable, one remover
+// converts the atoms of a sequence exactly when a plain walk finds only
+// constants under both operands, and as a fresh remover converts that atom
+// alone (a verdict left wrong by an earlier atom's walk would differ).
+TEST(IteRemover, SpecialCaseVerdictsOutliveTheirAtom) {
+    std::mt19937 rng(5);
+    int converted = 0, kept = 0;
+    for (int round = 0; round < 60; ++round) {
+        Vars d;
+        Formula& f = d.f;
+        std::vector<Term*> nodes = {d.n("1"), d.n("2"), d.n("3"), d.n("4")};
+        for (int i = 0; i < 40; ++i) {
+            auto pick = [&]() { return rng() % 12 == 0 ? d.x : nodes[rng() % nodes.size()]; };
+            Term* a = pick();
+            Term* b = pick();
+            nodes.push_back(f.make_ite(rng() % 2 ? d.p : d.q, a, b));
+        }
+        IteRemover shared(&f);
+        for (int k = 0; k < 25; ++k) {
+            Term* atom = f.make_leq(nodes[rng() % nodes.size()], nodes[rng() % nodes.size()]);
+            if (atom->get_arity() != 2) continue;  // folded by the constructor
+            const bool special =
+                leaves_are_constants(atom->get_child(0)) && leaves_are_constants(atom->get_child(1));
+            Term* got = shared.do_simplify_special_case(atom);
+            EXPECT_EQ(got != atom, special) << "round " << round << ": " << atom->to_str();
+            EXPECT_EQ(got, IteRemover(&f).do_simplify_special_case(atom)) << "round " << round;
+            ++(special ? converted : kept);
+        }
+    }
+    EXPECT_GT(converted, 100);
+    EXPECT_GT(kept, 100);
+}
+
 TEST(IteRemover, FormulaWithoutItesIsKept) {
     Vars d;
     Formula& f = d.f;

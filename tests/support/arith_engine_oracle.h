@@ -224,12 +224,14 @@ struct OracleTotals {
 
 // Runs problem `k` in steps: `initial` clauses first (outside every frame),
 // then per step maybe a push or a pop, the step's clauses and a solve. Each
-// answer is recorded; a model is checked against the active clauses; in
-// proof mode (no frames: proofs come from refutations without assumptions)
-// a refutation goes through the proof checker and the problem's own checks.
+// answer is recorded and counted in `ours` (an incomplete check is unknown
+// for `why`, and ends the problem); a model is checked against the active
+// clauses; in proof mode (no frames: proofs come from refutations without
+// assumptions) a refutation goes through the proof checker and the
+// problem's own checks.
 template <class Problem>
 void run_oracle_steps(Problem& p, int k, bool proof_mode, const std::vector<Clause>& initial,
-                      std::vector<OracleQuery>& queries) {
+                      std::vector<OracleQuery>& queries, OurAnswers& ours, Unknown why = Unknown::unexplained) {
     if (!begin_case(k)) return;
     SmtSolver& e = *p.engine;
     std::vector<std::vector<Clause>> frames(1);
@@ -272,9 +274,11 @@ void run_oracle_steps(Problem& p, int k, bool proof_mode, const std::vector<Clau
         try {
             answer = e.solve(guards);
         } catch (TheorySolver::ExceptionIncomplete&) {
-            ADD_FAILURE() << where << ": incomplete";
+            ours.unknown(why);
+            if (why == Unknown::unexplained) ADD_FAILURE() << where << ": incomplete\n" << script;
             break;
         }
+        ours.decided();
         queries.push_back({k, s, script, answer});
         if (answer) {
             p.check_model(active, where);
@@ -294,10 +298,10 @@ void run_oracle_steps(Problem& p, int k, bool proof_mode, const std::vector<Clau
 // Every recorded answer against z3 (an unknown of z3 is counted, not
 // compared); each disagreement is a failure with its script.
 inline OracleTotals compare_with_z3(const std::vector<OracleQuery>& queries, const std::string& solver,
-                                    int timeout_ms) {
+                                    const OracleBounds& bounds, int budget_ms) {
     std::vector<std::string> scripts;
     for (const OracleQuery& q : queries) scripts.push_back(q.script);
-    const std::vector<std::string> expected = z3_check(scripts, "ALL", timeout_ms);
+    const std::vector<std::string> expected = z3_check(scripts, bounds, "ALL", budget_ms);
     OracleTotals totals;
     if (expected.size() != scripts.size()) {
         ADD_FAILURE() << "z3 answered " << expected.size() << " of " << scripts.size();

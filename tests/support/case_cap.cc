@@ -30,6 +30,8 @@ namespace {
 constexpr size_t kNameMax = 512;
 constexpr size_t kNoteMax = size_t(4) << 20;
 constexpr int kSkipMax = 256;
+// The cap of a case in the normal build (seconds of CPU time).
+constexpr double kNormalCap = 10;
 
 // What the supervisor and the test processes share (one anonymous shared
 // mapping made before the first fork). The live test process writes the
@@ -44,9 +46,11 @@ struct Shared {
     int ordinal;           // begin_case calls so far in the test
     int index;
     int failed;            // a failure in the current case
+    double cap;            // the current case's CPU cap in seconds
     char test[kNameMax];
     struct Skip {
         char test[kNameMax];
+        char what[kNameMax];  // why it was ended, and where its note went
         int ordinal;
         int failed;
     } skips[kSkipMax];
@@ -92,7 +96,8 @@ double process_cpu() {
 // CPU time between two checkpoints: the most a capped case costs again
 // (the copy may lie in an earlier test: the tests in between run again).
 // A copy costs the copying of every page the test process writes after it.
-double checkpoint_interval() { return emulated() ? 30 : sanitized() ? 20 : 5; }
+// No longer than the cap itself (a cap set low, as the harness tests do).
+double checkpoint_interval() { return std::min(emulated() ? 30.0 : sanitized() ? 20.0 : 5.0, cap_seconds); }
 
 // The soft CPU limit as this process last set it (a case rarely moves it).
 rlim_t armed = RLIM_INFINITY;
@@ -189,23 +194,25 @@ std::string file_safe(const std::string& name) {
     return s;
 }
 
-// Reports the capped case of `shared` and writes its note out.
+// Reports the capped case of `shared` and writes its note out; the test
+// fails at that case when the checkpoint has taken over.
 void report_capped(const std::string& why) {
     const std::string test(shared->test);
-    std::string where = "no note";
+    std::string where = "it wrote no script (note_case)";
     if (shared->note_size > 0) {
         mkdir("capped", 0755);
         const std::string path = "capped/" + file_safe(test) + ".case" + std::to_string(shared->index) + ".smt2";
         std::ofstream out(path, std::ios::binary);
         out.write(shared->note, std::streamsize(shared->note_size));
         char cwd[4096];
-        where = "written to " + std::string(getcwd(cwd, sizeof cwd) ? cwd : ".") + "/" + path;
+        where = "its script: " + std::string(getcwd(cwd, sizeof cwd) ? cwd : ".") + "/" + path;
     }
-    std::printf("[  CAPPED  ] %s: case %d %s; unknown (%s)\n", test.c_str(), shared->index, why.c_str(),
-                where.c_str());
+    const std::string what = why + "; " + where;
+    std::printf("[  CAPPED  ] %s: case %d %s\n", test.c_str(), shared->index, what.c_str());
     std::fflush(stdout);
     Shared::Skip& s = shared->skips[shared->skip_count++];
     copy_name(s.test, test);
+    copy_name(s.what, what);
     s.ordinal = shared->ordinal;
     s.failed = shared->failed;
 }
@@ -223,7 +230,8 @@ void report_capped(const std::string& why) {
 }
 
 [[noreturn]] void run_supervisor(pid_t worker, int control_write) {
-    const double wall = 20 * cap_seconds + 120;
+    // The wall-clock bound of a case that makes no progress.
+    const auto wall_of = [] { return 20 * shared->cap + 120; };
     unsigned long serial = shared->serial;
     double since = monotonic_seconds();
     bool killed_for_wall = false;
@@ -238,7 +246,7 @@ void report_capped(const std::string& why) {
                 if (shared->serial != serial || !shared->in_case || !shared->wall_watch) {
                     serial = shared->serial;
                     since = monotonic_seconds();
-                } else if (monotonic_seconds() - since > wall && !killed_for_wall) {
+                } else if (monotonic_seconds() - since > wall_of() && !killed_for_wall) {
                     killed_for_wall = true;
                     kill(worker, SIGKILL);
                 }
@@ -263,8 +271,8 @@ void report_capped(const std::string& why) {
             leave(wstatus);
         }
         char cap[64];
-        std::snprintf(cap, sizeof cap, "%g", cap_seconds);
-        report_capped(killed_for_wall ? "made no progress for " + std::to_string(int(wall)) + " s"
+        std::snprintf(cap, sizeof cap, "%g", shared->cap);
+        report_capped(killed_for_wall ? "made no progress for " + std::to_string(int(wall_of())) + " s"
                                       : "ran past its CPU cap of " + std::string(cap) + " s");
         worker = next;
         shared->worker = next;
@@ -279,13 +287,13 @@ void report_capped(const std::string& why) {
 }  // namespace
 
 double case_cpu_seconds() {
-    const double base = emulated() ? 100 : sanitized() ? 60 : 10;
+    const double base = emulated() ? 10 * kNormalCap : sanitized() ? 6 * kNormalCap : kNormalCap;
     return env_seconds("QORV_TEST_CASE_CPU", base);
 }
 
 bool cases_capped() { return active(); }
 
-bool begin_case(int index) {
+bool begin_case(int index, double own_cap_seconds) {
     if (!active()) return true;
     ordinal++;
     if (checkpoint_cpu < 0 || process_cpu() - checkpoint_cpu >= checkpoint_interval()) {
@@ -296,18 +304,20 @@ bool begin_case(int index) {
         const Shared::Skip& s = shared->skips[i];
         if (s.ordinal != ordinal || test_name != s.test) continue;
         end_cases();
-        if (s.failed) ADD_FAILURE() << "case " << index << " failed before it ran past its CPU cap (see above)";
+        ADD_FAILURE() << "case " << index << " " << s.what
+                      << (s.failed ? " (it failed before, see above)" : "");
         return false;
     }
     shared->index = index;
     shared->ordinal = ordinal;
     copy_name(shared->test, test_name);
     shared->failed = 0;
+    shared->cap = own_cap_seconds > 0 ? own_cap_seconds * cap_seconds / kNormalCap : cap_seconds;
     shared->note_size = 0;
     shared->serial++;
     shared->in_case = 1;
     shared->wall_watch = 1;
-    set_soft_cpu_limit(rlim_t(std::ceil(process_cpu() + cap_seconds)));
+    set_soft_cpu_limit(rlim_t(std::ceil(process_cpu() + shared->cap)));
     return true;
 }
 
@@ -352,6 +362,7 @@ void supervise_tests(int argc, char** argv) {
     shared = static_cast<Shared*>(map);
     shared->checkpoint = -1;
     cap_seconds = case_cpu_seconds();
+    shared->cap = cap_seconds;
     getrlimit(RLIMIT_CPU, &original_cpu);
     armed = original_cpu.rlim_cur;
     // Fatal paths and capped cases must not leave core files behind.

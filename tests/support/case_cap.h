@@ -3,18 +3,24 @@
 // test main); at the start of a case the test process may leave a copy of
 // itself behind (a forked checkpoint, one per few seconds of CPU time) and
 // limits its own CPU time (RLIMIT_CPU). A case that runs past its cap ends
-// the process; the supervisor reports the case as unknown in the test's
-// output, writes its last note (an SMT-LIB 2 script, say) to
-// capped/<test>.case<N>.smt2 under the test's working directory, and the
-// checkpoint takes over: it runs again, as they ran before, the cases after
-// it and skips the capped one. Nothing changes in a test without a capped
-// case, beyond the copies; outside the supervisor the calls do nothing.
+// the process; the supervisor reports it (`[  CAPPED  ]`), writes its last
+// note (an SMT-LIB 2 script, say) to capped/<test>.case<N>.smt2 under the
+// test's working directory, and the checkpoint takes over: it runs again, as
+// they ran before, the cases after it, and the test fails at the capped case
+// with a message that names the script. Nothing changes in a test without a
+// capped case, beyond the copies; outside the supervisor the calls do nothing.
 //
 //     for (int k = 0; k < cases; k++) {
-//         if (!test::begin_case(k)) continue;   // capped before: unknown
+//         if (!test::begin_case(k)) continue;   // capped before: failed
 //         ... note_case(script); solve; check ...
 //     }
 //     test::end_cases();
+//
+// A case known to need more than the cap (a search the solver's heuristics
+// make long) says so beside the call and gets its own cap:
+//
+//     // Case 619 is a 61-bit product: about 25 s of bit-blasting.
+//     if (!test::begin_case(k, k == 619 ? 40 : 0)) continue;
 #pragma once
 
 #include <string>
@@ -23,9 +29,11 @@ namespace qorv::test {
 
 // Starts case `index` of the running test: until the next begin_case,
 // end_cases() or the end of the test, the process may use at most
-// case_cpu_seconds() more CPU time. False for a case that ran past its cap
-// in an earlier attempt: the test skips it.
-bool begin_case(int index);
+// case_cpu_seconds() more CPU time, or, for a positive `own_cap_seconds`,
+// that many seconds (as in the normal build; scaled like the cap in the
+// others). False for a case that ran past its cap in an earlier attempt:
+// the test has failed there and skips it.
+bool begin_case(int index, double own_cap_seconds = 0);
 // What to write out for a benchmark should the current case be capped.
 void note_case(const std::string& text);
 // Lifts the cap (the test's own checks after its cases).

@@ -66,9 +66,7 @@ std::string temp_name(const char* suffix) {
 struct Outcome {
     std::string answer = "unknown";
     bool settled = false;
-    bool gave_up = false;
-    bool watchdog = false;
-    bool rejected = false;
+    Z3Verdict kind = Z3Verdict::fault;  // until settled
 };
 
 enum class Pass { incremental, alone };
@@ -95,10 +93,14 @@ struct Chunk {
     std::vector<size_t> redo;  // answered after such an error
 };
 
+// A program that gives up on each of the batch's first answers (this many,
+// or all the scripts of a smaller batch) has failed as an oracle.
+constexpr int kGiveUpProbe = 16;
+
 class Oracle {
 public:
-    Oracle(const std::vector<std::string>& scripts, const Z3Options& options)
-        : scripts_(scripts), options_(options), outcomes_(scripts.size()) {
+    Oracle(const std::vector<std::string>& scripts, const OracleBounds& bounds, const Z3Options& options)
+        : scripts_(scripts), bounds_(bounds), options_(options), outcomes_(scripts.size()) {
         budget_ = options.rlimit > 0 ? options.rlimit : kZ3DefaultRlimit;
         program_ = options.program;
         if (program_.empty()) {
@@ -118,11 +120,11 @@ public:
         std::vector<size_t> all(scripts_.size());
         for (size_t i = 0; i < all.size(); i++) all[i] = i;
         run_pass(Pass::incremental, all, first);
-        if (budget_ > first) {
+        if (budget_ > first && fault_.empty()) {
             std::vector<size_t> again;
             for (size_t i = 0; i < outcomes_.size(); i++) {
                 Outcome& o = outcomes_[i];
-                if (o.settled && o.answer == "unknown" && !o.gave_up && !o.watchdog && !o.rejected) {
+                if (o.settled && o.kind == Z3Verdict::out_of_budget) {
                     o.settled = false;
                     again.push_back(i);
                 }
@@ -136,13 +138,9 @@ private:
     void run_pass(Pass pass, const std::vector<size_t>& ids, unsigned rlimit) {
         if (ids.empty()) return;
         rlimit_ = rlimit;
-        const size_t pieces = std::min<size_t>(size_t(parallel_), std::max<size_t>(1, ids.size() / 64));
-        for (size_t c = 0; c < pieces; c++)
-            queue_.push_back({std::vector<size_t>(ids.begin() + long(c * ids.size() / pieces),
-                                                  ids.begin() + long((c + 1) * ids.size() / pieces)),
-                              false});
+        queue_pieces(ids, 0, false);
         std::vector<std::unique_ptr<Chunk>> running;
-        while (!queue_.empty() || !running.empty()) {
+        while ((!queue_.empty() || !running.empty()) && fault_.empty()) {
             while (!queue_.empty() && running.size() < size_t(parallel_)) {
                 std::unique_ptr<Chunk> c = start(pass, queue_.front());
                 queue_.pop_front();
@@ -152,7 +150,7 @@ private:
             for (auto& c : running) procs.push_back(&c->process);
             if (!procs.empty()) pump(procs);
             const double now = monotonic_seconds();
-            for (size_t i = 0; i < running.size();) {
+            for (size_t i = 0; i < running.size() && fault_.empty();) {
                 Chunk& c = *running[i];
                 split(c);
                 // z3 counts its work unevenly: a check can run far past its
@@ -178,6 +176,22 @@ private:
                 running.erase(running.begin() + long(i));
             }
         }
+        // After a fault the rest is not run: its scripts stay unsettled.
+        for (auto& c : running) {
+            c->process.stop("the oracle failed");
+            if (!kept_inputs()) unlink(c->input.c_str());
+        }
+        queue_.clear();
+    }
+
+    // Queues `ids` from `from` on as up to one process per usable CPU.
+    void queue_pieces(const std::vector<size_t>& ids, size_t from, bool retry) {
+        const size_t left = ids.size() - from;
+        const size_t pieces = std::min<size_t>(size_t(parallel_), std::max<size_t>(1, left / 64));
+        for (size_t p = 0; p < pieces && left > 0; p++)
+            queue_.push_back({std::vector<size_t>(ids.begin() + long(from + p * left / pieces),
+                                                  ids.begin() + long(from + (p + 1) * left / pieces)),
+                              retry});
     }
 
     // Seconds of CPU a check may take at the slowest rate seen, and the wall
@@ -193,8 +207,7 @@ private:
         c->scripts = ids;
         c->input = temp_name(".smt2");
         if (c->input.empty()) {
-            ADD_FAILURE() << "cannot create a temporary file";
-            for (size_t id : ids) outcomes_[id].settled = true;
+            fail("cannot create a temporary file");
             return nullptr;
         }
         {
@@ -215,9 +228,8 @@ private:
         limits.cpu_seconds = 30 + double(ids.size()) * script_cpu();
         report_.processes++;
         if (!c->process.start({program_, "-smt2", c->input}, limits)) {
-            ADD_FAILURE() << "cannot start " << program_;
-            for (size_t id : ids) outcomes_[id].settled = true;
             unlink(c->input.c_str());
+            fail("cannot start " + program_);
             return nullptr;
         }
         c->last_answer = monotonic_seconds();
@@ -237,9 +249,23 @@ private:
             c.cpu_at_answer = c.process.cpu_seconds();
             if (c.answered >= c.scripts.size()) continue;
             const size_t id = c.scripts[c.answered++];
+            probe(segment);
             if (c.dirty) c.redo.push_back(id);
             else record(c, id, segment);
         }
+    }
+
+    // The first answers of the batch, whatever their process's state: a
+    // program that gives up on each of them is no oracle.
+    void probe(const std::string& segment) {
+        const size_t error = segment.find("(error");
+        const bool gives_up = error != std::string::npos && gave_up(segment.substr(error));
+        seen_++;
+        if (!gives_up) return;
+        if (first_give_up_.empty()) first_give_up_ = segment.substr(error, segment.find('\n', error) - error);
+        if (++gave_ups_seen_ == seen_ && seen_ == std::min<size_t>(kGiveUpProbe, scripts_.size()))
+            fail(program_ + " gave up on each of the first " + std::to_string(seen_) +
+                 " scripts it answered and decided none (" + first_give_up_ + ")");
     }
 
     void record(Chunk& c, size_t id, const std::string& segment) {
@@ -250,81 +276,115 @@ private:
             if (is_answer(line)) answer = line;
             else if (line.rfind("(error", 0) == 0 && error.empty()) error = line;
         }
+        o.settled = true;
         if (!error.empty()) {
             // Whatever follows in this process may run at a wrong level.
             c.dirty = true;
-            o.settled = true;
             if (gave_up(error)) {
-                o.gave_up = true;
+                o.kind = Z3Verdict::gave_up;
                 return;
             }
-            o.rejected = true;
+            o.kind = Z3Verdict::rejected;
             if (failures_++ < 3) ADD_FAILURE() << program_ << " rejects a script: " << error << "\n" << scripts_[id];
             return;
         }
-        o.settled = true;
         o.answer = answer.empty() ? "unknown" : answer;
+        o.kind = answer == "sat" || answer == "unsat" ? Z3Verdict::decided : Z3Verdict::out_of_budget;
     }
 
-    // After the process ended: what it did not answer runs once more in
-    // fresh processes (the script it was on alone), or, after a second
-    // loss, stays unknown.
+    // After the process ended. A process that ended by itself before
+    // answering its scripts is a fault. After an error the rest runs in
+    // fresh processes. A process the watchdog ended: its script that
+    // overran is out of budget; the rest runs once more in fresh processes,
+    // or, after a second loss, is the watchdog's.
     void settle(Chunk& c) {
         if (!kept_inputs()) unlink(c.input.c_str());
+        const WatchedProcess& p = c.process;
+        if (c.answered < c.scripts.size() && !p.killed && !p.cpu_limit) {
+            const std::string how = p.signal ? "by signal " + std::to_string(p.signal) + " (" + strsignal(p.signal) + ")"
+                                             : "with status " + std::to_string(p.status);
+            std::string said = p.err.substr(0, 300);
+            if (said.empty()) said = p.out.substr(c.consumed, 300);
+            fail(program_ + " ended " + how + " without answering " + std::to_string(c.scripts.size() - c.answered) +
+                 " of its " + std::to_string(c.scripts.size()) + " scripts" +
+                 (said.empty() ? std::string(" and wrote nothing") : "; it wrote: " + said));
+            return;
+        }
         std::vector<size_t> rest = c.redo;
         for (size_t k = c.answered; k < c.scripts.size(); k++) rest.push_back(c.scripts[k]);
         if (rest.empty()) return;
-        if (c.overran && !c.dirty) {
+        if (c.dirty) {
+            // Each such process settles one script more: this ends.
+            queue_pieces(rest, 0, c.retry);
+            return;
+        }
+        if (c.overran) {
             // Out of budget, not a hang: unknown; the rest runs on.
-            outcomes_[rest.front()].settled = true;
+            Outcome& o = outcomes_[rest.front()];
+            o.settled = true;
+            o.kind = Z3Verdict::out_of_budget;
             rest.erase(rest.begin());
             if (!rest.empty()) queue_.push_back({rest, c.retry});
             return;
         }
-        const std::string why = c.dirty              ? "an error before them"
-                                : c.process.killed   ? c.process.why
-                                : c.process.signal   ? "ended by signal " + std::to_string(c.process.signal)
-                                                     : "ended with status " + std::to_string(c.process.status);
+        const std::string why = p.killed ? p.why : "its CPU-time limit";
         if (c.retry) {
-            std::printf("[ z3 oracle ] %zu scripts undecided again (%s): unknown\n", rest.size(), why.c_str());
+            std::printf("[ z3 oracle ] %zu scripts undecided again (%s): the watchdog's\n", rest.size(), why.c_str());
+            watchdog_why_ = why;
             for (size_t id : rest) {
                 outcomes_[id].settled = true;
-                outcomes_[id].watchdog = true;
+                outcomes_[id].kind = Z3Verdict::watchdog;
             }
             return;
         }
         std::printf("[ z3 oracle ] %zu scripts undecided (%s): running them again\n", rest.size(), why.c_str());
-        size_t from = 0;
-        if (!c.dirty) queue_.push_back({{rest[from++]}, true});
-        const size_t left = rest.size() - from;
-        const size_t pieces = std::min<size_t>(size_t(parallel_), std::max<size_t>(1, left / 64));
-        for (size_t p = 0; p < pieces && left > 0; p++)
-            queue_.push_back({std::vector<size_t>(rest.begin() + long(from + p * left / pieces),
-                                                  rest.begin() + long(from + (p + 1) * left / pieces)),
-                              true});
+        queue_.push_back({{rest.front()}, true});
+        queue_pieces(rest, 1, true);
+    }
+
+    // Fails the test once for a fault of the oracle; the batch stops.
+    void fail(const std::string& what) {
+        if (!fault_.empty()) return;
+        fault_ = what;
+        ADD_FAILURE() << "z3 oracle fault: " << what;
     }
 
     std::vector<std::string> finish() {
         std::vector<std::string> answers;
         Z3Report& r = report_;
         r.scripts = int(scripts_.size());
-        for (const Outcome& o : outcomes_) {
+        for (Outcome& o : outcomes_) {
+            if (!o.settled) o.kind = Z3Verdict::fault;
+            if (o.kind != Z3Verdict::decided) o.answer = "unknown";
             answers.push_back(o.answer);
-            if (o.answer != "unknown") r.decided++;
-            else if (o.watchdog) r.watchdog++;
-            else if (o.gave_up) r.gave_up++;
-            else if (!o.rejected) r.unknown++;
+            r.verdicts.push_back(o.kind);
+            switch (o.kind) {
+            case Z3Verdict::decided: r.decided++; break;
+            case Z3Verdict::out_of_budget: r.out_of_budget++; break;
+            case Z3Verdict::gave_up: r.gave_up++; break;
+            case Z3Verdict::watchdog: r.watchdog++; break;
+            case Z3Verdict::rejected: r.rejected++; break;
+            case Z3Verdict::fault: r.fault++; break;
+            }
         }
-        if (r.gave_up + r.watchdog > 0 || r.unknown > 0) {
-            std::printf("[ z3 oracle ] %d of %d scripts decided; unknown: %d out of budget (rlimit %u), "
-                        "%d given up, %d after the watchdog\n",
-                        r.decided, r.scripts, r.unknown, budget_, r.gave_up, r.watchdog);
-        }
+        std::ostringstream rest;
+        rest << r.out_of_budget << " out of budget (rlimit " << budget_ << "), " << r.gave_up << " given up";
+        if (r.gave_up > 0) rest << " (first: " << first_give_up_ << ")";
+        rest << ", " << r.watchdog << " ended by the watchdog";
+        if (r.watchdog > 0) rest << " (" << watchdog_why_ << ")";
+        if (r.rejected > 0) rest << ", " << r.rejected << " rejected";
+        if (r.fault > 0) rest << ", " << r.fault << " left by the fault";
+        std::printf("[ z3 oracle ] %d of %d scripts decided (floor %g%%); %s; %d processes\n", r.decided, r.scripts,
+                    bounds_.z3_decided * 100, rest.str().c_str(), r.processes);
+        if (fault_.empty() && r.decided < bounds_.z3_decided * r.scripts - 1e-9)
+            ADD_FAILURE() << "z3 decided " << r.decided << " of " << r.scripts << " scripts, below this test's floor of "
+                          << bounds_.z3_decided * 100 << "%; the rest: " << rest.str();
         if (options_.report) *options_.report = r;
         return answers;
     }
 
     const std::vector<std::string>& scripts_;
+    OracleBounds bounds_;
     Z3Options options_;
     std::vector<Outcome> outcomes_;
     std::deque<Job> queue_;
@@ -332,14 +392,29 @@ private:
     unsigned budget_ = 0, rlimit_ = 0;
     int parallel_ = 1;
     int failures_ = 0;
+    size_t seen_ = 0, gave_ups_seen_ = 0;  // the probe
+    std::string first_give_up_, watchdog_why_, fault_;
     Z3Report report_;
 };
 
 }  // namespace
 
-std::vector<std::string> z3_check(const std::vector<std::string>& scripts, const Z3Options& options) {
+const char* z3_verdict_name(Z3Verdict v) {
+    switch (v) {
+    case Z3Verdict::decided: return "decided";
+    case Z3Verdict::out_of_budget: return "out of budget";
+    case Z3Verdict::gave_up: return "given up";
+    case Z3Verdict::watchdog: return "ended by the watchdog";
+    case Z3Verdict::rejected: return "rejected";
+    case Z3Verdict::fault: return "left by a fault of the oracle";
+    }
+    return "?";
+}
+
+std::vector<std::string> z3_check(const std::vector<std::string>& scripts, const OracleBounds& bounds,
+                                  const Z3Options& options) {
     const CaseWallPause pause;
-    Oracle oracle(scripts, options);
+    Oracle oracle(scripts, bounds, options);
     if (!oracle.program_found()) {
         ADD_FAILURE() << oracle.program() << " is not installed (scripts/setup installs z3)";
         return {};
@@ -348,12 +423,12 @@ std::vector<std::string> z3_check(const std::vector<std::string>& scripts, const
     return oracle.run();
 }
 
-std::vector<std::string> z3_check(const std::vector<std::string>& scripts, const std::string& logic,
-                                  int timeout_ms) {
+std::vector<std::string> z3_check(const std::vector<std::string>& scripts, const OracleBounds& bounds,
+                                  const std::string& logic, int budget_ms) {
     Z3Options options;
     options.logic = logic;
-    if (timeout_ms > 0) options.rlimit = unsigned(timeout_ms) * kZ3RlimitPerMs;
-    return z3_check(scripts, options);
+    if (budget_ms > 0) options.rlimit = unsigned(budget_ms) * kZ3RlimitPerMs;
+    return z3_check(scripts, bounds, options);
 }
 
 }  // namespace qorv::test

@@ -3,17 +3,26 @@
 // test of 10^4 random formulas starts z3 a few times, not 10^4 times (large
 // batches are split over up to one process per usable CPU, at most eight).
 //
-// Nothing here can hang or fail a test by itself: every check has a budget
-// of z3's own work units ("rlimit", not time, so the answer does not depend
-// on the machine's load), and every process runs under a watchdog. A process
-// that stalls, runs away or dies is killed; what it had answered stands, the
-// rest runs once more in fresh processes, and a script still undecided (or
-// one z3 gave up on: "canceled", "timeout", resource limits) is "unknown",
-// reported in the test's output, never a failure by itself.
+// Every check has a budget of z3's own work units ("rlimit", not time, so
+// what z3 decides does not depend on the machine's load), and every process
+// runs under a watchdog. Each script gets a verdict of one kind: decided,
+// out of budget (z3 answered unknown), given up (an error by which z3 stops
+// trying: "canceled", resource limits) or ended by the watchdog (its
+// process stalled or ran away twice: a killed process's answers stand, the
+// rest runs once more in fresh processes). The test states a floor of
+// decided scripts (OracleBounds, oracle_bounds.h); below it the test fails
+// and the failure names the kinds that took the rest.
+//
+// Faults of the oracle fail the test at once, without a retry: a program
+// that ends by itself without answering its scripts, or one that gives up
+// on every script it answers. So does a missing program, and a script z3
+// rejects (a fault of the test's writer).
 #pragma once
 
 #include <string>
 #include <vector>
+
+#include "support/oracle_bounds.h"
 
 namespace qorv::test {
 
@@ -28,14 +37,28 @@ constexpr unsigned kZ3IncrementalRlimit = 300 * kZ3RlimitPerMs;
 // The budget of a check when the test names none (about a minute).
 constexpr unsigned kZ3DefaultRlimit = 60000u * kZ3RlimitPerMs;
 
+// The kind of one script's verdict.
+enum class Z3Verdict {
+    decided,        // sat or unsat
+    out_of_budget,  // z3 answered unknown, or ran far past its budget's CPU time
+    gave_up,        // an error by which z3 stopped trying
+    watchdog,       // its process was ended by the watchdog, twice
+    rejected,       // z3 rejected the script (a failure of its own)
+    fault,          // the oracle failed: the program ended without answering, or gave up on everything
+};
+const char* z3_verdict_name(Z3Verdict v);
+
 // How one z3_check went (for the test's output and for tests of the oracle).
 struct Z3Report {
     int scripts = 0;
     int decided = 0;
-    int unknown = 0;   // z3 answered unknown (its budget ran out)
-    int gave_up = 0;   // z3 reported an error that means it gave up
-    int watchdog = 0;  // undecided after the watchdog ended its process twice
+    int out_of_budget = 0;
+    int gave_up = 0;
+    int watchdog = 0;
+    int rejected = 0;
+    int fault = 0;
     int processes = 0;
+    std::vector<Z3Verdict> verdicts;  // per script
 };
 
 struct Z3Options {
@@ -66,15 +89,16 @@ bool have_program(const std::string& program);
 
 // Answers "sat", "unsat" or "unknown" for each script, in order. A script is
 // declarations and assertions without (check-sat); the oracle adds it.
-// Ends the test (gtest failure, empty result) when z3 is missing; a script
-// z3 rejects (a fault of the test's writer) is a failure and "unknown".
-std::vector<std::string> z3_check(const std::vector<std::string>& scripts, const Z3Options& options);
+// A gtest failure when z3 decides less than `bounds.z3_decided` of the
+// scripts, when the oracle fails (see above; its scripts are "unknown"),
+// when z3 is missing (empty result) and for each script z3 rejects.
+std::vector<std::string> z3_check(const std::vector<std::string>& scripts, const OracleBounds& bounds,
+                                  const Z3Options& options);
 
-// The same with the logic line `logic`; a positive `timeout_ms` is a budget
-// of about that much CPU time (timeout_ms * kZ3RlimitPerMs work units).
-std::vector<std::string> z3_check(const std::vector<std::string>& scripts,
-                                  const std::string& logic = "ALL",
-                                  int timeout_ms = 0);
+// The same with the logic line `logic`; a positive `budget_ms` is a budget
+// of about that much CPU time (budget_ms * kZ3RlimitPerMs work units).
+std::vector<std::string> z3_check(const std::vector<std::string>& scripts, const OracleBounds& bounds,
+                                  const std::string& logic = "ALL", int budget_ms = 0);
 
 // True unless z3 decided `z3_answer` and it differs from `ours` (an
 // undecided script agrees with anything).

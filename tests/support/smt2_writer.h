@@ -40,17 +40,25 @@ inline std::string smt2_number(const Term* t) {
     return q < 0 ? "(- " + n + ")" : n;
 }
 
-// Collects the variable and function symbols of t (iteratively).
-inline void symbols_of(Term* t, std::set<const Symbol*>& out) {
+// Visits every sub-term of t once (iteratively).
+template <class Visit>
+void for_each_subterm(Term* t, Visit&& visit) {
     std::vector<Term*> stack{t};
     std::set<const Term*> seen;
     while (!stack.empty()) {
         Term* u = stack.back();
         stack.pop_back();
         if (!seen.insert(u).second) continue;
-        if (u->get_kind() == Term::TERM_VARIABLE || u->get_kind() == Term::TERM_UIF) out.insert(u->get_symbol());
+        visit(u);
         for (unsigned i = 0; i < u->get_arity(); i++) stack.push_back(u->get_child(i));
     }
+}
+
+// Collects the variable and function symbols of t.
+inline void symbols_of(Term* t, std::set<const Symbol*>& out) {
+    for_each_subterm(t, [&](Term* u) {
+        if (u->get_kind() == Term::TERM_VARIABLE || u->get_kind() == Term::TERM_UIF) out.insert(u->get_symbol());
+    });
 }
 
 // declare-fun lines for the variables and functions of t (names as they
@@ -173,6 +181,15 @@ private:
 
 // A small term (a literal, a model value) written out in full.
 inline std::string smt2_term(Term* t) { return Smt2Dag(false).name(t); }
+
+// A script of the formulas of `groups` after `decls` (for note_case).
+inline std::string smt2_script(const std::string& decls, const std::vector<std::vector<Term*>>& groups) {
+    Smt2Dag dag;
+    std::string asserts;
+    for (const std::vector<Term*>& g : groups)
+        for (Term* r : g) asserts += "(assert " + dag.name(r) + ")\n";
+    return decls + dag.text + asserts;
+}
 
 // The symbols of I that A and B do not both use.
 inline std::vector<const Symbol*> uncommon_symbols(Term* A, Term* B, Term* I) {

@@ -139,7 +139,7 @@ public:
 
     // Constraint ids always true after rounding (x != 1/2 over the
     // integers): never pushed nor split.
-    std::unordered_set<int> always_true{100};
+    std::unordered_set<int> always_true = std::unordered_set<int>(100);  // 100 buckets, no element
     // By constraint id: the form is a disequality (read on every push).
     std::vector<bool> ne_ids;
     // Pushed literals of arithmetic atoms without a UTVPI form that no other

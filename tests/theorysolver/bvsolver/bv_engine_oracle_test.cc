@@ -32,9 +32,13 @@ namespace QORV_UNITY_ID {
 using test::EngineRoad;
 using test::bvtest::RandomFormulas;
 
+// z3 decides all of these scripts today, at the normal and the sanitizer scale.
+const test::OracleBounds kBounds = test::OracleBounds::decided(0.95);
+
 struct Tally {
     std::vector<std::string> scripts, expected;
-    int formulas = 0, solves = 0, sat = 0, models = 0, lemmas = 0, unknown = 0;
+    int formulas = 0, solves = 0, sat = 0, models = 0, lemmas = 0;
+    test::OurAnswers ours{kBounds, "bv"};
 };
 
 // The conjunction of the roots as one SMT-LIB 2 script.
@@ -53,9 +57,10 @@ void solve_and_verify(EngineRoad& road, Tally& t) {
     try {
         sat = road.solve();
     } catch (const TheorySolver::ExceptionIncomplete&) {
-        t.unknown++;
+        t.ours.unknown();
         return;
     }
+    t.ours.decided();
     t.solves++;
     t.scripts.push_back(script_of(road.f, active));
     t.expected.push_back(sat ? "sat" : "unsat");
@@ -94,7 +99,7 @@ Term* draw(RandomFormulas& gen, Formula& f, int depth) {
 }
 
 void check_against_z3(const Tally& t) {
-    const std::vector<std::string> answers = test::z3_check(t.scripts, "QF_BV");
+    const std::vector<std::string> answers = test::z3_check(t.scripts, kBounds, "QF_BV");
     ASSERT_EQ(answers.size(), t.scripts.size());
     int disagreements = 0;
     for (size_t i = 0; i < answers.size(); ++i) {
@@ -105,12 +110,20 @@ void check_against_z3(const Tally& t) {
     EXPECT_EQ(disagreements, 0);
 }
 
+// Cases with products, divisions and remainders of 32- to 63-bit words take
+// long to bit-blast. Case 119 (from QORV_TEST_SCALE=3 on) needs about 60 s
+// of CPU: it has a cap of its own. Cases 619, 809 and 863 (from
+// QORV_TEST_SCALE=16 on) each ran past 10 min of CPU without an answer,
+// and 1618 (from 41 on) past the usual cap: they keep that cap and fail
+// the test there, naming their scripts.
+double own_cap(int problem) { return problem == 119 ? 120 : 0; }
+
 TEST(BvEngineOracle, RandomProblemsWithLevelsAgainstZ3) {
     if (!test::have_program("z3")) GTEST_SKIP() << "z3 is not installed";
     Tally t;
     const int problems = test::scaled(40);
     for (int p = 0; p < problems; ++p) {
-        if (!test::begin_case(p)) continue;
+        if (!test::begin_case(p, own_cap(p))) continue;
         EngineRoad road("bv");
         road.remove_term_ites = true;
         static const unsigned widths[] = {4, 8, 16, 32, 64};
@@ -143,7 +156,7 @@ TEST(BvEngineOracle, RandomProblemsWithLevelsAgainstZ3) {
         }
     }
     check_against_z3(t);
-    EXPECT_EQ(t.unknown, 0);
+    t.ours.check();
     EXPECT_GT(t.sat, t.solves / 10);
     EXPECT_LT(t.sat, t.solves - t.solves / 10);
     std::printf("%d formulas, %d solves (%d sat, %d models checked), %d theory lemmas\n", t.formulas, t.solves,
@@ -244,7 +257,7 @@ TEST(BvConflictSets, SubsetsOfTheTrailUnsatisfiableAlone) {
         }
         scripts.push_back(script_of(k.f, lits));
     }
-    const std::vector<std::string> answers = test::z3_check(scripts, "QF_BV");
+    const std::vector<std::string> answers = test::z3_check(scripts, kBounds, "QF_BV");
     for (size_t i = 0; i < answers.size(); ++i) EXPECT_TRUE(test::agrees("unsat", answers[i])) << scripts[i];
     // Both answers are common at every scale.
     EXPECT_GT(refuted, 0);

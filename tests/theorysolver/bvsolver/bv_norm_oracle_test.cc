@@ -168,6 +168,9 @@ void check_normal_form(bv_normaliser& norm, Term* t) {
     }
 }
 
+// z3 decides all of these scripts today, at the normal and the sanitizer scale.
+const test::OracleBounds kBounds = test::OracleBounds::decided(0.95);
+
 TEST(BvNormOracle, RandomTermsKeepTheirValue) {
     const int cases = test::scaled(10000);
     std::vector<std::string> scripts;
@@ -203,7 +206,7 @@ TEST(BvNormOracle, RandomTermsKeepTheirValue) {
         EXPECT_EQ(norm.chain_overflows(), 0u);
         EXPECT_LE(norm.longest_chain(), 64u);
     }
-    const std::vector<std::string> answers = test::z3_check(scripts, "QF_BV", 60000);
+    const std::vector<std::string> answers = test::z3_check(scripts, kBounds, "QF_BV", 60000);
     ASSERT_EQ(answers.size(), scripts.size());
     int failures = 0;
     for (size_t i = 0; i < scripts.size(); ++i) {

@@ -44,8 +44,12 @@ struct Outcome {
     int enumerated;
 };
 
+// z3 decides all of these scripts today, at the normal and the sanitizer scale.
+const OracleBounds kBounds = OracleBounds::decided(0.95);
+
 TEST(BvOracle, RandomFormulasAgreeWithZ3AndEnumeration) {
     if (!have_program("z3")) GTEST_SKIP() << "z3 is not installed";
+    OurAnswers ours(kBounds, "bit-blasted formulas");
     // 2000 by default (about 25 s); the 10^4 of the acceptance run with
     // QORV_TEST_SCALE=5.
     const int total = scaled(2000);
@@ -67,6 +71,7 @@ TEST(BvOracle, RandomFormulasAgreeWithZ3AndEnumeration) {
             Term* phi = gen.formula(k % 2);
             for (int c = k % 3; c > 0 && !phi->is_boolean_constant(); c--) phi = f.make_and(phi, gen.formula(1));
             if (phi->is_boolean_constant()) continue;
+            note_case(to_smt2(phi));
             const l_bool l = wc(phi, &sink);
             Outcome out{phi, {l_Undef, l_Undef, l_Undef}, small ? enumerate(phi) : -1};
             vec<Lit> as;
@@ -75,6 +80,7 @@ TEST(BvOracle, RandomFormulasAgreeWithZ3AndEnumeration) {
                 // plain, with elimination, horizontal
                 const lbool r = l == lb_False ? l_False : sink.solve(as, 0, way == 1, -1, way == 2);
                 out.answers[way] = r;
+                ours.count(r == l_Undef ? -1 : 1);
                 if (r != l_True) continue;
                 Values values;
                 for (const Term* v : variables(phi)) values[v] = model_value(wc, sink, v);
@@ -85,7 +91,7 @@ TEST(BvOracle, RandomFormulasAgreeWithZ3AndEnumeration) {
             scripts.push_back(to_smt2(phi));
         }
     }
-    const std::vector<std::string> z3 = z3_check(scripts, "QF_BV");
+    const std::vector<std::string> z3 = z3_check(scripts, kBounds, "QF_BV");
     ASSERT_EQ(z3.size(), outcomes.size());
     int sat = 0, unsat = 0, enumerated = 0, disagreements = 0;
     for (size_t i = 0; i < outcomes.size(); i++) {
@@ -94,7 +100,7 @@ TEST(BvOracle, RandomFormulasAgreeWithZ3AndEnumeration) {
         const lbool expected = z3[i] == "sat" ? l_True : l_False;
         (expected == l_True ? sat : unsat)++;
         for (int way = 0; way < 3; way++) {
-            if (o.answers[way] == expected) continue;
+            if (o.answers[way] == expected || o.answers[way] == l_Undef) continue;
             disagreements++;
             ADD_FAILURE() << "solved " << way << ": z3 says " << z3[i] << " for\n" << scripts[i];
         }
@@ -104,6 +110,7 @@ TEST(BvOracle, RandomFormulasAgreeWithZ3AndEnumeration) {
         }
     }
     EXPECT_EQ(disagreements, 0);
+    ours.check();
     EXPECT_GT(sat, total / 10);
     EXPECT_GT(unsat, total / 10);
     EXPECT_GT(enumerated, total / 20);

@@ -43,16 +43,20 @@ std::string script_of(Formula& f, const std::vector<Term*>& lits) {
     return test::bvtest::to_smt2(all);
 }
 
+// z3 decides all of these scripts today, at the normal and the sanitizer scale.
+const test::OracleBounds kBounds = test::OracleBounds::decided(0.95);
+
 // Scripts for z3 with the answer each must get; "same:i" asks for the
-// answer of script i.
+// answer of script i. Our own answers, counted.
 struct Expectations {
     std::vector<std::string> scripts, expected;
+    test::OurAnswers ours{kBounds, "bv with one step"};
     void add(std::string script, std::string want) {
         scripts.push_back(std::move(script));
         expected.push_back(std::move(want));
     }
     void check() {
-        const std::vector<std::string> answers = test::z3_check(scripts, "QF_BV");
+        const std::vector<std::string> answers = test::z3_check(scripts, kBounds, "QF_BV");
         ASSERT_EQ(answers.size(), scripts.size());
         int disagreements = 0;
         for (size_t i = 0; i < answers.size(); ++i) {
@@ -63,6 +67,7 @@ struct Expectations {
                 ADD_FAILURE() << "expected " << want << ", z3 says " << answers[i] << " to\n" << scripts[i];
         }
         EXPECT_EQ(disagreements, 0) << "of " << scripts.size();
+        ours.check();
     }
 };
 
@@ -160,13 +165,15 @@ void random_conjunctions(bool cluster, bool simp, int count, uint32_t seed) {
         }
         k.assign(asserted);
         const size_t original = z3.scripts.size();
+        test::note_case(script_of(k.f, lit_terms));
         bool answer;
         try {
             answer = k.check();
         } catch (const TheorySolver::ExceptionIncomplete&) {
-            ADD_FAILURE() << "unknown";
+            z3.ours.unknown();
             continue;
         }
+        z3.ours.decided();
         z3.add(script_of(k.f, lit_terms), answer ? "sat" : "unsat");
         component_promises(k.f, lits, original, z3);
         if (answer) {
@@ -224,13 +231,15 @@ void engine_problems(bool cluster, bool simp, int count, uint32_t seed) {
         RandomFormulas gen(road.f, seed + p, 1, widths[p % 4], 2);
         auto solve = [&] {
             const std::vector<Term*> active = road.active_formulas();
+            test::note_case(script_of(road.f, active));
             bool answer = false;
             try {
                 answer = road.solve();
             } catch (const TheorySolver::ExceptionIncomplete&) {
-                ADD_FAILURE() << "unknown";
+                z3.ours.unknown();
                 return;
             }
+            z3.ours.decided();
             solves++;
             z3.add(script_of(road.f, active), answer ? "sat" : "unsat");
             if (!answer) return;

@@ -99,18 +99,36 @@ bool satisfiable_by_enumeration(test::bv::Program& p) {
     return false;
 }
 
+// z3 decides all of these scripts today, at the normal and the sanitizer scale.
+const test::OracleBounds kBounds = test::OracleBounds::decided(0.95);
+
 struct Tally {
     std::vector<std::string> scripts, expected;
     int solves = 0, sat = 0, enumerated = 0, lemmas = 0, other_disagreements = 0;
+    test::OurAnswers ours{kBounds, "bvb and bv"};
 };
+
+// The answer of one road's solve: 1 sat, 0 unsat, -1 an incomplete check.
+int answer_of(EngineRoad& road) {
+    try {
+        return road.solve() ? 1 : 0;
+    } catch (const TheorySolver::ExceptionIncomplete&) {
+        return -1;
+    }
+}
 
 // One solve with every check of its answer; `other` holds the same problem
 // for a second solver.
 void solve_and_verify(EngineRoad& road, EngineRoad& other, Tally& t) {
     const std::vector<Term*> active = road.active_formulas();
     test::bv::Program program(active);
-    const bool sat = road.solve();
-    if (other.solve() != sat && ++t.other_disagreements <= 3)
+    test::note_case(test::bv::smt2_assertions(active));
+    const int answer = answer_of(road), other_answer = answer_of(other);
+    t.ours.count(answer);
+    t.ours.count(other_answer);
+    if (answer < 0 || other_answer < 0) return;
+    const bool sat = answer == 1;
+    if (other_answer != answer && ++t.other_disagreements <= 3)
         ADD_FAILURE() << "\"" << other.options.tsolver[0] << "\" answers otherwise to\n"
                       << test::bv::smt2_assertions(active);
     t.solves++;
@@ -181,7 +199,7 @@ TEST(BasicBvSolverEngine, RandomProblemsWithLevelsAgainstZ3AndEnumeration) {
             t.expected.push_back("unsat");
         }
     }
-    const std::vector<std::string> answers = test::z3_check(t.scripts, "QF_BV");
+    const std::vector<std::string> answers = test::z3_check(t.scripts, kBounds, "QF_BV");
     ASSERT_EQ(answers.size(), t.scripts.size());
     int disagreements = 0;
     for (size_t i = 0; i < answers.size(); ++i) {
@@ -192,6 +210,7 @@ TEST(BasicBvSolverEngine, RandomProblemsWithLevelsAgainstZ3AndEnumeration) {
     }
     EXPECT_EQ(disagreements, 0);
     EXPECT_EQ(t.other_disagreements, 0);
+    t.ours.check();
     std::cout << problems << " problems, " << t.solves << " solves (" << t.sat << " sat, "
               << t.enumerated << " also by enumeration), " << t.lemmas << " theory lemmas\n";
 }

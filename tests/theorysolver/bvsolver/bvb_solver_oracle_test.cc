@@ -34,10 +34,14 @@ bool satisfiable_by_enumeration(const std::vector<Term*>& lits) {
     return false;
 }
 
+// z3 decides all of these scripts today, at the normal and the sanitizer scale.
+const test::OracleBounds kBounds = test::OracleBounds::decided(0.95);
+
 struct Oracle {
     std::vector<std::string> scripts;
     std::vector<std::string> expected;
     int checks = 0, sat = 0, enumerated = 0;
+    test::OurAnswers ours{kBounds, "bvb checks"};
 
     void expect(const std::vector<Term*>& lits, bool satisfiable) {
         scripts.push_back(test::bv::smt2_assertions(lits));
@@ -61,7 +65,15 @@ void check_and_verify(BvbKit& k, Oracle& o) {
     for (int i = 0; i < k.engine.trail.size(); ++i) trail.push_back(k.engine.trail[i]);
     const std::vector<Term*> lits = asserted_terms(k, trail);
     test::bv::Program program(lits);
-    const bool consistent = k.check();
+    test::note_case(test::bv::smt2_assertions(lits));
+    bool consistent = false;
+    try {
+        consistent = k.check();
+    } catch (const TheorySolver::ExceptionIncomplete&) {
+        o.ours.unknown();
+        return;
+    }
+    o.ours.decided();
     o.checks++;
     o.expect(lits, consistent);
     if (program.bits() <= 16) {
@@ -141,7 +153,7 @@ TEST(BasicBvSolverOracle, RandomProblemsAgainstZ3AndEnumeration) {
         eliminated += k.inner().eliminated_vars();
     }
     EXPECT_GT(eliminated, 0u);
-    const std::vector<std::string> answers = test::z3_check(o.scripts, "QF_BV");
+    const std::vector<std::string> answers = test::z3_check(o.scripts, kBounds, "QF_BV");
     ASSERT_EQ(answers.size(), o.scripts.size());
     int disagreements = 0;
     for (size_t i = 0; i < answers.size(); ++i) {
@@ -149,6 +161,7 @@ TEST(BasicBvSolverOracle, RandomProblemsAgainstZ3AndEnumeration) {
         if (++disagreements <= 3) ADD_FAILURE() << "z3 says " << answers[i] << " to\n" << o.scripts[i];
     }
     EXPECT_EQ(disagreements, 0);
+    o.ours.check();
     RecordProperty("checks", o.checks);
     std::cout << o.checks << " checks (" << o.sat << " consistent, " << o.enumerated
               << " also by enumeration), " << o.scripts.size() << " z3 scripts\n";

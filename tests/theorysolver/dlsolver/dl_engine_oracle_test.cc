@@ -107,14 +107,19 @@ public:
     bool big = false;
 };
 
+// z3 decides all of these scripts today, at the normal and the sanitizer scale.
+const OracleBounds kBounds = OracleBounds::decided(0.95);
+
 void run_oracle(const std::vector<Config>& configs, int cases, uint32_t seed0) {
     std::vector<OracleQuery> queries;
+    OurAnswers ours(kBounds, "dl");
     for (int k = 0; k < cases; k++) {
         const Config& cfg = configs[size_t(k) % configs.size()];
         Problem p(seed0 + uint32_t(k), cfg);
-        run_oracle_steps(p, k, cfg.proof, {}, queries);
+        run_oracle_steps(p, k, cfg.proof, {}, queries, ours);
     }
-    compare_with_z3(queries, "dl", 2000);
+    compare_with_z3(queries, "dl", kBounds, 2000);
+    ours.check();
 }
 
 std::vector<Config> all_configs(bool incremental, bool proof) {

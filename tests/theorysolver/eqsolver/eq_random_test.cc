@@ -262,6 +262,9 @@ TEST(EqRandom, AgreesWithTheNaiveClosure) {
 // The same sets are unsatisfiable for z3 in integer arithmetic with
 // uninterpreted functions: the explanations hold in the real theory, not only
 // in the naive closure.
+// z3 decides all of these scripts today, at the normal and the sanitizer scale.
+const qorv::test::OracleBounds kBounds = qorv::test::OracleBounds::decided(0.95);
+
 TEST(EqRandom, ExplainedSetsAreUnsatisfiableForZ3) {
     const int cases = qorv::test::scaled(60);
     std::vector<std::string> scripts;
@@ -271,7 +274,7 @@ TEST(EqRandom, ExplainedSetsAreUnsatisfiableForZ3) {
         ASSERT_NO_FATAL_FAILURE(run_case(uint32_t(5000 + i), &checked, &scripts));
     }
     ASSERT_FALSE(scripts.empty());
-    const std::vector<std::string> answers = qorv::test::z3_check(scripts, "QF_UFLIA");
+    const std::vector<std::string> answers = qorv::test::z3_check(scripts, kBounds, "QF_UFLIA");
     ASSERT_EQ(answers.size(), scripts.size());
     for (size_t i = 0; i < answers.size(); ++i) EXPECT_TRUE(qorv::test::agrees("unsat", answers[i])) << scripts[i];
 }

@@ -202,6 +202,9 @@ private:
 
 const char* answer(bool sat) { return sat ? "sat" : "unsat"; }
 
+// z3 decides all of these scripts today, at the normal and the sanitizer scale.
+const test::OracleBounds kBounds = test::OracleBounds::decided(0.95);
+
 // Each problem once with a search configuration and once with proofs (each
 // cycling through the grid), the first solve over half the conjuncts and
 // the second, in the same engine, over all of them.
@@ -216,6 +219,7 @@ TEST(EufOracle, AgreesWithZ3) {
         if (!test::begin_case(i)) continue;
         Formula f;
         RandomUf problem(f, uint64_t(i) + 1);
+        test::note_case(problem.smt2());
         const size_t half = problem.conjuncts.size() / 2;
         for (const Config& c : {searching[size_t(i) % searching.size()], proving[size_t(i) % proving.size()]}) {
             EufRun run(problem, c);
@@ -232,7 +236,7 @@ TEST(EufOracle, AgreesWithZ3) {
             if (::testing::Test::HasFailure()) FAIL() << what.back();
         }
     }
-    const std::vector<std::string> expected = test::z3_check(scripts, "QF_UFLIA");
+    const std::vector<std::string> expected = test::z3_check(scripts, kBounds, "QF_UFLIA");
     ASSERT_EQ(expected.size(), got.size());
     int disagreements = 0;
     for (size_t i = 0; i < got.size(); i++) {

@@ -187,11 +187,15 @@ private:
 // no conflict where there is one, so the adapter alone is sound for UNSAT
 // only: every UNSAT must be z3's, and a conjunction of unit equalities is
 // decided exactly.
+// z3 decides all of these scripts today; the engine leaves none undecided.
+const OracleBounds kBounds = OracleBounds::decided(0.95).allow(Unknown::integer_budget, 0.02);
+
 void random_problems_against_z3(Euler_Class::SolverType type, bool inequalities, unsigned seed) {
     ih_test::ScratchDir scratch;
     ScopedEulerFactory factory(type);
     std::mt19937 rng(seed);
     std::vector<std::string> scripts, expected;
+    OurAnswers ours(kBounds, "laz over the integer handler");
     int unsat = 0;
     const int problems = scaled(300);
     for (int n = 0; n < problems; n++) {
@@ -248,7 +252,15 @@ void random_problems_against_z3(Euler_Class::SolverType type, bool inequalities,
             e.add_clause(clause, false, true);
             script << "(assert " << disjunction << "))\n";
         }
-        const bool sat = e.solve();
+        note_case(script.str());
+        bool sat = false;
+        try {
+            sat = e.solve();
+        } catch (const TheorySolver::ExceptionIncomplete&) {
+            ours.unknown(Unknown::integer_budget);
+            continue;
+        }
+        ours.decided();
         if (!sat) {
             unsat++;
             scripts.push_back(script.str());
@@ -258,7 +270,7 @@ void random_problems_against_z3(Euler_Class::SolverType type, bool inequalities,
             expected.push_back("sat");
         }
     }
-    const std::vector<std::string> answers = z3_check(scripts, "QF_LIA", 2000);
+    const std::vector<std::string> answers = z3_check(scripts, kBounds, "QF_LIA", 2000);
     ASSERT_EQ(answers.size(), scripts.size());
     int disagreements = 0;
     for (size_t i = 0; i < answers.size(); i++) {
@@ -266,6 +278,7 @@ void random_problems_against_z3(Euler_Class::SolverType type, bool inequalities,
         if (++disagreements <= 5) ADD_FAILURE() << "z3: " << answers[i] << ", engine: " << expected[i] << "\n" << scripts[i];
     }
     EXPECT_EQ(disagreements, 0);
+    ours.check();
     EXPECT_GT(unsat, problems / 10);
     std::cout << problems << " problems, " << unsat << " unsatisfiable, " << scripts.size() << " checked by z3" << std::endl;
 }

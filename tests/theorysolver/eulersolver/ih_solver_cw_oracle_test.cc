@@ -77,8 +77,16 @@ struct Script {
     std::string expected;
 };
 
+// z3's budget per check (its work count: about 200 ms of CPU time).
+constexpr unsigned kZ3Budget = 200 * qorv::test::kZ3RlimitPerMs;
+// z3 decides all of these scripts today; the integer handler leaves none
+// undecided.
+const qorv::test::OracleBounds kBounds =
+    qorv::test::OracleBounds::decided(0.95).allow(qorv::test::Unknown::integer_budget, 0.01);
+
 struct Tally {
-    int checks = 0, conflicts = 0, models = 0, undecided = 0;
+    int checks = 0, conflicts = 0, models = 0;
+    qorv::test::OurAnswers ours{kBounds, "IhSolverCW checks"};
 };
 
 struct CwRun : SystemRun<IhSolverCW> {
@@ -89,13 +97,12 @@ struct CwRun : SystemRun<IhSolverCW> {
         : SystemRun(s, r), scripts(sc), tally(t) {}
 
     void check() {
+        qorv::test::note_case(sys.script(stack));
         tally.checks++;
         int level = 2;
         const int result = solver.solve(level, 0, 0);
-        if (result == 2) {
-            tally.undecided++;
-            return;
-        }
+        tally.ours.count(result == 2 ? -1 : result, qorv::test::Unknown::integer_budget);
+        if (result == 2) return;
         scripts.push_back({sys.script(stack), result == 0 ? "unsat" : "sat"});
         if (result == 1) {
             expect_model();
@@ -128,9 +135,6 @@ struct CwRun : SystemRun<IhSolverCW> {
     }
 };
 
-// z3's budget per check (its work count: about 200 ms of CPU time).
-constexpr unsigned kZ3Budget = 200 * qorv::test::kZ3RlimitPerMs;
-
 TEST(IhSolverCWOracle, RandomSystemsAgainstZ3) {
     ScratchDir scratch;  // a fresh working directory for the solves
     std::mt19937 rng(20261215);
@@ -151,8 +155,7 @@ TEST(IhSolverCWOracle, RandomSystemsAgainstZ3) {
     }
     std::vector<std::string> texts;
     for (const Script& s : scripts) texts.push_back(s.text);
-    qorv::test::Z3Report z3;
-    const std::vector<std::string> answers = qorv::test::z3_check(texts, qorv::test::z3_options("QF_LIA", kZ3Budget, &z3));
+    const std::vector<std::string> answers = qorv::test::z3_check(texts, kBounds, qorv::test::z3_options("QF_LIA", kZ3Budget));
     ASSERT_EQ(answers.size(), scripts.size());
     int disagreements = 0, unknown = 0;
     for (size_t i = 0; i < answers.size(); i++) {
@@ -165,19 +168,16 @@ TEST(IhSolverCWOracle, RandomSystemsAgainstZ3) {
             ADD_FAILURE() << "z3 says " << answers[i] << ", expected " << scripts[i].expected << ":\n" << scripts[i].text;
     }
     EXPECT_EQ(disagreements, 0);
-    // What z3 leaves undecided is no fault of ours: only an oracle that
-    // decides almost nothing would make the test vacuous.
-    EXPECT_LT(z3.unknown, (int)scripts.size() / 4 + 1) << unknown << " undecided in all";
     // Elimination and branch-and-cut conflicts are rare: looked for only in
     // the full count of systems.
     if (count == 300) {
         EXPECT_GT(elimination + branch, 0u);
     }
-    EXPECT_LT(tally.undecided, tally.checks / 100 + 1);
+    tally.ours.check();
     std::cout << count << " systems, " << tally.checks << " checks, " << tally.conflicts << " conflicts ("
               << relaxation << " of the relaxation, " << elimination << " of the elimination, " << branch
-              << " of the branch and cut), " << tally.models << " models checked, " << tally.undecided
-              << " undecided" << std::endl;
+              << " of the branch and cut), " << tally.models << " models checked, " << unknown
+              << " left undecided by z3" << std::endl;
 }
 
 }  // namespace QORV_UNITY_ID

@@ -117,8 +117,15 @@ struct Script {
     Family family;
 };
 
+// z3's budget per check (its work count: about 200 ms of CPU time).
+constexpr unsigned kZ3Budget = 200 * qorv::test::kZ3RlimitPerMs;
+// z3 decides 99.8% of these scripts within this budget today (99.0% of the
+// sanitizer build's smaller count).
+const qorv::test::OracleBounds kBounds = qorv::test::OracleBounds::decided(0.95);
+
 struct Tally {
     int checks = 0, conflicts = 0, models = 0;
+    qorv::test::OurAnswers ours{kBounds, "ProbeLA checks"};
     int conflicts_by_family[FAMILIES] = {};
     int elimination_conflicts = 0, relaxation_conflicts = 0;
 };
@@ -132,12 +139,14 @@ struct LaRun : SystemRun<ProbeLA> {
         : SystemRun(s, r), family(f), scripts(sc), tally(t) {}
 
     void check() {
+        qorv::test::note_case(sys.script(stack));
         tally.checks++;
         const uint64_t integral_before = solver.stats.integral_models;
         const int runs_before = solver.runs_seen;
         int level = 2;
         const int result = solver.solve(level, 0, 0);
-        ASSERT_NE(result, 2);
+        tally.ours.count(result == 2 ? -1 : result);
+        if (result == 2) return;
         if (result == 0) {
             tally.conflicts++;
             tally.conflicts_by_family[family]++;
@@ -188,9 +197,6 @@ struct LaRun : SystemRun<ProbeLA> {
     }
 };
 
-// z3's budget per check (its work count: about 200 ms of CPU time).
-constexpr unsigned kZ3Budget = 200 * qorv::test::kZ3RlimitPerMs;
-
 TEST(IhSolverLAOracle, RandomSystemsAgainstZ3) {
     std::mt19937 rng(20261214);
     std::vector<Script> scripts;
@@ -209,8 +215,7 @@ TEST(IhSolverLAOracle, RandomSystemsAgainstZ3) {
     }
     std::vector<std::string> texts;
     for (const Script& s : scripts) texts.push_back(s.text);
-    qorv::test::Z3Report z3;
-    const std::vector<std::string> answers = qorv::test::z3_check(texts, qorv::test::z3_options("QF_LIA", kZ3Budget, &z3));
+    const std::vector<std::string> answers = qorv::test::z3_check(texts, kBounds, qorv::test::z3_options("QF_LIA", kZ3Budget));
     ASSERT_EQ(answers.size(), scripts.size());
     int disagreements = 0, unknown = 0, open_sat = 0, open_unsat = 0;
     for (size_t i = 0; i < answers.size(); i++) {
@@ -228,9 +233,7 @@ TEST(IhSolverLAOracle, RandomSystemsAgainstZ3) {
         if (++disagreements <= 5) ADD_FAILURE() << "z3 says " << answers[i] << ", expected " << expected << ":\n" << s.text;
     }
     EXPECT_EQ(disagreements, 0);
-    // What z3 leaves undecided is no fault of ours: only an oracle that
-    // decides almost nothing would make the test vacuous.
-    EXPECT_LT(z3.unknown, (int)scripts.size() / 4 + 1) << unknown << " undecided in all";
+    tally.ours.check();
     // The integer reasoning itself finds conflicts where the relaxation
     // cannot: elimination conflicts, and conflicts in the gap and equality
     // families.

@@ -67,6 +67,7 @@ struct StoreRun : SystemRun<IhSolver> {
     }
 
     void check() {
+        qorv::test::note_case(sys.script(stack));
         int level = 0;
         const int result = solver.solve(level, 0, 0);
         const bool eq_stage_failed = result == 0 && solver.ineq_conflict.empty();
@@ -116,6 +117,9 @@ struct StoreRun : SystemRun<IhSolver> {
 
 // z3's budget per check (its work count: about 100 ms of CPU time).
 constexpr unsigned kZ3Budget = 100 * qorv::test::kZ3RlimitPerMs;
+// z3 decides 99.5% of these scripts within this budget today (97.3% of the
+// sanitizer build's smaller count).
+const qorv::test::OracleBounds kBounds = qorv::test::OracleBounds::decided(0.9);
 
 TEST(IhSolverOracle, RandomSystemsAgainstZ3) {
     std::mt19937 rng(20240611);
@@ -137,8 +141,7 @@ TEST(IhSolverOracle, RandomSystemsAgainstZ3) {
         for (auto& ids : run.equality_only) origin.emplace_back(systems.size() - 1, ids);
     }
     ASSERT_EQ(origin.size(), scripts.size());
-    qorv::test::Z3Report z3;
-    const std::vector<std::string> answers = qorv::test::z3_check(scripts, qorv::test::z3_options("QF_LIA", kZ3Budget, &z3));
+    const std::vector<std::string> answers = qorv::test::z3_check(scripts, kBounds, qorv::test::z3_options("QF_LIA", kZ3Budget));
     ASSERT_EQ(answers.size(), scripts.size());
     int disagreements = 0, settled_here = 0, open = 0;
     for (size_t i = 0; i < answers.size(); i++) {
@@ -161,9 +164,6 @@ TEST(IhSolverOracle, RandomSystemsAgainstZ3) {
     }
     EXPECT_EQ(disagreements, 0);
     EXPECT_GT(conflicts, count / 4);
-    // What z3 leaves undecided is no fault of ours: only an oracle that
-    // decides almost nothing would make the test vacuous.
-    EXPECT_LT(std::min(open, z3.unknown), (int)scripts.size() / 4 + 1);
     std::cout << count << " systems, " << scripts.size() << " scripts (" << settled_here
               << " left open by z3 settled by elimination, " << open << " open), " << conflicts << " conflicts, "
               << samples << " sampled solutions" << std::endl;

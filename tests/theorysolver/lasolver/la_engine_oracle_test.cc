@@ -188,17 +188,23 @@ public:
     int leaves_replayed = 0;
 };
 
+// z3 decides all of these scripts today, at the normal and the sanitizer scale.
+const OracleBounds kBounds = OracleBounds::decided(0.95);
+
 void run_oracle(const std::vector<Config>& configs, int cases, uint32_t seed0, bool integer) {
     std::vector<OracleQuery> queries;
+    // Boxed integer problems: branch and bound ends within its budget.
+    OurAnswers ours(kBounds, integer ? "laz" : "la");
     int replayed = 0;
     for (int k = 0; k < cases; k++) {
         const Config& cfg = configs[size_t(k) % configs.size()];
         Problem p(seed0 + uint32_t(k), cfg, integer);
         const std::vector<Clause> boxes = integer ? p.box_clauses() : std::vector<Clause>{};
-        run_oracle_steps(p, k, cfg.proof, boxes, queries);
+        run_oracle_steps(p, k, cfg.proof, boxes, queries, ours);
         replayed += p.leaves_replayed;
     }
-    const OracleTotals t = compare_with_z3(queries, integer ? "laz" : "la", 5000);
+    const OracleTotals t = compare_with_z3(queries, integer ? "laz" : "la", kBounds, 5000);
+    ours.check();
     std::printf("%d queries (%d sat), %d z3 unknown, %d arithmetic proof leaves replayed\n", t.queries, t.sat,
                 t.unknown, replayed);
 }

@@ -169,6 +169,7 @@ void run_sequence(const System& sys, Generator& g, bool proofs, Tally& tally) {
             }
             sat_height = std::min(sat_height, pushed.size());
         } else if (op < 18 || step == steps - 1) {
+            qorv::test::note_case(kit::smt2(sys, pushed));
             const bool ok = s.check();
             ASSERT_EQ(ok, bland.check()) << kit::smt2(sys, pushed);
             tally.scripts.push_back(kit::smt2(sys, pushed));
@@ -207,8 +208,11 @@ void run_sequence(const System& sys, Generator& g, bool proofs, Tally& tally) {
     }
 }
 
+// z3 decides all of these scripts today, at the normal and the sanitizer scale.
+const qorv::test::OracleBounds kBounds = qorv::test::OracleBounds::decided(0.95);
+
 void agree_with_z3(const Tally& tally) {
-    const std::vector<std::string> z3 = qorv::test::z3_check(tally.scripts, "QF_LRA");
+    const std::vector<std::string> z3 = qorv::test::z3_check(tally.scripts, kBounds, "QF_LRA");
     ASSERT_EQ(z3.size(), tally.scripts.size());
     int disagreements = 0;
     for (size_t i = 0; i < z3.size(); i++) {

@@ -334,6 +334,9 @@ struct Query {
     Family family;
 };
 
+// z3 decides all of these scripts today; "lazold" leaves none undecided.
+const OracleBounds kBounds = OracleBounds::decided(0.95).allow(Unknown::integer_budget, 0.01);
+
 TEST(LazoldEngineOracle, FourFamiliesBesideLazAndZ3) {
     ih_test::ScratchDir scratch;  // a fresh working directory for the solves
     ScopedRecording recording;
@@ -348,6 +351,7 @@ TEST(LazoldEngineOracle, FourFamiliesBesideLazAndZ3) {
     uint64_t elimination[FAMILIES] = {}, branch[FAMILIES] = {}, relaxation[FAMILIES] = {};
     const int problems = scaled(160);
     int models = 0;  // of the queries, the SAT models fixed into their formulas
+    OurAnswers ours(kBounds, "lazold");
     for (int n = 0; n < problems; n++) {
         if (!begin_case(n)) continue;
         const Family family = (Family)(n % FAMILIES);
@@ -392,6 +396,11 @@ TEST(LazoldEngineOracle, FourFamiliesBesideLazAndZ3) {
                 ga.push_back(a.guard(name));
                 gb.push_back(b.guard(name));
             }
+            std::ostringstream script;
+            script << decls.str();
+            for (const auto& frame : frames)
+                for (const std::string& c : frame) script << "(assert " << c << ")\n";
+            note_case(script.str());
             const int undecided_before = recording.factory->undecided();
             // An undecided integer check ends the solve undecided.
             bool ra = false, incomplete = false;
@@ -403,10 +412,7 @@ TEST(LazoldEngineOracle, FourFamiliesBesideLazAndZ3) {
             const bool rb = b.engine->solve(gb);
             const int undecided_after = recording.factory->undecided();
             EXPECT_EQ(incomplete, undecided_after > undecided_before);
-            std::ostringstream script;
-            script << decls.str();
-            for (const auto& frame : frames)
-                for (const std::string& c : frame) script << "(assert " << c << ")\n";
+            ours.count(incomplete ? -1 : 1, Unknown::integer_budget);
             queries.push_back({script.str(), ra, rb, undecided_after > undecided_before, family});
             if (ra && !queries.back().undecided) {
                 // The model, integral, fixed into the active clauses: z3
@@ -439,7 +445,7 @@ TEST(LazoldEngineOracle, FourFamiliesBesideLazAndZ3) {
 
     std::vector<std::string> scripts;
     for (const Query& q : queries) scripts.push_back(q.script);
-    const std::vector<std::string> z3 = z3_check(scripts, "QF_LIA", 5000);
+    const std::vector<std::string> z3 = z3_check(scripts, kBounds, "QF_LIA", 5000);
     ASSERT_EQ(z3.size(), scripts.size());
     int disagreements = 0, unknown = 0;
     int runs[FAMILIES] = {}, undecided[FAMILIES] = {};
@@ -459,12 +465,12 @@ TEST(LazoldEngineOracle, FourFamiliesBesideLazAndZ3) {
             ADD_FAILURE() << "lazold " << q.lazold << ", laz " << q.laz << ", z3 " << z3[i] << "\n" << q.script;
     }
     EXPECT_EQ(disagreements, 0);
-    const std::vector<std::string> core_answers = z3_check(conflict_scripts, "QF_LIA", 5000);
+    const std::vector<std::string> core_answers = z3_check(conflict_scripts, kBounds, "QF_LIA", 5000);
     int bad_conflicts = 0;
     for (size_t i = 0; i < core_answers.size(); i++)
         if (core_answers[i] == "sat" && ++bad_conflicts <= 5) ADD_FAILURE() << "satisfiable conflict\n" << conflict_scripts[i];
     EXPECT_EQ(bad_conflicts, 0);
-    for (int f = 0; f < FAMILIES; f++) EXPECT_LT(undecided[f] * 100, runs[f] + 100) << family_names[f];
+    ours.check();
     // Both kinds of conflict in family (b): looked for only in the full count.
     if (problems == 160) {
         EXPECT_GT(elimination[NO_INTEGER_POINT], 0u);

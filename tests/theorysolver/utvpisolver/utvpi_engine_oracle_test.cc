@@ -169,14 +169,19 @@ public:
     bool planted = false;
 };
 
+// z3 decides all of these scripts today but for 2 of 1421 (99.9%).
+const OracleBounds kBounds = OracleBounds::decided(0.95);
+
 void run_oracle(const std::vector<Config>& configs, int cases, uint32_t seed0, bool planted) {
     std::vector<OracleQuery> queries;
+    OurAnswers ours(kBounds, "utvpi");
     for (int k = 0; k < cases; k++) {
         const Config& cfg = configs[size_t(k) % configs.size()];
         Problem p(seed0 + uint32_t(k), cfg, planted);
-        run_oracle_steps(p, k, cfg.proof, {}, queries);
+        run_oracle_steps(p, k, cfg.proof, {}, queries, ours);
     }
-    compare_with_z3(queries, "utvpi", 2000);
+    compare_with_z3(queries, "utvpi", kBounds, 2000);
+    ours.check();
 }
 
 std::vector<Config> all_configs(bool proof) {

@@ -81,7 +81,9 @@ void RunSequence(RandomSystem& sys, int num_ops, Tally& tally, std::vector<std::
             ++tally.additions;
             std::vector<const ClConstraint*> all = held;
             all.push_back(cn);
-            if (scripts) scripts->push_back(sys.Smt2(all));
+            const std::string script = sys.Smt2(all);
+            qorv::test::note_case(script);
+            if (scripts) scripts->push_back(script);
             const bool la_feasible = LaFeasible(sys, all);
             ++tally.la_checks;
             try {
@@ -122,6 +124,9 @@ void RunSequence(RandomSystem& sys, int num_ops, Tally& tally, std::vector<std::
     tally.pivots += solver.Statistics().pivots;
 }
 
+// z3 decides all of these scripts today, at the normal and the sanitizer scale.
+const qorv::test::OracleBounds kBounds = qorv::test::OracleBounds::decided(0.95);
+
 TEST(ClSimplexOracle, RandomSequencesAgreeWithExactChecksAndZ3) {
     const int sequences = qorv::test::scaled(2000);
     const int z3_sequences = std::min(sequences, qorv::test::scaled(200));
@@ -141,7 +146,7 @@ TEST(ClSimplexOracle, RandomSequencesAgreeWithExactChecksAndZ3) {
             return;
         }
     }
-    std::vector<std::string> answers = qorv::test::z3_check(scripts, "QF_LRA");
+    std::vector<std::string> answers = qorv::test::z3_check(scripts, kBounds, "QF_LRA");
     ASSERT_EQ(answers.size(), expected.size());
     int disagreements = 0;
     for (size_t i = 0; i < answers.size(); i++)

@@ -1,0 +1,513 @@
+// Random push, pop, group, assert and solve sequences over LIA, LRA, IDL,
+// UTVPI and UF, with 2 to 4 interpolation groups or with interpolation off,
+// under every dual_rail value. At every solve: the answer equals z3's on the
+// formulas still asserted; with interpolation on the answer is never unknown
+// where the same sequence without interpolation answers; a model makes every
+// live formula true (z3); after an unsatisfiable answer the core is
+// unsatisfiable and implied by the live formulas, and for every split of the
+// groups into A and B the interpolant uses only symbols common to the live
+// formulas of A and B, is implied by A and refutes B (z3).
+//
+// Each case runs in a child process under the per-case CPU cap: a crash or a
+// capped case fails the test with the case's steps, and the other cases run
+// on. The child writes its z3 scripts back; they are checked in one batch.
+#include <gmpxx.h>
+
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <functional>
+#include <map>
+#include <random>
+#include <set>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest-spi.h>
+
+#include "api_kit.h"
+#include "arith_itp_kit.h"
+#include "support/child_process.h"
+#include "support/smt2_oracle.h"
+#include "support/smt2_writer.h"
+#include "support/test_scale.h"
+#include "interp/atom_classifier.h"
+#include "proof/inference_rule.h"
+#include "support/proof_leaves.h"
+
+#if defined(__has_include)
+#if __has_include(<sanitizer/lsan_interface.h>) && defined(QORV_SANITIZE)
+#include <sanitizer/lsan_interface.h>
+#define QORV_ORACLE_LSAN 1
+#endif
+#endif
+
+namespace qorv::test {
+namespace {
+namespace QORV_UNITY_ID {
+
+struct Logic {
+    const char* name;
+    qorv_theory theory;
+    qorv_type sort;
+    AtomShape shape;
+    bool uf;
+};
+
+const Logic kLogics[] = {
+    {"QF_LIA", QORV_LIA, QORV_INT, AtomShape::linear, false},
+    {"QF_LRA", QORV_LRA, QORV_REAL, AtomShape::linear, false},
+    {"QF_IDL", QORV_IDL, QORV_INT, AtomShape::difference, false},
+    {"UTVPI", QORV_UTVPI, QORV_INT, AtomShape::utvpi, false},
+    {"QF_UF", QORV_UF, QORV_INT, AtomShape::linear, true},
+};
+const char* const kRails[] = {"off", "cnf", "circuit"};
+
+// What one case sends back to the test: z3 scripts with the answer they
+// must get, failures found in the child, and counters. Each record is a
+// line "kind length length" and the two texts.
+struct Record {
+    char kind;  // 'Z' z3 script, 'F' failure, 'N' a counter
+    std::string a, b;
+};
+
+void emit(char kind, const std::string& a, const std::string& b = "") {
+    std::printf("%c %zu %zu\n", kind, a.size(), b.size());
+    std::fwrite(a.data(), 1, a.size(), stdout);
+    std::fwrite(b.data(), 1, b.size(), stdout);
+}
+
+std::vector<Record> parse_records(const std::string& out, bool* complete) {
+    std::vector<Record> records;
+    size_t pos = 0;
+    *complete = true;
+    while (pos < out.size()) {
+        char kind = 0;
+        size_t la = 0, lb = 0;
+        int used = 0;
+        if (std::sscanf(out.c_str() + pos, "%c %zu %zu\n%n", &kind, &la, &lb, &used) != 3 || used <= 0 ||
+            pos + size_t(used) + la + lb > out.size()) {
+            *complete = false;
+            break;
+        }
+        pos += size_t(used);
+        records.push_back({kind, out.substr(pos, la), out.substr(pos + la, lb)});
+        pos += la + lb;
+    }
+    return records;
+}
+
+// One random case: the vocabulary of each group (two to five shared
+// variables, none or two locals per group, a shared Boolean) and the
+// formulas over it. With few locals a group's formulas on a popped level
+// share symbols with the other groups that its live formulas lack.
+class Sequence {
+public:
+    Sequence(ApiEnv& a, const Logic& logic, int groups, uint32_t seed)
+        : a(a), L(logic), rng(seed), gen(a, rng, logic.sort, 0, "s"), groups(groups) {
+        const int pools = groups == 0 ? 2 : groups;
+        const int nshared = 2 + int(rng() % 4), nlocal = rng() % 2 == 0 ? 0 : 2;
+        for (int i = 0; i < nshared; i++) shared.push_back(var("s" + std::to_string(i), logic.sort));
+        for (int g = 0; g < pools; g++) {
+            locals.emplace_back();
+            for (int i = 0; i < nlocal; i++)
+                locals.back().push_back(var("l" + std::to_string(g) + "_" + std::to_string(i), logic.sort));
+        }
+        flag = var("b", QORV_BOOL);
+        if (logic.uf) {
+            qorv_type args[2] = {logic.sort, logic.sort};
+            f = qorv_declare_uif(a.e, "f", logic.sort, 1, args);
+            g2 = qorv_declare_uif(a.e, "g", logic.sort, 2, args);
+            p = qorv_declare_uif(a.e, "p", QORV_BOOL, 1, args);
+            decls += "(declare-fun f (Int) Int)(declare-fun g (Int Int) Int)(declare-fun p (Int) Bool)\n";
+        }
+    }
+
+    qorv_term var(const std::string& name, qorv_type sort) {
+        decls += "(declare-fun " + name + " () " + (sort == QORV_BOOL ? "Bool" : sort == QORV_INT ? "Int" : "Real") +
+                 ")";
+        qorv_term v = a.var(name.c_str(), sort);
+        if (sort != QORV_BOOL) values.push_back(v);
+        return v;
+    }
+    std::vector<qorv_term> pool(int group) {
+        std::vector<qorv_term> vars = shared;
+        const auto& mine = locals[size_t(group) % locals.size()];
+        vars.insert(vars.end(), mine.begin(), mine.end());
+        return vars;
+    }
+    qorv_term uf_term(const std::vector<qorv_term>& vars) {
+        qorv_term x = vars[rng() % vars.size()];
+        const unsigned r = rng() % 10;
+        if (r < 6) return x;
+        if (r < 9) return qorv_make_uif(a.e, f, &x);
+        qorv_term args[2] = {x, vars[rng() % vars.size()]};
+        return qorv_make_uif(a.e, g2, args);
+    }
+    qorv_term atom(int group) {
+        if (rng() % 12 == 0) return flag;
+        const std::vector<qorv_term> vars = pool(group);
+        if (!L.uf) return gen.atom_over(vars, L.shape);
+        if (rng() % 6 == 0) {
+            qorv_term t = uf_term(vars);
+            return qorv_make_uif(a.e, p, &t);
+        }
+        return a.eq(uf_term(vars), uf_term(vars));
+    }
+    qorv_term clause(int group) {
+        auto literal = [&] {
+            qorv_term t = atom(group);
+            return rng() % 4 == 0 ? a.lnot(t) : t;
+        };
+        qorv_term c = literal();
+        for (unsigned k = rng() % 3 == 0 ? 1 + rng() % 2 : 0; k > 0; k--) c = a.lor(c, literal());
+        return c;
+    }
+
+    ApiEnv& a;
+    const Logic& L;
+    std::mt19937 rng;
+    LinearGen gen;
+    int groups;
+    std::string decls;
+    std::vector<qorv_term> shared;
+    std::vector<std::vector<qorv_term>> locals;
+    std::vector<qorv_term> values;  // the non-Boolean variables
+    qorv_term flag{nullptr};
+    qorv_decl f{nullptr}, g2{nullptr}, p{nullptr};
+};
+
+// The applications in `t` (their values fix a model of UF), each once.
+void applications_of(Term* t, std::set<Term*>& out) {
+    for_each_subterm(t, [&](Term* u) {
+        if (u->get_kind() == Term::TERM_UIF && u->get_arity() > 0) out.insert(u);
+    });
+}
+
+// The refutation of the last search holds a theory lemma with no proof of
+// its own (a lemma of the integer search) that no group holds: a leaf the
+// interpolator can place only when its vocabulary is one side's.
+bool refutation_has_unproved_lemma(ApiEnv& a) {
+    const interp::AtomClassifier& k = *a.env().classifier;
+    bool found = false;
+    for_each_proof_leaf(a.env().solver->unsat_proof, [&](proof::InferenceRule* r) {
+        auto* hyp = dynamic_cast<proof::ClauseHypRule*>(r);
+        if (hyp == nullptr || !hyp->clause->theory()) return;
+        bool held = false;
+        for (const auto& clauses : k.group_clauses) held = held || clauses.count(hyp->clause) != 0;
+        found = found || !held;
+    });
+    return found;
+}
+
+std::string conjunction_text(Smt2Dag& dag, const std::vector<qorv_term>& parts) {
+    std::string out;
+    for (qorv_term t : parts) out += "(assert " + dag.name(T(t)) + ")";
+    return out;
+}
+
+// The body of one case (in the child): the steps, our answers and the
+// checks that need no z3; z3 scripts are emitted.
+void run_case(const Logic& L, const char* rail, int groups, int steps, uint32_t seed) {
+    ApiEnv a;
+    qorv_add_theory(a.e, L.theory);
+    qorv_set_option(a.e, "dual_rail", rail);
+    const bool itp = groups > 0;
+    if (itp && qorv_init_interpolation(a.e) != 0) return emit('F', "qorv_init_interpolation refused");
+    Sequence seq(a, L, groups, seed);
+    // The same steps without interpolation, over the same terms.
+    ApiEnv plain(qorv_create_shared_env(a.e));
+    qorv_add_theory(plain.e, L.theory);
+    qorv_set_option(plain.e, "dual_rail", rail);
+
+    std::vector<std::vector<std::pair<int, qorv_term>>> levels(1);
+    int group = 0;
+    std::string trace = std::string(L.name) + " dual_rail=" + rail + " groups " + std::to_string(groups) + ":";
+    auto fail = [&](const std::string& what) { emit('F', what + "\n  steps:" + trace); };
+    for (int step = 0; step <= steps; step++) {
+        const unsigned r = step == steps ? 99 : seq.rng() % 100;
+        if (r < 12) {
+            qorv_push_backtrack_point(a.e);
+            if (itp) qorv_push_backtrack_point(plain.e);
+            levels.emplace_back();
+            trace += "\n  push";
+        } else if (r < 22) {
+            if (levels.size() == 1) continue;
+            qorv_pop_backtrack_point(a.e);
+            if (itp) qorv_pop_backtrack_point(plain.e);
+            levels.pop_back();
+            trace += "\n  pop";
+        } else if (r < 34 && itp) {
+            group = int(seq.rng() % unsigned(groups));
+            qorv_set_itp_group(a.e, group);
+            trace += "\n  group " + std::to_string(group);
+        } else if (r < 82) {
+            qorv_term c = seq.clause(itp ? group : int(seq.rng() % 2));
+            if (a.assert_(c) != 0 || (itp && plain.assert_(c) != 0)) return fail("assertion refused: " + repr(c));
+            levels.back().push_back({group, c});
+            trace += "\n  assert " + repr(c);
+        } else {
+            const int ours = a.solve();
+            const int reference = itp ? plain.solve() : ours;
+            trace += "\n  solve " + std::to_string(ours);
+            emit('N', ours == QORV_SAT ? "sat" : ours == QORV_UNSAT ? "unsat" : "unknown");
+            emit('N', itp ? "solves with groups" : "solves without groups");
+            std::vector<qorv_term> live;
+            for (const auto& level : levels)
+                for (const auto& entry : level) live.push_back(entry.second);
+            Smt2Dag dag;
+            const std::string formulas = conjunction_text(dag, live);
+            if (ours == QORV_UNKNOWN) {
+                // Only the integer search may give up, and then without
+                // interpolation too.
+                if (reference != QORV_UNKNOWN || L.theory != QORV_LIA)
+                    fail("unknown where interpolation off answers " + std::to_string(reference));
+                else
+                    emit('N', "unknown integer search");
+                continue;
+            }
+            if (reference != QORV_UNKNOWN && reference != ours)
+                fail("interpolation off answers " + std::to_string(reference));
+            const std::string expect = ours == QORV_SAT ? "sat" : "unsat";
+            emit('Z', seq.decls + "\n" + dag.text + formulas + "\n", expect + " the answer\n  steps:" + trace);
+            if (ours == QORV_SAT) {
+                // The model: the variables' values and, over UF, those of the
+                // applications of the live formulas.
+                std::set<Term*> fixed{T(seq.flag)};
+                for (qorv_term v : seq.values) fixed.insert(T(v));
+                if (L.uf)
+                    for (qorv_term t : live) applications_of(T(t), fixed);
+                Smt2Dag mdag;
+                std::string model;
+                for (Term* t : fixed) {
+                    qorv_term v = qorv_get_model_value(a.e, handle_of(a.e, t));
+                    if (v.repr == nullptr) continue;  // unconstrained
+                    model += "(assert (= " + mdag.name(t) + " " + mdag.name(T(v)) + "))";
+                }
+                const std::string mformulas = conjunction_text(mdag, live);
+                emit('Z', seq.decls + "\n" + mdag.text + mformulas + model + "\n", "sat the model\n  steps:" + trace);
+                continue;
+            }
+            if (!itp) continue;
+            // The core (none when a formula is the constant false: no
+            // search ran).
+            bool constant_false = false;
+            for (qorv_term t : live) constant_false = constant_false || qorv_term_is_false(t);
+            qorv_term core = qorv_get_unsat_core(a.e);
+            if (constant_false) {
+                if (core.repr != nullptr) fail("a core without a search: " + repr(core));
+            } else if (core.repr == nullptr) {
+                fail("no unsat core");
+            } else {
+                Smt2Dag cdag;
+                const std::string c = cdag.name(T(core));
+                const std::string cformulas = conjunction_text(cdag, live);
+                emit('Z', seq.decls + "\n" + cdag.text + "(assert " + c + ")\n",
+                     "unsat the core is satisfiable: " + repr(core) + "\n  steps:" + trace);
+                emit('Z', seq.decls + "\n" + cdag.text + cformulas + "(assert (not " + c + "))\n",
+                     "unsat the live formulas do not imply the core: " + repr(core) + "\n  steps:" + trace);
+                emit('N', "core");
+            }
+            // Every split of the groups.
+            Formula* fm = a.env().formula;
+            for (int mask = 0; mask < (1 << groups); mask++) {
+                std::vector<int> named;
+                std::vector<Term*> sides[2];
+                for (int g = 0; g < groups; g++)
+                    if (mask & (1 << g)) named.push_back(g);
+                for (const auto& level : levels)
+                    for (const auto& [g, t] : level) sides[(mask >> g) & 1 ? 0 : 1].push_back(T(t));
+                qorv_term i = qorv_get_interpolant(a.e, named.data(), int(named.size()));
+                const std::string tag = "mask " + std::to_string(mask);
+                if (i.repr == nullptr) {
+                    // The integer solver gives its lemmas no proofs (a known
+                    // gap, counted); anywhere else a missing interpolant fails.
+                    if (L.theory == QORV_LIA && refutation_has_unproved_lemma(a))
+                        emit('N', "no interpolant: integer lemma without proof");
+                    else
+                        fail("no interpolant, " + tag);
+                    continue;
+                }
+                Term* A = sides[0].empty() ? fm->make_true() : fm->make_and(sides[0]);
+                Term* B = sides[1].empty() ? fm->make_true() : fm->make_and(sides[1]);
+                for (const Symbol* s : uncommon_symbols(A, B, T(i)))
+                    fail(std::string(s->get_name()) + " is not common in " + repr(i) + ", " + tag);
+                const auto scripts = interpolant_scripts(seq.decls + "\n", A, B, T(i));
+                emit('Z', scripts.first, "unsat A does not imply " + repr(i) + ", " + tag + "\n  steps:" + trace);
+                emit('Z', scripts.second, "unsat B is consistent with " + repr(i) + ", " + tag + "\n  steps:" + trace);
+                emit('N', "interpolant");
+            }
+        }
+    }
+}
+
+struct Totals {
+    std::map<std::string, int> counts;
+    std::vector<std::string> scripts, expected, what;
+    int failures = 0;
+    void fail(const std::string& msg) {
+        if (failures++ < 8) ADD_FAILURE() << msg;
+    }
+};
+
+// Runs body(k) for the cases k = 0 .. cases - 1, each in a child process
+// under the per-case CPU cap (case index first + k), and takes in the
+// records it writes; where(k) names case k in failures.
+void run_cases(int first, int cases, const std::function<void(int)>& body,
+               const std::function<std::string(int)>& where, Totals& totals) {
+    for (int k = 0; k < cases; k++) {
+        if (!begin_case(first + k)) continue;
+        const ChildResult r = run_in_child(
+            [&] {
+#ifdef QORV_ORACLE_LSAN
+                __lsan_enable();
+#endif
+                body(k);
+                std::fflush(stdout);
+#ifdef QORV_ORACLE_LSAN
+                // Leaks of the case fail it as they would in-process.
+                if (__lsan_do_recoverable_leak_check() != 0) emit('F', "leaks (see the sanitizer's report)");
+#endif
+                std::fflush(stdout);
+            },
+            case_cpu_seconds());
+        bool complete = false;
+        const std::vector<Record> records = parse_records(r.out, &complete);
+        if (!r.exited || r.status != 0 || !complete) {
+            std::string why = r.capped ? "ran past its CPU cap"
+                              : r.exited ? "exited with status " + std::to_string(r.status)
+                                         : "ended by signal " + std::to_string(r.signal);
+            if (!complete) why += ", its records cut off";
+            totals.fail(where(k) + ": the case " + why + "\n" +
+                        r.err.substr(r.err.size() > 4000 ? r.err.size() - 4000 : 0));
+            totals.counts[r.capped ? "capped" : "crashed"]++;
+        }
+        for (const Record& rec : records) {
+            if (rec.kind == 'N') {
+                totals.counts[rec.a]++;
+            } else if (rec.kind == 'F') {
+                totals.fail(where(k) + ": " + rec.a);
+            } else if (rec.kind == 'Z') {
+                const size_t blank = rec.b.find(' ');
+                totals.scripts.push_back(rec.a);
+                totals.expected.push_back(rec.b.substr(0, blank));
+                totals.what.push_back(where(k) + ": " + rec.b.substr(blank + 1));
+            }
+        }
+    }
+}
+
+// z3 on every script of the run: each must get its expected answer; a
+// floor of decided scripts keeps a silent oracle from passing.
+void z3_confirms(Totals& totals, const char* logic) {
+    Z3Report report;
+    const std::vector<std::string> answers = z3_check(totals.scripts, z3_options("ALL", 0, &report));
+    ASSERT_EQ(answers.size(), totals.scripts.size());
+    for (size_t i = 0; i < answers.size(); i++)
+        if (!agrees(totals.expected[i], answers[i]))
+            totals.fail(totals.what[i] + "\n(z3: " + answers[i] + ")");
+    std::string counts;
+    for (const auto& [key, n] : totals.counts) counts += ", " + key + " " + std::to_string(n);
+    std::printf("%s interpolation sequences: %zu z3 scripts, %d decided%s, %d failures\n", logic,
+                totals.scripts.size(), report.decided, counts.c_str(), totals.failures);
+    EXPECT_GE(double(report.decided), 0.95 * double(totals.scripts.size())) << "z3 decided too few scripts";
+    EXPECT_GT(totals.counts["unsat"], 0);
+    EXPECT_GT(totals.counts["interpolant"], 0);
+    EXPECT_EQ(totals.failures, 0);
+}
+
+constexpr int kSteps = 60;
+
+void run_logic(int logic, uint32_t seed) {
+    if (!have_program("z3")) GTEST_SKIP() << "z3 not installed";
+    const Logic& L = kLogics[logic];
+    Totals totals;
+    for (int rail = 0; rail < 3; rail++) {
+        const std::map<std::string, int> before = totals.counts;
+        auto groups = [](int k) { return k % 4 == 3 ? 0 : 2 + k % 4; };  // 2, 3, 4, none
+        auto case_seed = [&](int k) { return seed + 1000u * uint32_t(rail) + uint32_t(k); };
+        run_cases(
+            rail * 100000, scaled(16), [&](int k) { run_case(L, kRails[rail], groups(k), kSteps, case_seed(k)); },
+            [&](int k) {
+                return std::string(L.name) + " dual_rail=" + kRails[rail] + " case " + std::to_string(k) +
+                       " (QORV_ITP_CASE=\"" + std::to_string(logic) + " " + std::to_string(rail) + " " +
+                       std::to_string(groups(k)) + " " + std::to_string(case_seed(k)) + "\")";
+            },
+            totals);
+        // The counts of this dual_rail value.
+        std::string counts;
+        for (const auto& [key, n] : totals.counts) {
+            auto it = before.find(key);
+            counts += ", " + key + " " + std::to_string(n - (it == before.end() ? 0 : it->second));
+        }
+        std::printf("%s dual_rail=%s%s\n", L.name, kRails[rail], counts.c_str());
+    }
+    end_cases();
+    // The integer search may give up (a known bound of the LIA solver),
+    // with and without interpolation alike; nowhere else.
+    const int solves = totals.counts["sat"] + totals.counts["unsat"] + totals.counts["unknown"];
+    EXPECT_LE(totals.counts["unknown integer search"] * 50, solves) << "more than 2% unknown";
+    // Likewise the interpolants that meet a lemma of the integer search
+    // (measured: 3.1% at the CI count, 1.8% at ten times it).
+    const int asked = totals.counts["interpolant"] + totals.counts["no interpolant: integer lemma without proof"];
+    EXPECT_LE(totals.counts["no interpolant: integer lemma without proof"] * 20, asked)
+        << "more than 5% of the interpolants missing";
+    z3_confirms(totals, L.name);
+}
+
+// One case in this process, to follow it in a debugger:
+// QORV_ITP_CASE="logic-index rail-index groups seed" (as a failure names it).
+TEST(InterpolationSequenceOracle, DISABLED_OneCase) {
+    int logic = 0, rail = 0, groups = 0;
+    unsigned seed = 0;
+    const char* spec = std::getenv("QORV_ITP_CASE");
+    ASSERT_TRUE(spec != nullptr && std::sscanf(spec, "%d %d %d %u", &logic, &rail, &groups, &seed) == 4);
+    if (const char* v = std::getenv("QORV_ITP_VERBOSE")) the_logger().verbosity = std::atoi(v);
+    run_case(kLogics[logic], kRails[rail], groups, kSteps, seed);
+}
+
+// A case that crashes or is cut off fails the test with its name, and the
+// cases after it still run (under the sanitizers the crash is an exit).
+TEST(InterpolationSequenceOracle, CrashingCasesFailTheTest) {
+    Totals totals;
+    EXPECT_NONFATAL_FAILURE(run_cases(
+                                900000, 3,
+                                [](int k) {
+                                    emit('N', "ran");
+                                    std::fflush(stdout);
+                                    if (k == 1) std::raise(SIGSEGV);
+                                },
+                                [](int k) { return "case " + std::to_string(k); }, totals),
+                            "case 1: the case ");
+    end_cases();
+    EXPECT_EQ(totals.counts["ran"], 3);
+    EXPECT_EQ(totals.counts["crashed"], 1);
+    EXPECT_EQ(totals.failures, 1);
+}
+
+// Under the sanitizers a case that leaks fails the test as it would
+// in-process.
+TEST(InterpolationSequenceOracle, LeakingCasesFailUnderTheSanitizers) {
+    if (!sanitized()) GTEST_SKIP() << "leaks are checked under the sanitizers";
+    Totals totals;
+    EXPECT_NONFATAL_FAILURE(run_cases(
+                                910000, 1,
+                                [](int) {
+                                    int* volatile lost = new int[4];
+                                    lost[0] = 1;
+                                    lost = nullptr;
+                                },
+                                [](int k) { return "case " + std::to_string(k); }, totals),
+                            "case 0: leaks");
+    end_cases();
+}
+
+TEST(InterpolationSequenceOracle, Lia) { run_logic(0, 6701); }
+TEST(InterpolationSequenceOracle, Lra) { run_logic(1, 6702); }
+TEST(InterpolationSequenceOracle, Idl) { run_logic(2, 6703); }
+TEST(InterpolationSequenceOracle, Utvpi) { run_logic(3, 6704); }
+TEST(InterpolationSequenceOracle, Uf) { run_logic(4, 6705); }
+
+}  // namespace QORV_UNITY_ID
+}  // namespace
+}  // namespace qorv::test

@@ -1,0 +1,62 @@
+#include "support/oracle_bounds.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+
+namespace qorv::test {
+
+const char* unknown_reason_name(Unknown why) {
+    switch (why) {
+    case Unknown::combination_rule:
+        return "the rule without a combination mode (shared terms, model failed the check)";
+    case Unknown::combination_no_model:
+        return "the rule without a combination mode (shared terms, no model)";
+    case Unknown::integer_budget:
+        return "the integer search budget";
+    case Unknown::integer_relaxation:
+        return "integer variables under a real solver";
+    case Unknown::bv_applications:
+        return "bit-vector atoms over applications without Ackermann expansion";
+    case Unknown::unexplained:
+        break;
+    }
+    return "no known reason";
+}
+
+OurAnswers::OurAnswers(const OracleBounds& bounds, std::string what) : bounds_(bounds), what_(std::move(what)) {}
+
+void OurAnswers::count(int answer, Unknown why) {
+    if (answer < 0) unknown(why);
+    else decided();
+}
+
+void OurAnswers::unknown(Unknown why) {
+    answers_++;
+    unknown_[int(why)]++;
+}
+
+int OurAnswers::unknowns() const {
+    int n = 0;
+    for (int u : unknown_) n += u;
+    return n;
+}
+
+bool OurAnswers::check() const {
+    std::printf("[ our answers ] %s: %d answers, %d unknown", what_.c_str(), answers_, unknowns());
+    for (int r = 0; r < kUnknownReasons; r++)
+        if (unknown_[r] > 0) std::printf("; %d by %s", unknown_[r], unknown_reason_name(Unknown(r)));
+    std::printf("\n");
+    bool within = true;
+    for (int r = 0; r < kUnknownReasons; r++) {
+        const double bound = bounds_.unknown[r];
+        if (unknown_[r] == 0 || unknown_[r] <= bound * answers_) continue;
+        within = false;
+        ADD_FAILURE() << what_ << ": " << unknown_[r] << " of " << answers_ << " answers of ours are unknown by "
+                      << unknown_reason_name(Unknown(r)) << ", above this test's bound of " << bound * 100
+                      << "% (" << int(bound * answers_) << ")";
+    }
+    return within;
+}
+
+}  // namespace qorv::test

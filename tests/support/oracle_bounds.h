@@ -1,0 +1,90 @@
+// What an oracle test states about its run, in one place beside the test:
+// the share of its scripts z3 must decide, and how many of our own answers
+// may be unknown, by reason. z3_check (smt2_oracle.h) fails the test below
+// the floor and says which kind of verdict took the rest; OurAnswers fails
+// it when our unknowns of one reason pass their bound.
+//
+//     // Measured: z3 decides every script; laz gives up on about 0.3%.
+//     const OracleBounds kBounds = OracleBounds::decided(0.95).allow(Unknown::integer_budget, 0.02);
+//     OurAnswers ours(kBounds, "QF_LIA");
+//     for (...) { ... ours.count(answer, Unknown::integer_budget); ... }
+//     const std::vector<std::string> z3 = z3_check(scripts, kBounds, "QF_LIA", 5000);
+//     ... compare ...
+//     ours.check();
+//
+// Set the floor from what today's runs decide (every scale the test runs at)
+// and from z3's work budget, never from time: below it z3 decides too little
+// for the test to mean anything. A bound of 0 (the default) is for settings
+// where our solver is complete.
+#pragma once
+
+#include <string>
+
+namespace qorv::test {
+
+// Why one of our own answers is unknown.
+enum class Unknown {
+    // No theory combination chosen, terms shared between EUF and another
+    // theory, and the model failed the check.
+    combination_rule,
+    // The same, where the theories' values could not be completed into a
+    // model at all.
+    combination_no_model,
+    // The integer search ran out of its budget.
+    integer_budget,
+    // Integer-sorted variables under a real solver ("la", which does not
+    // branch): a relaxation with no integral model is left undecided.
+    integer_relaxation,
+    // EUF with bit-vectors without Ackermann expansion: "bv" takes no atom
+    // that holds an application.
+    bv_applications,
+    // None of the known reasons: always a failure.
+    unexplained,
+};
+constexpr int kUnknownReasons = 6;
+const char* unknown_reason_name(Unknown why);
+
+struct OracleBounds {
+    // The fraction of each z3_check's scripts that z3 must decide.
+    double z3_decided = 1;
+    // Per reason: the fraction of our answers that may be unknown for it
+    // (unexplained stays 0).
+    double unknown[kUnknownReasons] = {0, 0, 0, 0, 0, 0};
+
+    static constexpr OracleBounds decided(double fraction) {
+        OracleBounds b;
+        b.z3_decided = fraction;
+        return b;
+    }
+    // The same bounds, with up to `fraction` of our answers unknown for `why`.
+    constexpr OracleBounds allow(Unknown why, double fraction) const {
+        OracleBounds b = *this;
+        if (why != Unknown::unexplained) b.unknown[int(why)] = fraction;
+        return b;
+    }
+};
+
+// Our own answers in an oracle test, the unknown ones by reason. Count every
+// answer (decided ones too: the bounds are fractions of all of them).
+class OurAnswers {
+public:
+    explicit OurAnswers(const OracleBounds& bounds, std::string what = "our answers");
+    // An answer of qorv_solve's kind: negative is unknown, for `why`.
+    void count(int answer, Unknown why = Unknown::unexplained);
+    void decided() { answers_++; }
+    void unknown(Unknown why = Unknown::unexplained);
+    int answers() const { return answers_; }
+    int unknowns() const;
+    int unknowns(Unknown why) const { return unknown_[int(why)]; }
+    // Prints the counts; a gtest failure for each reason above its bound
+    // (naming the reason, the count and the bound). True when within them.
+    bool check() const;
+
+private:
+    OracleBounds bounds_;
+    std::string what_;
+    int answers_ = 0;
+    int unknown_[kUnknownReasons] = {0, 0, 0, 0, 0, 0};
+};
+
+}  // namespace qorv::test
