@@ -459,8 +459,8 @@ void run_logic(int logic, uint32_t seed) {
 TEST(InterpolationSequenceOracle, DISABLED_OneCase) {
     int logic = 0, rail = 0, groups = 0;
     unsigned seed = 0;
-    const char* spec = std::getenv("QORV_ITP_CASE");
-    ASSERT_TRUE(spec != nullptr && std::sscanf(spec, "%d %d %d %u", &logic, &rail, &groups, &seed) == 4);
+    const char* case_text = std::getenv("QORV_ITP_CASE");
+    ASSERT_TRUE(case_text != nullptr && std::sscanf(case_text, "%d %d %d %u", &logic, &rail, &groups, &seed) == 4);
     if (const char* v = std::getenv("QORV_ITP_VERBOSE")) the_logger().verbosity = std::atoi(v);
     run_case(kLogics[logic], kRails[rail], groups, kSteps, seed);
 }
