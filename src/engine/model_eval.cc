@@ -36,7 +36,10 @@ mpz_class ev_urem(const mpz_class& a, const mpz_class& b) { return b == 0 ? a : 
 
 }  // namespace
 
-bool ModelEvaluator::is_value(const Term* t) { return t->is_boolean_constant() || t->is_number(); }
+bool ModelEvaluator::is_value(const Term* t) {
+    // An unsigned leaf (the bounds of a bit selection) is its own value.
+    return t->is_boolean_constant() || t->is_number() || t->get_kind() == Term::TERM_UNSIGNED;
+}
 
 Term* ModelEvaluator::default_value(const SimpleDataType& sort) {
     if (sort.is_boolean()) return formula->make_false();

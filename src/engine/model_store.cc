@@ -382,7 +382,7 @@ void ModelStore::extend_to_full_model(const std::vector<Term*>& bool_model) {
             if (w->is_number()) value = w;
         }
         if (value == nullptr) {
-            if (r2->is_number() || r2->get_kind() == Term::TERM_TRUE) continue;
+            if (r2->is_number() || r2->get_kind() == Term::TERM_TRUE || r2->get_kind() == Term::TERM_UNSIGNED) continue;
             // cur only grows, so the values taken here need not join `used`.
             // A word takes a word of its width: the next one not in use,
             // or 0 once the width has none left.

@@ -152,39 +152,104 @@ private:
 
     // Sides that are all plain (if-then-else branches counted as sides):
     // both solvers hold the equality, which joins the sides' classes.
-    // Otherwise the sides are the theory's terms.
+    // Otherwise the sides are the theory's terms. An if-then-else side is
+    // judged and joined once per walk, however many equalities share it.
     void equality(Term* t) {
-        sides.clear();
-        for (unsigned i = 0; i < t->get_arity(); i++) sides.push_back(t->get_child(i));
         bool all_plain = true;
-        for (size_t i = 0; i < sides.size(); i++) {
-            Term* s = sides[i];
-            if (s->get_kind() == Term::TERM_ITE) {
-                push(s->get_child(0), SKELETON);
-                sides[i] = s->get_child(1);
-                sides.push_back(s->get_child(2));
-                i--;
-                continue;
-            }
-            all_plain = all_plain && plain(s);
+        for (unsigned i = 0; i < t->get_arity(); i++) {
+            Term* s = t->get_child(i);
+            all_plain = all_plain && (s->get_kind() == Term::TERM_ITE ? ite_plain(s) : plain(s));
         }
         const SimpleDataType sort = t->get_child(0)->get_output_type();
         out.words = out.words || sort.is_word();
         if (!all_plain) {
             const Context c = sort.is_word() ? WORD : sort.is_integer() || sort.is_real() ? ARITH : EUF;
-            for (Term* s : sides) push(s, c);
+            push_children(t, c);
             return;
         }
         int first = -1;
-        for (Term* s : sides) {
-            if (s->get_kind() == Term::TERM_NUMBER) continue;
-            if (s->get_kind() == Term::TERM_UIF) application(s, 0);
-            const int r = find(leaf(s));
+        for (unsigned i = 0; i < t->get_arity(); i++) {
+            Term* s = t->get_child(i);
+            const int r = s->get_kind() == Term::TERM_ITE ? join_ite(s) : join_plain(s);
+            if (r < 0) continue;
             if (first < 0)
-                first = r;
+                first = find(r);
             else
-                parent[size_t(r)] = first;
+                parent[size_t(find(r))] = first;
         }
+    }
+
+    // Whether every branch leaf of an if-then-else tree is plain; its
+    // conditions go to the skeleton. Memoised per node (iterative).
+    bool ite_plain(Term* root) {
+        ite_stack.assign(1, root);
+        while (!ite_stack.empty()) {
+            Term* t = ite_stack.back();
+            if (ite_state[t] != 0) {
+                ite_stack.pop_back();
+                continue;
+            }
+            bool ready = true;
+            for (unsigned i = 1; i <= 2; i++) {
+                Term* b = t->get_child(i);
+                if (b->get_kind() == Term::TERM_ITE && ite_state[b] == 0) {
+                    ite_stack.push_back(b);
+                    ready = false;
+                }
+            }
+            if (!ready) continue;
+            ite_stack.pop_back();
+            push(t->get_child(0), SKELETON);
+            bool ok = true;
+            for (unsigned i = 1; i <= 2; i++) {
+                Term* b = t->get_child(i);
+                ok = ok && (b->get_kind() == Term::TERM_ITE ? ite_state[b] == ITE_PLAIN : plain(b));
+            }
+            ite_state[t] = ok ? ITE_PLAIN : ITE_MIXED;
+        }
+        return ite_state[root] == ITE_PLAIN;
+    }
+
+    // A plain side's class (-1 for a number).
+    int join_plain(Term* s) {
+        if (s->get_kind() == Term::TERM_NUMBER) return -1;
+        if (s->get_kind() == Term::TERM_UIF) application(s, 0);
+        return leaf(s);
+    }
+
+    // Joins the plain leaves of an all-plain if-then-else tree into one
+    // class, once per node; its class (-1 when every leaf is a number).
+    int join_ite(Term* root) {
+        ite_stack.assign(1, root);
+        while (!ite_stack.empty()) {
+            Term* t = ite_stack.back();
+            if (ite_class.find(t) != nullptr) {
+                ite_stack.pop_back();
+                continue;
+            }
+            bool ready = true;
+            for (unsigned i = 1; i <= 2; i++) {
+                Term* b = t->get_child(i);
+                if (b->get_kind() == Term::TERM_ITE && ite_class.find(b) == nullptr) {
+                    ite_stack.push_back(b);
+                    ready = false;
+                }
+            }
+            if (!ready) continue;
+            ite_stack.pop_back();
+            int joined = -1;
+            for (unsigned i = 1; i <= 2; i++) {
+                Term* b = t->get_child(i);
+                const int r = b->get_kind() == Term::TERM_ITE ? *ite_class.find(b) : join_plain(b);
+                if (r < 0) continue;
+                if (joined < 0)
+                    joined = find(r);
+                else
+                    parent[size_t(find(r))] = joined;
+            }
+            ite_class[t] = joined;
+        }
+        return *ite_class.find(root);
     }
 
     void theory_term(Term* t, uint32_t k, Context c) {
@@ -226,7 +291,12 @@ private:
     TermMap<uint8_t> visited;
     std::vector<int> parent;  // union-find over out.roles
     std::vector<std::pair<Term*, Context>> stack;
-    std::vector<Term*> sides;
+    // Per if-then-else node of an equality side: whether its leaves are all
+    // plain, and the class its leaves were joined into.
+    enum IteState : uint8_t { ITE_PLAIN = 1, ITE_MIXED = 2 };
+    TermMap<uint8_t> ite_state;
+    TermMap<int> ite_class;
+    std::vector<Term*> ite_stack;
 };
 
 TheoryFootprint::TheoryFootprint(const std::vector<Term*>& roots) { FootprintWalker(*this).run(roots); }

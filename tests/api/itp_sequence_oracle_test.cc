@@ -401,7 +401,7 @@ void run_cases(int first, int cases, const std::function<void(int)>& body,
 // floor of decided scripts keeps a silent oracle from passing.
 void z3_confirms(Totals& totals, const char* logic) {
     Z3Report report;
-    const std::vector<std::string> answers = z3_check(totals.scripts, z3_options("ALL", 0, &report));
+    const std::vector<std::string> answers = z3_check(totals.scripts, OracleBounds::decided(0.95), z3_options("ALL", 0, &report));
     ASSERT_EQ(answers.size(), totals.scripts.size());
     for (size_t i = 0; i < answers.size(); i++)
         if (!agrees(totals.expected[i], answers[i]))
@@ -410,7 +410,6 @@ void z3_confirms(Totals& totals, const char* logic) {
     for (const auto& [key, n] : totals.counts) counts += ", " + key + " " + std::to_string(n);
     std::printf("%s interpolation sequences: %zu z3 scripts, %d decided%s, %d failures\n", logic,
                 totals.scripts.size(), report.decided, counts.c_str(), totals.failures);
-    EXPECT_GE(double(report.decided), 0.95 * double(totals.scripts.size())) << "z3 decided too few scripts";
     EXPECT_GT(totals.counts["unsat"], 0);
     EXPECT_GT(totals.counts["interpolant"], 0);
     EXPECT_EQ(totals.failures, 0);

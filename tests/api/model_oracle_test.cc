@@ -189,15 +189,33 @@ private:
 
 struct ModeTally {
     int solves = 0, sat = 0, unsat = 0, disagreements = 0, falsifying = 0, holes = 0;
-    std::map<std::string, int> unknown;  // by reason
 };
 
-// Why a solve answered unknown, from its log line.
-std::string unknown_reason(const std::string& log) {
-    if (log.find("terms shared between EUF") != std::string::npos) return "shared terms, no combination";
-    if (log.find("no theory of the environment") != std::string::npos) return "operators of no theory";
-    if (log.find("no model") != std::string::npos) return "no model";
-    return "undecided theory check";
+// The known reasons for an unknown answer of a setting ("QF_UFLIA dtc"):
+// mode 0's rule (each such answer is checked below), and where its values
+// could not be completed into a model at all (unsatisfiable formulas that
+// fool the search, a few in a hundred); an integer search that gives up (a
+// few in a hundred); and, for EUF with bit-vectors without Ackermann
+// expansion, the bit-vector solver, which takes no atom that holds an
+// application. Any other unknown is a fault.
+OracleBounds setting_bounds(const std::string& setting) {
+    OracleBounds b = OracleBounds::decided(0.95);
+    if (setting.find(" none") != std::string::npos)
+        b = b.allow(Unknown::combination_rule, 1).allow(Unknown::combination_no_model, 0.03);
+    if (setting == "QF_UFBV none" || setting == "QF_UFBV dtc") b = b.allow(Unknown::bv_applications, 1);
+    if (setting.find("LIA") != std::string::npos) b = b.allow(Unknown::integer_budget, 0.02);
+    return b;
+}
+
+// Why a solve of a setting answered unknown, from its log line: an
+// undecided theory check is the bit-vector solver's with EUF, else the
+// integer search's.
+Unknown unknown_reason(const OracleLogic& L, const std::string& log) {
+    if (log.find("terms shared between EUF") != std::string::npos) return Unknown::combination_rule;
+    if (log.find("no theory of the environment") != std::string::npos || log.find("no model") != std::string::npos)
+        return Unknown::unexplained;
+    if (L.theory == Theory::BV && L.functions) return Unknown::bv_applications;
+    return L.theory == Theory::LIA ? Unknown::integer_budget : Unknown::unexplained;
 }
 
 class ModelOracle {
@@ -235,29 +253,32 @@ public:
                 std::string log;
                 const int answer = solve_logged(a.e, &log);
                 query.answers.push_back(answer);
-                ModeTally& t = tally[std::string(L.name) + " " + kCombinationNames[m]];
+                const std::string setting = std::string(L.name) + " " + kCombinationNames[m];
+                ModeTally& t = tally[setting];
+                OurAnswers& ours = answers.try_emplace(setting, setting_bounds(setting), setting).first->second;
+                if (answer != QORV_UNKNOWN) ours.decided();
                 t.solves++;
                 t.sat += answer == QORV_SAT;
                 t.unsat += answer == QORV_UNSAT;
                 if (answer == QORV_UNSAT) continue;
                 ApiModelCheck check(a.e);
                 if (answer == QORV_UNKNOWN) {
-                    const std::string why = unknown_reason(log);
+                    const Unknown why = unknown_reason(L, log);
                     // Without a combination mode the answer stays open only
                     // where the model read through the API is no model: it
                     // makes the formula false, or the theories' values could
                     // not be completed into one (no values at all).
-                    if (why == "shared terms, no combination") {
+                    if (why == Unknown::combination_rule) {
                         if (qorv_get_model_value(a.e, gen.roots[0]).repr == nullptr && log.find("no model") != std::string::npos)
-                            t.unknown["no model, no combination"]++;
+                            ours.unknown(Unknown::combination_no_model);
                         else if (check.holds(all) || !check.problems().empty())
                             ADD_FAILURE() << L.name << " none: unknown, but the API's values make the formula true "
                                           << "or have holes\n" << check.report() << query.script;
                         else
-                            t.unknown[why]++;
+                            ours.unknown(why);
                         continue;
                     }
-                    t.unknown[why]++;
+                    ours.unknown(why);
                     continue;
                 }
                 const bool holds = check.holds(all);
@@ -277,15 +298,13 @@ public:
         }
     }
 
-    // `percent_allowed(setting, reason)`: the unknown answers of a setting
-    // ("QF_UFLIA dtc") allowed for a reason, in percent of its solves.
-    template <class Bound>
-    void check(double decided_floor, Bound percent_allowed) {
+    // z3 decides every script today.
+    void check() {
         end_cases();
         std::vector<std::string> scripts;
         for (const Query& q : queries) scripts.push_back(q.script);
-        Z3Report report;
-        const std::vector<std::string> expected = z3_check(scripts, z3_options("ALL", 10000 * kZ3RlimitPerMs, &report));
+        const std::vector<std::string> expected =
+            z3_check(scripts, OracleBounds::decided(0.95), z3_options("ALL", 10000 * kZ3RlimitPerMs));
         ASSERT_EQ(expected.size(), queries.size());
         for (size_t i = 0; i < queries.size(); i++) {
             for (int m = 0; m < 3; m++) {
@@ -299,20 +318,11 @@ public:
                 }
             }
         }
-        std::printf("z3 decided %d of %d scripts\n", report.decided, report.scripts);
-        EXPECT_GE(report.decided, int(decided_floor * report.scripts))
-            << "z3 left too many scripts undecided: " << report.unknown << " out of budget, " << report.gave_up
-            << " given up, " << report.watchdog << " ended by the watchdog";
         for (const auto& [name, t] : tally) {
             std::printf("%-13s %4d solves: %4d sat %4d unsat, %d disagreements, %d falsifying models, %d models "
-                        "with holes; unknown:",
+                        "with holes\n",
                         name.c_str(), t.solves, t.sat, t.unsat, t.disagreements, t.falsifying, t.holes);
-            for (const auto& [why, n] : t.unknown) std::printf(" %d %s;", n, why.c_str());
-            std::printf("\n");
-            for (const auto& [why, n] : t.unknown) {
-                const int allowed = percent_allowed(name, why) * t.solves / 100;
-                EXPECT_LE(n, allowed) << name << ": " << n << " unknown (" << why << ")";
-            }
+            answers.at(name).check();
         }
     }
 
@@ -324,22 +334,8 @@ private:
     };
     std::vector<Query> queries;
     std::map<std::string, ModeTally> tally;
+    std::map<std::string, OurAnswers> answers;  // by setting
 };
-
-// The known reasons for an unknown answer: mode 0's rule (each such answer
-// is checked above); an integer search that gives up (a few in a hundred);
-// and, for EUF with bit-vectors without Ackermann expansion, the
-// bit-vector solver, which takes no atom that holds an application. Any
-// other unknown is a fault.
-int unknown_percent(const std::string& setting, const std::string& why) {
-    if (why == "shared terms, no combination") return setting.find(" none") != std::string::npos ? 100 : 0;
-    // Unsatisfiable formulas that fool the search without a combination
-    // mode, whose values contradict each other: no model to read.
-    if (why == "no model, no combination") return setting.find(" none") != std::string::npos ? 3 : 0;
-    if (why != "undecided theory check") return 0;
-    if (setting == "QF_UFBV none" || setting == "QF_UFBV dtc") return 100;
-    return setting.find("LIA") != std::string::npos ? 2 : 0;
-}
 
 TEST(ModelOracle, EveryCombinationModeAgainstZ3WithModelsReadThroughTheApi) {
     if (!have_program("z3")) GTEST_SKIP() << "z3 not installed";
@@ -348,7 +344,7 @@ TEST(ModelOracle, EveryCombinationModeAgainstZ3WithModelsReadThroughTheApi) {
     const int formulas = scaled(30);
     for (size_t i = 0; i < sizeof(kOracleLogics) / sizeof(kOracleLogics[0]); i++)
         oracle.run(kOracleLogics[i], formulas, 7100 + 1000 * uint32_t(i), index);
-    oracle.check(0.95, unknown_percent);
+    oracle.check();
 }
 
 }  // namespace QORV_UNITY_ID

@@ -44,7 +44,7 @@ bool solves_with_model(const std::vector<qorv_theory>& theories, int comb, const
     if (got != QORV_SAT) return true;
     ApiModelCheck check(a.e);
     const bool holds = check.holds(f);
-    if (!holds) std::printf("the model falsifies the formula\n");
+    if (!holds) std::printf("the model falsifies the formula\n%s", check.listing().c_str());
     std::printf("%s", check.report().c_str());
     return holds && check.problems().empty();
 }
@@ -88,6 +88,11 @@ TEST(ModelValues, ShrunkCasesInEveryCombinationMode) {
         // expansion had no table entry.
         {{QORV_UF, QORV_WORD}, QORV_COMB_ACK, words, "h(v0 + v1) = v2 & h(v2 ~>> 0d8_1) != h(v0[3:0] :: v1[3:0])",
          QORV_SAT},
+        // A bit selection's bounds took fresh values in the completion, so
+        // the selection did not fold and the table of h was keyed apart
+        // from its argument's value.
+        {{QORV_UF, QORV_WORD}, QORV_COMB_ACK, words,
+         "h(~WORD[8](v0[3:0])) != v0 & v0 != v1 & h(~WORD[8](v0[3:0])) != v1", QORV_SAT},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.text) + " combination " + std::to_string(c.comb));

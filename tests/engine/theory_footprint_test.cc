@@ -138,6 +138,33 @@ TEST(TheoryFootprint, DeepTermGraph) {
     EXPECT_FALSE(fp.in_theory_atom(f.make_variable("x")));
 }
 
+// Equalities over an if-then-else DAG whose branch paths double at each
+// level: each node is judged and joined once, so the walk stays linear in
+// the DAG (expanding the paths never ends). The leaves x and f(w) join z's
+// class, which a comparison constrains; a side that is not plain leaves
+// the leaves to arithmetic.
+TEST(TheoryFootprint, SharedIfThenElseDag) {
+    Formula f;
+    read(f, "x = x");
+    Term* x = f.make_variable("x");
+    Term* w = f.make_variable("w");
+    Term* z = f.make_variable("z");
+    std::vector<Term*> args{w};
+    Term* fw = f.make_UIF("f", args);
+    Term* t = x;
+    for (int i = 0; i < 200; i++) {
+        Term* c = f.make_leq(w, f.make_number(std::to_string(i)));
+        Term* d = f.make_leq(z, f.make_number(std::to_string(i)));
+        t = f.make_ite(c, t, f.make_ite(d, t, fw));
+    }
+    const TheoryFootprint plain({f.make_and(f.make_equal(t, z), f.make_leq(z, f.make_number("3")))});
+    EXPECT_TRUE(plain.shared);
+    EXPECT_FALSE(plain.in_theory_atom(x));
+    const TheoryFootprint mixed({f.make_equal(t, f.make_plus(z, f.make_number("1")))});
+    EXPECT_TRUE(mixed.in_theory_atom(x));
+    EXPECT_TRUE(mixed.in_theory_atom(fw));
+}
+
 }  // namespace QORV_UNITY_ID
 }  // namespace
 }  // namespace qorv
