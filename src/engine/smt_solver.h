@@ -428,6 +428,9 @@ private:
     // Removes the learnt clauses (learnt theory clauses too) that mention a
     // retired atom, except reasons and all-sat blocking clauses.
     void remove_clauses_of_retired_atoms();
+    // Marks live (2 in `held`, by variable) the atoms of permanent theory
+    // lemmas that hold a live atom.
+    void hold_atoms_of_live_lemmas(std::vector<char>& held) const;
     void release_frame(TPStackFrame& f);
     void drop_pending_implications();
     // One progress letter at log level 1.

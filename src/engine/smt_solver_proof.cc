@@ -128,6 +128,7 @@ void SmtSolver::retire_popped_atoms() {
         for (int v : k.group_atoms[g])
             if ((size_t)v < held.size()) held[(size_t)v] |= mark;
     }
+    hold_atoms_of_live_lemmas(held);
     bool any = false, fresh = false;
     for (size_t v = 0; v < held.size(); v++) {
         Term* a = var_to_atom[v];
@@ -145,6 +146,24 @@ void SmtSolver::retire_popped_atoms() {
     else
         retired_atoms.clear();
     if (fresh) remove_clauses_of_retired_atoms();
+}
+
+// A permanent theory lemma over a live atom (the split of an equality into
+// its two halves) keeps its other atoms live: were a half retired, it would
+// never reach the theory solver and the split would not bind the equality.
+void SmtSolver::hold_atoms_of_live_lemmas(std::vector<char>& held) const {
+    const bool dual = options.dual_rail != 0;
+    auto base = [dual](Lit l) { return (size_t)(dual ? var(l) & ~1 : var(l)); };
+    for (const Clause* c : theory_clauses) {
+        if (c->learnt()) continue;
+        bool live = false;
+        for (int i = 0; i < c->size() && !live; i++) live = base((*c)[i]) < held.size() && (held[base((*c)[i])] & 2);
+        if (!live) continue;
+        for (int i = 0; i < c->size(); i++) {
+            const size_t v = base((*c)[i]);
+            for (size_t w = v; w <= v + (dual ? 1 : 0) && w < held.size(); w++) held[w] |= 2;
+        }
+    }
 }
 
 void SmtSolver::remove_clauses_of_retired_atoms() {
