@@ -17,6 +17,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
+#include <iostream>
 #include <map>
 #include <random>
 #include <set>
@@ -463,6 +464,22 @@ TEST(InterpolationSequenceOracle, DISABLED_OneCase) {
     ASSERT_TRUE(case_text != nullptr && std::sscanf(case_text, "%d %d %d %u", &logic, &rail, &groups, &seed) == 4);
     if (const char* v = std::getenv("QORV_ITP_VERBOSE")) the_logger().verbosity = std::atoi(v);
     run_case(kLogics[logic], kRails[rail], groups, kSteps, seed);
+}
+
+// Two cases the oracle found over UTVPI: a half of a live equality's split
+// that only a popped group's formula held must stay in the search, or the
+// theory solver never hears it and builds a model that violates the
+// equality's negation (the model store's repair then had to save it).
+TEST(InterpolationSequenceOracle, SplitHalvesOfALiveEqualityReachTheTheory) {
+    const int32_t verbosity = the_logger().verbosity;
+    the_logger().verbosity = 2;
+    testing::internal::CaptureStdout();
+    run_case(kLogics[3], kRails[0], 4, kSteps, 6814);
+    run_case(kLogics[3], kRails[1], 3, kSteps, 7773);
+    std::cout.flush();
+    const std::string out = testing::internal::GetCapturedStdout();
+    the_logger().verbosity = verbosity;
+    EXPECT_EQ(out.find("disequality violated"), std::string::npos);
 }
 
 // A case that crashes or is cut off fails the test with its name, and the
