@@ -179,34 +179,45 @@ private:
         }
     }
 
-    // Whether every branch leaf of an if-then-else tree is plain; its
-    // conditions go to the skeleton. Memoised per node (iterative).
-    bool ite_plain(Term* root) {
+    // Visits the if-then-else nodes of root's branches bottom-up, each once:
+    // finish(t) runs when no branch of t is an unfinished if-then-else.
+    template <class Done, class Finish>
+    void post_order_ites(Term* root, Done done, Finish finish) {
         ite_stack.assign(1, root);
         while (!ite_stack.empty()) {
             Term* t = ite_stack.back();
-            if (ite_state[t] != 0) {
+            if (done(t)) {
                 ite_stack.pop_back();
                 continue;
             }
             bool ready = true;
             for (unsigned i = 1; i <= 2; i++) {
                 Term* b = t->get_child(i);
-                if (b->get_kind() == Term::TERM_ITE && ite_state[b] == 0) {
+                if (b->get_kind() == Term::TERM_ITE && !done(b)) {
                     ite_stack.push_back(b);
                     ready = false;
                 }
             }
             if (!ready) continue;
             ite_stack.pop_back();
-            push(t->get_child(0), SKELETON);
-            bool ok = true;
-            for (unsigned i = 1; i <= 2; i++) {
-                Term* b = t->get_child(i);
-                ok = ok && (b->get_kind() == Term::TERM_ITE ? ite_state[b] == ITE_PLAIN : plain(b));
-            }
-            ite_state[t] = ok ? ITE_PLAIN : ITE_MIXED;
+            finish(t);
         }
+    }
+
+    // Whether every branch leaf of an if-then-else tree is plain; its
+    // conditions go to the skeleton. Memoised per node.
+    bool ite_plain(Term* root) {
+        post_order_ites(
+            root, [this](Term* t) { return ite_state[t] != 0; },
+            [this](Term* t) {
+                push(t->get_child(0), SKELETON);
+                bool ok = true;
+                for (unsigned i = 1; i <= 2; i++) {
+                    Term* b = t->get_child(i);
+                    ok = ok && (b->get_kind() == Term::TERM_ITE ? ite_state[b] == ITE_PLAIN : plain(b));
+                }
+                ite_state[t] = ok ? ITE_PLAIN : ITE_MIXED;
+            });
         return ite_state[root] == ITE_PLAIN;
     }
 
@@ -220,35 +231,21 @@ private:
     // Joins the plain leaves of an all-plain if-then-else tree into one
     // class, once per node; its class (-1 when every leaf is a number).
     int join_ite(Term* root) {
-        ite_stack.assign(1, root);
-        while (!ite_stack.empty()) {
-            Term* t = ite_stack.back();
-            if (ite_class.find(t) != nullptr) {
-                ite_stack.pop_back();
-                continue;
-            }
-            bool ready = true;
-            for (unsigned i = 1; i <= 2; i++) {
-                Term* b = t->get_child(i);
-                if (b->get_kind() == Term::TERM_ITE && ite_class.find(b) == nullptr) {
-                    ite_stack.push_back(b);
-                    ready = false;
+        post_order_ites(
+            root, [this](Term* t) { return ite_class.find(t) != nullptr; },
+            [this](Term* t) {
+                int joined = -1;
+                for (unsigned i = 1; i <= 2; i++) {
+                    Term* b = t->get_child(i);
+                    const int r = b->get_kind() == Term::TERM_ITE ? *ite_class.find(b) : join_plain(b);
+                    if (r < 0) continue;
+                    if (joined < 0)
+                        joined = find(r);
+                    else
+                        parent[size_t(find(r))] = joined;
                 }
-            }
-            if (!ready) continue;
-            ite_stack.pop_back();
-            int joined = -1;
-            for (unsigned i = 1; i <= 2; i++) {
-                Term* b = t->get_child(i);
-                const int r = b->get_kind() == Term::TERM_ITE ? *ite_class.find(b) : join_plain(b);
-                if (r < 0) continue;
-                if (joined < 0)
-                    joined = find(r);
-                else
-                    parent[size_t(find(r))] = joined;
-            }
-            ite_class[t] = joined;
-        }
+                ite_class[t] = joined;
+            });
         return *ite_class.find(root);
     }
 
