@@ -21,8 +21,8 @@
 // an indexed mode with the same layout: an index from key to slot, hashed by
 // a full mix of the id (unrelated to the layout), answers lookups, and a
 // SlotBitset finds the first free slot at or after a home without walking
-// the run. Growth always places through a SlotBitset once the table is not
-// small. Erasure still walks the run after the erased slot.
+// the run; so does growth in the indexed mode. Erasure still walks the run
+// after the erased slot.
 #pragma once
 
 #include <cstddef>
@@ -182,7 +182,11 @@ private:
         mask = static_cast<uint32_t>(table.size() - 1);
         shift = 32;
         for (size_t n = table.size(); n > 1; n >>= 1) --shift;
-        if (!indexed && old.size() < 1024) {
+        // Outside the indexed mode every entry sits fewer than LONG_PROBE
+        // slots past its home (insertions stop there, erasures only pull
+        // entries back), and in the doubled table, filled in slot order, at
+        // most twice as far: probing is cheaper than the bitset.
+        if (!indexed) {
             for (Slot& s : old) {
                 if (!s.key) continue;
                 uint32_t i = home(s.key);
@@ -199,11 +203,7 @@ private:
             used.set(i);
             table[i] = std::move(s);
         }
-        if (indexed) {
-            build_index();
-        } else {
-            used.reset(0);
-        }
+        build_index();
     }
 
     // ---- the indexed mode ----
