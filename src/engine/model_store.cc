@@ -208,14 +208,29 @@ void ModelStore::get_model_values(SmtSolver& s, const TermSetById* hidden, const
 
 void ModelStore::collect_values(SmtSolver& s, std::vector<Term*>& stack, bool solved) {
     Logger& log = the_logger();
-    while (!stack.empty()) {
-        Term* t = stack.back();
-        if (find_in_cache(t) != nullptr) {
-            stack.pop_back();
+    // Post-order, the last term of `stack` first and the children of a term
+    // from the last; a term's children are looked up once, when it is
+    // expanded (its entry marked), and it is taken when its entry is back
+    // on top: its children are done then.
+    std::vector<std::pair<Term*, bool>> walk;
+    walk.reserve(stack.size());
+    for (Term* t : stack) walk.emplace_back(t, false);
+    stack.clear();
+    while (!walk.empty()) {
+        Term* t = walk.back().first;
+        if (!walk.back().second) {
+            if (find_in_cache(t) != nullptr) {
+                walk.pop_back();
+                continue;
+            }
+            walk.back().second = true;
+            for (unsigned i = 0, n = t->get_arity(); i < n; ++i) {
+                Term* c = t->get_child(i);
+                if (find_in_cache(c) == nullptr) walk.emplace_back(c, false);
+            }
             continue;
         }
-        if (push_uncached_children(t, stack)) continue;
-        stack.pop_back();
+        walk.pop_back();
         store_in_cache(t, t);
         if (!is_variable(t) && !is_application(t)) continue;
         if (excluded.find(t) != nullptr) continue;

@@ -94,9 +94,10 @@ public:
     // given (what the search solved).
     void get_model_values(SmtSolver& s, const TermSetById* hidden = nullptr,
                           const std::vector<Term*>* bool_model = nullptr);
-    // The walk of get_model_values from the terms on `stack`. `solved`: the
-    // engine holds these terms, so an application without a value gets a
-    // class of its own in the completion (else it takes its table's value).
+    // The walk of get_model_values from the terms on `stack` (emptied, the
+    // last term walked first). `solved`: the engine holds these terms, so an
+    // application without a value gets a class of its own in the completion
+    // (else it takes its table's value).
     void collect_values(SmtSolver& s, std::vector<Term*>& stack, bool solved);
     // t has a subterm in `terms`; `memo` keeps the answers for subterms.
     static bool mentions(Term* t, const TermSetById& terms, TermMap<char>& memo);
