@@ -2,6 +2,7 @@
 // undo, implied atoms and their reasons, truth values across undo-all,
 // registration, background clauses and all-sat on a tcc environment.
 #include "api_kit.h"
+#include "core/error_manager.h"
 
 namespace qorv::test {
 namespace {
@@ -121,6 +122,41 @@ struct Count {
         c->atoms += size;
     }
 };
+
+// A term that is neither an atom nor the negation of one is refused by every
+// function that takes an atom, each with a warning line, and changes
+// nothing.
+TEST(Tcc, NonAtomsAreRefusedWithAWarning) {
+    Tcc t;
+    qorv_term both = qorv_make_and(t.e, t.xy, t.yz);
+    qorv_term not_both = qorv_make_not(t.e, both);
+    qorv_tcc_assume(t.e, t.xy, 1);
+    const int warnings = the_error_manager().num_warnings;
+    ::testing::internal::CaptureStdout();
+    EXPECT_EQ(qorv_tcc_add_constraint(t.e, not_both), -1);
+    qorv_tcc_assume(t.e, both, 0);
+    qorv_tcc_assume(t.e, not_both, 1);
+    EXPECT_EQ(qorv_tcc_undo(t.e, both), -1);
+    EXPECT_EQ(qorv_tcc_get_value(t.e, both), -1);
+    qorv_term reason = t.xy;
+    EXPECT_EQ(qorv_tcc_get_reason(t.e, not_both, &reason), 0);
+    EXPECT_TRUE(QORV_ERROR_TERM(reason));
+    qorv_term important[] = {t.xy, both};
+    Count c;
+    EXPECT_EQ(qorv_tcc_all_sat(t.e, important, 2, Count::callback, &c), -1);
+    const std::string out = ::testing::internal::GetCapturedStdout();
+    EXPECT_EQ(the_error_manager().num_warnings, warnings + 7);
+    for (const char* f : {"qorv_tcc_add_constraint", "qorv_tcc_assume", "qorv_tcc_undo", "qorv_tcc_get_value",
+                          "qorv_tcc_get_reason", "qorv_tcc_all_sat"})
+        EXPECT_NE(out.find(std::string(f) + " refused: the term is neither an atom nor the negation of one"),
+                  std::string::npos)
+            << f << "\n" << out;
+    EXPECT_EQ(c.models, 0);
+    EXPECT_EQ(qorv_tcc_get_value(t.e, t.xy), 1);
+    qorv_term conflict;
+    EXPECT_EQ(qorv_tcc_check(t.e, 1, &conflict), 1);
+    EXPECT_EQ(dynamic_cast<api::TccEnv&>(*api::env_of(t.e)).tcc_solver->assumptions_stack.size(), 1u);
+}
 
 TEST(Tcc, AllSatReportsEveryModelItCounts) {
     Tcc t;
