@@ -52,8 +52,6 @@ struct Counts {
     int implied = 0, all_sat = 0, undecided = 0, wrong = 0;
 };
 
-bool same(qorv_term a, qorv_term b) { return a.repr == b.repr; }
-
 // The atom of a literal and whether the literal is true with it.
 std::pair<Term*, bool> atom_of(Term* t) {
     bool positive = true;
@@ -77,7 +75,9 @@ public:
         EXPECT_EQ(qorv_tcc_add_theory(tcc, kTheory[logic]), 0);
         for (int i = 0, n = 4 + below(6); i < n; i++) fresh_atom();
         for (int i = 0, n = below(4); i < n; i++) register_atom(atoms[size_t(below(int(atoms.size())))]);
-        for (int i = 0, n = 1 + below(4); i < n; i++) assert_clause();
+        // Without a first assertion the environment is not set up, and the
+        // theory solvers are made anew at each set-up.
+        for (int i = 0, n = below(4); i < n; i++) assert_clause();
         for (step = 0; step < steps; step++) {
             const int op = below(100);
             if (op < 34) {
@@ -463,7 +463,9 @@ TEST_P(TccOracle, OperationMixesAgreeWithZ3) {
                 counts.solves, counts.solves_unsat, counts.implied, counts.all_sat, counts.undecided, queries.size(),
                 counts.wrong);
     // Only the integer solver may leave a check undecided (its search budget).
-    if (mode.logic != LIA) EXPECT_EQ(counts.undecided, 0);
+    if (mode.logic != LIA) {
+        EXPECT_EQ(counts.undecided, 0);
+    }
     EXPECT_GT(counts.inconsistent, 0);
     EXPECT_GT(counts.solves_unsat, 0);
     EXPECT_LT(counts.solves_unsat, counts.solves);
