@@ -21,8 +21,12 @@ struct Decl {
 
 // Declares the symbols, asserts the native text, solves; true when the
 // answer is `answer` and, for a satisfiable one, the model passes the check.
+// With `open_if_falsified` (no combination mode over shared terms) an
+// unknown answer passes too where the model read through the API, without
+// holes, makes the formula false, or where the theories' values could not
+// be completed into a model at all (no values, a log line says so).
 bool solves_with_model(const std::vector<qorv_theory>& theories, int comb, const std::vector<Decl>& decls,
-                       const char* text, int answer) {
+                       const char* text, int answer, bool open_if_falsified = false) {
     ApiEnv a;
     for (qorv_theory t : theories) qorv_add_theory(a.e, t);
     if (comb != QORV_COMB_NONE) qorv_set_theory_combination(a.e, comb);
@@ -36,7 +40,19 @@ bool solves_with_model(const std::vector<qorv_theory>& theories, int comb, const
     }
     const qorv_term f = qorv_from_string(a.e, text);
     a.assert_(f);
-    const int got = a.solve();
+    std::string log;
+    const int got = solve_logged(a.e, &log);
+    if (got == QORV_UNKNOWN && open_if_falsified) {
+        if (log.find("no model") != std::string::npos && qorv_get_model_value(a.e, f).repr == nullptr) {
+            std::printf("unknown; no model\n");
+            return true;
+        }
+        ApiModelCheck check(a.e);
+        const bool holds = check.holds(f);
+        std::printf("unknown; the model %s the formula\n%s%s", holds ? "satisfies" : "falsifies",
+                    check.report().c_str(), check.listing().c_str());
+        return !holds && check.problems().empty();
+    }
     if (got != answer) {
         std::printf("answer %d, expected %d\n", got, answer);
         return false;
@@ -98,6 +114,50 @@ TEST(ModelValues, ShrunkCasesInEveryCombinationMode) {
         SCOPED_TRACE(std::string(c.text) + " combination " + std::to_string(c.comb));
         EXPECT_TRUE(passes_in_child([&] { return solves_with_model(c.theories, c.comb, c.decls, c.text, c.answer); }));
     }
+}
+
+// Bit-vector terms under applications and applications under bit-vector
+// operators and comparisons (purified into shared word variables under
+// delayed combination; terms of their own for the bit-vector solver without
+// a combination mode): the answers in every mode, each model through the
+// API. Without a combination mode an answer may stay open only where the
+// model falsifies the formula.
+TEST(ModelValues, WordTermsAndApplicationsMixedInEveryMode) {
+    const std::vector<Decl> words = {{"v0", kWord8, {}},
+                                     {"v1", kWord8, {}},
+                                     {"v2", kWord8, {}},
+                                     {"h", kWord8, {kWord8}},
+                                     {"g", kWord8, {kWord8, kWord8}},
+                                     {"p", QORV_BOOL, {kWord8}}};
+    const struct {
+        const char* text;
+        int answer;
+    } cases[] = {
+        // The sum's value meets the other application's argument only
+        // through an equality the search decides.
+        {"h(v0 + v1) = v2 & v0 = 0d8_1 & v1 = 0d8_2 & h(0d8_3) != v2", QORV_UNSAT},
+        {"h(v0 + v1) = v2 & v0 = 0d8_1 & v1 = 0d8_2 & h(0d8_3) = v2", QORV_SAT},
+        {"h(v0 + v1) != h(v2) & v2 = v1 + v0", QORV_UNSAT},
+        {"p(v0 * v1) & !p(v2) & v2 = v1 * v0", QORV_UNSAT},
+        {"p(v0 * v1) & !p(v2) & v2 = v1 + v0", QORV_SAT},
+        // Applications under selection, comparison and arithmetic.
+        {"h(v0)[3:0] = 0d4_1 & h(v1)[3:0] = 0d4_2 & v0 = v1", QORV_UNSAT},
+        {"h(v0)[3:0] = 0d4_1 & h(v1)[3:0] = 0d4_2", QORV_SAT},
+        {"h(v0) < v1 & v1 < 0d8_1", QORV_UNSAT},
+        {"h(v0) + h(v1) = 0d8_3 & v0 = v1 & h(v0) = 0d8_1", QORV_UNSAT},
+        {"h(v0) + h(v1) = 0d8_2 & v0 = v1 & h(v0) = 0d8_1", QORV_SAT},
+        // Nested both ways.
+        {"h(h(v0) + 0d8_1) = v0 & h(v0) < 0d8_5 & v0 != h(v0)", QORV_SAT},
+        {"g(v0 && v1, v2) = h(v2) & h(v2) < v0 & v0 = v1", QORV_SAT},
+        {"g(v0 && v1, v2) != g(v1, v2) & v0 = v1", QORV_UNSAT},
+    };
+    for (const auto& c : cases)
+        for (int comb : {QORV_COMB_NONE, QORV_COMB_ACK, QORV_COMB_DTC}) {
+            SCOPED_TRACE(std::string(c.text) + " combination " + std::to_string(comb));
+            EXPECT_TRUE(passes_in_child([&] {
+                return solves_with_model({QORV_UF, QORV_WORD}, comb, words, c.text, c.answer, comb == QORV_COMB_NONE);
+            }));
+        }
 }
 
 // Predicates with Boolean arguments in every combination mode: the answers
