@@ -160,6 +160,61 @@ TEST(ModelValues, WordTermsAndApplicationsMixedInEveryMode) {
         }
 }
 
+// The same mixtures built through the term functions, which must ask for
+// purification themselves: an application over a word operator, a
+// selection, a comparison and a product over applications (this one also
+// by replacing the arguments of a comparison). Each formula is
+// unsatisfiable; under delayed combination it is decided.
+TEST(ModelValues, WordTermsAndApplicationsBuiltThroughTheApi) {
+    using Build = qorv_term (*)(ApiEnv&, qorv_term, qorv_term, qorv_term, qorv_decl);
+    const struct {
+        const char* name;
+        Build build;
+    } cases[] = {
+        {"h(v0 + v1) = v2 & v0 = 1 & v1 = 2 & h(3) != v2",
+         [](ApiEnv& a, qorv_term v0, qorv_term v1, qorv_term v2, qorv_decl h) {
+             qorv_term sum = qorv_make_bv_plus(a.e, v0, v1), three = a.num("0d8_3");
+             qorv_term f = a.land(a.eq(qorv_make_uif(a.e, h, &sum), v2), a.eq(v0, a.num("0d8_1")));
+             f = a.land(f, a.eq(v1, a.num("0d8_2")));
+             return a.land(f, a.lnot(a.eq(qorv_make_uif(a.e, h, &three), v2)));
+         }},
+        {"h(v0)[3:0] = 1 & h(v0) = 2",
+         [](ApiEnv& a, qorv_term v0, qorv_term, qorv_term, qorv_decl h) {
+             qorv_term h0 = qorv_make_uif(a.e, h, &v0);
+             return a.land(a.eq(qorv_make_bv_select(a.e, h0, 3, 0), a.num("0d4_1")), a.eq(h0, a.num("0d8_2")));
+         }},
+        {"h(v0) <u v1 & v1 <u 1",
+         [](ApiEnv& a, qorv_term v0, qorv_term v1, qorv_term, qorv_decl h) {
+             return a.land(qorv_make_bv_ult(a.e, qorv_make_uif(a.e, h, &v0), v1),
+                           qorv_make_bv_ult(a.e, v1, a.num("0d8_1")));
+         }},
+        {"h(v0) = v1 * v2 & v1 = 0 & h(v0) != 0",
+         [](ApiEnv& a, qorv_term v0, qorv_term v1, qorv_term v2, qorv_decl h) {
+             qorv_term h0 = qorv_make_uif(a.e, h, &v0), zero = a.num("0d8_0");
+             qorv_term f = a.land(a.eq(h0, qorv_make_bv_times(a.e, v1, v2)), a.eq(v1, zero));
+             return a.land(f, a.lnot(a.eq(h0, zero)));
+         }},
+        {"(v2 <u v1)[h(v0), v1] & v1 <u 1",
+         [](ApiEnv& a, qorv_term v0, qorv_term v1, qorv_term v2, qorv_decl h) {
+             qorv_term args[] = {qorv_make_uif(a.e, h, &v0), v1};
+             qorv_term lt = qorv_replace_args(a.e, qorv_make_bv_ult(a.e, v2, v1), args);
+             return a.land(lt, qorv_make_bv_ult(a.e, v1, a.num("0d8_1")));
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ApiEnv a;
+        qorv_add_theory(a.e, QORV_UF);
+        qorv_add_theory(a.e, QORV_WORD);
+        qorv_set_theory_combination(a.e, QORV_COMB_DTC);
+        qorv_term v0 = a.var("v0", kWord8), v1 = a.var("v1", kWord8), v2 = a.var("v2", kWord8);
+        qorv_type arg = kWord8;
+        qorv_decl h = qorv_declare_uif(a.e, "h", kWord8, 1, &arg);
+        ASSERT_EQ(a.assert_(c.build(a, v0, v1, v2, h)), 0);
+        EXPECT_EQ(a.solve(), QORV_UNSAT);
+    }
+}
+
 // Predicates with Boolean arguments in every combination mode: the answers
 // (the table read at the truth values the search gives the arguments) and
 // the models.

@@ -52,12 +52,29 @@ bool is_array_operand(const Term* t) {
     return t->get_kind() == Term::TERM_ARRAY_VAR || t->get_kind() == Term::TERM_ARRAY_WRITE;
 }
 
-// An atom of EUF over applications: a predicate, or an equality with an
-// application side.
+// An atom of EUF alone: a predicate, or an equality with an application
+// side, over applications, variables and numbers only (purification leaves
+// no interpreted operator there; where one is left, the atom is this
+// solver's, which refuses it).
 bool is_application_atom(const Term* a) {
-    if (a->get_kind() == Term::TERM_UIF) return true;
-    return a->get_kind() == Term::TERM_EQUAL && (a->get_child(0)->get_kind() == Term::TERM_UIF ||
-                                                 a->get_child(1)->get_kind() == Term::TERM_UIF);
+    const Term::nodetype_t k = a->get_kind();
+    if (k != Term::TERM_UIF && !(k == Term::TERM_EQUAL && (a->get_child(0)->get_kind() == Term::TERM_UIF ||
+                                                           a->get_child(1)->get_kind() == Term::TERM_UIF)))
+        return false;
+    std::vector<const Term*> stack(1, a);
+    while (!stack.empty()) {
+        const Term* t = stack.back();
+        stack.pop_back();
+        for (unsigned i = 0; i < t->get_arity(); i++) {
+            const Term* c = t->get_child(i);
+            const Term::nodetype_t ck = c->get_kind();
+            if (ck == Term::TERM_UIF)
+                stack.push_back(c);
+            else if (ck != Term::TERM_VARIABLE && ck != Term::TERM_NUMBER && !c->is_boolean_constant())
+                return false;
+        }
+    }
+    return true;
 }
 
 // Whether an atom belongs to this solver: no array operand, and a first
