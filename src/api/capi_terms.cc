@@ -112,10 +112,10 @@ qorv_term word_operator(const char* fn, qorv_env e, Build build, Ts... operands)
 // Two bit-vector operands of one width.
 qorv_term word_binary(const char* fn, qorv_env e, qorv_term a, qorv_term b, Bin make) {
     return word_operator(fn, e,
-                     [make](Env*, Formula& f, Term* x, Term* y) -> Term* {
-                         return qorv::api::same_width_words(x, y) ? (f.*make)(x, y) : nullptr;
-                     },
-                     a, b);
+                         [make](Env*, Formula& f, Term* x, Term* y) -> Term* {
+                             return qorv::api::same_width_words(x, y) ? (f.*make)(x, y) : nullptr;
+                         },
+                         a, b);
 }
 
 // An arithmetic comparison: purification, then always the atom hook.
@@ -345,59 +345,59 @@ QORV_BV_BINARY(qorv_make_bv_sgeq, make_word_sge)
 // The signed modulo is expanded over the sign bits: a width of at least 1.
 qorv_term qorv_make_bv_smod(qorv_env e, qorv_term a, qorv_term b) {
     return word_operator(__func__, e,
-                     [](Env*, Formula& f, Term* x, Term* y) -> Term* {
-                         const bool ok = qorv::api::same_width_words(x, y) && x->get_width() > 0;
-                         return ok ? f.make_word_smod(x, y) : nullptr;
-                     },
-                     a, b);
+                         [](Env*, Formula& f, Term* x, Term* y) -> Term* {
+                             const bool ok = qorv::api::same_width_words(x, y) && x->get_width() > 0;
+                             return ok ? f.make_word_smod(x, y) : nullptr;
+                         },
+                         a, b);
 }
 
 qorv_term qorv_make_bv_concat(qorv_env e, qorv_term a, qorv_term b) {
     return word_operator(__func__, e,
-                     [](Env*, Formula& f, Term* x, Term* y) -> Term* {
-                         const bool ok = x->is_word() && y->is_word() &&
-                                         x->get_width() + y->get_width() <= SimpleDataType::MAX_WIDTH;
-                         return ok ? f.make_word_concat(x, y) : nullptr;
-                     },
-                     a, b);
+                         [](Env*, Formula& f, Term* x, Term* y) -> Term* {
+                             const bool ok = x->is_word() && y->is_word() &&
+                                             x->get_width() + y->get_width() <= SimpleDataType::MAX_WIDTH;
+                             return ok ? f.make_word_concat(x, y) : nullptr;
+                         },
+                         a, b);
 }
 
 qorv_term qorv_make_bv_not(qorv_env e, qorv_term a) {
     return word_operator(__func__, e,
-                     [](Env*, Formula& f, Term* x) { return x->is_word() ? f.make_word_not(x) : nullptr; }, a);
+                         [](Env*, Formula& f, Term* x) { return x->is_word() ? f.make_word_not(x) : nullptr; }, a);
 }
 
 qorv_term qorv_make_bv_neg(qorv_env e, qorv_term a) {
     return word_operator(__func__, e,
-                     [](Env*, Formula& f, Term* x) { return x->is_word() ? f.make_word_neg(x) : nullptr; }, a);
+                         [](Env*, Formula& f, Term* x) { return x->is_word() ? f.make_word_neg(x) : nullptr; }, a);
 }
 
 // n is the width of the result: at least the operand's, at most 65535.
 qorv_term qorv_make_bv_zext(qorv_env e, qorv_term t, unsigned n) {
     return word_operator(__func__, e,
-                     [n](Env*, Formula& f, Term* x) -> Term* {
-                         const bool ok = x->is_word() && n >= x->get_width() && n <= SimpleDataType::MAX_WIDTH;
-                         return ok ? f.make_word_zext(x, n) : nullptr;
-                     },
-                     t);
+                         [n](Env*, Formula& f, Term* x) -> Term* {
+                             const bool ok = x->is_word() && n >= x->get_width() && n <= SimpleDataType::MAX_WIDTH;
+                             return ok ? f.make_word_zext(x, n) : nullptr;
+                         },
+                         t);
 }
 
 qorv_term qorv_make_bv_sext(qorv_env e, qorv_term t, unsigned n) {
     return word_operator(__func__, e,
-                     [n](Env*, Formula& f, Term* x) -> Term* {
-                         const bool ok = x->is_word() && n >= x->get_width() && n <= SimpleDataType::MAX_WIDTH;
-                         return ok ? f.make_word_sext(x, n) : nullptr;
-                     },
-                     t);
+                         [n](Env*, Formula& f, Term* x) -> Term* {
+                             const bool ok = x->is_word() && n >= x->get_width() && n <= SimpleDataType::MAX_WIDTH;
+                             return ok ? f.make_word_sext(x, n) : nullptr;
+                         },
+                         t);
 }
 
 qorv_term qorv_make_bv_select(qorv_env e, qorv_term t, unsigned msb, unsigned lsb) {
     return word_operator(__func__, e,
-                     [msb, lsb](Env*, Formula& f, Term* x) -> Term* {
-                         const bool ok = x->is_word() && msb < x->get_width() && lsb <= msb;
-                         return ok ? f.make_word_select(x, msb, lsb) : nullptr;
-                     },
-                     t);
+                         [msb, lsb](Env*, Formula& f, Term* x) -> Term* {
+                             const bool ok = x->is_word() && msb < x->get_width() && lsb <= msb;
+                             return ok ? f.make_word_select(x, msb, lsb) : nullptr;
+                         },
+                         t);
 }
 
 // ---- copying and rebuilding -----------------------------------------------------------------------

@@ -145,7 +145,8 @@ TEST(Purifier, WordTermsAndApplicationsAreSeparated) {
     Symbol* h = f.get_symbol_table().find_symbol("h");
     Term* sum = f.make_word_add(v0, v1);
     Term* h0 = apply(f, h, {v0});
-    Term* atoms[] = {f.make_equal(apply(f, h, {sum}), v2), f.make_equal(f.make_word_select(h0, 3, 0), f.make_word_select(v2, 3, 0)),
+    Term* atoms[] = {f.make_equal(apply(f, h, {sum}), v2),
+                     f.make_equal(f.make_word_select(h0, 3, 0), f.make_word_select(v2, 3, 0)),
                      f.make_word_ult(h0, v1), f.make_equal(f.make_word_add(h0, v2), v1),
                      f.make_equal(apply(f, h, {v1}), f.make_word_mul(v0, v2))};
     for (Term* atom : atoms) {

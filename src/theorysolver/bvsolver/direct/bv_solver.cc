@@ -61,6 +61,8 @@ bool is_application_atom(const Term* a) {
     if (k != Term::TERM_UIF && !(k == Term::TERM_EQUAL && (a->get_child(0)->get_kind() == Term::TERM_UIF ||
                                                            a->get_child(1)->get_kind() == Term::TERM_UIF)))
         return false;
+    // Each shared application is looked at once.
+    TermMap<char> seen;
     std::vector<const Term*> stack(1, a);
     while (!stack.empty()) {
         const Term* t = stack.back();
@@ -68,10 +70,13 @@ bool is_application_atom(const Term* a) {
         for (unsigned i = 0; i < t->get_arity(); i++) {
             const Term* c = t->get_child(i);
             const Term::nodetype_t ck = c->get_kind();
-            if (ck == Term::TERM_UIF)
-                stack.push_back(c);
-            else if (ck != Term::TERM_VARIABLE && ck != Term::TERM_NUMBER && !c->is_boolean_constant())
+            if (ck == Term::TERM_UIF) {
+                char& mark = seen[c];
+                if (!mark) stack.push_back(c);
+                mark = 1;
+            } else if (ck != Term::TERM_VARIABLE && ck != Term::TERM_NUMBER && !c->is_boolean_constant()) {
                 return false;
+            }
         }
     }
     return true;
