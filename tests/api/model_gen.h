@@ -1,28 +1,19 @@
-// Random formulas of EUF alone, of EUF with each arithmetic theory and with
-// bit-vectors, and of those theories alone, each solved without a
-// combination mode, with Ackermann expansion and with delayed combination:
-// every answer against z3, every satisfiable answer's model through
-// ApiModelCheck (API values only), and an unknown answer only without a
-// combination mode over shared terms, where the model read through the API
-// must make the formula false. The formulas hold term-level and Boolean
-// if-then-else, distinct, predicates, nested applications and the word
-// operators (extraction, concatenation, extension, shifts, division).
-#include <cstdio>
-#include <map>
+// A random formula generator for the model oracles: formulas of EUF alone,
+// of EUF with each arithmetic theory and with bit-vectors, and of those
+// theories alone, with term-level and Boolean if-then-else, distinct,
+// predicates, nested applications and the word operators (extraction,
+// concatenation, extension, shifts, division). A seed builds the same
+// formula in every environment.
+#pragma once
+
+#include <cstdint>
 #include <random>
-#include <set>
 #include <string>
 #include <vector>
 
 #include "api_kit.h"
-#include "model_check.h"
-#include "support/smt2_oracle.h"
-#include "support/smt2_writer.h"
-#include "support/test_scale.h"
 
 namespace qorv::test {
-namespace {
-namespace QORV_UNITY_ID {
 
 enum class Theory { UF, LIA, LRA, IDL, BV };
 
@@ -35,7 +26,7 @@ struct OracleLogic {
 };
 
 constexpr unsigned kWidth = 6;
-const OracleLogic kOracleLogics[] = {
+inline const OracleLogic kOracleLogics[] = {
     {"QF_UF", {QORV_UF}, Theory::UF, QORV_OTHER, true},
     {"QF_UFLIA", {QORV_UF, QORV_LIA}, Theory::LIA, QORV_INT, true},
     {"QF_UFLRA", {QORV_UF, QORV_LRA}, Theory::LRA, QORV_REAL, true},
@@ -46,8 +37,8 @@ const OracleLogic kOracleLogics[] = {
     {"QF_IDL", {QORV_IDL}, Theory::IDL, QORV_INT, false},
     {"QF_BV", {QORV_WORD}, Theory::BV, qorv_type(QORV_BV + kWidth), false},
 };
-const int kCombinations[] = {QORV_COMB_NONE, QORV_COMB_ACK, QORV_COMB_DTC};
-const char* const kCombinationNames[] = {"none", "ack", "dtc"};
+inline const int kCombinations[] = {QORV_COMB_NONE, QORV_COMB_ACK, QORV_COMB_DTC};
+inline const char* const kCombinationNames[] = {"none", "ack", "dtc"};
 
 // One random formula of a logic, built the same for a seed in every
 // environment: `roots` are asserted one by one.
@@ -187,62 +178,4 @@ private:
     qorv_decl f{nullptr}, g{nullptr}, p{nullptr}, q{nullptr};
 };
 
-
-// Incremental probe: the roots' later half inside a pushed level, every
-// dual_rail value, every combination mode: solve, check the model, pop,
-// solve, check again; answers compared between settings.
-struct Probe {
-    int solves = 0, bad = 0, unknown = 0, mismatch = 0;
-    void one(const OracleLogic& L, uint32_t seed) {
-        int first[2] = {-5, -5};
-        for (int m = 0; m < 3; m++)
-            for (const char* rail : {"off", "cnf", "circuit"}) {
-                ApiEnv a;
-                for (qorv_theory t : L.theories) ASSERT_EQ(qorv_add_theory(a.e, t), 0);
-                qorv_set_theory_combination(a.e, kCombinations[m]);
-                ASSERT_EQ(qorv_set_option(a.e, "dual_rail", rail), 0);
-                ModelGen gen(a, L, seed);
-                const size_t split = std::max<size_t>(1, gen.roots.size() / 2);
-                qorv_term base = a.t(), all = a.t();
-                for (size_t i = 0; i < gen.roots.size(); i++) {
-                    if (i == split) ASSERT_EQ(qorv_push_backtrack_point(a.e), 0);
-                    ASSERT_EQ(a.assert_(gen.roots[i]), 0);
-                    all = a.land(all, gen.roots[i]);
-                    if (i < split) base = a.land(base, gen.roots[i]);
-                }
-                for (int k = 0; k < 2; k++) {
-                    if (k == 1) ASSERT_EQ(qorv_pop_backtrack_point(a.e), 0);
-                    const int r = a.solve();
-                    solves++;
-                    if (r == QORV_UNKNOWN) { unknown++; continue; }
-                    if (first[k] == -5) first[k] = r;
-                    else if (first[k] != r) {
-                        mismatch++;
-                        ADD_FAILURE() << L.name << " seed " << seed << " mode " << kCombinationNames[m] << " rail " << rail
-                                      << " solve " << k << ": " << r << " vs " << first[k];
-                    }
-                    if (r != QORV_SAT) continue;
-                    ApiModelCheck check(a.e);
-                    const bool holds = check.holds(k == 0 ? all : base);
-                    if (!holds || !check.problems().empty()) {
-                        bad++;
-                        ADD_FAILURE() << L.name << " seed " << seed << " mode " << kCombinationNames[m] << " rail "
-                                      << rail << " solve " << k << (holds ? " holes\n" : " falsifying\n")
-                                      << check.report() << check.listing();
-                    }
-                }
-            }
-    }
-};
-
-TEST(ZzProbe, Incremental) {
-    Probe p;
-    const int n = scaled(30);
-    for (size_t i = 0; i < sizeof(kOracleLogics) / sizeof(kOracleLogics[0]); i++)
-        for (int k = 0; k < n; k++) p.one(kOracleLogics[i], 9100 + 1000 * uint32_t(i) + uint32_t(k));
-    std::printf("solves %d bad %d unknown %d mismatch %d\n", p.solves, p.bad, p.unknown, p.mismatch);
-}
-
-}  // namespace QORV_UNITY_ID
-}  // namespace
 }  // namespace qorv::test
