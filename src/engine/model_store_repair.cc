@@ -49,7 +49,7 @@ void ModelStore::split_disequalities_and_fix_model(const std::vector<Term*>& boo
     Term* conjunction = f2->make_true();
     for (Term* l : bool_model) {
         Term* atom = l->get_kind() == Term::TERM_NOT ? l->get_child(0) : l;
-        if (const AtomProperties* p = solver.atom_table.find(atom); p != nullptr && p->cnfvar()) continue;
+        if (const AtomRecord* p = solver.atom_table.find(atom); p != nullptr && p->cnfvar()) continue;
         Term* copy = f2->make_copy_from(formula, l, to_f2);
         if (copy->get_kind() == Term::TERM_NOT && copy->get_child(0)->get_kind() == Term::TERM_EQUAL) {
             Term* eq = copy->get_child(0);

@@ -299,7 +299,7 @@ public:
     // variable of the atom's first rail, -1 when no theory solver takes the
     // atom (none, or a Boolean leaf), -2 not looked at yet.
     std::vector<int> theory_base_var;
-    TermMap<AtomProperties> atom_table;
+    TermMap<AtomRecord> atom_table;
     PolarityMap* polarity_map;  // the environment's; may be null
 
     std::vector<TheorySolver*> theory_solvers;  // owned, in tsolver_names order

@@ -80,7 +80,7 @@ void SmtSolver::note_input_atoms(const std::vector<Term*>& literals) {
     if (options.ack && !options.dtc) return;
     for (Term* t : literals) {
         while (t->get_kind() == Term::TERM_NOT) t = t->get_child(0);
-        const AtomProperties* props = atom_table.find(t);
+        const AtomRecord* props = atom_table.find(t);
         if (props == nullptr) continue;
         const size_t v = (size_t)props->var();
         if (v >= input_atom_vars.size()) input_atom_vars.resize(v + 1, 0);
@@ -140,7 +140,7 @@ int SmtSolver::init_interface_equalities(std::vector<Term*>* atoms) {
                 log << loglevel(2) << "FIXED: " << e << EndLog;
                 continue;
             }
-            const AtomProperties* props = atom_table.find(e);
+            const AtomRecord* props = atom_table.find(e);
             if (props != nullptr && (props->splittedeqvar() || is_interface_var(props->var()))) continue;
             const SimpleDataType type = e->get_child(0)->get_output_type();
             if (!type.is_integer() && !type.is_real()) continue;
@@ -291,7 +291,7 @@ int SmtSolver::call_nelson_oppen_emulator() {
 
 bool SmtSolver::add_atom_through_owner(Term* atom, int* var) {
     sync_vars_with_owner();
-    if (const AtomProperties* known = atom_table.find(atom)) {
+    if (const AtomRecord* known = atom_table.find(atom)) {
         *var = known->var();
         return false;
     }
@@ -319,7 +319,7 @@ void SmtSolver::sync_vars_with_owner() {
         Term* a = o.var_to_atom[v];
         var_to_atom[v] = a;
         if (a == nullptr || atom_table.find(a) != nullptr) continue;
-        if (const AtomProperties* p = o.atom_table.find(a)) atom_table.assign(a, *p);
+        if (const AtomRecord* p = o.atom_table.find(a)) atom_table.assign(a, *p);
     }
     if (lazy_expl_solver.size() < (size_t)(2 * nVars())) lazy_expl_solver.resize((size_t)(2 * nVars()), -1);
 }

@@ -205,7 +205,7 @@ void TccSolver::do_store_implied() {
     for (int k = pos_in_trail(last) + 1; k < trail.size(); k++) {
         const Lit l = trail[k];
         Term* a = var_to_atom[var(l)];
-        const AtomProperties* p = atom_table.find(a);
+        const AtomRecord* p = atom_table.find(a);
         if (p != nullptr && p->splittedeqvar() && a->get_kind() != Term::TERM_EQUAL) continue;
         stored_implied.push_back(l);
         log << loglevel(3) << "TCC do_store_implied: " << (sign(l) ? "!" : "") << a << " @ "
