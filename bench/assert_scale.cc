@@ -15,7 +15,7 @@
 // assertion per term (the fresh memory it touches, 4 KB a fault: where a
 // fault is dear, as on some virtual machines, it sets the time), the peak
 // resident memory after the assertion and after building the formula, and
-// the peak per term.
+// the peak per term and per unit of n (a chain node, a disjunct).
 //
 // usage: assert_scale [FAMILY ...] [--max=N | --size=N] [--limit=SECONDS]
 #include <cstdio>
@@ -118,9 +118,9 @@ void run_one(const Family& fam, unsigned n) {
     const long faults = qorv::bench::minor_faults() - faults0;
     const double peak_mb = qorv::bench::peak_rss_mb();
     std::printf("%-5s %8u  terms %8d  build %7.3f s  assert %8.3f s  %7.0f ns/term  %5.3f faults/term  peak %7.1f MB "
-                "(built %7.1f MB) %5.0f B/term%s\n",
+                "(built %7.1f MB) %5.0f B/term %5.0f B/node%s\n",
                 fam.name, n, terms, t1 - t0, t2 - t1, (t2 - t1) * 1e9 / terms, double(faults) / terms, peak_mb,
-                built_mb, peak_mb * 1048576.0 / terms, status == 0 ? "" : "  (refused)");
+                built_mb, peak_mb * 1048576.0 / terms, peak_mb * 1048576.0 / n, status == 0 ? "" : "  (refused)");
     // The environment goes with the child process.
 }
 

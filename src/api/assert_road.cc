@@ -1,5 +1,7 @@
 // Env: the assertion road (preprocessing passes, CNF conversion, activation
 // literals, clauses into the engine) and the backtrack levels.
+#include <deque>
+#include <iterator>
 #include <unordered_set>
 
 #include "api/api_guard.h"
@@ -86,11 +88,14 @@ int Env::assert_formula(Term* t) {
     }
     if (flags.canonization) Canonizer(formula, false).canonize();
 
-    PolarityMap local;
-    PolarityChecker(formula).check_polarity(&local);
+    {
+        // Gone before the conversion: its map is as large as the formula.
+        PolarityMap local;
+        PolarityChecker(formula).check_polarity(&local);
+        merge_polarities(local);
+    }
     CNFizer(formula).cnfize();
     formula->end_orig_clauses();
-    merge_polarities(std::move(local));
     if (options.split_eq) add_split_equalities();
     if (options.sl != 0) StaticLearner(formula, options.sl > 1, options.sl > 2, options.sl > 3).add_lemmas();
 
@@ -103,7 +108,10 @@ int Env::assert_formula(Term* t) {
     for (size_t i = 0; units_only && i < clauses.size(); i++)
         units_only = clauses[i].size() == 1 && clauses[i][0]->get_kind() != Term::TERM_FALSE;
     if (units_only) {
-        for (const Formula::Clause& c : clauses) level_assumptions.back().units.push_back(c[0]);
+        for (const Formula::Clause& c : clauses) {
+            level_assumptions.back().units.push_back(c[0]);
+            solver->hold_atoms(c);
+        }
     } else {
         Term* act = activation_literal();
         if (formula->get_root_term()->get_kind() == Term::TERM_FALSE) {
@@ -111,14 +119,22 @@ int Env::assert_formula(Term* t) {
             if (interpolation) level_groups.back().push_back(itp_group);
         }
         const size_t orig = static_cast<size_t>(formula->num_orig_clauses());
-        for (size_t i = 0; i < clauses.size(); i++) {
+        // The clauses move to a queue whose blocks go back as the engine
+        // takes them, so the engine's copy never meets the list's whole
+        // array at the peak (a vector keeps its array to the end).
+        std::deque<Formula::Clause> queue(std::make_move_iterator(clauses.begin()),
+                                          std::make_move_iterator(clauses.end()));
+        std::vector<Formula::Clause>().swap(clauses);
+        for (size_t i = 0; !queue.empty(); i++) {
+            Formula::Clause& c = queue.front();
             const bool lemma = i >= orig;
-            if (act != nullptr && !lemma) clauses[i].push_back(act);
-            solver->add_clause(clauses[i], lemma, i < clause_flags.size() ? clause_flags[i] : true);
-            if (!lemma) solver->note_input_atoms(clauses[i]);
-            // Done with: its storage serves the engine's next clauses, so
-            // the list and the engine's copy are not both held at the peak.
-            Formula::Clause().swap(clauses[i]);
+            if (act != nullptr && !lemma) c.push_back(act);
+            solver->add_clause(c, lemma, i < clause_flags.size() ? clause_flags[i] : true);
+            if (!lemma) {
+                solver->note_input_atoms(c);
+                solver->hold_atoms(c);
+            }
+            queue.pop_front();
         }
     }
     std::vector<Formula::Clause>().swap(clauses);
@@ -126,14 +142,13 @@ int Env::assert_formula(Term* t) {
     return 0;
 }
 
-void Env::merge_polarities(PolarityMap&& local) {
-    // Into an empty map (the first assertion) the merge is a move.
-    if (atom_polarities.empty()) {
-        atom_polarities = std::move(local);
-        local.clear();  // a moved-from map keeps its counters
-        return;
-    }
-    local.for_each([this](const Term* t, Polarity p) { merge_polarity(t, p); });
+// Only atoms are kept: the engine looks up the atoms it registers, and a
+// connective never is one (the conversion gives it a CNF variable, which has
+// no entry), so connectives would only swell the map for good.
+void Env::merge_polarities(const PolarityMap& local) {
+    local.for_each([this](const Term* t, Polarity p) {
+        if (!t->is_boolean_operator()) merge_polarity(t, p);
+    });
 }
 
 void Env::merge_polarity(const Term* t, Polarity p) {
@@ -206,6 +221,7 @@ int Env::push_backtrack_point() {
         level_assumptions.back().ackermann = std::make_shared<const Ackermanizer>(ackermanizer);
     }
     level_formulas.emplace_back();
+    solver->open_atom_level();
     level_vocabulary.emplace_back();
     return 0;
 }
@@ -216,6 +232,7 @@ int Env::pop_backtrack_point() {
         if (level_group_vars.empty()) return -1;
         unsat_basis = UnsatBasis::NONE;
         level_formulas.pop_back();
+        solver->close_atom_level();
         level_vocabulary.pop_back();
         level_groups.pop_back();
         // The level's slots leave both sides for good; a group keeps the
@@ -236,6 +253,7 @@ int Env::pop_backtrack_point() {
     level_assumptions.pop_back();
     if (act != nullptr) solver->add_clause({formula->make_not(act)}, false, true);
     level_formulas.pop_back();
+    solver->close_atom_level();
     level_vocabulary.pop_back();
     return 0;
 }

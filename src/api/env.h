@@ -265,7 +265,7 @@ private:
     // The assumptions of a solve: activation variables and unit literals.
     std::vector<Term*> level_assumption_terms() const;
     // Steps of the assertion road after the passes.
-    void merge_polarities(PolarityMap&& local);
+    void merge_polarities(const PolarityMap& local);
     void merge_polarity(const Term* t, Polarity p);
     void add_split_equalities();
     Term* activation_literal();

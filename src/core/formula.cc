@@ -9,7 +9,9 @@ namespace qorv {
 Formula::Formula() = default;
 
 Formula::~Formula() {
-    term_properties.for_each([](const Term*, TermProperties* p) { delete p; });
+    term_properties.for_each([](const Term*, TermProperties* p) {
+        if (p->owned_by_formula()) delete p;
+    });
     term_properties.clear();
 }
 
@@ -26,7 +28,7 @@ TermProperties* Formula::get_term_properties(Term* t) {
 TermProperties* Formula::set_term_properties(Term* t, TermProperties* p) {
     auto r = term_properties.insert(t, p);
     if (!r.second && *r.first != p) {
-        delete *r.first;
+        if ((*r.first)->owned_by_formula()) delete *r.first;
         *r.first = p;
     }
     return p;

@@ -1,5 +1,6 @@
 #include "core/symbol_table.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 
@@ -52,10 +53,22 @@ Symbol* SymbolTable::add_new_symbol(const std::string& prefix, const DataType& t
 }
 
 const char* SymbolTable::add_name(const std::string& text) {
-    char* copy = static_cast<char*>(std::malloc(text.size() + 1));
-    if (!copy) detail::pool_out_of_memory();
-    std::memcpy(copy, text.c_str(), text.size() + 1);
-    names.push_back(copy);
+    const size_t need = text.size() + 1;
+    if (name_room < need) {
+        constexpr size_t FIRST = 256, LAST = size_t(1) << 16;
+        size_t size = name_blocks.empty() ? FIRST : std::min(LAST, 2 * last_block_size);
+        size = std::max(size, need);
+        char* block = static_cast<char*>(std::malloc(size));
+        if (!block) detail::pool_out_of_memory();
+        name_blocks.push_back(block);
+        name_next = block;
+        name_room = size;
+        last_block_size = size;
+    }
+    char* copy = name_next;
+    std::memcpy(copy, text.c_str(), need);
+    name_next += need;
+    name_room -= need;
     return copy;
 }
 
@@ -116,8 +129,11 @@ void SymbolTable::clear() {
     defined_terms.clear();
     for (DataType* t : types) delete t;
     types.clear();
-    for (char* n : names) std::free(n);
-    names.clear();
+    for (char* b : name_blocks) std::free(b);
+    name_blocks.clear();
+    name_next = nullptr;
+    name_room = 0;
+    last_block_size = 0;
 }
 
 }  // namespace qorv

@@ -101,7 +101,12 @@ private:
     std::vector<Symbol*> by_id;
     uint32_t id_base = 0;
     std::vector<DataType*> types;
-    std::vector<char*> names;
+    // Names are packed into blocks (no allocation of its own per name);
+    // blocks double from 256 bytes to 64 KB, a longer name gets its own.
+    std::vector<char*> name_blocks;
+    char* name_next = nullptr;
+    size_t name_room = 0;
+    size_t last_block_size = 0;
 };
 
 }  // namespace qorv

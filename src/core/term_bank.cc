@@ -33,84 +33,65 @@ bool TermBank::TBTermEq::operator()(const Term* kept, const Term* offer) const {
     return true;
 }
 
-TermBank::Node* TermBank::alloc_table(uint32_t n) {
-    void* p = std::calloc(n, sizeof(Node));
+uint32_t* TermBank::alloc_table(uint32_t n) {
+    void* p = std::calloc(n, sizeof(uint32_t));
     if (!p) detail::pool_out_of_memory();
-    return static_cast<Node*>(p);
+    return static_cast<uint32_t*>(p);
 }
 
-TermBank::TermBank() : nbuckets(hash_primes::next_size(100)), buckets(alloc_table(nbuckets)) {}
+TermBank::TermBank() : nbuckets(hash_primes::next_size(100)), heads(alloc_table(nbuckets)) {}
 
 TermBank::~TermBank() {
     // Children are kept terms of this bank too: each node is released once,
     // by its own entry.
-    for (Term* t : by_id) Term::free(t);
-    auto& pool = pool_allocator<Node>::pool();
-    for (uint32_t b = 0; b < nbuckets; ++b) {
-        for (Node* n = buckets[b].next; n;) {
-            Node* next = n->next;
-            pool.free(n);
-            n = next;
-        }
-    }
-    std::free(buckets);
-}
-
-void TermBank::push_head(Node& head, Term* t, uint32_t hash) {
-    if (head.term) {
-        // The old head moves to a pool node right behind the new one.
-        Node* moved = static_cast<Node*>(pool_allocator<Node>::pool().allocate());
-        *moved = head;
-        head.next = moved;
-    } else {
-        head.next = nullptr;
-    }
-    head.term = t;
-    head.hash = hash;
+    for (uint32_t i = 0; i < count; ++i) Term::free(entry(i).term);
+    std::free(heads);
 }
 
 void TermBank::grow(size_t wanted) {
     const uint32_t n = hash_primes::next_size(wanted);
     if (n <= nbuckets) return;
-    Node* fresh = alloc_table(n);
-    auto& pool = pool_allocator<Node>::pool();
+    uint32_t* fresh = alloc_table(n);
     // Old buckets in index order, each chain from its head, each entry to
     // the head of its new chain.
     for (uint32_t b = 0; b < nbuckets; ++b) {
-        if (!buckets[b].term) continue;
-        push_head(fresh[buckets[b].hash % n], buckets[b].term, buckets[b].hash);
-        for (Node* node = buckets[b].next; node;) {
-            Node* next = node->next;
-            push_head(fresh[node->hash % n], node->term, node->hash);
-            pool.free(node);
-            node = next;
+        for (uint32_t at = heads[b]; at;) {
+            Node& e = entry(at - 1);
+            const uint32_t next = e.next;
+            uint32_t& head = fresh[e.hash % n];
+            e.next = head;
+            head = at;
+            at = next;
         }
     }
-    std::free(buckets);
-    buckets = fresh;
+    std::free(heads);
+    heads = fresh;
     nbuckets = n;
 }
 
 Term* TermBank::insert(Term* t) {
-    if (count + 1 > nbuckets) grow(count + 1);
+    if (count + 1 > nbuckets) grow(size_t(count) + 1);
     const uint32_t h = TBTermHash()(t);
-    Node& head = buckets[h % nbuckets];
-    if (head.term) {
-        for (const Node* n = &head; n; n = n->next) {
-            if (n->hash == h && TBTermEq()(n->term, t)) {
-                Term::free(t);
-                return n->term;
-            }
+    uint32_t& head = heads[h % nbuckets];
+    for (uint32_t at = head; at;) {
+        const Node& e = entry(at - 1);
+        if (e.hash == h && TBTermEq()(e.term, t)) {
+            Term::free(t);
+            return e.term;
         }
+        at = e.next;
     }
     if (id_counter >= Term::MAX_ID) {
         post_error(AGENT_INTERNAL, "too many terms: a formula holds at most " +
                                        std::to_string(Term::MAX_ID) + " terms");
     }
-    if (by_id.empty()) id_base = id_counter;
-    by_id.push_back(t);
-    push_head(head, t, h);
-    ++count;
+    if (count == 0) id_base = id_counter;
+    if ((count >> BLOCK_BITS) == blocks.size()) blocks.emplace_back(new Node[size_t(BLOCK_MASK) + 1]);
+    Node& e = entry(count);
+    e.term = t;
+    e.hash = h;
+    e.next = head;
+    head = ++count;
     t->set_id(++id_counter);
     return t;
 }

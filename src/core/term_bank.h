@@ -8,13 +8,15 @@
 // The table is a chained hash set with the growth policy of hash_table.h
 // (193 buckets at first, primes from the shared list, grown before the count
 // would exceed the bucket count, new entries at the head of their chain).
-// Chain nodes come from a process-wide pool. The kept terms belong to the
-// bank: it releases them when it is destroyed, so a Formula's terms live
-// exactly as long as the Formula.
+// Each kept term has one entry, in blocks in id order (so the entries double
+// as the table from id to term); a bucket holds the index of its chain's
+// head. The kept terms belong to the bank: it releases them when it is
+// destroyed, so a Formula's terms live exactly as long as the Formula.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "core/term.h"
@@ -22,14 +24,16 @@
 namespace qorv {
 
 class TermBank {
-    // A chain entry. The head of each chain sits in the bucket array itself
-    // (term null: empty bucket), so a lookup touches one bucket slot and the
-    // term; later entries are nodes from a process-wide pool.
+    // The entry of a kept term; `next` and the buckets hold entry indexes
+    // plus one (0: none). 16 bytes a term, and growth moves no entry.
     struct Node {
         Term* term;
-        Node* next;
+        uint32_t next;
         uint32_t hash;  // TBTermHash of term, so growth and probes need not rehash
     };
+    static_assert(sizeof(Node) == 16, "an entry is a pointer and two words");
+    static constexpr uint32_t BLOCK_BITS = 12;
+    static constexpr uint32_t BLOCK_MASK = (1u << BLOCK_BITS) - 1;
 
 public:
     TermBank();
@@ -48,7 +52,7 @@ public:
     // The kept term of an id; null for an id no kept term has.
     Term* term_of_id(uint32_t id) const {
         const uint32_t i = id - id_base - 1;  // wraps for ids at or below the base
-        return i < by_id.size() ? by_id[i] : nullptr;
+        return i < count ? entry(i).term : nullptr;
     }
 
     size_t size() const { return count; }
@@ -60,31 +64,31 @@ public:
     // its head. The bank must not change while an iterator is in use.
     class const_iterator {
     public:
-        Term* operator*() const { return node->term; }
+        Term* operator*() const { return bank->entry(at - 1).term; }
         const_iterator& operator++() {
-            node = node->next;
-            if (!node) advance_bucket(bucket + 1);
+            at = bank->entry(at - 1).next;
+            if (!at) advance_bucket(bucket + 1);
             return *this;
         }
-        bool operator==(const const_iterator& o) const { return node == o.node; }
-        bool operator!=(const const_iterator& o) const { return node != o.node; }
+        bool operator==(const const_iterator& o) const { return at == o.at; }
+        bool operator!=(const const_iterator& o) const { return at != o.at; }
 
     private:
         friend class TermBank;
         const_iterator(const TermBank* b, uint32_t start) : bank(b) { advance_bucket(start); }
         const_iterator() = default;
         void advance_bucket(uint32_t from) {
-            node = nullptr;
+            at = 0;
             for (bucket = from; bucket < bank->nbuckets; ++bucket) {
-                if (bank->buckets[bucket].term) {
-                    node = &bank->buckets[bucket];
+                if (bank->heads[bucket]) {
+                    at = bank->heads[bucket];
                     return;
                 }
             }
         }
         const TermBank* bank = nullptr;
         uint32_t bucket = 0;
-        const Node* node = nullptr;
+        uint32_t at = 0;  // entry index + 1; 0 at the end
     };
     const_iterator begin() const { return const_iterator(this, 0); }
     const_iterator end() const { return const_iterator(); }
@@ -105,17 +109,17 @@ private:
     friend struct TermBankTestAccess;
 
     void grow(size_t wanted);
-    static Node* alloc_table(uint32_t n);
-    // Puts (t, hash) at the head of the chain of slot `head`.
-    static void push_head(Node& head, Term* t, uint32_t hash);
+    static uint32_t* alloc_table(uint32_t n);
+    Node& entry(uint32_t i) { return blocks[i >> BLOCK_BITS][i & BLOCK_MASK]; }
+    const Node& entry(uint32_t i) const { return blocks[i >> BLOCK_BITS][i & BLOCK_MASK]; }
 
-    size_t count = 0;
-    // The kept terms by id: by_id[i] has id id_base + 1 + i (id_base is 0
-    // unless a test starts the ids elsewhere).
-    std::vector<Term*> by_id;
+    // Kept terms, and entries: entry i holds the term of id id_base + 1 + i
+    // (id_base is 0 unless a test starts the ids elsewhere).
+    uint32_t count = 0;
+    std::vector<std::unique_ptr<Node[]>> blocks;
     uint32_t id_base = 0;
     uint32_t nbuckets;
-    Node* buckets;
+    uint32_t* heads;
     uint32_t id_counter = 0;
 };
 

@@ -52,7 +52,7 @@ bool DtcManager::is_math(const Term* t) {
 void DtcManager::tell_atoms(const std::vector<Term*>& atoms, SmtSolver* engine) {
     for (Term* a : atoms) {
         if (engine != nullptr) {
-            const AtomProperties* props = engine->atom_table.find(a);
+            const AtomRecord* props = engine->atom_table.find(a);
             const bool equality = a->get_kind() == Term::TERM_EQUAL;
             // The halves of a split equality x = y say no more of x and y
             // than the equality, unless the input holds them as well.

@@ -49,7 +49,7 @@ void ModelStore::split_disequalities_and_fix_model(const std::vector<Term*>& boo
     Term* conjunction = f2->make_true();
     for (Term* l : bool_model) {
         Term* atom = l->get_kind() == Term::TERM_NOT ? l->get_child(0) : l;
-        if (const AtomProperties* p = solver.atom_table.find(atom); p != nullptr && p->cnfvar()) continue;
+        if (const AtomRecord* p = solver.atom_table.find(atom); p != nullptr && p->cnfvar()) continue;
         Term* copy = f2->make_copy_from(formula, l, to_f2);
         if (copy->get_kind() == Term::TERM_NOT && copy->get_child(0)->get_kind() == Term::TERM_EQUAL) {
             Term* eq = copy->get_child(0);
@@ -124,9 +124,14 @@ void ModelStore::split_disequalities_and_fix_model(const std::vector<Term*>& boo
             store_in_cache(t, t);
             const Term::nodetype_t kind = t->get_kind();
             if (kind == Term::TERM_VARIABLE) variables[t] = 1;
-            if (kind == Term::TERM_VARIABLE && !t->get_output_type().is_boolean() &&
-                model_map.find(t) == nullptr && partial_map.find(t) == nullptr)
-                unvalued_terms.push_back(t);
+            if (kind == Term::TERM_VARIABLE && model_map.find(t) == nullptr && partial_map.find(t) == nullptr) {
+                // A Boolean one the search left open (no literal of it in
+                // the Boolean model) is free.
+                if (t->get_output_type().is_boolean())
+                    model_map.assign(t, formula->make_false());
+                else
+                    unvalued_terms.push_back(t);
+            }
             for (unsigned i = 0; i < t->get_arity(); i++) stack.push_back(t->get_child(i));
         }
     }

@@ -64,7 +64,7 @@ SmtSolver::~SmtSolver() {
 bool SmtSolver::add_atom(Term* atom, int* var) {
     Logger& log = the_logger();
     log << loglevel(3) << "Adding atom: " << atom << ", id: " << atom->get_id() << EndLog;
-    if (const AtomProperties* known = atom_table.find(atom)) {
+    if (const AtomRecord* known = atom_table.find(atom)) {
         *var = known->var();
         log << loglevel(3) << "   already known: " << *var << EndLog;
         return false;
@@ -88,7 +88,7 @@ bool SmtSolver::add_atom(Term* atom, int* var) {
         add_rail_clause(v, w);
         var_to_atom[w] = atom;
     }
-    atom_table.assign(atom, AtomProperties(v, cnf_mark, split_mark));
+    atom_table.assign(atom, AtomRecord(v, cnf_mark, split_mark));
     *var = v;
     return true;
 }
@@ -124,12 +124,12 @@ Term* SmtSolver::literal_term(Lit l) const {
 }
 
 int SmtSolver::find_atom_var(const Term* atom) const {
-    const AtomProperties* p = atom_table.find(atom);
+    const AtomRecord* p = atom_table.find(atom);
     return p == nullptr ? -1 : p->var();
 }
 
 int SmtSolver::atom_to_var(const Term* atom) const {
-    const AtomProperties* p = atom_table.find(atom);
+    const AtomRecord* p = atom_table.find(atom);
     if (p == nullptr) {
         std::ostringstream text;
         text << "internal error: atom without a SAT variable: " << atom;
@@ -139,7 +139,7 @@ int SmtSolver::atom_to_var(const Term* atom) const {
 }
 
 bool SmtSolver::is_cnf_var(int var) const {
-    const AtomProperties* p = atom_table.find(var_to_atom[var]);
+    const AtomRecord* p = atom_table.find(var_to_atom[var]);
     return p != nullptr && p->cnfvar();
 }
 
@@ -193,12 +193,15 @@ void SmtSolver::get_bool_model(std::vector<Term*>& out) const {
 }
 
 const TheoryFootprint& SmtSolver::footprint() {
-    if (footprint_atoms != var_to_atom.size() || footprint_inputs != num_input_atoms) {
-        // The halves of a split equality say what the equality says.
+    if (footprint_atoms != var_to_atom.size() || footprint_inputs != num_input_atoms ||
+        footprint_live_changes != live_changes) {
+        // The halves of a split equality say what the equality says; the
+        // atoms of popped levels say nothing.
         std::vector<Term*> atoms;
         for (Term* a : var_to_atom) {
             if (a == nullptr) continue;
-            const AtomProperties* p = atom_table.find(a);
+            if (!is_live_atom(a)) continue;
+            const AtomRecord* p = atom_table.find(a);
             if (p != nullptr && p->splittedeqvar() && a->get_kind() != Term::TERM_EQUAL &&
                 !is_input_atom_var(p->var()))
                 continue;
@@ -207,6 +210,7 @@ const TheoryFootprint& SmtSolver::footprint() {
         atom_footprint = TheoryFootprint(atoms);
         footprint_atoms = var_to_atom.size();
         footprint_inputs = num_input_atoms;
+        footprint_live_changes = live_changes;
     }
     return atom_footprint;
 }

@@ -55,6 +55,24 @@ void SmtSolver::register_interface_atoms(const std::vector<Term*>& ies, std::vec
     std::sort(interface_vars->begin(), interface_vars->end());
 }
 
+void SmtSolver::hold_atoms(const std::vector<Term*>& literals) {
+    if (level_atoms.empty()) return;
+    for (Term* l : literals) {
+        Term* a = l;
+        while (a->get_kind() == Term::TERM_NOT) a = a->get_child(0);
+        if (a->is_boolean_constant() || live_atoms.find(a) != nullptr) continue;
+        live_atoms.assign(a, 1);
+        level_atoms.back().push_back(a);
+        live_changes++;
+    }
+}
+
+void SmtSolver::close_atom_level() {
+    for (Term* a : level_atoms.back()) live_atoms.erase(a);
+    live_changes += level_atoms.back().size();
+    level_atoms.pop_back();
+}
+
 void SmtSolver::note_input_atoms(const std::vector<Term*>& literals) {
     // Without any combination the marks serve the model values (an input
     // inequality that is also a split half is a theory atom of its own);
@@ -62,7 +80,7 @@ void SmtSolver::note_input_atoms(const std::vector<Term*>& literals) {
     if (options.ack && !options.dtc) return;
     for (Term* t : literals) {
         while (t->get_kind() == Term::TERM_NOT) t = t->get_child(0);
-        const AtomProperties* props = atom_table.find(t);
+        const AtomRecord* props = atom_table.find(t);
         if (props == nullptr) continue;
         const size_t v = (size_t)props->var();
         if (v >= input_atom_vars.size()) input_atom_vars.resize(v + 1, 0);
@@ -122,7 +140,7 @@ int SmtSolver::init_interface_equalities(std::vector<Term*>* atoms) {
                 log << loglevel(2) << "FIXED: " << e << EndLog;
                 continue;
             }
-            const AtomProperties* props = atom_table.find(e);
+            const AtomRecord* props = atom_table.find(e);
             if (props != nullptr && (props->splittedeqvar() || is_interface_var(props->var()))) continue;
             const SimpleDataType type = e->get_child(0)->get_output_type();
             if (!type.is_integer() && !type.is_real()) continue;
@@ -273,7 +291,7 @@ int SmtSolver::call_nelson_oppen_emulator() {
 
 bool SmtSolver::add_atom_through_owner(Term* atom, int* var) {
     sync_vars_with_owner();
-    if (const AtomProperties* known = atom_table.find(atom)) {
+    if (const AtomRecord* known = atom_table.find(atom)) {
         *var = known->var();
         return false;
     }
@@ -301,7 +319,7 @@ void SmtSolver::sync_vars_with_owner() {
         Term* a = o.var_to_atom[v];
         var_to_atom[v] = a;
         if (a == nullptr || atom_table.find(a) != nullptr) continue;
-        if (const AtomProperties* p = o.atom_table.find(a)) atom_table.assign(a, *p);
+        if (const AtomRecord* p = o.atom_table.find(a)) atom_table.assign(a, *p);
     }
     if (lazy_expl_solver.size() < (size_t)(2 * nVars())) lazy_expl_solver.resize((size_t)(2 * nVars()), -1);
 }

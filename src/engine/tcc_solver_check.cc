@@ -35,9 +35,16 @@ bool TccSolver::is_consistent(bool approximate, Term** out) {
         init_theory_solvers();
         init_pending = false;
     }
-    // The clauses alone are unsatisfiable: the first assumption goes.
-    if (!consistent) return fail(first_atom(), out, "0");
+    for (;;) {
+        // The clauses alone are unsatisfiable: the first assumption goes.
+        if (!consistent) return fail(first_atom(), out, "0");
+        const int r = check_round(approximate, out);
+        if (r != kCheckAgain) return r != 0;
+        log << loglevel(3) << "TCC - every assumption redone, checking again" << EndLog;
+    }
+}
 
+int TccSolver::check_round(bool approximate, Term** out) {
     const int entry_level = decisionLevel();
     int rc;
     try {
@@ -48,19 +55,52 @@ bool TccSolver::is_consistent(bool approximate, Term** out) {
     }
     if (rc == TCALL_UNSAT) return fail(first_atom(), out, "2");
     if (rc == TCALL_CONFLICT)
-        return fail(use_backjumping ? compute_backjump_atom() : get_assumption_to_undo(), out, "2");
-    Clause* confl = rc == TCALL_NEW_INFO ? do_propagation() : nullptr;
-    if (confl != nullptr) return fail(atom_after_conflict(confl), out, "tprop");
+        return settle(use_backjumping ? compute_backjump_atom() : get_assumption_to_undo(), out, "2");
+    if (Clause* confl = rc == TCALL_NEW_INFO ? do_propagation() : nullptr)
+        return settle(atom_after_conflict(confl), out, "tprop");
+    // A unit theory lemma is a fact of level 0: the engine went there.
+    if (!frames_hold()) return settle(put_frames_back(), out, "redo");
     if (approximate) {
-        log << loglevel(3) << "YES (approx)" << EndLog;
-        return true;
+        the_logger() << loglevel(3) << "YES (approx)" << EndLog;
+        return 1;
     }
+    return search_above(out);
+}
 
+int TccSolver::settle(Term* atom, Term** out, const char* tag) {
+    if (atom == nullptr && consistent) {
+        // No assumption is to blame (a learnt clause or lemma took the
+        // engine below them): with all of them back, the check starts again.
+        if (!frames_hold()) atom = put_frames_back();
+        if (atom == nullptr && consistent) {
+            to_undo = nullptr;
+            return kCheckAgain;
+        }
+    }
+    return fail(atom, out, tag) ? 1 : 0;
+}
+
+bool TccSolver::frames_hold() {
+    for (const AssumpFrame& f : assumptions_stack)
+        if (!is_constant(f.atom) && !agrees(f)) return false;
+    return true;
+}
+
+Term* TccSolver::put_frames_back() {
+    if (use_backjumping) return compute_backjump_atom();
+    if (Clause* confl = do_propagation()) return atom_after_conflict(confl);
+    to_undo = nullptr;
+    restore_frames();
+    return to_undo;
+}
+
+int TccSolver::search_above(Term** out) {
     // A search above the assumptions: it decides only decision variables
     // (the halves of assumed split equalities and the like). Its base is the
     // level of the assumptions in both modes: the last frame's level lies
     // below it when that atom was fixed earlier, and going back there would
     // take assumptions off the trail.
+    Logger& log = the_logger();
     const int base = decisionLevel();
     bool propagate = false;
     for (;;) {
@@ -69,7 +109,7 @@ bool TccSolver::is_consistent(bool approximate, Term** out) {
             if (p == lit_Undef) {
                 log << loglevel(3) << "YES" << EndLog;
                 cancelUntil(base);
-                return true;
+                return 1;
             }
             newDecisionLevel();
             log << loglevel(3) << "TCC - branching on " << p << " (" << var_to_atom[var(p)] << ")" << EndLog;
@@ -80,29 +120,30 @@ bool TccSolver::is_consistent(bool approximate, Term** out) {
             const int bt = learn(c);
             varDecayActivity();
             claDecayActivity();
-            if (bt < 0) return fail(first_atom(), out, "3");
+            if (bt < 0) return fail(first_atom(), out, "3") ? 1 : 0;
             // The learnt literal is propagated before the next decision.
             if (bt >= base) {
                 propagate = true;
                 continue;
             }
-            return fail(get_assumption_to_undo(), out, "3");
+            // The learnt clause asserts below the assumptions: they go back
+            // on the trail, or one of them is contradicted now.
+            return settle(put_frames_back(), out, "3");
         }
+        int rc;
         try {
             rc = call_theory_solvers(false, true);
         } catch (const TheorySolver::ExceptionIncomplete&) {
             cancelUntil(base);
             throw;
         }
-        if (rc == TCALL_UNSAT) return fail(first_atom(), out, "4");
-        if (rc == TCALL_NEW_INFO) {
-            // The implications and clauses are propagated before anything
-            // else is decided: a conflict among them must not be missed.
-            propagate = true;
-        } else if (rc == TCALL_CONFLICT) {
-            if (decisionLevel() < base) return fail(compute_backjump_atom(), out, "5");
-            propagate = true;
-        }
+        if (rc == TCALL_UNSAT) return fail(first_atom(), out, "4") ? 1 : 0;
+        // A conflict learnt, or a lemma, took the engine below the
+        // assumptions.
+        if (decisionLevel() < base) return settle(put_frames_back(), out, rc == TCALL_CONFLICT ? "5" : "4");
+        // Implications, clauses and learnt literals are propagated before
+        // anything else is decided: a conflict among them must not be missed.
+        if (rc == TCALL_NEW_INFO || rc == TCALL_CONFLICT) propagate = true;
     }
 }
 

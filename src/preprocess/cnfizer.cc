@@ -15,9 +15,15 @@ namespace qorv {
 
 namespace {
 
+// One object marks every CNF variable of the process: a flag has no data.
 class CnfVarProperties : public TermProperties {
 public:
     bool has_flag(const std::string& name) const override { return name == "cnfvar"; }
+    bool owned_by_formula() const override { return false; }
+    static CnfVarProperties* the() {
+        static CnfVarProperties* mark = new CnfVarProperties();
+        return mark;
+    }
 };
 
 const DataType& boolean_type() {
@@ -42,7 +48,7 @@ Term* CNFizer::make_new_cnf_var(Term* t) {
     Symbol* s = formula->get_symbol_table().add_new_symbol("$cnf_" + std::to_string(t->get_id()),
                                                            boolean_type(), nullptr);
     Term* v = formula->make_variable(s);
-    formula->set_term_properties(v, new CnfVarProperties());
+    formula->set_term_properties(v, CnfVarProperties::the());
     return v;
 }
 

@@ -170,6 +170,9 @@ TEST(AssertRoad, PolaritiesMergeAcrossAssertions) {
     EXPECT_EQ(*pol.find(T(x)), POS);
     EXPECT_EQ(*pol.find(T(y)), BOTH);
     EXPECT_EQ(*pol.find(T(z)), BOTH);
+    // Only atoms: the engine never looks a connective up.
+    EXPECT_EQ(pol.find(T(a.lor(y, z))), nullptr);
+    EXPECT_EQ(pol.find(T(a.lnot(y))), nullptr);
 }
 
 TEST(AssertRoad, SplitEqualityClausesSurviveThePop) {

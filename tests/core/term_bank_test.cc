@@ -21,7 +21,7 @@ struct TermBankTestAccess {
         double walked = 0;
         for (uint32_t i = 0; i < b.nbuckets; ++i) {
             size_t len = 0;
-            for (const TermBank::Node* n = &b.buckets[i]; n && n->term; n = n->next) ++len;
+            for (uint32_t at = b.heads[i]; at; at = b.entry(at - 1).next) ++len;
             walked += double(len) * double(len + 1) / 2;
         }
         return walked / double(b.size());

@@ -33,7 +33,7 @@ TEST(EngineAtoms, NewThenKnown) {
     EXPECT_EQ(e.var_to_atom[1], q);
     EXPECT_EQ(e.atom_to_var(q), 1);
     EXPECT_EQ(e.find_atom_var(kit.boolv("r")), -1);
-    EXPECT_TRUE(e.atom_table.find(q)->has_flag("atom"));
+    EXPECT_EQ(e.atom_table.find(q)->var(), 1);
 }
 
 TEST(EngineAtoms, MarksComeFromTermProperties) {

@@ -41,7 +41,7 @@ bool graph_solver_reads(const SmtSolver& engine, const Term* t, bool from_interf
 }
 
 bool split_equality_mark(const SmtSolver& engine, const Term* t) {
-    const AtomProperties* p = engine.atom_table.find(t);
+    const AtomRecord* p = engine.atom_table.find(t);
     return p != nullptr && p->splittedeqvar();
 }
 

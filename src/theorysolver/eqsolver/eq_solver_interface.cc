@@ -43,7 +43,7 @@ TheorySolver* EqSolverFactory::operator()(SmtSolver& engine) { return new EqSolv
 
 void EqSolverInterface::tell_atoms(const std::vector<Term*>& atoms) {
     for (Term* a : atoms) {
-        const AtomProperties* props = owner.atom_table.find(a);
+        const AtomRecord* props = owner.atom_table.find(a);
         if (props != nullptr && props->splittedeqvar()) {
             // The inequalities of a split equality belong to arithmetic.
             if (a->get_kind() != Term::TERM_EQUAL) {

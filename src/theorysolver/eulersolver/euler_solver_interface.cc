@@ -82,7 +82,7 @@ void EulerSolverInterface::do_tell_atoms(const std::vector<Term*>& atoms, bool i
         // interface equalities are. So are split equalities with an
         // application side: the relaxation holds their two inequalities,
         // whose true literals are set aside here.
-        const AtomProperties* record = solver.atom_table.find(t);
+        const AtomRecord* record = solver.atom_table.find(t);
         const bool split_equality =
             record != nullptr && record->splittedeqvar() && t->get_kind() == Term::TERM_EQUAL;
         if (!interface_equalities && !can_handle(t) && !is_purifying(*solver.formula, t) && !split_equality)

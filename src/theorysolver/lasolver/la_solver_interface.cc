@@ -97,7 +97,7 @@ void LaSolverInterface::do_tell_atoms(const std::vector<Term*>& atoms, bool from
             continue;
         }
         if (atom->get_kind() == Term::TERM_EQUAL) {
-            const AtomProperties* p = smt_solver.atom_table.find(atom);
+            const AtomRecord* p = smt_solver.atom_table.find(atom);
             if (p != nullptr && p->splittedeqvar()) {
                 ignored_atoms.insert(atom);
                 continue;
