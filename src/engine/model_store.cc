@@ -500,8 +500,10 @@ void ModelStore::do_compute_model_value(eqsolver::EqSolver& es, Term* t) {
                 if (logged) log << loglevel(2) << " GOT: t: " << s << ", tt: " << s2 << ", r: " << r << EndLog;
                 bool entry = s2 != nullptr && !is_variable(s2) &&
                              (good_model_value(s2) || is_application(s2));
+                // Over values: numbers, and the truth values of Boolean
+                // arguments.
                 for (unsigned i = 0; entry && is_application(s2) && i < s2->get_arity(); i++)
-                    entry = s2->get_child(i)->is_number();
+                    entry = good_model_value(s2->get_child(i));
                 if (entry) {
                     if (logged) log << loglevel(2) << "SETTING 2: " << s2 << " --> " << r << EndLog;
                     model_map.assign(s2, r);

@@ -124,6 +124,43 @@ TEST(ModelValues, BooleanArgumentsInEveryMode) {
         }
 }
 
+// Functions of every sort with Boolean arguments, in every combination
+// mode over EUF alone and with each arithmetic theory: the function's table
+// is read at the truth values the search gives the arguments.
+TEST(ModelValues, FunctionBooleanArgumentsInEveryMode) {
+    const struct {
+        const char* text;
+        int answer;
+    } cases[] = {
+        {"h(c0, b0) != h(c0, b1) & q(h(c0, b2), b2) & !q(h(c0, b0), b1)", QORV_SAT},
+        {"h(c0, b0) != h(c0, b1) & (b0 <-> b1)", QORV_UNSAT},
+        {"h(c0, b0) != h(c0, b1) & h(c0, b1) != h(c0, b2) & h(c0, b0) != h(c0, b2)", QORV_UNSAT},
+        {"h(c0, b0 & b1) != h(c1, b1 | b2) & c0 = c1 & b0 & b1", QORV_UNSAT},
+        {"h(h(c0, b0), b1) != h(h(c0, b1), b0)", QORV_SAT},
+        {"h(c0, b0) = c1 & h(c0, b1) != c1 & !b0 & q(c1, b1)", QORV_SAT},
+    };
+    const struct {
+        std::vector<qorv_theory> theories;
+        qorv_type sort;
+    } logics[] = {{{QORV_UF}, QORV_OTHER},
+                  {{QORV_UF, QORV_LIA}, QORV_INT},
+                  {{QORV_UF, QORV_LRA}, QORV_REAL},
+                  {{QORV_UF, QORV_IDL}, QORV_INT}};
+    for (const auto& l : logics) {
+        const std::vector<Decl> decls = {{"c0", l.sort, {}},           {"c1", l.sort, {}},
+                                         {"b0", QORV_BOOL, {}},        {"b1", QORV_BOOL, {}},
+                                         {"b2", QORV_BOOL, {}},        {"h", l.sort, {l.sort, QORV_BOOL}},
+                                         {"q", QORV_BOOL, {l.sort, QORV_BOOL}}};
+        for (const auto& c : cases)
+            for (int comb : {QORV_COMB_NONE, QORV_COMB_ACK, QORV_COMB_DTC}) {
+                SCOPED_TRACE(std::string(c.text) + " theory " + std::to_string(l.theories.back()) + " combination " +
+                             std::to_string(comb));
+                EXPECT_TRUE(
+                    passes_in_child([&] { return solves_with_model(l.theories, comb, decls, c.text, c.answer); }));
+            }
+    }
+}
+
 // Mixed terms built through the term functions (which set the
 // preprocessing the assertion needs, unlike the reader, which sets it all):
 // an equality between an application and arithmetic, a product of a
