@@ -87,8 +87,13 @@ void ModelStore::build(const TermSetById& excluded_terms) {
     evaluator = std::make_unique<ModelEvaluator>(formula, model_map);
     // Every application of the asserted formulas has a value: those the
     // search replaced take their table's at their arguments' values (the
-    // walk met arguments first), those it never needed a default one.
+    // walk met arguments first), those it never needed a default one. So
+    // does one whose entry another took: where the search's classes
+    // disagree with the arithmetic (mode 0: f(x) and f(y + z) apart, x and
+    // y + z both 0), two applications write one entry f(0), and the loser's
+    // value keys nothing (f(f(x)) read at f(0)'s entry).
     for (Term* app : replaced_applications) evaluator->complete(app);
+    if (Term* root = formula->get_root_term()) evaluator->complete(root);
     evaluator->forget();
 }
 

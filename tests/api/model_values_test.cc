@@ -100,6 +100,40 @@ TEST(ModelValues, ShrunkCasesInEveryCombinationMode) {
     }
 }
 
+// Without a combination mode the search's classes may disagree with the
+// arithmetic (f(x4) and f(x2 + x1) apart, x4 and x2 + x1 both 0): the answer
+// is unknown only with a model, read through the API, that has a value for
+// every application and makes the formulas false; any other mode answers
+// with a model. The three formulas are asserted one by one.
+TEST(ModelValues, ModeZeroUnknownOnlyWithAWholeFalsifyingModel) {
+    const char* const parts[] = {
+        "!(f(x2 + x1) = -3) & f(x2 + x1) != ITE(ITE(x3 = x1, x4 = x2, !(3 <= x0)), x0, 2) & "
+        "ITE(ITE(x3 = x1, x4 = x2, !(3 <= x0)), x0, 2) != -3",
+        "!p(f(f(x4)))", "p(0)"};
+    for (int comb : {QORV_COMB_NONE, QORV_COMB_ACK, QORV_COMB_DTC}) {
+        SCOPED_TRACE("combination " + std::to_string(comb));
+        ApiEnv a;
+        qorv_add_theory(a.e, QORV_UF);
+        qorv_add_theory(a.e, QORV_LIA);
+        qorv_set_theory_combination(a.e, comb);
+        for (const char* x : {"x0", "x1", "x2", "x3", "x4"}) a.var(x, QORV_INT);
+        qorv_type arg = QORV_INT;
+        qorv_declare_uif(a.e, "f", QORV_INT, 1, &arg);
+        qorv_declare_uif(a.e, "p", QORV_BOOL, 1, &arg);
+        qorv_term all = a.t();
+        for (const char* text : parts) {
+            const qorv_term f = qorv_from_string(a.e, text);
+            ASSERT_EQ(a.assert_(f), 0);
+            all = a.land(all, f);
+        }
+        const int answer = a.solve();
+        ASSERT_TRUE(answer == QORV_SAT || (comb == QORV_COMB_NONE && answer == QORV_UNKNOWN));
+        ApiModelCheck check(a.e);
+        EXPECT_EQ(check.holds(all), answer == QORV_SAT) << check.listing();
+        EXPECT_EQ(check.report(), "");
+    }
+}
+
 // Predicates with Boolean arguments in every combination mode: the answers
 // (the table read at the truth values the search gives the arguments) and
 // the models.
