@@ -193,7 +193,13 @@ Term* Formula::copy_node(Term* n, std::vector<Term*>& kids) {
             const Symbol* s = n->get_symbol();
             const std::string name = s->get_name();
             DataType type(*s->get_type());
-            declare_variable(name, type);
+            // A function may take Boolean arguments (the API declares such
+            // functions, which a declaration from text refuses): a new one
+            // is declared as it stands.
+            if (symbol_table.find_symbol(name) == nullptr)
+                symbol_table.add_symbol(name, type, nullptr);
+            else
+                declare_variable(name, type);
             // A nullary application has a one-element type, which the lookup
             // by name takes for a variable: build it from the symbol.
             if (kids.empty()) return make_UIF(symbol_table.find_symbol(name), kids);
