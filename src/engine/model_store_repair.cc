@@ -46,22 +46,37 @@ void ModelStore::split_disequalities_and_fix_model(const std::vector<Term*>& boo
     // The Boolean model (without CNF variables) in the fresh formula; the
     // literals share their subterms, which are copied once.
     TermMap<Term*> to_f2;
+    // a != b, written as a < b or a > b for numeric terms other than
+    // applications. Integer disequalities too: left unsplit, the second
+    // engine may give the same violated values again.
+    auto differ = [&](Term* a, Term* b) {
+        Term* eq = f2->make_equal(a, b);
+        Term* side = a->is_number() ? b : a;
+        if (eq->get_kind() != Term::TERM_EQUAL || !numeric(side) || a->get_kind() == Term::TERM_UIF ||
+            b->get_kind() == Term::TERM_UIF)
+            return f2->make_not(eq);
+        Term *le1 = nullptr, *le2 = nullptr;
+        splitter.split_equality(eq, le1, le2, nullptr, false);
+        return f2->make_or(f2->make_not(le1), f2->make_not(le2));
+    };
     Term* conjunction = f2->make_true();
     for (Term* l : bool_model) {
         Term* atom = l->get_kind() == Term::TERM_NOT ? l->get_child(0) : l;
         if (const AtomProperties* p = solver.atom_table.find(atom); p != nullptr && p->cnfvar()) continue;
         Term* copy = f2->make_copy_from(formula, l, to_f2);
         if (copy->get_kind() == Term::TERM_NOT && copy->get_child(0)->get_kind() == Term::TERM_EQUAL) {
-            Term* eq = copy->get_child(0);
-            Term* a = eq->get_child(0);
-            Term* b = eq->get_child(1);
-            Term* side = a->is_number() ? b : a;
-            // Integer disequalities too: left unsplit, the second engine may
-            // give the same violated values again.
-            if (numeric(side) && a->get_kind() != Term::TERM_UIF && b->get_kind() != Term::TERM_UIF) {
-                Term *le1 = nullptr, *le2 = nullptr;
-                splitter.split_equality(eq, le1, le2, nullptr, false);
-                copy = f2->make_or(f2->make_not(le1), f2->make_not(le2));
+            Term* a = copy->get_child(0)->get_child(0);
+            Term* b = copy->get_child(0)->get_child(1);
+            copy = differ(a, b);
+            // f(a1, ..) != f(b1, ..) asks some ai != bi, which the engine
+            // learns only from the arguments' theory when the two theories
+            // share nothing (no combination).
+            if (a->get_kind() == Term::TERM_UIF && b->get_kind() == Term::TERM_UIF &&
+                a->get_symbol() == b->get_symbol() && a->get_arity() > 0) {
+                Term* some = f2->make_false();
+                for (unsigned i = 0; i < a->get_arity(); i++)
+                    some = f2->make_or(some, differ(a->get_child(i), b->get_child(i)));
+                copy = f2->make_and(copy, some);
             }
         }
         conjunction = f2->make_and(conjunction, copy);

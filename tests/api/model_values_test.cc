@@ -81,6 +81,10 @@ TEST(ModelValues, ShrunkCasesInEveryCombinationMode) {
         // Mode 0 took a good model for a bad one (the if-then-else, and p
         // free at the value of its argument).
         {{QORV_UF, QORV_LIA}, QORV_COMB_NONE, ints, "!p(ITE(f(x0) = -2*x2, x2, x0))", QORV_SAT},
+        // Without a combination mode the search leaves x0 = x1 = 0: the
+        // repair must ask x0 != x1 of f(x0) != f(x1), or it finds no model.
+        {{QORV_UF, QORV_LIA}, QORV_COMB_NONE, ints, "f(x0) != f(x1) & x0 >= 0 & x1 >= 0", QORV_SAT},
+        {{QORV_UF, QORV_LIA}, QORV_COMB_NONE, ints, "g(x0, x1) != g(x1, x0) & x0 >= 0 & x1 >= 0", QORV_SAT},
         // Building the model made a bit selection of an integer.
         {{QORV_UF, QORV_WORD}, QORV_COMB_DTC, words, "(v1 || WORD[8](v2[5:5])) = (v1 ~>> WORD[8](v2[7:7]))",
          QORV_SAT},
