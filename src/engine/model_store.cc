@@ -94,6 +94,8 @@ void ModelStore::build(const TermSetById& excluded_terms) {
     // value keys nothing (f(f(x)) read at f(0)'s entry).
     for (Term* app : replaced_applications) evaluator->complete(app);
     if (Term* root = formula->get_root_term()) evaluator->complete(root);
+    // That walk gave the excluded terms it met a default: they stay out.
+    if (!excluded.empty() || !excluded_terms.empty()) rebuild_without_excluded(excluded_terms);
     evaluator->forget();
 }
 
