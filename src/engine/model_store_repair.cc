@@ -5,6 +5,8 @@
 // checked again: a repair that cannot give a model leaves the store without
 // one, never with a model that violates the formula.
 #include <memory>
+#include <utility>
+#include <vector>
 
 #include "core/formula.h"
 #include "core/logger.h"
@@ -12,6 +14,7 @@
 #include "engine/smt_solver.h"
 #include "preprocess/cnfizer.h"
 #include "preprocess/equality_splitter.h"
+#include "theorysolver/eqsolver/eq_solver.h"
 
 namespace qorv {
 
@@ -33,6 +36,45 @@ private:
 bool numeric(const Term* t) {
     const SimpleDataType type = t->get_output_type();
     return type.is_real() || type.is_integer();
+}
+
+// The equalities that congruence over the Boolean model's positive
+// equalities gives between the terms of its atoms (x2 = x1 gives
+// f(x2) = f(x1)), as pairs: each member of a class with its
+// representative. They hold in every model of those literals, yet without
+// a combination mode the second engine's arithmetic learns them only when
+// told.
+std::vector<std::pair<Term*, Term*>> congruences(Formula* formula, const std::vector<Term*>& bool_model) {
+    std::vector<std::pair<Term*, Term*>> out;
+    eqsolver::EqSolver es(formula, 0);
+    es.index_atoms = false;
+    TermMap<char> seen;
+    std::vector<Term*> stack;
+    for (Term* l : bool_model) stack.push_back(l->get_kind() == Term::TERM_NOT ? l->get_child(0) : l);
+    while (!stack.empty()) {
+        Term* t = stack.back();
+        stack.pop_back();
+        if (seen.find(t) != nullptr) continue;
+        seen.assign(t, 1);
+        if (t->get_kind() == Term::TERM_UIF && !t->get_output_type().is_boolean()) es.node_of_term(t, true, false);
+        for (unsigned i = 0; i < t->get_arity(); i++) stack.push_back(t->get_child(i));
+    }
+    for (Term* l : bool_model) {
+        if (l->get_kind() != Term::TERM_EQUAL || l->get_child(0)->get_output_type().is_boolean()) continue;
+        es.tell_atom(l, 1);
+        if (!es.push_constraint(l, true)) return out;
+    }
+    if (!es.check()) return out;
+    std::vector<Term*> reps, members;
+    es.get_all_representatives(&reps);
+    for (Term* r : reps) {
+        if (r->get_output_type().is_boolean()) continue;
+        members.clear();
+        es.get_congruence_class(r, members);
+        for (Term* m : members)
+            if (m != r && !m->get_output_type().is_boolean()) out.emplace_back(r, m);
+    }
+    return out;
 }
 
 }  // namespace
@@ -80,6 +122,17 @@ void ModelStore::split_disequalities_and_fix_model(const std::vector<Term*>& boo
             }
         }
         conjunction = f2->make_and(conjunction, copy);
+    }
+    // The congruences, a numeric one also as two inequalities: the
+    // arithmetic takes no equality of applications.
+    for (const auto& [r, m] : congruences(formula, bool_model)) {
+        Term* eq = f2->make_equal(f2->make_copy_from(formula, r, to_f2), f2->make_copy_from(formula, m, to_f2));
+        if (eq->get_kind() == Term::TERM_EQUAL && numeric(eq->get_child(0))) {
+            Term *le1 = nullptr, *le2 = nullptr;
+            splitter.split_equality(eq, le1, le2, nullptr, false);
+            eq = f2->make_and(eq, f2->make_and(le1, le2));
+        }
+        conjunction = f2->make_and(conjunction, eq);
     }
     f2->set_root_term(conjunction);
 

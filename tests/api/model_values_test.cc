@@ -64,6 +64,7 @@ TEST(ModelValues, ShrunkCasesInEveryCombinationMode) {
     const std::vector<Decl> ints = {{"x0", QORV_INT, {}}, {"x1", QORV_INT, {}}, {"x2", QORV_INT, {}},
                                     {"f", QORV_INT, {QORV_INT}},  {"g", QORV_INT, {QORV_INT, QORV_INT}},
                                     {"p", QORV_BOOL, {QORV_INT}}};
+    const std::vector<Decl> reals = {{"x1", QORV_REAL, {}}, {"x2", QORV_REAL, {}}, {"f", QORV_REAL, {QORV_REAL}}};
     const std::vector<Decl> objects = {{"c0", QORV_OTHER, {}}, {"c1", QORV_OTHER, {}}, {"c3", QORV_OTHER, {}},
                                        {"f", QORV_OTHER, {QORV_OTHER}}, {"p", QORV_BOOL, {QORV_OTHER}}};
     const std::vector<Decl> words = {{"b1", QORV_BOOL, {}}, {"v0", kWord8, {}}, {"v1", kWord8, {}},
@@ -85,6 +86,10 @@ TEST(ModelValues, ShrunkCasesInEveryCombinationMode) {
         // repair must ask x0 != x1 of f(x0) != f(x1), or it finds no model.
         {{QORV_UF, QORV_LIA}, QORV_COMB_NONE, ints, "f(x0) != f(x1) & x0 >= 0 & x1 >= 0", QORV_SAT},
         {{QORV_UF, QORV_LIA}, QORV_COMB_NONE, ints, "g(x0, x1) != g(x1, x0) & x0 >= 0 & x1 >= 0", QORV_SAT},
+        // The search leaves f(x2) apart from f(x1) = x1 in the arithmetic:
+        // the repair must tell it their congruence, or it finds no model.
+        {{QORV_UF, QORV_LIA}, QORV_COMB_NONE, ints, "f(x1) = x1 & x2 = x1 & x1 > 0 & 3 <= f(x2)", QORV_SAT},
+        {{QORV_UF, QORV_LRA}, QORV_COMB_NONE, reals, "f(x1) = x1 & x2 = x1 & x1 > 0 & 3 <= f(x2)", QORV_SAT},
         // Building the model made a bit selection of an integer.
         {{QORV_UF, QORV_WORD}, QORV_COMB_DTC, words, "(v1 || WORD[8](v2[5:5])) = (v1 ~>> WORD[8](v2[7:7]))",
          QORV_SAT},
