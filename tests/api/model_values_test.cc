@@ -143,13 +143,11 @@ TEST(ModelValues, ModeZeroUnknownOnlyWithAWholeFalsifyingModel) {
     }
 }
 
-// Predicates with Boolean arguments in every combination mode: the answers
-// (the table read at the truth values the search gives the arguments) and
-// the models.
+// Predicates and functions of every sort with Boolean arguments, in every
+// combination mode over EUF alone and with each arithmetic theory: the
+// answers (the table read at the truth values the search gives the
+// arguments) and the models.
 TEST(ModelValues, BooleanArgumentsInEveryMode) {
-    const std::vector<Decl> objects = {{"c0", QORV_OTHER, {}}, {"c1", QORV_OTHER, {}}, {"b0", QORV_BOOL, {}},
-                                       {"b1", QORV_BOOL, {}},  {"b2", QORV_BOOL, {}},
-                                       {"q", QORV_BOOL, {QORV_OTHER, QORV_BOOL}}};
     const struct {
         const char* text;
         int answer;
@@ -159,22 +157,6 @@ TEST(ModelValues, BooleanArgumentsInEveryMode) {
         {"q(c0, b0) & !q(c1, b1) & c0 = c1 & (b0 | b1) & (!b0 | !b1) & q(c1, b1)", QORV_UNSAT},
         {"q(c0, b0) & !q(c0, b1) & !q(c0, b2)", QORV_SAT},
         {"q(c0, b0 & b1) & !q(c1, b1 | b2) & c0 = c1", QORV_SAT},
-    };
-    for (const auto& c : cases)
-        for (int comb : {QORV_COMB_NONE, QORV_COMB_ACK, QORV_COMB_DTC}) {
-            SCOPED_TRACE(std::string(c.text) + " combination " + std::to_string(comb));
-            EXPECT_TRUE(passes_in_child([&] { return solves_with_model({QORV_UF}, comb, objects, c.text, c.answer); }));
-        }
-}
-
-// Functions of every sort with Boolean arguments, in every combination
-// mode over EUF alone and with each arithmetic theory: the function's table
-// is read at the truth values the search gives the arguments.
-TEST(ModelValues, FunctionBooleanArgumentsInEveryMode) {
-    const struct {
-        const char* text;
-        int answer;
-    } cases[] = {
         {"h(c0, b0) != h(c0, b1) & q(h(c0, b2), b2) & !q(h(c0, b0), b1)", QORV_SAT},
         {"h(c0, b0) != h(c0, b1) & (b0 <-> b1)", QORV_UNSAT},
         {"h(c0, b0) != h(c0, b1) & h(c0, b1) != h(c0, b2) & h(c0, b0) != h(c0, b2)", QORV_UNSAT},
