@@ -105,7 +105,10 @@ int Env::assert_formula(Term* t) {
     for (size_t i = 0; units_only && i < clauses.size(); i++)
         units_only = clauses[i].size() == 1 && clauses[i][0]->get_kind() != Term::TERM_FALSE;
     if (units_only) {
-        for (const Formula::Clause& c : clauses) level_assumptions.back().units.push_back(c[0]);
+        for (const Formula::Clause& c : clauses) {
+            level_assumptions.back().units.push_back(c[0]);
+            solver->hold_atoms(c);
+        }
     } else {
         Term* act = activation_literal();
         if (formula->get_root_term()->get_kind() == Term::TERM_FALSE) {
@@ -117,7 +120,10 @@ int Env::assert_formula(Term* t) {
             const bool lemma = i >= orig;
             if (act != nullptr && !lemma) clauses[i].push_back(act);
             solver->add_clause(clauses[i], lemma, i < clause_flags.size() ? clause_flags[i] : true);
-            if (!lemma) solver->note_input_atoms(clauses[i]);
+            if (!lemma) {
+                solver->note_input_atoms(clauses[i]);
+                solver->hold_atoms(clauses[i]);
+            }
             // Done with: its storage serves the engine's next clauses, so
             // the list and the engine's copy are not both held at the peak.
             Formula::Clause().swap(clauses[i]);
@@ -208,6 +214,7 @@ int Env::push_backtrack_point() {
         level_assumptions.back().ackermann = std::make_shared<const Ackermanizer>(ackermanizer);
     }
     level_formulas.emplace_back();
+    solver->open_atom_level();
     level_vocabulary.emplace_back();
     return 0;
 }
@@ -218,6 +225,7 @@ int Env::pop_backtrack_point() {
         if (level_group_vars.empty()) return -1;
         unsat_basis = UnsatBasis::NONE;
         level_formulas.pop_back();
+        solver->close_atom_level();
         level_vocabulary.pop_back();
         level_groups.pop_back();
         // The level's slots leave both sides for good; a group keeps the
@@ -238,6 +246,7 @@ int Env::pop_backtrack_point() {
     level_assumptions.pop_back();
     if (act != nullptr) solver->add_clause({formula->make_not(act)}, false, true);
     level_formulas.pop_back();
+    solver->close_atom_level();
     level_vocabulary.pop_back();
     return 0;
 }

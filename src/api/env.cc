@@ -71,6 +71,7 @@ Term* Env::canonize_atom(Term* atom) { return canonizer->canonize_atom(atom); }
 void Env::make_engine() {
     solver.reset(new SmtSolver(options, formula));
     solver->polarity_map = &atom_polarities;
+    solver->open_atom_level();  // the base level
 }
 
 void Env::register_options() {

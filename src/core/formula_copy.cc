@@ -193,9 +193,8 @@ Term* Formula::copy_node(Term* n, std::vector<Term*>& kids) {
             const Symbol* s = n->get_symbol();
             const std::string name = s->get_name();
             DataType type(*s->get_type());
-            // A function may take Boolean arguments (the API declares such
-            // functions, which a declaration from text refuses): a new one
-            // is declared as it stands.
+            // Declared as `src` has it: a predicate may take Boolean
+            // arguments there (the API declares such functions).
             if (symbol_table.find_symbol(name) == nullptr)
                 symbol_table.add_symbol(name, type, nullptr);
             else

@@ -76,6 +76,14 @@ ModelStore::ModelStore(Formula* f, SmtSolver& s, TermMap<Term*>& defs, TermMap<T
 void ModelStore::build(const TermSetById& excluded_terms) {
     std::vector<Term*> bool_model;
     solver.get_bool_model(bool_model);
+    // The values of atoms that only popped levels held are no part of the
+    // model: the search gave them values, but nothing asks them to hold.
+    bool_model.erase(std::remove_if(bool_model.begin(), bool_model.end(),
+                                    [&](Term* l) {
+                                        return !solver.is_live_atom(l->get_kind() == Term::TERM_NOT ? l->get_child(0)
+                                                                                                     : l);
+                                    }),
+                     bool_model.end());
     // Ackermann variables stand for applications: they are never values.
     ack_map.for_each([&](const Term*, Term* av) { excluded[av] = 1; });
     get_model_values(solver, &excluded_terms, &bool_model);

@@ -192,9 +192,14 @@ void ModelStore::split_disequalities_and_fix_model(const std::vector<Term*>& boo
             store_in_cache(t, t);
             const Term::nodetype_t kind = t->get_kind();
             if (kind == Term::TERM_VARIABLE) variables[t] = 1;
-            if (kind == Term::TERM_VARIABLE && !t->get_output_type().is_boolean() &&
-                model_map.find(t) == nullptr && partial_map.find(t) == nullptr)
-                unvalued_terms.push_back(t);
+            if (kind == Term::TERM_VARIABLE && model_map.find(t) == nullptr && partial_map.find(t) == nullptr) {
+                // A Boolean one the search left open (no literal of it in
+                // the Boolean model) is free.
+                if (t->get_output_type().is_boolean())
+                    model_map.assign(t, formula->make_false());
+                else
+                    unvalued_terms.push_back(t);
+            }
             for (unsigned i = 0; i < t->get_arity(); i++) stack.push_back(t->get_child(i));
         }
     }

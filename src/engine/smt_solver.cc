@@ -193,11 +193,14 @@ void SmtSolver::get_bool_model(std::vector<Term*>& out) const {
 }
 
 const TheoryFootprint& SmtSolver::footprint() {
-    if (footprint_atoms != var_to_atom.size() || footprint_inputs != num_input_atoms) {
-        // The halves of a split equality say what the equality says.
+    if (footprint_atoms != var_to_atom.size() || footprint_inputs != num_input_atoms ||
+        footprint_live_changes != live_changes) {
+        // The halves of a split equality say what the equality says; the
+        // atoms of popped levels say nothing.
         std::vector<Term*> atoms;
         for (Term* a : var_to_atom) {
             if (a == nullptr) continue;
+            if (!is_live_atom(a)) continue;
             const AtomProperties* p = atom_table.find(a);
             if (p != nullptr && p->splittedeqvar() && a->get_kind() != Term::TERM_EQUAL &&
                 !is_input_atom_var(p->var()))
@@ -207,6 +210,7 @@ const TheoryFootprint& SmtSolver::footprint() {
         atom_footprint = TheoryFootprint(atoms);
         footprint_atoms = var_to_atom.size();
         footprint_inputs = num_input_atoms;
+        footprint_live_changes = live_changes;
     }
     return atom_footprint;
 }

@@ -130,6 +130,15 @@ public:
     // too is classified (delayed combination) and read for model values
     // (no combination) only when it is one.
     void note_input_atoms(const std::vector<Term*>& literals);
+    // Live atoms: those of the input of the open backtrack levels, for a
+    // caller that tracks them with these calls (an engine whose caller
+    // tracks none takes every atom as live). The model and the engine's
+    // values go by the live atoms only: a popped level's atoms keep the
+    // values the search gives them, which nothing asks to hold.
+    void open_atom_level() { level_atoms.emplace_back(); }
+    void close_atom_level();
+    void hold_atoms(const std::vector<Term*>& literals);
+    bool is_live_atom(const Term* atom) const { return level_atoms.empty() || live_atoms.find(atom) != nullptr; }
     bool is_input_atom_var(int var) const {
         return (size_t)var < input_atom_vars.size() && input_atom_vars[(size_t)var] != 0;
     }
@@ -369,6 +378,12 @@ public:
     size_t footprint_inputs = 0;
     // Atoms marked by note_input_atoms so far.
     size_t num_input_atoms = 0;
+    // The live atoms, and those each open level added (base level first).
+    TermMap<char> live_atoms;
+    std::vector<std::vector<Term*>> level_atoms;
+    // Changes of the live atoms (the footprint is rebuilt after one).
+    size_t live_changes = 0;
+    size_t footprint_live_changes = 0;
     NelsonOppenEmulator no_emulator;
 
 private:

@@ -55,6 +55,24 @@ void SmtSolver::register_interface_atoms(const std::vector<Term*>& ies, std::vec
     std::sort(interface_vars->begin(), interface_vars->end());
 }
 
+void SmtSolver::hold_atoms(const std::vector<Term*>& literals) {
+    if (level_atoms.empty()) return;
+    for (Term* l : literals) {
+        Term* a = l;
+        while (a->get_kind() == Term::TERM_NOT) a = a->get_child(0);
+        if (a->is_boolean_constant() || live_atoms.find(a) != nullptr) continue;
+        live_atoms.assign(a, 1);
+        level_atoms.back().push_back(a);
+        live_changes++;
+    }
+}
+
+void SmtSolver::close_atom_level() {
+    for (Term* a : level_atoms.back()) live_atoms.erase(a);
+    live_changes += level_atoms.back().size();
+    level_atoms.pop_back();
+}
+
 void SmtSolver::note_input_atoms(const std::vector<Term*>& literals) {
     // Without any combination the marks serve the model values (an input
     // inequality that is also a split half is a theory atom of its own);

@@ -1,0 +1,189 @@
+// A random formula generator for the model oracles: formulas of EUF alone,
+// of EUF with each arithmetic theory and with bit-vectors, and of those
+// theories alone, with term-level and Boolean if-then-else, distinct,
+// predicates, nested applications and the word operators (extraction,
+// concatenation, extension, shifts, division), and Boolean arguments of
+// predicates and of functions of the theory's sort. A seed builds the same
+// formula in every environment.
+#pragma once
+
+#include <cstdint>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "api_kit.h"
+
+namespace qorv::test {
+
+enum class Theory { UF, LIA, LRA, IDL, BV };
+
+struct OracleLogic {
+    const char* name;
+    std::vector<qorv_theory> theories;
+    Theory theory;
+    qorv_type sort;
+    bool functions;
+};
+
+constexpr unsigned kWidth = 6;
+inline const OracleLogic kOracleLogics[] = {
+    {"QF_UF", {QORV_UF}, Theory::UF, QORV_OTHER, true},
+    {"QF_UFLIA", {QORV_UF, QORV_LIA}, Theory::LIA, QORV_INT, true},
+    {"QF_UFLRA", {QORV_UF, QORV_LRA}, Theory::LRA, QORV_REAL, true},
+    {"QF_UFIDL", {QORV_UF, QORV_IDL}, Theory::IDL, QORV_INT, true},
+    {"QF_UFBV", {QORV_UF, QORV_WORD}, Theory::BV, qorv_type(QORV_BV + kWidth), true},
+    {"QF_LIA", {QORV_LIA}, Theory::LIA, QORV_INT, false},
+    {"QF_LRA", {QORV_LRA}, Theory::LRA, QORV_REAL, false},
+    {"QF_IDL", {QORV_IDL}, Theory::IDL, QORV_INT, false},
+    {"QF_BV", {QORV_WORD}, Theory::BV, qorv_type(QORV_BV + kWidth), false},
+};
+inline const int kCombinations[] = {QORV_COMB_NONE, QORV_COMB_ACK, QORV_COMB_DTC};
+inline const char* const kCombinationNames[] = {"none", "ack", "dtc"};
+
+// One random formula of a logic, built the same for a seed in every
+// environment: `roots` are asserted one by one.
+class ModelGen {
+public:
+    ModelGen(ApiEnv& a, const OracleLogic& logic, uint32_t seed) : a(a), L(logic), rng(seed) {
+        const int nvars = 3 + below(3);
+        for (int i = 0; i < nvars; i++) vars.push_back(a.var(("x" + std::to_string(i)).c_str(), L.sort));
+        for (int i = 0; i < 2; i++) bools.push_back(a.var(("b" + std::to_string(i)).c_str(), QORV_BOOL));
+        if (L.functions) {
+            qorv_type one[] = {L.sort}, two[] = {L.sort, L.sort}, mixed[] = {L.sort, QORV_BOOL};
+            f = qorv_declare_uif(a.e, "f", L.sort, 1, one);
+            g = qorv_declare_uif(a.e, "g", L.sort, 2, two);
+            p = qorv_declare_uif(a.e, "p", QORV_BOOL, 1, one);
+            q = qorv_declare_uif(a.e, "q", QORV_BOOL, 2, mixed);
+            h = qorv_declare_uif(a.e, "h", L.sort, 2, mixed);
+        }
+        const int n = 2 + below(4);
+        for (int i = 0; i < n; i++) roots.push_back(formula(2));
+    }
+
+    std::vector<qorv_term> roots;
+
+private:
+    int below(int n) { return int(rng() % uint32_t(n)); }
+    bool chance(int percent) { return below(100) < percent; }
+    bool words() const { return L.theory == Theory::BV; }
+
+    qorv_term constant() {
+        if (words()) return a.num(("0d" + std::to_string(kWidth) + "_" + std::to_string(below(1 << kWidth))).c_str());
+        std::string k = std::to_string(below(7) - 3);
+        if (L.theory == Theory::LRA && chance(25)) k += "/2";
+        return a.num(k.c_str());
+    }
+    qorv_term app(int depth) {
+        qorv_term x = term(depth - 1);
+        const int r = below(100);
+        if (r < 50) return qorv_make_uif(a.e, f, &x);
+        if (r < 80) {
+            qorv_term args[2] = {x, term(depth - 1)};
+            return qorv_make_uif(a.e, g, args);
+        }
+        // A Boolean argument: a variable or a formula.
+        qorv_term args[2] = {x, chance(50) ? bools[size_t(below(2))] : formula(depth - 1)};
+        return qorv_make_uif(a.e, h, args);
+    }
+    // A word of width kWidth from the word operators.
+    qorv_term word_op(int depth) {
+        qorv_term x = term(depth - 1);
+        const int op = below(14);
+        if (op == 0) return qorv_make_bv_not(a.e, x);
+        if (op == 1) return qorv_make_bv_neg(a.e, x);
+        if (op == 2) {
+            // Concatenation of two extractions.
+            const unsigned cut = 1 + unsigned(below(int(kWidth) - 1));
+            qorv_term hi = qorv_make_bv_select(a.e, x, kWidth - 1, kWidth - cut);
+            qorv_term lo = qorv_make_bv_select(a.e, term(depth - 1), kWidth - cut - 1, 0);
+            return qorv_make_bv_concat(a.e, hi, lo);
+        }
+        if (op == 3 || op == 4) {
+            const unsigned top = unsigned(below(int(kWidth) - 1));
+            qorv_term part = qorv_make_bv_select(a.e, x, top, 0);
+            return op == 3 ? qorv_make_bv_zext(a.e, part, kWidth) : qorv_make_bv_sext(a.e, part, kWidth);
+        }
+        qorv_term y = chance(30) ? constant() : term(depth - 1);
+        qorv_term (*const make[])(qorv_env, qorv_term, qorv_term) = {
+            qorv_make_bv_plus, qorv_make_bv_minus, qorv_make_bv_times, qorv_make_bv_udiv, qorv_make_bv_urem,
+            qorv_make_bv_and,  qorv_make_bv_or,    qorv_make_bv_lsl,   qorv_make_bv_asr};
+        return make[op - 5](a.e, x, y);
+    }
+    qorv_term arith_op(int depth) {
+        qorv_term x = term(depth - 1);
+        switch (below(4)) {
+        case 0: return qorv_make_plus(a.e, x, term(depth - 1));
+        case 1: return qorv_make_minus(a.e, x, term(depth - 1));
+        case 2: return qorv_make_negate(a.e, x);
+        default: return qorv_make_times(a.e, a.num(std::to_string(below(5) - 2).c_str()), x);
+        }
+    }
+    qorv_term term(int depth) {
+        const int r = below(100);
+        if (depth <= 0 || r < 40) return vars[size_t(below(int(vars.size())))];
+        if (r < 50 && L.theory != Theory::UF) return constant();
+        if (r < 70 && L.functions) return app(depth);
+        if (r < 80) return qorv_make_ite(a.e, formula(depth - 1), term(depth - 1), term(depth - 1));
+        if (words()) return word_op(depth);
+        if (L.theory == Theory::LIA || L.theory == Theory::LRA) return arith_op(depth);
+        return vars[size_t(below(int(vars.size())))];
+    }
+    qorv_term comparison(int depth) {
+        if (words()) {
+            qorv_term (*const make[])(qorv_env, qorv_term, qorv_term) = {qorv_make_bv_ult, qorv_make_bv_uleq,
+                                                                       qorv_make_bv_slt, qorv_make_bv_sleq};
+            return make[below(4)](a.e, term(depth), chance(40) ? constant() : term(depth));
+        }
+        qorv_term x = term(depth), y;
+        if (L.theory == Theory::IDL)
+            x = chance(70) ? qorv_make_minus(a.e, x, term(depth)) : x;
+        y = constant();
+        qorv_term (*const make[])(qorv_env, qorv_term, qorv_term) = {qorv_make_lt, qorv_make_leq, qorv_make_gt,
+                                                                   qorv_make_geq};
+        return make[below(4)](a.e, x, y);
+    }
+    qorv_term atom(int depth) {
+        const int r = below(100);
+        if (r < 10) return bools[size_t(below(2))];
+        if (r < 25 && L.functions) {
+            qorv_term x = term(depth);
+            if (chance(50)) return qorv_make_uif(a.e, p, &x);
+            qorv_term args[2] = {x, bools[size_t(below(2))]};
+            return qorv_make_uif(a.e, q, args);
+        }
+        if (r < 35) {
+            // distinct over three terms
+            qorv_term t[3] = {term(depth), term(depth), term(depth)};
+            qorv_term d = a.t();
+            for (int i = 0; i < 3; i++)
+                for (int j = i + 1; j < 3; j++) d = a.land(d, a.lnot(a.eq(t[i], t[j])));
+            return d;
+        }
+        if (r < 65 || L.theory == Theory::UF) return a.eq(term(depth), term(depth));
+        return comparison(depth);
+    }
+    qorv_term formula(int depth) {
+        if (depth <= 0 || chance(40)) {
+            qorv_term x = atom(depth);
+            return chance(30) ? a.lnot(x) : x;
+        }
+        qorv_term x = formula(depth - 1);
+        switch (below(6)) {
+        case 0: return a.lnot(x);
+        case 1: return a.land(x, formula(depth - 1));
+        case 2: return a.lor(x, formula(depth - 1));
+        case 3: return qorv_make_iff(a.e, x, formula(depth - 1));
+        case 4: return qorv_make_ite(a.e, x, formula(depth - 1), formula(depth - 1));
+        default: return a.lor(a.lnot(x), formula(depth - 1));
+        }
+    }
+
+    ApiEnv& a;
+    const OracleLogic& L;
+    std::mt19937 rng;
+    std::vector<qorv_term> vars, bools;
+    qorv_decl f{nullptr}, g{nullptr}, p{nullptr}, q{nullptr}, h{nullptr};
+};
+
+}  // namespace qorv::test
