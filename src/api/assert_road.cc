@@ -64,8 +64,10 @@ int Env::assert_formula(Term* t) {
     if (interpolation) level_groups.back().push_back(itp_group);
     if (t->is_boolean_constant()) return 0;
 
-    if (flags.boolean_arguments) BoolArgExpander(formula).expand();
-    if (flags.ite_removal) IteRemover(formula).remove_term_ite();
+    // Expanding a Boolean argument of a function of another sort makes a term
+    // if-then-else.
+    const bool made_term_ite = flags.boolean_arguments && BoolArgExpander(formula).expand();
+    if (flags.ite_removal || made_term_ite) IteRemover(formula).remove_term_ite();
     if (options.ack) {
         // The expansion works on what the passes above made of t (its term
         // if-then-elses replaced); the root holds just that. The formulas

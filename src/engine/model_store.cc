@@ -95,8 +95,15 @@ void ModelStore::build(const TermSetById& excluded_terms) {
     evaluator = std::make_unique<ModelEvaluator>(formula, model_map);
     // Every application of the asserted formulas has a value: those the
     // search replaced take their table's at their arguments' values (the
-    // walk met arguments first), those it never needed a default one.
+    // walk met arguments first), those it never needed a default one. So
+    // does one whose entry another took: where the search's classes
+    // disagree with the arithmetic (mode 0: f(x) and f(y + z) apart, x and
+    // y + z both 0), two applications write one entry f(0), and the loser's
+    // value keys nothing (f(f(x)) read at f(0)'s entry).
     for (Term* app : replaced_applications) evaluator->complete(app);
+    if (Term* root = formula->get_root_term()) evaluator->complete(root);
+    // That walk gave the excluded terms it met a default: they stay out.
+    if (!excluded.empty() || !excluded_terms.empty()) rebuild_without_excluded(excluded_terms);
     evaluator->forget();
 }
 
@@ -523,8 +530,10 @@ void ModelStore::do_compute_model_value(eqsolver::EqSolver& es, Term* t) {
                 if (logged) log << loglevel(2) << " GOT: t: " << s << ", tt: " << s2 << ", r: " << r << EndLog;
                 bool entry = s2 != nullptr && !is_variable(s2) &&
                              (good_model_value(s2) || is_application(s2));
+                // Over values: numbers, and the truth values of Boolean
+                // arguments.
                 for (unsigned i = 0; entry && is_application(s2) && i < s2->get_arity(); i++)
-                    entry = s2->get_child(i)->is_number();
+                    entry = good_model_value(s2->get_child(i));
                 if (entry) {
                     if (logged) log << loglevel(2) << "SETTING 2: " << s2 << " --> " << r << EndLog;
                     model_map.assign(s2, r);

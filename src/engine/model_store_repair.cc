@@ -5,6 +5,8 @@
 // checked again: a repair that cannot give a model leaves the store without
 // one, never with a model that violates the formula.
 #include <memory>
+#include <utility>
+#include <vector>
 
 #include "core/formula.h"
 #include "core/logger.h"
@@ -12,6 +14,7 @@
 #include "engine/smt_solver.h"
 #include "preprocess/cnfizer.h"
 #include "preprocess/equality_splitter.h"
+#include "theorysolver/eqsolver/eq_solver.h"
 
 namespace qorv {
 
@@ -35,6 +38,45 @@ bool numeric(const Term* t) {
     return type.is_real() || type.is_integer();
 }
 
+// The equalities that congruence over the Boolean model's positive
+// equalities gives between the terms of its atoms (x2 = x1 gives
+// f(x2) = f(x1)), as pairs: each member of a class with its
+// representative. They hold in every model of those literals, yet without
+// a combination mode the second engine's arithmetic learns them only when
+// told.
+std::vector<std::pair<Term*, Term*>> congruences(Formula* formula, const std::vector<Term*>& bool_model) {
+    std::vector<std::pair<Term*, Term*>> out;
+    eqsolver::EqSolver es(formula, 0);
+    es.index_atoms = false;
+    TermMap<char> seen;
+    std::vector<Term*> stack;
+    for (Term* l : bool_model) stack.push_back(l->get_kind() == Term::TERM_NOT ? l->get_child(0) : l);
+    while (!stack.empty()) {
+        Term* t = stack.back();
+        stack.pop_back();
+        if (seen.find(t) != nullptr) continue;
+        seen.assign(t, 1);
+        if (t->get_kind() == Term::TERM_UIF && !t->get_output_type().is_boolean()) es.node_of_term(t, true, false);
+        for (unsigned i = 0; i < t->get_arity(); i++) stack.push_back(t->get_child(i));
+    }
+    for (Term* l : bool_model) {
+        if (l->get_kind() != Term::TERM_EQUAL || l->get_child(0)->get_output_type().is_boolean()) continue;
+        es.tell_atom(l, 1);
+        if (!es.push_constraint(l, true)) return out;
+    }
+    if (!es.check()) return out;
+    std::vector<Term*> reps, members;
+    es.get_all_representatives(&reps);
+    for (Term* r : reps) {
+        if (r->get_output_type().is_boolean()) continue;
+        members.clear();
+        es.get_congruence_class(r, members);
+        for (Term* m : members)
+            if (m != r && !m->get_output_type().is_boolean()) out.emplace_back(r, m);
+    }
+    return out;
+}
+
 }  // namespace
 
 void ModelStore::split_disequalities_and_fix_model(const std::vector<Term*>& bool_model) {
@@ -46,25 +88,51 @@ void ModelStore::split_disequalities_and_fix_model(const std::vector<Term*>& boo
     // The Boolean model (without CNF variables) in the fresh formula; the
     // literals share their subterms, which are copied once.
     TermMap<Term*> to_f2;
+    // a != b, written as a < b or a > b for numeric terms other than
+    // applications. Integer disequalities too: left unsplit, the second
+    // engine may give the same violated values again.
+    auto differ = [&](Term* a, Term* b) {
+        Term* eq = f2->make_equal(a, b);
+        Term* side = a->is_number() ? b : a;
+        if (eq->get_kind() != Term::TERM_EQUAL || !numeric(side) || a->get_kind() == Term::TERM_UIF ||
+            b->get_kind() == Term::TERM_UIF)
+            return f2->make_not(eq);
+        Term *le1 = nullptr, *le2 = nullptr;
+        splitter.split_equality(eq, le1, le2, nullptr, false);
+        return f2->make_or(f2->make_not(le1), f2->make_not(le2));
+    };
     Term* conjunction = f2->make_true();
     for (Term* l : bool_model) {
         Term* atom = l->get_kind() == Term::TERM_NOT ? l->get_child(0) : l;
         if (const AtomRecord* p = solver.atom_table.find(atom); p != nullptr && p->cnfvar()) continue;
         Term* copy = f2->make_copy_from(formula, l, to_f2);
         if (copy->get_kind() == Term::TERM_NOT && copy->get_child(0)->get_kind() == Term::TERM_EQUAL) {
-            Term* eq = copy->get_child(0);
-            Term* a = eq->get_child(0);
-            Term* b = eq->get_child(1);
-            Term* side = a->is_number() ? b : a;
-            // Integer disequalities too: left unsplit, the second engine may
-            // give the same violated values again.
-            if (numeric(side) && a->get_kind() != Term::TERM_UIF && b->get_kind() != Term::TERM_UIF) {
-                Term *le1 = nullptr, *le2 = nullptr;
-                splitter.split_equality(eq, le1, le2, nullptr, false);
-                copy = f2->make_or(f2->make_not(le1), f2->make_not(le2));
+            Term* a = copy->get_child(0)->get_child(0);
+            Term* b = copy->get_child(0)->get_child(1);
+            copy = differ(a, b);
+            // f(a1, ..) != f(b1, ..) asks some ai != bi, which the engine
+            // learns only from the arguments' theory when the two theories
+            // share nothing (no combination).
+            if (a->get_kind() == Term::TERM_UIF && b->get_kind() == Term::TERM_UIF &&
+                a->get_symbol() == b->get_symbol() && a->get_arity() > 0) {
+                Term* some = f2->make_false();
+                for (unsigned i = 0; i < a->get_arity(); i++)
+                    some = f2->make_or(some, differ(a->get_child(i), b->get_child(i)));
+                copy = f2->make_and(copy, some);
             }
         }
         conjunction = f2->make_and(conjunction, copy);
+    }
+    // The congruences, a numeric one also as two inequalities: the
+    // arithmetic takes no equality of applications.
+    for (const auto& [r, m] : congruences(formula, bool_model)) {
+        Term* eq = f2->make_equal(f2->make_copy_from(formula, r, to_f2), f2->make_copy_from(formula, m, to_f2));
+        if (eq->get_kind() == Term::TERM_EQUAL && numeric(eq->get_child(0))) {
+            Term *le1 = nullptr, *le2 = nullptr;
+            splitter.split_equality(eq, le1, le2, nullptr, false);
+            eq = f2->make_and(eq, f2->make_and(le1, le2));
+        }
+        conjunction = f2->make_and(conjunction, eq);
     }
     f2->set_root_term(conjunction);
 

@@ -8,10 +8,12 @@ bool open_boolean(const Term* t) { return t->get_output_type().is_boolean() && !
 
 }  // namespace
 
-void BoolArgExpander::expand() {
+bool BoolArgExpander::expand() {
+    made_term_ite = false;
     Term* root = formula->get_root_term();
     if (root != nullptr) formula->set_root_term(expand_term(root));
     cache.clear();
+    return made_term_ite;
 }
 
 Term* BoolArgExpander::expand_term(Term* t) {
@@ -29,10 +31,8 @@ Term* BoolArgExpander::expand_term(Term* t) {
         bool same = true;
         for (unsigned i = 0; i < u->get_arity(); i++) same = same && args[i] == u->get_child(i);
         Term* r = u;
-        if (u->get_kind() == Term::TERM_UIF && u->get_output_type().is_boolean())
+        if (u->get_kind() == Term::TERM_UIF)
             r = expand_application(u, args, 0);
-        else if (u->get_kind() == Term::TERM_UIF && !same)
-            r = formula->make_UIF(u->get_symbol(), args);
         else if (!same)
             r = formula->copy_term_with_arguments(u, args);
         store_in_cache(u, r);
@@ -54,7 +54,9 @@ Term* BoolArgExpander::expand_application(Term* app, std::vector<Term*>& args, s
     args[i] = formula->make_false();
     Term* else_branch = expand_application(app, args, i + 1);
     args[i] = condition;
-    return formula->make_ite(condition, then_branch, else_branch);
+    Term* r = formula->make_ite(condition, then_branch, else_branch);
+    made_term_ite = made_term_ite || r->is_term_ite();
+    return r;
 }
 
 }  // namespace qorv

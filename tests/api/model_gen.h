@@ -2,7 +2,8 @@
 // of EUF with each arithmetic theory and with bit-vectors, and of those
 // theories alone, with term-level and Boolean if-then-else, distinct,
 // predicates, nested applications and the word operators (extraction,
-// concatenation, extension, shifts, division). A seed builds the same
+// concatenation, extension, shifts, division), and Boolean arguments of
+// predicates and of functions of the theory's sort. A seed builds the same
 // formula in every environment.
 #pragma once
 
@@ -54,6 +55,7 @@ public:
             g = qorv_declare_uif(a.e, "g", L.sort, 2, two);
             p = qorv_declare_uif(a.e, "p", QORV_BOOL, 1, one);
             q = qorv_declare_uif(a.e, "q", QORV_BOOL, 2, mixed);
+            h = qorv_declare_uif(a.e, "h", L.sort, 2, mixed);
         }
         const int n = 2 + below(4);
         for (int i = 0; i < n; i++) roots.push_back(formula(2));
@@ -74,9 +76,15 @@ private:
     }
     qorv_term app(int depth) {
         qorv_term x = term(depth - 1);
-        if (chance(60)) return qorv_make_uif(a.e, f, &x);
-        qorv_term args[2] = {x, term(depth - 1)};
-        return qorv_make_uif(a.e, g, args);
+        const int r = below(100);
+        if (r < 50) return qorv_make_uif(a.e, f, &x);
+        if (r < 80) {
+            qorv_term args[2] = {x, term(depth - 1)};
+            return qorv_make_uif(a.e, g, args);
+        }
+        // A Boolean argument: a variable or a formula.
+        qorv_term args[2] = {x, chance(50) ? bools[size_t(below(2))] : formula(depth - 1)};
+        return qorv_make_uif(a.e, h, args);
     }
     // A word of width kWidth from the word operators.
     qorv_term word_op(int depth) {
@@ -175,7 +183,7 @@ private:
     const OracleLogic& L;
     std::mt19937 rng;
     std::vector<qorv_term> vars, bools;
-    qorv_decl f{nullptr}, g{nullptr}, p{nullptr}, q{nullptr};
+    qorv_decl f{nullptr}, g{nullptr}, p{nullptr}, q{nullptr}, h{nullptr};
 };
 
 }  // namespace qorv::test

@@ -80,6 +80,7 @@ TEST(ModelValues, ShrunkCasesInEveryCombinationMode) {
     const std::vector<Decl> ints = {{"x0", QORV_INT, {}}, {"x1", QORV_INT, {}}, {"x2", QORV_INT, {}},
                                     {"f", QORV_INT, {QORV_INT}},  {"g", QORV_INT, {QORV_INT, QORV_INT}},
                                     {"p", QORV_BOOL, {QORV_INT}}};
+    const std::vector<Decl> reals = {{"x1", QORV_REAL, {}}, {"x2", QORV_REAL, {}}, {"f", QORV_REAL, {QORV_REAL}}};
     const std::vector<Decl> objects = {{"c0", QORV_OTHER, {}}, {"c1", QORV_OTHER, {}}, {"c3", QORV_OTHER, {}},
                                        {"f", QORV_OTHER, {QORV_OTHER}}, {"p", QORV_BOOL, {QORV_OTHER}}};
     const std::vector<Decl> words = {{"b1", QORV_BOOL, {}}, {"v0", kWord8, {}}, {"v1", kWord8, {}},
@@ -97,6 +98,14 @@ TEST(ModelValues, ShrunkCasesInEveryCombinationMode) {
         // Mode 0 took a good model for a bad one (the if-then-else, and p
         // free at the value of its argument).
         {{QORV_UF, QORV_LIA}, QORV_COMB_NONE, ints, "!p(ITE(f(x0) = -2*x2, x2, x0))", QORV_SAT},
+        // Without a combination mode the search leaves x0 = x1 = 0: the
+        // repair must ask x0 != x1 of f(x0) != f(x1), or it finds no model.
+        {{QORV_UF, QORV_LIA}, QORV_COMB_NONE, ints, "f(x0) != f(x1) & x0 >= 0 & x1 >= 0", QORV_SAT},
+        {{QORV_UF, QORV_LIA}, QORV_COMB_NONE, ints, "g(x0, x1) != g(x1, x0) & x0 >= 0 & x1 >= 0", QORV_SAT},
+        // The search leaves f(x2) apart from f(x1) = x1 in the arithmetic:
+        // the repair must tell it their congruence, or it finds no model.
+        {{QORV_UF, QORV_LIA}, QORV_COMB_NONE, ints, "f(x1) = x1 & x2 = x1 & x1 > 0 & 3 <= f(x2)", QORV_SAT},
+        {{QORV_UF, QORV_LRA}, QORV_COMB_NONE, reals, "f(x1) = x1 & x2 = x1 & x1 > 0 & 3 <= f(x2)", QORV_SAT},
         // Building the model made a bit selection of an integer.
         {{QORV_UF, QORV_WORD}, QORV_COMB_DTC, words, "(v1 || WORD[8](v2[5:5])) = (v1 ~>> WORD[8](v2[7:7]))",
          QORV_SAT},
@@ -113,6 +122,40 @@ TEST(ModelValues, ShrunkCasesInEveryCombinationMode) {
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.text) + " combination " + std::to_string(c.comb));
         EXPECT_TRUE(passes_in_child([&] { return solves_with_model(c.theories, c.comb, c.decls, c.text, c.answer); }));
+    }
+}
+
+// Without a combination mode the search's classes may disagree with the
+// arithmetic (f(x4) and f(x2 + x1) apart, x4 and x2 + x1 both 0): the answer
+// is unknown only with a model, read through the API, that has a value for
+// every application and makes the formulas false; any other mode answers
+// with a model. The three formulas are asserted one by one.
+TEST(ModelValues, ModeZeroUnknownOnlyWithAWholeFalsifyingModel) {
+    const char* const parts[] = {
+        "!(f(x2 + x1) = -3) & f(x2 + x1) != ITE(ITE(x3 = x1, x4 = x2, !(3 <= x0)), x0, 2) & "
+        "ITE(ITE(x3 = x1, x4 = x2, !(3 <= x0)), x0, 2) != -3",
+        "!p(f(f(x4)))", "p(0)"};
+    for (int comb : {QORV_COMB_NONE, QORV_COMB_ACK, QORV_COMB_DTC}) {
+        SCOPED_TRACE("combination " + std::to_string(comb));
+        ApiEnv a;
+        qorv_add_theory(a.e, QORV_UF);
+        qorv_add_theory(a.e, QORV_LIA);
+        qorv_set_theory_combination(a.e, comb);
+        for (const char* x : {"x0", "x1", "x2", "x3", "x4"}) a.var(x, QORV_INT);
+        qorv_type arg = QORV_INT;
+        qorv_declare_uif(a.e, "f", QORV_INT, 1, &arg);
+        qorv_declare_uif(a.e, "p", QORV_BOOL, 1, &arg);
+        qorv_term all = a.t();
+        for (const char* text : parts) {
+            const qorv_term f = qorv_from_string(a.e, text);
+            ASSERT_EQ(a.assert_(f), 0);
+            all = a.land(all, f);
+        }
+        const int answer = a.solve();
+        ASSERT_TRUE(answer == QORV_SAT || (comb == QORV_COMB_NONE && answer == QORV_UNKNOWN));
+        ApiModelCheck check(a.e);
+        EXPECT_EQ(check.holds(all), answer == QORV_SAT) << check.listing();
+        EXPECT_EQ(check.report(), "");
     }
 }
 
@@ -215,13 +258,11 @@ TEST(ModelValues, WordTermsAndApplicationsBuiltThroughTheApi) {
     }
 }
 
-// Predicates with Boolean arguments in every combination mode: the answers
-// (the table read at the truth values the search gives the arguments) and
-// the models.
+// Predicates and functions of every sort with Boolean arguments, in every
+// combination mode over EUF alone and with each arithmetic theory: the
+// answers (the table read at the truth values the search gives the
+// arguments) and the models.
 TEST(ModelValues, BooleanArgumentsInEveryMode) {
-    const std::vector<Decl> objects = {{"c0", QORV_OTHER, {}}, {"c1", QORV_OTHER, {}}, {"b0", QORV_BOOL, {}},
-                                       {"b1", QORV_BOOL, {}},  {"b2", QORV_BOOL, {}},
-                                       {"q", QORV_BOOL, {QORV_OTHER, QORV_BOOL}}};
     const struct {
         const char* text;
         int answer;
@@ -231,12 +272,33 @@ TEST(ModelValues, BooleanArgumentsInEveryMode) {
         {"q(c0, b0) & !q(c1, b1) & c0 = c1 & (b0 | b1) & (!b0 | !b1) & q(c1, b1)", QORV_UNSAT},
         {"q(c0, b0) & !q(c0, b1) & !q(c0, b2)", QORV_SAT},
         {"q(c0, b0 & b1) & !q(c1, b1 | b2) & c0 = c1", QORV_SAT},
+        {"h(c0, b0) != h(c0, b1) & q(h(c0, b2), b2) & !q(h(c0, b0), b1)", QORV_SAT},
+        {"h(c0, b0) != h(c0, b1) & (b0 <-> b1)", QORV_UNSAT},
+        {"h(c0, b0) != h(c0, b1) & h(c0, b1) != h(c0, b2) & h(c0, b0) != h(c0, b2)", QORV_UNSAT},
+        {"h(c0, b0 & b1) != h(c1, b1 | b2) & c0 = c1 & b0 & b1", QORV_UNSAT},
+        {"h(h(c0, b0), b1) != h(h(c0, b1), b0)", QORV_SAT},
+        {"h(c0, b0) = c1 & h(c0, b1) != c1 & !b0 & q(c1, b1)", QORV_SAT},
     };
-    for (const auto& c : cases)
-        for (int comb : {QORV_COMB_NONE, QORV_COMB_ACK, QORV_COMB_DTC}) {
-            SCOPED_TRACE(std::string(c.text) + " combination " + std::to_string(comb));
-            EXPECT_TRUE(passes_in_child([&] { return solves_with_model({QORV_UF}, comb, objects, c.text, c.answer); }));
-        }
+    const struct {
+        std::vector<qorv_theory> theories;
+        qorv_type sort;
+    } logics[] = {{{QORV_UF}, QORV_OTHER},
+                  {{QORV_UF, QORV_LIA}, QORV_INT},
+                  {{QORV_UF, QORV_LRA}, QORV_REAL},
+                  {{QORV_UF, QORV_IDL}, QORV_INT}};
+    for (const auto& l : logics) {
+        const std::vector<Decl> decls = {{"c0", l.sort, {}},           {"c1", l.sort, {}},
+                                         {"b0", QORV_BOOL, {}},        {"b1", QORV_BOOL, {}},
+                                         {"b2", QORV_BOOL, {}},        {"h", l.sort, {l.sort, QORV_BOOL}},
+                                         {"q", QORV_BOOL, {l.sort, QORV_BOOL}}};
+        for (const auto& c : cases)
+            for (int comb : {QORV_COMB_NONE, QORV_COMB_ACK, QORV_COMB_DTC}) {
+                SCOPED_TRACE(std::string(c.text) + " theory " + std::to_string(l.theories.back()) + " combination " +
+                             std::to_string(comb));
+                EXPECT_TRUE(
+                    passes_in_child([&] { return solves_with_model(l.theories, comb, decls, c.text, c.answer); }));
+            }
+    }
 }
 
 // Mixed terms built through the term functions (which set the

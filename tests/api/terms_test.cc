@@ -441,6 +441,23 @@ TEST(Terms, CopyFromAnotherEnvironmentMergesItsFlags) {
     EXPECT_EQ(qorv_term_get_type(qorv_make_variable(dst.e, dst.decl("x", QORV_INT))), QORV_INT);
 }
 
+// Functions with Boolean arguments, which the API declares, are copied
+// as they stand (the model's repair copies its literals the same way).
+TEST(Terms, CopyKeepsFunctionsWithBooleanArguments) {
+    EXPECT_TRUE(passes_in_child([] {
+        ApiEnv src, dst;
+        qorv_term c = src.var("c"), x = src.var("x", QORV_INT);
+        qorv_type mixed[] = {QORV_INT, QORV_BOOL};
+        qorv_decl h = qorv_declare_uif(src.e, "h", QORV_INT, 2, mixed);
+        qorv_decl q = qorv_declare_uif(src.e, "q", QORV_BOOL, 2, mixed);
+        qorv_term hx[] = {x, c};
+        qorv_term qh[] = {qorv_make_uif(src.e, h, hx), qorv_make_not(src.e, c)};
+        qorv_term atom = qorv_make_uif(src.e, q, qh);
+        qorv_term copy = qorv_make_copy_from(dst.e, atom, src.e);
+        return !QORV_ERROR_TERM(copy) && repr(copy) == repr(atom);
+    }));
+}
+
 }  // namespace QORV_UNITY_ID
 }  // namespace
 }  // namespace qorv::test
