@@ -254,6 +254,16 @@ void TccSolver::restore_frames() {
     }
 }
 
+Term* TccSolver::reassert_assumptions() {
+    to_undo = nullptr;
+    if (Clause* confl = do_propagation()) {
+        to_undo = atom_after_conflict(confl);
+        if (to_undo != nullptr) return to_undo;
+    }
+    restore_frames();
+    return to_undo;
+}
+
 void TccSolver::undo_all() {
     the_logger() << loglevel(3) << "TCC undo all" << EndLog;
     while (!assumptions_stack.empty()) {

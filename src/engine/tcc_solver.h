@@ -136,6 +136,11 @@ private:
     // the first frame when the clauses alone are unsatisfiable) instead.
     // Nothing while an atom to undo is named.
     void restore_frames();
+    // After a backjump below the assumptions: propagates, then puts every
+    // frame off the trail on it again. The atom to undo (also in to_undo)
+    // when the assumptions now conflict or one contradicts; null when they
+    // all stand again.
+    Term* reassert_assumptions();
     // The first frame's atom, or null on an empty stack.
     Term* first_atom() const { return assumptions_stack.empty() ? nullptr : assumptions_stack[0].atom; }
     // Names the atom to undo after a conflict of the current assignment

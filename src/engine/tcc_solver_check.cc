@@ -57,12 +57,25 @@ bool TccSolver::is_consistent(bool approximate, Term** out) {
     }
 
     // A search above the assumptions: it decides only decision variables
-    // (the halves of assumed split equalities and the like). Its base is the
-    // level of the assumptions in both modes: the last frame's level lies
-    // below it when that atom was fixed earlier, and going back there would
-    // take assumptions off the trail.
-    const int base = decisionLevel();
+    // (the halves of assumed split equalities, the atoms of theory lemmas and
+    // the like). Its base is the level of the assumptions in both modes: the
+    // last frame's level lies below it when that atom was fixed earlier, and
+    // going back there would take assumptions off the trail.
+    int base = decisionLevel();
+    // The trail as the theories saw it at their last call: while it stands,
+    // asking them again only repeats their answer.
+    int seen_size = -1, seen_level = -1;
     bool propagate = false;
+    // A learnt clause or lemma may assert below the assumptions; that says
+    // nothing against them, so they go back on the trail and the search goes
+    // on above them. Answers false (with the atom to undo) when one of them
+    // now contradicts or cannot be put back.
+    auto keep_assumptions = [&]() {
+        if (decisionLevel() >= base) return true;
+        if (reassert_assumptions() != nullptr) return false;
+        base = decisionLevel();
+        return true;
+    };
     for (;;) {
         if (!propagate) {
             const Lit p = pickBranchLit(1, 0.0);
@@ -81,13 +94,17 @@ bool TccSolver::is_consistent(bool approximate, Term** out) {
             varDecayActivity();
             claDecayActivity();
             if (bt < 0) return fail(first_atom(), out, "3");
+            if (!keep_assumptions()) return fail(to_undo, out, "3");
             // The learnt literal is propagated before the next decision.
-            if (bt >= base) {
-                propagate = true;
-                continue;
-            }
-            return fail(get_assumption_to_undo(), out, "3");
+            propagate = true;
+            seen_size = -1;
+            continue;
         }
+        // Nothing new since the theories' last answer (a lemma whose atoms
+        // are all open, say): the next decision.
+        if (trail.size() == seen_size && decisionLevel() == seen_level) continue;
+        seen_size = trail.size();
+        seen_level = decisionLevel();
         try {
             rc = call_theory_solvers(false, true);
         } catch (const TheorySolver::ExceptionIncomplete&) {
@@ -95,13 +112,13 @@ bool TccSolver::is_consistent(bool approximate, Term** out) {
             throw;
         }
         if (rc == TCALL_UNSAT) return fail(first_atom(), out, "4");
-        if (rc == TCALL_NEW_INFO) {
-            // The implications and clauses are propagated before anything
-            // else is decided: a conflict among them must not be missed.
+        // Implications, clauses and the clause of a conflict are propagated
+        // before anything else is decided: a conflict among them must not be
+        // missed.
+        if (rc == TCALL_NEW_INFO || rc == TCALL_CONFLICT) {
+            if (!keep_assumptions()) return fail(to_undo, out, "5");
             propagate = true;
-        } else if (rc == TCALL_CONFLICT) {
-            if (decisionLevel() < base) return fail(compute_backjump_atom(), out, "5");
-            propagate = true;
+            if (rc == TCALL_CONFLICT) seen_size = -1;
         }
     }
 }
