@@ -49,16 +49,17 @@ void api_failure(const char* function) {
     post_error(AGENT_INTERNAL, std::string("internal error in ") + function + ": " + what);
 }
 
-void report_busy(const char* function) {
+void report_refused(const char* function, const char* why) {
     try {
-        the_error_manager().post_warning(
-            1, AGENT_INTERNAL,
-            std::string(function) +
-                " refused: an all-sat enumeration runs in this environment or over its terms (a call from "
-                "its callback)");
+        the_error_manager().post_warning(1, AGENT_INTERNAL, std::string(function) + " refused: " + why);
     } catch (...) {
         // No line without memory; the refusal stands.
     }
+}
+
+void report_busy(const char* function) {
+    report_refused(function,
+                   "an all-sat enumeration runs in this environment or over its terms (a call from its callback)");
 }
 
 }  // namespace qorv::api

@@ -74,6 +74,8 @@ char* copy_string(const std::string& text);
 
 // Reports the exception being handled as a fatal error of `function`.
 [[noreturn]] void api_failure(const char* function);
+// The warning line "<function> refused: <why>" of a refused call.
+void report_refused(const char* function, const char* why);
 // The warning line of a call refused because an enumeration runs.
 void report_busy(const char* function);
 

@@ -1,6 +1,8 @@
 // C API: incremental theory checks on a tcc environment. Every function
 // refuses (-1, or nothing for qorv_tcc_assume) an environment of another
-// kind and terms of another Formula.
+// kind and terms of another Formula. Where a function takes an atom, the
+// negation of one stands for the atom with the value flipped; any other
+// term is refused with a warning line.
 #include <vector>
 
 #include "api/api_guard.h"
@@ -14,6 +16,7 @@ using qorv::api::Busy;
 using qorv::api::Env;
 using qorv::api::env_of;
 using qorv::api::new_handle;
+using qorv::api::report_refused;
 using qorv::api::TccEnv;
 using qorv::api::term_in;
 
@@ -31,6 +34,26 @@ TccEnv* tcc_to_change(qorv_env e) {
     TccEnv* tcc = tcc_to_read(e);
     if (tcc->searching > 0) throw Busy{};
     return tcc;
+}
+
+// The atom behind a literal handle, with `*negated` set when the handle is
+// its negation (an odd number of nots); null for a term of another Formula
+// and, with a warning line of `function`, for a term that is neither an atom
+// (a constant included) nor the negation of one.
+Term* atom_in(TccEnv* tcc, qorv_term t, const char* function, bool* negated = nullptr) {
+    Term* x = term_in(tcc, t);
+    if (x == nullptr) return nullptr;
+    bool flip = false;
+    while (x->get_kind() == Term::TERM_NOT) {
+        x = x->get_child(0);
+        flip = !flip;
+    }
+    if (!x->is_atom()) {
+        report_refused(function, "the term is neither an atom nor the negation of one");
+        return nullptr;
+    }
+    if (negated != nullptr) *negated = flip;
+    return x;
 }
 
 // The outcome of a check or solve: 1, or 0 with the atom to undo written.
@@ -64,7 +87,7 @@ int qorv_tcc_assert_formula(qorv_env e, qorv_term f) {
 int qorv_tcc_add_constraint(qorv_env e, qorv_term atom) {
     return api_call(__func__, [&] {
         TccEnv* tcc = tcc_to_change(e);
-        Term* x = term_in(tcc, atom);
+        Term* x = atom_in(tcc, atom, "qorv_tcc_add_constraint");
         return x != nullptr && tcc->tcc_solver->add_constraint(x) ? 0 : -1;
     });
 }
@@ -72,18 +95,18 @@ int qorv_tcc_add_constraint(qorv_env e, qorv_term atom) {
 void qorv_tcc_assume(qorv_env e, qorv_term atom, int value) {
     api_call(__func__, [&] {
         TccEnv* tcc = tcc_to_change(e);
-        Term* x = term_in(tcc, atom);
-        // An atom is registered on its first assumption; a non-atom is not
-        // assumed.
+        bool negated = false;
+        Term* x = atom_in(tcc, atom, "qorv_tcc_assume", &negated);
+        // An atom is registered on its first assumption.
         if (x == nullptr || !tcc->tcc_solver->add_constraint(x)) return;
-        tcc->tcc_solver->assume(x, value == 0);
+        tcc->tcc_solver->assume(x, (value == 0) != negated);
     });
 }
 
 int qorv_tcc_undo(qorv_env e, qorv_term atom) {
     return api_call(__func__, [&] {
         TccEnv* tcc = tcc_to_change(e);
-        Term* x = term_in(tcc, atom);
+        Term* x = atom_in(tcc, atom, "qorv_tcc_undo");
         if (x == nullptr) return -1;
         tcc->tcc_solver->undo(x);
         return 0;
@@ -126,12 +149,14 @@ int qorv_tcc_solve(qorv_env e, qorv_term* conflict) {
 int qorv_tcc_get_value(qorv_env e, qorv_term atom) {
     return api_call(__func__, [&] {
         TccEnv* tcc = tcc_to_read(e);
-        Term* x = term_in(tcc, atom);
+        bool negated = false;
+        Term* x = atom_in(tcc, atom, "qorv_tcc_get_value", &negated);
         if (x == nullptr) return -1;
         // An atom the solver does not know has no value.
         if (!x->is_boolean_constant() && tcc->tcc_solver->find_atom_var(x) < 0) return -1;
         const lbool v = tcc->tcc_solver->get_value(x);
-        return v == qorv::l_True ? 1 : v == qorv::l_False ? 0 : -1;
+        if (v != qorv::l_True && v != qorv::l_False) return -1;
+        return (v == qorv::l_True) != negated ? 1 : 0;
     });
 }
 
@@ -153,7 +178,7 @@ int qorv_tcc_get_implied(qorv_env e, qorv_term* out) {
 int qorv_tcc_get_reason(qorv_env e, qorv_term atom, qorv_term* reason) {
     return api_call(__func__, [&] {
         TccEnv* tcc = tcc_to_change(e);
-        Term* x = term_in(tcc, atom);
+        Term* x = atom_in(tcc, atom, "qorv_tcc_get_reason");
         if (reason == nullptr) return -1;
         Term* r = x == nullptr ? nullptr : tcc->tcc_solver->get_reason(x);
         *reason = r == nullptr ? qorv_null_term : tcc->handle(r);
@@ -169,7 +194,7 @@ int qorv_tcc_all_sat(qorv_env e, qorv_term* important, int n, qorv_all_sat_model
         if (n < 0) return -1;
         std::vector<Term*> atoms(static_cast<size_t>(n));
         for (int i = 0; i < n; i++) {
-            atoms[static_cast<size_t>(i)] = term_in(tcc, important[i]);
+            atoms[static_cast<size_t>(i)] = atom_in(tcc, important[i], "qorv_tcc_all_sat");
             if (atoms[static_cast<size_t>(i)] == nullptr) return -1;
         }
         return tcc->tcc_all_sat(&atoms, cb, user_data);

@@ -3,6 +3,8 @@
 // queries.
 #include "engine/tcc_solver.h"
 
+#include <algorithm>
+
 #include "core/formula.h"
 #include "core/logger.h"
 
@@ -18,16 +20,29 @@ TccSolver::~TccSolver() = default;
 
 void TccSolver::init_theory_solvers() {
     if (!init_pending) return;
-    const bool above_zero = decisionLevel() > 0;
+    const int level = decisionLevel();
+    const std::vector<TheorySolver*> before = theory_solvers;
     SmtSolver::init_theory_solvers();
     // The atoms told now are not told again at the next set-up.
     num_told_vars = int(var_to_atom.size());
-    // A set-up records where each solver's hand-over stood as if it began a
-    // level; above level 0 that record would pair with the wrong level at
-    // the next backtrack.
-    if (above_zero)
-        for (TSGiveHelper& h : give_helpers)
-            if (h.levels.size() > 1) h.levels.pop_back();
+    if (level == 0) return;
+    for (size_t i = 0; i < theory_solvers.size(); i++) {
+        TSGiveHelper& h = give_helpers[i];
+        if (std::find(before.begin(), before.end(), theory_solvers[i]) == before.end()) {
+            // A solver made above level 0 opens a backtrack point per open
+            // level, so that backtracks reach the points they name; it is
+            // handed the whole trail after them, and again after any
+            // backtrack.
+            for (int j = 0; j < level; j++) theory_solvers[i]->push_backtrack_point();
+            h.levels.assign(size_t(level) + 1, 0u);
+            h.given = 0;
+        } else if (h.levels.size() > 1) {
+            // A set-up records where the hand-over stood as if it began a
+            // level; above level 0 that record would pair with the wrong
+            // level at the next backtrack.
+            h.levels.pop_back();
+        }
+    }
 }
 
 int TccSolver::var_of(const Term* t) const { return is_constant(t) ? -1 : atom_to_var(t); }
@@ -252,16 +267,6 @@ void TccSolver::restore_frames() {
             return;
         }
     }
-}
-
-Term* TccSolver::reassert_assumptions() {
-    to_undo = nullptr;
-    if (Clause* confl = do_propagation()) {
-        to_undo = atom_after_conflict(confl);
-        if (to_undo != nullptr) return to_undo;
-    }
-    restore_frames();
-    return to_undo;
 }
 
 void TccSolver::undo_all() {

@@ -136,17 +136,28 @@ private:
     // the first frame when the clauses alone are unsatisfiable) instead.
     // Nothing while an atom to undo is named.
     void restore_frames();
-    // After a backjump below the assumptions: propagates, then puts every
-    // frame off the trail on it again. The atom to undo (also in to_undo)
-    // when the assumptions now conflict or one contradicts; null when they
-    // all stand again.
-    Term* reassert_assumptions();
     // The first frame's atom, or null on an empty stack.
     Term* first_atom() const { return assumptions_stack.empty() ? nullptr : assumptions_stack[0].atom; }
     // Names the atom to undo after a conflict of the current assignment
     // (learnt first with backjumping).
     Term* atom_after_conflict(Clause* confl);
     bool fail(Term* atom, Term** out, const char* tag);
+    // One round of is_consistent: 1 consistent, 0 inconsistent (the atom to
+    // undo in *out), kCheckAgain when every assumption was redone after a
+    // conflict that named none of them.
+    static constexpr int kCheckAgain = -1;
+    int check_round(bool approximate, Term** out);
+    // The complete check's search above the assumptions (results as above).
+    int search_above(Term** out);
+    // Answers a conflict with `atom` to undo; a null atom while the clauses
+    // are satisfiable asks for another round, once every assumption is back
+    // on the trail (one that cannot be put back is the atom to undo).
+    int settle(Term* atom, Term** out, const char* tag);
+    // Every assumption holds on the trail.
+    bool frames_hold();
+    // Puts the assumptions back on the trail after the engine went below
+    // them; the atom to undo when one is contradicted, else null.
+    Term* put_frames_back();
     void log_assumptions();
 
     vec<Lit> learnt_tcc;  // scratch of learn

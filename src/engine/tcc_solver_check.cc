@@ -35,9 +35,16 @@ bool TccSolver::is_consistent(bool approximate, Term** out) {
         init_theory_solvers();
         init_pending = false;
     }
-    // The clauses alone are unsatisfiable: the first assumption goes.
-    if (!consistent) return fail(first_atom(), out, "0");
+    for (;;) {
+        // The clauses alone are unsatisfiable: the first assumption goes.
+        if (!consistent) return fail(first_atom(), out, "0");
+        const int r = check_round(approximate, out);
+        if (r != kCheckAgain) return r != 0;
+        log << loglevel(3) << "TCC - every assumption redone, checking again" << EndLog;
+    }
+}
 
+int TccSolver::check_round(bool approximate, Term** out) {
     const int entry_level = decisionLevel();
     int rc;
     try {
@@ -48,41 +55,64 @@ bool TccSolver::is_consistent(bool approximate, Term** out) {
     }
     if (rc == TCALL_UNSAT) return fail(first_atom(), out, "2");
     if (rc == TCALL_CONFLICT)
-        return fail(use_backjumping ? compute_backjump_atom() : get_assumption_to_undo(), out, "2");
-    Clause* confl = rc == TCALL_NEW_INFO ? do_propagation() : nullptr;
-    if (confl != nullptr) return fail(atom_after_conflict(confl), out, "tprop");
+        return settle(use_backjumping ? compute_backjump_atom() : get_assumption_to_undo(), out, "2");
+    if (Clause* confl = rc == TCALL_NEW_INFO ? do_propagation() : nullptr)
+        return settle(atom_after_conflict(confl), out, "tprop");
+    // A unit theory lemma is a fact of level 0: the engine went there.
+    if (!frames_hold()) return settle(put_frames_back(), out, "redo");
     if (approximate) {
-        log << loglevel(3) << "YES (approx)" << EndLog;
-        return true;
+        the_logger() << loglevel(3) << "YES (approx)" << EndLog;
+        return 1;
     }
+    return search_above(out);
+}
 
+int TccSolver::settle(Term* atom, Term** out, const char* tag) {
+    if (atom == nullptr && consistent) {
+        // No assumption is to blame (a learnt clause or lemma took the
+        // engine below them): with all of them back, the check starts again.
+        if (!frames_hold()) atom = put_frames_back();
+        if (atom == nullptr && consistent) {
+            to_undo = nullptr;
+            return kCheckAgain;
+        }
+    }
+    return fail(atom, out, tag) ? 1 : 0;
+}
+
+bool TccSolver::frames_hold() {
+    for (const AssumpFrame& f : assumptions_stack)
+        if (!is_constant(f.atom) && !agrees(f)) return false;
+    return true;
+}
+
+Term* TccSolver::put_frames_back() {
+    if (use_backjumping) return compute_backjump_atom();
+    if (Clause* confl = do_propagation()) return atom_after_conflict(confl);
+    to_undo = nullptr;
+    restore_frames();
+    return to_undo;
+}
+
+int TccSolver::search_above(Term** out) {
     // A search above the assumptions: it decides only decision variables
     // (the halves of assumed split equalities, the atoms of theory lemmas and
     // the like). Its base is the level of the assumptions in both modes: the
     // last frame's level lies below it when that atom was fixed earlier, and
     // going back there would take assumptions off the trail.
-    int base = decisionLevel();
+    Logger& log = the_logger();
+    const int base = decisionLevel();
     // The trail as the theories saw it at their last call: while it stands,
     // asking them again only repeats their answer.
     int seen_size = -1, seen_level = -1;
     bool propagate = false;
-    // A learnt clause or lemma may assert below the assumptions; that says
-    // nothing against them, so they go back on the trail and the search goes
-    // on above them. Answers false (with the atom to undo) when one of them
-    // now contradicts or cannot be put back.
-    auto keep_assumptions = [&]() {
-        if (decisionLevel() >= base) return true;
-        if (reassert_assumptions() != nullptr) return false;
-        base = decisionLevel();
-        return true;
-    };
     for (;;) {
         if (!propagate) {
             const Lit p = pickBranchLit(1, 0.0);
             if (p == lit_Undef) {
                 log << loglevel(3) << "YES" << EndLog;
                 cancelUntil(base);
-                return true;
+                return 1;
             }
             newDecisionLevel();
             log << loglevel(3) << "TCC - branching on " << p << " (" << var_to_atom[var(p)] << ")" << EndLog;
@@ -93,33 +123,37 @@ bool TccSolver::is_consistent(bool approximate, Term** out) {
             const int bt = learn(c);
             varDecayActivity();
             claDecayActivity();
-            if (bt < 0) return fail(first_atom(), out, "3");
-            if (!keep_assumptions()) return fail(to_undo, out, "3");
+            if (bt < 0) return fail(first_atom(), out, "3") ? 1 : 0;
             // The learnt literal is propagated before the next decision.
-            propagate = true;
-            seen_size = -1;
-            continue;
+            if (bt >= base) {
+                propagate = true;
+                seen_size = -1;
+                continue;
+            }
+            // The learnt clause asserts below the assumptions: they go back
+            // on the trail, or one of them is contradicted now.
+            return settle(put_frames_back(), out, "3");
         }
-        // Nothing new since the theories' last answer (a lemma whose atoms
-        // are all open, say): the next decision.
+        // Nothing new since the theories' last answer (a branch lemma whose
+        // atoms are all open, say): the next decision.
         if (trail.size() == seen_size && decisionLevel() == seen_level) continue;
         seen_size = trail.size();
         seen_level = decisionLevel();
+        int rc;
         try {
             rc = call_theory_solvers(false, true);
         } catch (const TheorySolver::ExceptionIncomplete&) {
             cancelUntil(base);
             throw;
         }
-        if (rc == TCALL_UNSAT) return fail(first_atom(), out, "4");
-        // Implications, clauses and the clause of a conflict are propagated
-        // before anything else is decided: a conflict among them must not be
-        // missed.
-        if (rc == TCALL_NEW_INFO || rc == TCALL_CONFLICT) {
-            if (!keep_assumptions()) return fail(to_undo, out, "5");
-            propagate = true;
-            if (rc == TCALL_CONFLICT) seen_size = -1;
-        }
+        if (rc == TCALL_UNSAT) return fail(first_atom(), out, "4") ? 1 : 0;
+        // A conflict learnt, or a lemma, took the engine below the
+        // assumptions.
+        if (decisionLevel() < base) return settle(put_frames_back(), out, rc == TCALL_CONFLICT ? "5" : "4");
+        // Implications, clauses and learnt literals are propagated before
+        // anything else is decided: a conflict among them must not be missed.
+        if (rc == TCALL_NEW_INFO || rc == TCALL_CONFLICT) propagate = true;
+        if (rc == TCALL_CONFLICT) seen_size = -1;
     }
 }
 

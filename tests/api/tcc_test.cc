@@ -2,6 +2,7 @@
 // undo, implied atoms and their reasons, truth values across undo-all,
 // registration, background clauses and all-sat on a tcc environment.
 #include "api_kit.h"
+#include "core/error_manager.h"
 
 namespace qorv::test {
 namespace {
@@ -112,6 +113,39 @@ TEST(Tcc, RegistrationTheoriesAndBackgroundClauses) {
     EXPECT_EQ(qorv_tcc_check(t.e, 1, &conflict), 1);
 }
 
+// A complete check answers 0 only for an inconsistent state. Here its
+// search decides a half of a disequality the theory split, against facts of
+// level 0: the learnt unit takes the engine below the assumption, which is
+// not to blame (x0 = 0, x1 = 3, x2 = 0, x3 = 1 satisfies everything).
+TEST(Tcc, CompleteCheckOfASatisfiableStateAnswersOne) {
+    for (qorv_theory theory : {QORV_IDL, QORV_LIA}) {
+        for (int flag : {0, 1}) {
+            SCOPED_TRACE("theory " + std::to_string(int(theory)) + ", flag " + std::to_string(flag));
+            ApiEnv owner;
+            ApiEnv t(qorv_create_tcc_env(owner.e, flag));
+            ASSERT_EQ(qorv_tcc_add_theory(t.e, theory), 0);
+            qorv_term x[4];
+            for (int i = 0; i < 4; i++) x[i] = owner.var(("x" + std::to_string(i)).c_str(), QORV_INT);
+            auto diff = [&](int i, int j) { return qorv_make_minus(owner.e, x[i], x[j]); };
+            qorv_term d32 = qorv_make_equal(owner.e, diff(3, 2), owner.num("1"));
+            ASSERT_EQ(qorv_tcc_assert_formula(t.e, qorv_make_or(owner.e, qorv_make_leq(owner.e, diff(1, 2), owner.num("2")),
+                                                                 qorv_make_equal(owner.e, x[1], owner.num("3")))),
+                      0);
+            ASSERT_EQ(qorv_tcc_assert_formula(
+                          t.e, qorv_make_or(owner.e, d32,
+                                            qorv_make_or(owner.e, qorv_make_equal(owner.e, diff(2, 3), owner.num("4")),
+                                                         qorv_make_leq(owner.e, x[0], owner.num("1"))))),
+                      0);
+            ASSERT_EQ(qorv_tcc_assert_formula(t.e, d32), 0);
+            qorv_tcc_assume(t.e, qorv_make_equal(owner.e, diff(0, 3), owner.num("-4")), 0);
+            qorv_term conflict = qorv_null_term;
+            EXPECT_EQ(qorv_tcc_check(t.e, 1, &conflict), 1) << repr(conflict);
+            EXPECT_EQ(qorv_tcc_check(t.e, 1, &conflict), 1) << repr(conflict);
+            EXPECT_EQ(qorv_tcc_solve(t.e, &conflict), 1);
+        }
+    }
+}
+
 struct Count {
     int models = 0;
     int atoms = 0;
@@ -121,6 +155,92 @@ struct Count {
         c->atoms += size;
     }
 };
+
+// A negation stands for its atom with the value flipped in every function
+// that takes an atom; over the reals x < 1 is built as !(1 <= x). Nothing is
+// asserted first: the theory solver is made anew at the second assumption,
+// above level 0, and must backtrack with the engine.
+TEST(Tcc, NegatedAtomsAreTheirAtomsWithTheValueFlipped) {
+    for (int flag : {0, 1}) {
+        SCOPED_TRACE("flag " + std::to_string(flag));
+        ApiEnv owner;
+        ApiEnv t(qorv_create_tcc_env(owner.e, flag));
+        ASSERT_EQ(qorv_tcc_add_theory(t.e, QORV_LRA), 0);
+        qorv_term x = owner.var("x", QORV_REAL);
+        qorv_term lt1 = qorv_make_lt(owner.e, x, owner.num("1"));   // !(1 <= x)
+        qorv_term gt2 = qorv_make_lt(owner.e, owner.num("2"), x);   // !(x <= 2)
+        ASSERT_TRUE(qorv_term_is_not(lt1) && qorv_term_is_not(gt2)) << repr(lt1) << " " << repr(gt2);
+        qorv_term le1 = qorv_term_get_arg(lt1, 0);
+        EXPECT_EQ(qorv_tcc_add_constraint(t.e, lt1), 0);
+        qorv_tcc_assume(t.e, lt1, 1);
+        EXPECT_EQ(qorv_tcc_get_value(t.e, lt1), 1);
+        EXPECT_EQ(qorv_tcc_get_value(t.e, le1), 0);
+        qorv_term reason = qorv_null_term;
+        EXPECT_EQ(qorv_tcc_get_reason(t.e, lt1, &reason), 1);
+        EXPECT_TRUE(same(reason, le1)) << repr(reason);
+        qorv_tcc_assume(t.e, gt2, 1);
+        qorv_term conflict = qorv_null_term;
+        for (int complete : {0, 1}) {
+            ASSERT_EQ(qorv_tcc_check(t.e, complete, &conflict), 0) << "complete " << complete;
+            EXPECT_TRUE(same(conflict, le1) || same(conflict, qorv_term_get_arg(gt2, 0))) << repr(conflict);
+        }
+        ASSERT_EQ(qorv_tcc_solve(t.e, &conflict), 0);
+        // Undoing the negation undoes its atom.
+        const bool first = same(conflict, le1);
+        qorv_term gone = first ? lt1 : gt2, kept = first ? gt2 : lt1;
+        EXPECT_EQ(qorv_tcc_undo(t.e, gone), 0);
+        EXPECT_EQ(qorv_tcc_get_value(t.e, kept), 1);
+        EXPECT_EQ(qorv_tcc_check(t.e, 1, &conflict), 1);
+        EXPECT_EQ(qorv_tcc_solve(t.e, &conflict), 1);
+        // Assumed false, the negation is its atom assumed true.
+        qorv_tcc_assume(t.e, gone, 0);
+        EXPECT_EQ(qorv_tcc_get_value(t.e, gone), 0);
+        EXPECT_EQ(qorv_tcc_get_value(t.e, qorv_term_get_arg(gone, 0)), 1);
+        EXPECT_EQ(qorv_tcc_check(t.e, 1, &conflict), 1);
+        EXPECT_EQ(qorv_tcc_solve(t.e, &conflict), 1);
+        qorv_tcc_undo_all(t.e);
+        // Enumeration over a negation: the models of its atom.
+        ASSERT_EQ(qorv_tcc_assert_formula(t.e, qorv_make_or(owner.e, lt1, gt2)), 0);
+        qorv_term important[] = {lt1};
+        ModelLog log;
+        EXPECT_EQ(qorv_tcc_all_sat(t.e, important, 1, &ModelLog::callback, &log), 2);
+    }
+}
+
+// A term that is neither an atom nor the negation of one is refused by every
+// function that takes an atom, each with a warning line, and changes
+// nothing.
+TEST(Tcc, NonAtomsAreRefusedWithAWarning) {
+    Tcc t;
+    qorv_term both = qorv_make_and(t.e, t.xy, t.yz);
+    qorv_term not_both = qorv_make_not(t.e, both);
+    qorv_tcc_assume(t.e, t.xy, 1);
+    const int warnings = the_error_manager().num_warnings;
+    ::testing::internal::CaptureStdout();
+    EXPECT_EQ(qorv_tcc_add_constraint(t.e, not_both), -1);
+    qorv_tcc_assume(t.e, both, 0);
+    qorv_tcc_assume(t.e, not_both, 1);
+    EXPECT_EQ(qorv_tcc_undo(t.e, both), -1);
+    EXPECT_EQ(qorv_tcc_get_value(t.e, both), -1);
+    qorv_term reason = t.xy;
+    EXPECT_EQ(qorv_tcc_get_reason(t.e, not_both, &reason), 0);
+    EXPECT_TRUE(QORV_ERROR_TERM(reason));
+    qorv_term important[] = {t.xy, both};
+    Count c;
+    EXPECT_EQ(qorv_tcc_all_sat(t.e, important, 2, Count::callback, &c), -1);
+    const std::string out = ::testing::internal::GetCapturedStdout();
+    EXPECT_EQ(the_error_manager().num_warnings, warnings + 7);
+    for (const char* f : {"qorv_tcc_add_constraint", "qorv_tcc_assume", "qorv_tcc_undo", "qorv_tcc_get_value",
+                          "qorv_tcc_get_reason", "qorv_tcc_all_sat"})
+        EXPECT_NE(out.find(std::string(f) + " refused: the term is neither an atom nor the negation of one"),
+                  std::string::npos)
+            << f << "\n" << out;
+    EXPECT_EQ(c.models, 0);
+    EXPECT_EQ(qorv_tcc_get_value(t.e, t.xy), 1);
+    qorv_term conflict;
+    EXPECT_EQ(qorv_tcc_check(t.e, 1, &conflict), 1);
+    EXPECT_EQ(dynamic_cast<api::TccEnv&>(*api::env_of(t.e)).tcc_solver->assumptions_stack.size(), 1u);
+}
 
 TEST(Tcc, AllSatReportsEveryModelItCounts) {
     Tcc t;

@@ -408,6 +408,33 @@ TEST_F(TccFixture, IncompleteCheckLeavesTheAssumptionsLevel) {
     EXPECT_TRUE(mock.last().violations.empty()) << mock.last().violations[0];
 }
 
+// Without incremental theory solvers every set-up makes them anew; one made
+// above level 0 must drop what it was handed when the engine backtracks
+// below that level (here x > 2 after it was undone).
+TEST_F(TccFixture, TheorySolverMadeAboveLevelZeroBacktracksWithTheEngine) {
+    options.tsolver = {"la"};
+    options.incr_tsolvers = false;
+    Term* x = realv("x");
+    Term *ge1 = f.make_leq(num("1"), x), *le2 = f.make_leq(x, num("2"));
+    for (bool backjumping : {false, true}) {
+        SCOPED_TRACE(backjumping ? "backjumping" : "scanning");
+        TccSolver& t = make(backjumping);
+        ASSERT_TRUE(t.add_constraint(ge1));
+        t.assume(ge1, true);  // x < 1
+        ASSERT_TRUE(t.add_constraint(le2));
+        t.assume(le2, true);  // x > 2: the solver is made anew at level 1
+        Term* out = nullptr;
+        ASSERT_FALSE(t.is_consistent(true, &out));
+        ASSERT_NE(out, nullptr);
+        t.undo(out);
+        frames_hold();
+        EXPECT_TRUE(t.is_consistent(true, &out));
+        EXPECT_TRUE(t.is_consistent(false, &out));
+        EXPECT_TRUE(t.solve(&out));
+        tcc.reset();
+    }
+}
+
 // ---- random sequences against brute force --------------------------------------------------------
 
 struct RandomCase {

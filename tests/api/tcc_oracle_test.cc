@@ -1,0 +1,484 @@
+// Random operation mixes on a tcc environment against z3, over LRA, IDL,
+// LIA and UF, in both modes of the environment (flag 0 and 1): atoms and
+// clauses registered before and between assumptions, assumptions of atoms
+// and of their negations, approximate and complete checks, implied atoms,
+// reasons and values, undo, undo-all, solves and all-sat enumerations.
+//
+// What is checked against z3 (A: the assumptions on the stack, C: the
+// asserted clauses with the blocking clauses of every enumeration so far):
+// - a check answering 0 (approximate or complete): A and C unsatisfiable;
+// - a complete check answering 1: the values of the atoms it leaves assigned
+//   are consistent with the theory (the complete check does not search the
+//   clauses, so it may miss their conflicts, not the theory's);
+// - a solve: 1 exactly when A and C are satisfiable;
+// - each implied atom l after a check answering 1: A, C and not l
+//   unsatisfiable;
+// - an enumeration: each reported model consistent with A and C, and A and C
+//   with its blocking clauses unsatisfiable afterwards;
+// - undo-all answering nonzero: C unsatisfiable.
+// Without z3: the stack of the solver is the one made (a negation is its
+// atom with the value flipped), every assumption holds on the trail while no
+// atom is to undo, an atom to undo is on the stack, and a reason is the atom
+// itself or an assumption. Each case runs under a CPU cap: a check that
+// never returns fails the test at that case.
+#include <cstdio>
+#include <random>
+#include <sstream>
+
+#include "api_kit.h"
+#include "support/smt2_oracle.h"
+#include "support/smt2_writer.h"
+#include "support/test_scale.h"
+
+namespace qorv::test {
+namespace {
+namespace QORV_UNITY_ID {
+
+enum Logic { LRA, IDL, LIA, UF };
+const char* const kLogicName[] = {"LRA", "IDL", "LIA", "UF"};
+const qorv_theory kTheory[] = {QORV_LRA, QORV_IDL, QORV_LIA, QORV_UF};
+
+// One script for z3 and what our answer says of it.
+struct Query {
+    int case_index;
+    int step;
+    std::string what;
+    std::string script;
+    bool expect_sat;
+};
+
+struct Counts {
+    int cases = 0, approx = 0, complete = 0, inconsistent = 0, solves = 0, solves_unsat = 0;
+    int implied = 0, all_sat = 0, undecided = 0, wrong = 0;
+};
+
+// The atom of a literal and whether the literal is true with it.
+std::pair<Term*, bool> atom_of(Term* t) {
+    bool positive = true;
+    while (t->get_kind() == Term::TERM_NOT) {
+        t = t->get_child(0);
+        positive = !positive;
+    }
+    return {t, positive};
+}
+
+class TccCase {
+public:
+    TccCase(Logic logic, int flag, int index, uint32_t seed, std::vector<Query>& queries, Counts& counts)
+        : logic(logic), index(index), rng(seed), queries(queries), counts(counts) {
+        tcc = qorv_create_tcc_env(owner.e, flag);
+        make_symbols();
+    }
+    ~TccCase() { qorv_destroy_tcc_env(tcc); }
+
+    void run(int steps) {
+        EXPECT_EQ(qorv_tcc_add_theory(tcc, kTheory[logic]), 0);
+        for (int i = 0, n = 4 + below(6); i < n; i++) fresh_atom();
+        for (int i = 0, n = below(4); i < n; i++) register_atom(atoms[size_t(below(int(atoms.size())))]);
+        // Without a first assertion the environment is not set up, and the
+        // theory solvers are made anew at each set-up.
+        for (int i = 0, n = below(4); i < n; i++) assert_clause();
+        for (step = 0; step < steps; step++) {
+            const int op = below(100);
+            if (op < 34) {
+                assume();
+            } else if (op < 44) {
+                undo();
+            } else if (op < 47) {
+                undo_all();
+            } else if (op < 52) {
+                assert_clause();
+            } else if (op < 56) {
+                register_atom(chance(50) ? fresh_atom() : atoms[size_t(below(int(atoms.size())))]);
+            } else if (op < 68) {
+                check(false);
+            } else if (op < 82) {
+                check(true);
+            } else if (op < 87) {
+                value_and_reason();
+            } else if (op < 97) {
+                solve();
+            } else {
+                all_sat();
+            }
+            if (broken || !invariants()) return;
+        }
+    }
+
+private:
+    int below(int n) { return int(rng() % uint32_t(n)); }
+    bool chance(int percent) { return below(100) < percent; }
+    std::string where() const {
+        return std::string(kLogicName[logic]) + " case " + std::to_string(index) + " step " + std::to_string(step);
+    }
+    TccSolver& solver() const { return *dynamic_cast<api::TccEnv&>(*api::env_of(tcc)).tcc_solver; }
+
+    qorv_term var(const std::string& name, qorv_type type) {
+        decls += "(declare-fun " + name + " () " + (type == QORV_BOOL ? "Bool" : type == QORV_REAL ? "Real" : "Int") +
+                 ")\n";
+        return qorv_make_variable(owner.e, qorv_declare_variable(owner.e, name.c_str(), type));
+    }
+    qorv_term num(int n) { return qorv_make_number(owner.e, std::to_string(n).c_str()); }
+
+    void make_symbols() {
+        const int n = 2 + below(3);
+        for (int i = 0; i < n; i++) vars.push_back(var("x" + std::to_string(i), logic == LRA ? QORV_REAL : QORV_INT));
+        if (logic != UF) return;
+        qorv_type arg = QORV_INT;
+        qorv_decl f = qorv_declare_uif(owner.e, "f", QORV_INT, 1, &arg);
+        decls += "(declare-fun f (Int) Int)\n";
+        for (int i = 0; i < n; i++) {
+            qorv_term x = vars[size_t(i)];
+            terms.push_back(x);
+            terms.push_back(qorv_make_uif(owner.e, f, &x));
+        }
+        for (int i = 0; i < 2; i++) bools.push_back(var("p" + std::to_string(i), QORV_BOOL));
+    }
+
+    // A relation of the five kinds the API builds (some of them negations).
+    qorv_term relation(qorv_term lhs, qorv_term rhs) {
+        switch (below(5)) {
+            case 0: return qorv_make_leq(owner.e, lhs, rhs);
+            case 1: return qorv_make_lt(owner.e, lhs, rhs);
+            case 2: return qorv_make_equal(owner.e, lhs, rhs);
+            case 3: return qorv_make_geq(owner.e, lhs, rhs);
+            default: return qorv_make_gt(owner.e, lhs, rhs);
+        }
+    }
+    qorv_term linear_sum() {
+        qorv_term sum = qorv_null_term;
+        std::vector<int> used;
+        for (int k = 1 + below(std::min(3, int(vars.size()))); k > 0; k--) {
+            int v = below(int(vars.size()));
+            while (std::find(used.begin(), used.end(), v) != used.end()) v = (v + 1) % int(vars.size());
+            used.push_back(v);
+            const int c = (1 + below(3)) * (chance(50) ? 1 : -1);
+            qorv_term t = c == 1 ? vars[size_t(v)] : qorv_make_times(owner.e, num(c), vars[size_t(v)]);
+            sum = QORV_ERROR_TERM(sum) ? t : qorv_make_plus(owner.e, sum, t);
+        }
+        return sum;
+    }
+    // A new literal term of the logic (an atom or, as the API builds some
+    // relations, a negated atom); never a constant.
+    qorv_term fresh_atom() {
+        for (;;) {
+            qorv_term a;
+            if (logic == UF) {
+                if (chance(20)) {
+                    a = bools[size_t(below(int(bools.size())))];
+                } else {
+                    a = qorv_make_equal(owner.e, terms[size_t(below(int(terms.size())))],
+                                        terms[size_t(below(int(terms.size())))]);
+                }
+            } else if (logic == IDL) {
+                const int i = below(int(vars.size())), j = below(int(vars.size()));
+                qorv_term lhs = i == j ? vars[size_t(i)] : qorv_make_minus(owner.e, vars[size_t(i)], vars[size_t(j)]);
+                a = relation(lhs, num(below(11) - 5));
+            } else {
+                a = relation(linear_sum(), num(below(11) - 5));
+            }
+            if (qorv_term_is_true(a) || qorv_term_is_false(a)) continue;
+            atoms.push_back(a);
+            return a;
+        }
+    }
+    qorv_term some_atom() { return atoms[size_t(below(int(atoms.size())))]; }
+    // The atom or its negation.
+    qorv_term literal(qorv_term a) { return chance(40) ? qorv_make_not(owner.e, a) : a; }
+
+    std::string text(qorv_term t) const { return smt2_term(T(t)); }
+    std::string lit_text(qorv_term t, bool value) const {
+        return value ? text(t) : "(not " + text(t) + ")";
+    }
+    // The declarations, the clauses and the assumptions, as a script.
+    std::string state_script(bool with_assumptions = true) const {
+        std::string s = decls;
+        for (const std::string& c : clauses) s += "(assert " + c + ")\n";
+        if (with_assumptions)
+            for (const auto& [t, value] : stack) s += "(assert " + lit_text(t, value) + ")\n";
+        return s;
+    }
+    void expect(const std::string& what, const std::string& script, bool sat) {
+        queries.push_back({index, step, what, script, sat});
+    }
+    void note(const std::string& op) {
+        log += "; " + op + "\n";
+        note_case(log + state_script());
+    }
+
+    void register_atom(qorv_term a) {
+        note("add_constraint " + text(a));
+        EXPECT_EQ(qorv_tcc_add_constraint(tcc, literal(a)), 0) << where();
+    }
+    void assert_clause() {
+        qorv_term c = literal(some_atom());
+        for (int k = below(3); k > 0; k--) c = qorv_make_or(owner.e, c, literal(chance(30) ? fresh_atom() : some_atom()));
+        note("assert " + text(c));
+        EXPECT_EQ(qorv_tcc_assert_formula(tcc, c), 0) << where();
+        clauses.push_back(text(c));
+    }
+
+    void assume() {
+        qorv_term t = literal(some_atom());
+        const int value = below(2);
+        note("assume " + text(t) + " " + std::to_string(value));
+        qorv_tcc_assume(tcc, t, value);
+        stack.push_back({t, value != 0});
+    }
+    // Pops the frames down to and including the topmost one of t's atom.
+    void pop_model(qorv_term t) {
+        Term* a = atom_of(T(t)).first;
+        size_t i = stack.size();
+        while (i > 0 && atom_of(T(stack[i - 1].first)).first != a) i--;
+        if (i > 0) stack.resize(i - 1);
+    }
+    void undo() {
+        if (stack.empty()) return;
+        // After an inconsistency the caller undoes the named atom or one below it.
+        size_t top = stack.size();
+        if (pending != nullptr) {
+            while (top > 0 && atom_of(T(stack[top - 1].first)).first != pending) top--;
+            if (top == 0) top = stack.size();
+        }
+        qorv_term t = stack[size_t(below(int(top)))].first;
+        if (chance(50)) t = handle_of(tcc, atom_of(T(t)).first);
+        undo_term(t);
+    }
+    void undo_term(qorv_term t) {
+        note("undo " + text(t));
+        qorv_tcc_undo(tcc, t);
+        pop_model(t);
+        pending = nullptr;
+    }
+    void undo_all() {
+        note("undo_all");
+        const int rc = qorv_tcc_undo_all(tcc);
+        stack.clear();
+        pending = nullptr;
+        if (rc != 0) expect("undo_all " + std::to_string(rc), state_script(false), false);
+    }
+
+    // An inconsistency named `named`: it is on the stack (or null), and the
+    // caller mostly undoes it.
+    void after_inconsistency(qorv_term named, const std::string& what) {
+        Term* a = QORV_ERROR_TERM(named) ? nullptr : atom_of(T(named)).first;
+        if (a != nullptr) {
+            const bool on_stack = std::any_of(stack.begin(), stack.end(),
+                                              [&](const auto& fr) { return atom_of(T(fr.first)).first == a; });
+            EXPECT_TRUE(on_stack) << where() << ": " << what << " names " << text(named) << ", not assumed";
+        }
+        pending = a;
+        if (a != nullptr && chance(75)) undo_term(named);
+    }
+
+    void check(bool complete) {
+        note(complete ? "check complete" : "check approximate");
+        (complete ? counts.complete : counts.approx)++;
+        const std::string script = state_script();
+        qorv_term conflict = qorv_null_term;
+        const int rc = qorv_tcc_check(tcc, complete ? 1 : 0, &conflict);
+        const std::string what = complete ? "complete check" : "approximate check";
+        if (rc < 0) {
+            counts.undecided++;
+            return;
+        }
+        if (rc == 0) {
+            counts.inconsistent++;
+            expect(what + " 0", script, false);
+            after_inconsistency(conflict, what);
+            return;
+        }
+        if (rc != 1) {
+            ADD_FAILURE() << where() << ": check answered " << rc;
+            broken = true;
+            return;
+        }
+        if (complete) {
+            std::string values = decls;
+            for (qorv_term a : atoms) {
+                const int v = qorv_tcc_get_value(tcc, a);
+                if (v >= 0) values += "(assert " + lit_text(a, v == 1) + ")\n";
+            }
+            expect("complete check 1: assigned atoms", values, true);
+        }
+        const int n = qorv_tcc_has_implied(tcc);
+        std::vector<qorv_term> implied(size_t(n) + 1);
+        EXPECT_EQ(qorv_tcc_get_implied(tcc, implied.data()), n) << where();
+        for (int i = 0; i < n; i++) {
+            counts.implied++;
+            expect("implied " + text(implied[size_t(i)]),
+                   script + "(assert (not " + text(implied[size_t(i)]) + "))\n", false);
+        }
+    }
+
+    void solve() {
+        note("solve");
+        counts.solves++;
+        const std::string script = state_script();
+        qorv_term conflict = qorv_null_term;
+        const int rc = qorv_tcc_solve(tcc, &conflict);
+        if (rc < 0) {
+            counts.undecided++;
+            return;
+        }
+        expect("solve " + std::to_string(rc), script, rc == 1);
+        if (rc == 0) {
+            counts.solves_unsat++;
+            after_inconsistency(conflict, "solve");
+        }
+    }
+
+    struct Models {
+        std::vector<std::vector<qorv_term>> cubes;
+        static void callback(qorv_term* model, int size, void* user) {
+            static_cast<Models*>(user)->cubes.emplace_back(model, model + size);
+        }
+    };
+    void all_sat() {
+        std::vector<qorv_term> important;
+        for (int k = 1 + below(3); k > 0; k--) important.push_back(some_atom());
+        note("all_sat over " + std::to_string(important.size()) + " atoms");
+        counts.all_sat++;
+        const std::string before = state_script();
+        Models m;
+        const int rc = qorv_tcc_all_sat(tcc, important.data(), int(important.size()), &Models::callback, &m);
+        for (const auto& cube : m.cubes) {
+            std::string conj = "(and true", block = "(or false";
+            for (qorv_term l : cube) {
+                conj += " " + text(l);
+                block += " (not " + text(l) + ")";
+            }
+            expect("all-sat model", before + "(assert " + conj + "))\n", true);
+            clauses.push_back(block + ")");
+        }
+        if (rc >= 0) {
+            EXPECT_EQ(rc, int(m.cubes.size())) << where();
+            expect("all-sat blocks every model", state_script(), false);
+        } else {
+            counts.undecided++;
+        }
+        // The enumeration ends as an unsatisfiable solve: an atom to undo.
+        pending = nullptr;
+        if (solver().to_undo != nullptr) after_inconsistency(handle_of(tcc, solver().to_undo), "all-sat");
+    }
+
+    void value_and_reason() {
+        qorv_term a = some_atom();
+        Term* atom = atom_of(T(a)).first;
+        if (solver().find_atom_var(atom) < 0) return;
+        qorv_term reason = qorv_null_term;
+        const int v = qorv_tcc_get_value(tcc, literal(a));
+        const int r = qorv_tcc_get_reason(tcc, literal(a), &reason);
+        EXPECT_EQ(r, v < 0 ? 0 : 1) << where();
+        if (r == 0) return;
+        Term* ra = atom_of(T(reason)).first;
+        const bool assumed = std::any_of(stack.begin(), stack.end(),
+                                         [&](const auto& fr) { return atom_of(T(fr.first)).first == ra; });
+        EXPECT_TRUE(ra == atom || assumed) << where() << ": reason " << text(reason) << " of " << text(a);
+    }
+
+    // The solver's stack is the one made; while nothing is to undo every
+    // assumption holds. False (the case ends) when the stacks differ.
+    bool invariants() {
+        const TccSolver& s = solver();
+        if (s.assumptions_stack.size() != stack.size()) {
+            ADD_FAILURE() << where() << ": " << s.assumptions_stack.size() << " assumptions on the stack, "
+                          << stack.size() << " made\n" << log;
+            return false;
+        }
+        for (size_t i = 0; i < stack.size(); i++) {
+            const auto [a, positive] = atom_of(T(stack[i].first));
+            const TccSolver::AssumpFrame& fr = s.assumptions_stack[i];
+            if (fr.atom != a || fr.negated() != (positive != stack[i].second)) {
+                ADD_FAILURE() << where() << ": frame " << i << " is " << (fr.negated() ? "!" : "") << fr.atom << "\n"
+                              << log;
+                return false;
+            }
+        }
+        if (s.to_undo != nullptr) return true;
+        for (const auto& [t, value] : stack) {
+            const int v = qorv_tcc_get_value(tcc, t);
+            EXPECT_EQ(v, value ? 1 : 0) << where() << ": assumption " << lit_text(t, value) << " off the trail\n"
+                                        << log;
+        }
+        return true;
+    }
+
+    Logic logic;
+    int index;
+    std::mt19937 rng;
+    std::vector<Query>& queries;
+    Counts& counts;
+    ApiEnv owner;
+    qorv_env tcc;
+    std::string decls, log;
+    std::vector<qorv_term> vars, terms, bools, atoms;
+    std::vector<std::string> clauses;
+    std::vector<std::pair<qorv_term, bool>> stack;  // the literal assumed and its value
+    Term* pending = nullptr;                        // the atom to undo named last
+    int step = 0;
+    bool broken = false;
+};
+
+struct Mode {
+    Logic logic;
+    int flag;
+};
+
+class TccOracle : public ::testing::TestWithParam<Mode> {};
+
+// Measured: z3 decides every script.
+const OracleBounds kBounds = OracleBounds::decided(1.0);
+
+TEST_P(TccOracle, OperationMixesAgreeWithZ3) {
+    const Mode mode = GetParam();
+    const uint32_t seed = 6800u + 97u * uint32_t(mode.logic) + 13u * uint32_t(mode.flag);
+    const int cases = scaled(40);
+    std::vector<Query> queries;
+    Counts counts;
+    for (int k = 0; k < cases; k++) {
+        if (!begin_case(k)) continue;
+        counts.cases++;
+        TccCase c(mode.logic, mode.flag, k, seed * 7919u + uint32_t(k), queries, counts);
+        c.run(30);
+    }
+    end_cases();
+
+    std::vector<std::string> scripts;
+    for (const Query& q : queries) scripts.push_back(q.script);
+    const std::vector<std::string> z3 = z3_check(scripts, kBounds, "ALL", 2000);
+    ASSERT_EQ(z3.size(), scripts.size());
+    for (size_t i = 0; i < queries.size(); i++) {
+        const Query& q = queries[i];
+        if (!agrees(q.expect_sat ? "sat" : "unsat", z3[i])) {
+            counts.wrong++;
+            ADD_FAILURE() << kLogicName[mode.logic] << " flag " << mode.flag << " case " << q.case_index << " step "
+                          << q.step << ": " << q.what << ", z3 " << z3[i] << "\n"
+                          << q.script;
+        }
+    }
+    std::printf("tcc oracle %s flag %d: cases %d, checks %d approximate + %d complete (%d inconsistent), "
+                "solves %d (%d unsat), implied %d, all-sat %d, undecided %d, z3 scripts %zu, wrong %d\n",
+                kLogicName[mode.logic], mode.flag, counts.cases, counts.approx, counts.complete, counts.inconsistent,
+                counts.solves, counts.solves_unsat, counts.implied, counts.all_sat, counts.undecided, queries.size(),
+                counts.wrong);
+    // Only the integer solver may leave a check undecided (its search budget).
+    if (mode.logic != LIA) {
+        EXPECT_EQ(counts.undecided, 0);
+    }
+    EXPECT_GT(counts.inconsistent, 0);
+    EXPECT_GT(counts.solves_unsat, 0);
+    EXPECT_LT(counts.solves_unsat, counts.solves);
+}
+
+INSTANTIATE_TEST_SUITE_P(Logics, TccOracle,
+                         ::testing::Values(Mode{LRA, 0}, Mode{LRA, 1}, Mode{IDL, 0}, Mode{IDL, 1}, Mode{LIA, 0},
+                                           Mode{LIA, 1}, Mode{UF, 0}, Mode{UF, 1}),
+                         [](const ::testing::TestParamInfo<Mode>& info) {
+                             return std::string(kLogicName[info.param.logic]) + "_flag" +
+                                    std::to_string(info.param.flag);
+                         });
+
+}  // namespace QORV_UNITY_ID
+}  // namespace
+}  // namespace qorv::test
