@@ -39,8 +39,10 @@ check(ite_uflia.smt sat 10 "")
 check(ite_uflia.smt sat 10 "" --comb=ack)
 check(ite_uflia.smt sat 10 "" --comb=dtc)
 check(ite_uflia.smt sat 10 "" --comb=none)
-# EUF with bit-vectors: Ackermann expansion.
+# EUF with bit-vectors: Ackermann expansion, or delayed combination over
+# the purified words.
 check(shared_ufbv.smt unsat 20 "")
+check(shared_ufbv.smt unsat 20 "" --comb=dtc)
 # --tsolver puts a solver in place of the one of its kind.
 check(words.smt unsat 20 "Theory solver #0 (bvb)" --tsolver=bvb --stats)
 check(shared_uflia.smt unsat 20 "Theory solver #1 (lazold)" --tsolver=lazold --stats)

@@ -14,6 +14,7 @@
 #include "api/api_guard.h"
 #include "api/sort_checks.h"
 #include "core/number_text.h"
+#include "preprocess/purifier.h"
 
 using qorv::DataType;
 using qorv::Formula;
@@ -36,14 +37,16 @@ void purify_operands(Env* env, const Term* a, const Term* b) {
     if (is_uif(a) || (b != nullptr && is_uif(b))) env->mark(&PreprocessFlags::purification);
 }
 
-// An arithmetic operator (not a number, a variable or an application).
+// An arithmetic or bit-vector operator (not a number, a variable or an
+// application).
 bool is_interpreted_compound(const Term* t) {
     const auto k = t->get_kind();
+    if (qorv::Purifier::is_word_operator(t)) return true;
     return t->is_arithmetic() && k != Term::TERM_NUMBER && k != Term::TERM_UNSIGNED && k != Term::TERM_VARIABLE;
 }
 
-// A compound arithmetic argument of a function application needs
-// purification (numbers and variables do not).
+// A compound arithmetic or bit-vector argument of a function application
+// needs purification (numbers and variables do not).
 void purify_argument(Env* env, const Term* arg) {
     if (is_interpreted_compound(arg)) env->mark(&PreprocessFlags::purification);
 }
@@ -94,13 +97,25 @@ qorv_term construct(const char* fn, qorv_env e, Build build, Ts... operands) {
 
 using Bin = Term* (Formula::*)(Term*, Term*);
 
+// A bit-vector operator or comparison: an application among its operands
+// needs purification.
+template <class Build, class... Ts>
+qorv_term word_operator(const char* fn, qorv_env e, Build build, Ts... operands) {
+    return construct(fn, e,
+                     [&build](Env* env, Formula& f, auto... x) -> Term* {
+                         (purify_operands(env, x, nullptr), ...);
+                         return build(env, f, x...);
+                     },
+                     operands...);
+}
+
 // Two bit-vector operands of one width.
 qorv_term word_binary(const char* fn, qorv_env e, qorv_term a, qorv_term b, Bin make) {
-    return construct(fn, e,
-                     [make](Env*, Formula& f, Term* x, Term* y) -> Term* {
-                         return qorv::api::same_width_words(x, y) ? (f.*make)(x, y) : nullptr;
-                     },
-                     a, b);
+    return word_operator(fn, e,
+                         [make](Env*, Formula& f, Term* x, Term* y) -> Term* {
+                             return qorv::api::same_width_words(x, y) ? (f.*make)(x, y) : nullptr;
+                         },
+                         a, b);
 }
 
 // An arithmetic comparison: purification, then always the atom hook.
@@ -329,60 +344,60 @@ QORV_BV_BINARY(qorv_make_bv_sgeq, make_word_sge)
 
 // The signed modulo is expanded over the sign bits: a width of at least 1.
 qorv_term qorv_make_bv_smod(qorv_env e, qorv_term a, qorv_term b) {
-    return construct(__func__, e,
-                     [](Env*, Formula& f, Term* x, Term* y) -> Term* {
-                         const bool ok = qorv::api::same_width_words(x, y) && x->get_width() > 0;
-                         return ok ? f.make_word_smod(x, y) : nullptr;
-                     },
-                     a, b);
+    return word_operator(__func__, e,
+                         [](Env*, Formula& f, Term* x, Term* y) -> Term* {
+                             const bool ok = qorv::api::same_width_words(x, y) && x->get_width() > 0;
+                             return ok ? f.make_word_smod(x, y) : nullptr;
+                         },
+                         a, b);
 }
 
 qorv_term qorv_make_bv_concat(qorv_env e, qorv_term a, qorv_term b) {
-    return construct(__func__, e,
-                     [](Env*, Formula& f, Term* x, Term* y) -> Term* {
-                         const bool ok = x->is_word() && y->is_word() &&
-                                         x->get_width() + y->get_width() <= SimpleDataType::MAX_WIDTH;
-                         return ok ? f.make_word_concat(x, y) : nullptr;
-                     },
-                     a, b);
+    return word_operator(__func__, e,
+                         [](Env*, Formula& f, Term* x, Term* y) -> Term* {
+                             const bool ok = x->is_word() && y->is_word() &&
+                                             x->get_width() + y->get_width() <= SimpleDataType::MAX_WIDTH;
+                             return ok ? f.make_word_concat(x, y) : nullptr;
+                         },
+                         a, b);
 }
 
 qorv_term qorv_make_bv_not(qorv_env e, qorv_term a) {
-    return construct(__func__, e,
-                     [](Env*, Formula& f, Term* x) { return x->is_word() ? f.make_word_not(x) : nullptr; }, a);
+    return word_operator(__func__, e,
+                         [](Env*, Formula& f, Term* x) { return x->is_word() ? f.make_word_not(x) : nullptr; }, a);
 }
 
 qorv_term qorv_make_bv_neg(qorv_env e, qorv_term a) {
-    return construct(__func__, e,
-                     [](Env*, Formula& f, Term* x) { return x->is_word() ? f.make_word_neg(x) : nullptr; }, a);
+    return word_operator(__func__, e,
+                         [](Env*, Formula& f, Term* x) { return x->is_word() ? f.make_word_neg(x) : nullptr; }, a);
 }
 
 // n is the width of the result: at least the operand's, at most 65535.
 qorv_term qorv_make_bv_zext(qorv_env e, qorv_term t, unsigned n) {
-    return construct(__func__, e,
-                     [n](Env*, Formula& f, Term* x) -> Term* {
-                         const bool ok = x->is_word() && n >= x->get_width() && n <= SimpleDataType::MAX_WIDTH;
-                         return ok ? f.make_word_zext(x, n) : nullptr;
-                     },
-                     t);
+    return word_operator(__func__, e,
+                         [n](Env*, Formula& f, Term* x) -> Term* {
+                             const bool ok = x->is_word() && n >= x->get_width() && n <= SimpleDataType::MAX_WIDTH;
+                             return ok ? f.make_word_zext(x, n) : nullptr;
+                         },
+                         t);
 }
 
 qorv_term qorv_make_bv_sext(qorv_env e, qorv_term t, unsigned n) {
-    return construct(__func__, e,
-                     [n](Env*, Formula& f, Term* x) -> Term* {
-                         const bool ok = x->is_word() && n >= x->get_width() && n <= SimpleDataType::MAX_WIDTH;
-                         return ok ? f.make_word_sext(x, n) : nullptr;
-                     },
-                     t);
+    return word_operator(__func__, e,
+                         [n](Env*, Formula& f, Term* x) -> Term* {
+                             const bool ok = x->is_word() && n >= x->get_width() && n <= SimpleDataType::MAX_WIDTH;
+                             return ok ? f.make_word_sext(x, n) : nullptr;
+                         },
+                         t);
 }
 
 qorv_term qorv_make_bv_select(qorv_env e, qorv_term t, unsigned msb, unsigned lsb) {
-    return construct(__func__, e,
-                     [msb, lsb](Env*, Formula& f, Term* x) -> Term* {
-                         const bool ok = x->is_word() && msb < x->get_width() && lsb <= msb;
-                         return ok ? f.make_word_select(x, msb, lsb) : nullptr;
-                     },
-                     t);
+    return word_operator(__func__, e,
+                         [msb, lsb](Env*, Formula& f, Term* x) -> Term* {
+                             const bool ok = x->is_word() && msb < x->get_width() && lsb <= msb;
+                             return ok ? f.make_word_select(x, msb, lsb) : nullptr;
+                         },
+                         t);
 }
 
 // ---- copying and rebuilding -----------------------------------------------------------------------
@@ -418,7 +433,8 @@ qorv_term qorv_replace_args(qorv_env e, qorv_term t, qorv_term* args) {
         const auto k = old->get_kind();
         if (k == Term::TERM_UIF) {
             for (Term* a : list) note_argument(env, a);
-        } else if (old->is_arithmetic()) {
+        } else if (old->is_arithmetic() || qorv::Purifier::is_word_operator(old) ||
+                   qorv::Purifier::is_word_relation(old)) {
             for (Term* a : list)
                 if (is_uif(a)) env->mark(&PreprocessFlags::purification);
         }

@@ -65,18 +65,18 @@ Term* Purifier::purify_term(Term* t, std::vector<Term*>& constraints) {
 
         bool replaced = false;
         if (u->get_kind() == Term::TERM_EQUAL) {
-            if ((is_euf(a[0]) && is_math(a[1])) || (is_euf(a[1]) && is_math(a[0]))) {
+            if ((is_euf(a[0]) && is_interpreted(a[1])) || (is_euf(a[1]) && is_interpreted(a[0]))) {
                 a[0] = create_fresh_variable(a[0], u->get_child(0), constraints);
                 replaced = true;
             }
         } else if (is_euf(u)) {
             for (unsigned i = 0; i < n; ++i) {
-                if (is_math(a[i])) {
+                if (is_interpreted(a[i])) {
                     a[i] = create_fresh_variable(a[i], u->get_child(i), constraints);
                     replaced = true;
                 }
             }
-        } else if (is_math_relation(u) || is_math(u)) {
+        } else if (is_math_relation(u) || is_word_relation(u) || is_interpreted(u)) {
             for (unsigned i = 0; i < n; ++i) {
                 if (is_euf(a[i])) {
                     a[i] = create_fresh_variable(a[i], u->get_child(i), constraints);

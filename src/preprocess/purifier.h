@@ -1,9 +1,10 @@
-// Purifier: separates arithmetic from uninterpreted functions for delayed
-// theory combination. Wherever an arithmetic term is an argument of an
-// application, an application is an operand of arithmetic, or an equality
-// joins the two, the offending argument is replaced by a fresh "pur"
-// variable and the equality variable = argument is conjoined to the root.
-// The fresh variables are the interface terms shared by the two theories.
+// Purifier: separates the interpreted theories (arithmetic, bit-vectors)
+// from uninterpreted functions for delayed theory combination. Wherever an
+// arithmetic or bit-vector operator is an argument of an application, an
+// application is an operand of such an operator or comparison, or an
+// equality joins the two, the offending argument is replaced by a fresh
+// "pur" variable and the equality variable = argument is conjoined to the
+// root. The fresh variables are the interface terms shared by the theories.
 #pragma once
 
 #include <unordered_set>
@@ -39,6 +40,17 @@ public:
     static bool is_math_relation(const Term* t) {
         return t->get_kind() >= Term::TERM_LT && t->get_kind() <= Term::TERM_GEQ;
     }
+    // A bit-vector operator: arithmetic, bitwise, shifts, extensions,
+    // selection, concatenation (not variables or word constants).
+    static bool is_word_operator(const Term* t) {
+        return t->get_kind() >= Term::TERM_WORD_NEG && t->get_kind() <= Term::TERM_WORD_POPCOUNT;
+    }
+    // The unsigned and signed word comparisons.
+    static bool is_word_relation(const Term* t) {
+        return t->get_kind() >= Term::TERM_WORD_ULT && t->get_kind() <= Term::TERM_WORD_SLE;
+    }
+    // An operator of an interpreted theory, whose operands are that theory's.
+    static bool is_interpreted(const Term* t) { return is_math(t) || is_word_operator(t); }
 
     // Every fresh variable this object has made (kept across purify calls).
     const std::unordered_set<Term*, TermIdHash>& get_interface_terms() const { return interface_terms; }

@@ -1,6 +1,6 @@
 // Bit-vectors through the C API (QORV_WORD, the solver "bv"): answers and
 // model values of small problems, incremental solves that reuse the inner
-// solver, and the cases the solver cannot decide.
+// solver, functions over words, and the cases the solver cannot decide.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -94,20 +94,41 @@ TEST(BitVectorApi, SecondSolveReusesTheSolverAndBitBlastsOnlyNewAtoms) {
     EXPECT_EQ(w.inner(), first);
 }
 
-TEST(BitVectorApi, AtomsWithoutEncodingAnswerUnknown) {
-    // A function over bit-vectors: the bit-vector solver has no encoding.
-    WordEnv w;
-    ASSERT_EQ(qorv_add_theory(w.e, QORV_UF), 0);
-    qorv_type arg = QORV_BV + 4;
-    qorv_decl f = qorv_declare_uif(w.e, "f", QORV_BV + 4, 1, &arg);
-    qorv_term x = w.word("x", 4);
-    qorv_term fx = qorv_make_uif(w.e, f, &x);
-    w.assert_(w.eq(fx, w.bv("0d4_3")));
-    w.assert_(w.eq(x, w.bv("0d4_1")));
-    EXPECT_EQ(w.solve(), QORV_UNKNOWN);
-    // Refuted by what has an encoding: decided.
-    w.assert_(w.eq(x, w.bv("0d4_2")));
-    EXPECT_EQ(w.solve(), QORV_UNSAT);
+// A function over bit-vectors without a combination mode: its application
+// is a word of its own for the bit-vector solver, the answer rests on the
+// model. Under delayed combination an application left under a word
+// operator (built here past the term functions, so purification never saw
+// it) has no encoding: the answer stays open, it is never guessed.
+TEST(BitVectorApi, ApplicationsOverWordsDecideAndUnpurifiedOnesAnswerUnknown) {
+    {
+        WordEnv w;
+        ASSERT_EQ(qorv_add_theory(w.e, QORV_UF), 0);
+        qorv_type arg = QORV_BV + 4;
+        qorv_decl f = qorv_declare_uif(w.e, "f", QORV_BV + 4, 1, &arg);
+        qorv_term x = w.word("x", 4);
+        qorv_term fx = qorv_make_uif(w.e, f, &x);
+        w.assert_(w.eq(fx, w.bv("0d4_3")));
+        w.assert_(w.eq(x, w.bv("0d4_1")));
+        ASSERT_EQ(w.solve(), QORV_SAT);
+        EXPECT_EQ(w.value(fx), 3u);
+        EXPECT_EQ(w.value(x), 1u);
+        w.assert_(w.eq(x, w.bv("0d4_2")));
+        EXPECT_EQ(w.solve(), QORV_UNSAT);
+    }
+    {
+        WordEnv w;
+        ASSERT_EQ(qorv_add_theory(w.e, QORV_UF), 0);
+        qorv_set_theory_combination(w.e, QORV_COMB_DTC);
+        qorv_type arg = QORV_BV + 4;
+        qorv_decl f = qorv_declare_uif(w.e, "f", QORV_BV + 4, 1, &arg);
+        qorv_term x = w.word("x", 4), y = w.word("y", 4);
+        qorv_term fx = qorv_make_uif(w.e, f, &x);
+        Formula& formula = *w.env().formula;
+        // f(x) <u y & y <u 1 (unsatisfiable): the comparison of the term core.
+        w.assert_(test::handle_of(w.e, formula.make_word_ult(T(fx), T(y))));
+        w.assert_(qorv_make_bv_ult(w.e, y, w.bv("0d4_1")));
+        EXPECT_EQ(w.solve(), QORV_UNKNOWN);
+    }
 }
 
 TEST(BitVectorApi, SignedModuloFollowsSmtLib) {

@@ -44,9 +44,9 @@ struct Case {
 TEST(LibraryOutput, SolvesWriteNothingOnStandardOutputNorIntoTheWorkingDirectory) {
     const Case cases[] = {
         {"lazold gives up", kTube, {QORV_LIA}, QORV_COMB_NONE, true, -1},
-        {"bit-vector functions, no combination", kWordFunctions, {QORV_UF, QORV_WORD}, QORV_COMB_NONE, false, -1},
+        {"bit-vector functions, no combination", kWordFunctions, {QORV_UF, QORV_WORD}, QORV_COMB_NONE, false, 1},
         {"bit-vector functions, delayed combination", kWordFunctions, {QORV_UF, QORV_WORD}, QORV_COMB_DTC, false,
-         -1},
+         1},
     };
     for (const Case& c : cases) {
         ih_test::ScratchDir temp;

@@ -195,14 +195,12 @@ struct ModeTally {
 // mode 0's rule (each such answer is checked below), and where its values
 // could not be completed into a model at all (unsatisfiable formulas that
 // fool the search, a few in a hundred); an integer search that gives up (a
-// few in a hundred); and, for EUF with bit-vectors without Ackermann
-// expansion, the bit-vector solver, which takes no atom that holds an
-// application. Any other unknown is a fault.
+// few in a hundred). Any other unknown is a fault: the bit-vector solver
+// giving up on an atom over applications (bv_applications) among them.
 OracleBounds setting_bounds(const std::string& setting) {
     OracleBounds b = OracleBounds::decided(0.95);
     if (setting.find(" none") != std::string::npos)
         b = b.allow(Unknown::combination_rule, 1).allow(Unknown::combination_no_model, 0.03);
-    if (setting == "QF_UFBV none" || setting == "QF_UFBV dtc") b = b.allow(Unknown::bv_applications, 1);
     if (setting.find("LIA") != std::string::npos) b = b.allow(Unknown::integer_budget, 0.02);
     return b;
 }

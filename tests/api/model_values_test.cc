@@ -21,8 +21,12 @@ struct Decl {
 
 // Declares the symbols, asserts the native text, solves; true when the
 // answer is `answer` and, for a satisfiable one, the model passes the check.
+// With `open_if_falsified` (no combination mode over shared terms) an
+// unknown answer passes too where the model read through the API, without
+// holes, makes the formula false, or where the theories' values could not
+// be completed into a model at all (no values, a log line says so).
 bool solves_with_model(const std::vector<qorv_theory>& theories, int comb, const std::vector<Decl>& decls,
-                       const char* text, int answer) {
+                       const char* text, int answer, bool open_if_falsified = false) {
     ApiEnv a;
     for (qorv_theory t : theories) qorv_add_theory(a.e, t);
     if (comb != QORV_COMB_NONE) qorv_set_theory_combination(a.e, comb);
@@ -36,7 +40,19 @@ bool solves_with_model(const std::vector<qorv_theory>& theories, int comb, const
     }
     const qorv_term f = qorv_from_string(a.e, text);
     a.assert_(f);
-    const int got = a.solve();
+    std::string log;
+    const int got = solve_logged(a.e, &log);
+    if (got == QORV_UNKNOWN && open_if_falsified) {
+        if (log.find("no model") != std::string::npos && qorv_get_model_value(a.e, f).repr == nullptr) {
+            std::printf("unknown; no model\n");
+            return true;
+        }
+        ApiModelCheck check(a.e);
+        const bool holds = check.holds(f);
+        std::printf("unknown; the model %s the formula\n%s%s", holds ? "satisfies" : "falsifies",
+                    check.report().c_str(), check.listing().c_str());
+        return !holds && check.problems().empty();
+    }
     if (got != answer) {
         std::printf("answer %d, expected %d\n", got, answer);
         return false;
@@ -97,6 +113,105 @@ TEST(ModelValues, ShrunkCasesInEveryCombinationMode) {
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.text) + " combination " + std::to_string(c.comb));
         EXPECT_TRUE(passes_in_child([&] { return solves_with_model(c.theories, c.comb, c.decls, c.text, c.answer); }));
+    }
+}
+
+// Bit-vector terms under applications and applications under bit-vector
+// operators and comparisons (purified into shared word variables under
+// delayed combination; terms of their own for the bit-vector solver without
+// a combination mode): the answers in every mode, each model through the
+// API. Without a combination mode an answer may stay open only where the
+// model falsifies the formula.
+TEST(ModelValues, WordTermsAndApplicationsMixedInEveryMode) {
+    const std::vector<Decl> words = {{"v0", kWord8, {}},
+                                     {"v1", kWord8, {}},
+                                     {"v2", kWord8, {}},
+                                     {"h", kWord8, {kWord8}},
+                                     {"g", kWord8, {kWord8, kWord8}},
+                                     {"p", QORV_BOOL, {kWord8}}};
+    const struct {
+        const char* text;
+        int answer;
+    } cases[] = {
+        // The sum's value meets the other application's argument only
+        // through an equality the search decides.
+        {"h(v0 + v1) = v2 & v0 = 0d8_1 & v1 = 0d8_2 & h(0d8_3) != v2", QORV_UNSAT},
+        {"h(v0 + v1) = v2 & v0 = 0d8_1 & v1 = 0d8_2 & h(0d8_3) = v2", QORV_SAT},
+        {"h(v0 + v1) != h(v2) & v2 = v1 + v0", QORV_UNSAT},
+        {"p(v0 * v1) & !p(v2) & v2 = v1 * v0", QORV_UNSAT},
+        {"p(v0 * v1) & !p(v2) & v2 = v1 + v0", QORV_SAT},
+        // Applications under selection, comparison and arithmetic.
+        {"h(v0)[3:0] = 0d4_1 & h(v1)[3:0] = 0d4_2 & v0 = v1", QORV_UNSAT},
+        {"h(v0)[3:0] = 0d4_1 & h(v1)[3:0] = 0d4_2", QORV_SAT},
+        {"h(v0) < v1 & v1 < 0d8_1", QORV_UNSAT},
+        {"h(v0) + h(v1) = 0d8_3 & v0 = v1 & h(v0) = 0d8_1", QORV_UNSAT},
+        {"h(v0) + h(v1) = 0d8_2 & v0 = v1 & h(v0) = 0d8_1", QORV_SAT},
+        // Nested both ways.
+        {"h(h(v0) + 0d8_1) = v0 & h(v0) < 0d8_5 & v0 != h(v0)", QORV_SAT},
+        {"g(v0 && v1, v2) = h(v2) & h(v2) < v0 & v0 = v1", QORV_SAT},
+        {"g(v0 && v1, v2) != g(v1, v2) & v0 = v1", QORV_UNSAT},
+    };
+    for (const auto& c : cases)
+        for (int comb : {QORV_COMB_NONE, QORV_COMB_ACK, QORV_COMB_DTC}) {
+            SCOPED_TRACE(std::string(c.text) + " combination " + std::to_string(comb));
+            EXPECT_TRUE(passes_in_child([&] {
+                return solves_with_model({QORV_UF, QORV_WORD}, comb, words, c.text, c.answer, comb == QORV_COMB_NONE);
+            }));
+        }
+}
+
+// The same mixtures built through the term functions, which must ask for
+// purification themselves: an application over a word operator, a
+// selection, a comparison and a product over applications (this one also
+// by replacing the arguments of a comparison). Each formula is
+// unsatisfiable; under delayed combination it is decided.
+TEST(ModelValues, WordTermsAndApplicationsBuiltThroughTheApi) {
+    using Build = qorv_term (*)(ApiEnv&, qorv_term, qorv_term, qorv_term, qorv_decl);
+    const struct {
+        const char* name;
+        Build build;
+    } cases[] = {
+        {"h(v0 + v1) = v2 & v0 = 1 & v1 = 2 & h(3) != v2",
+         [](ApiEnv& a, qorv_term v0, qorv_term v1, qorv_term v2, qorv_decl h) {
+             qorv_term sum = qorv_make_bv_plus(a.e, v0, v1), three = a.num("0d8_3");
+             qorv_term f = a.land(a.eq(qorv_make_uif(a.e, h, &sum), v2), a.eq(v0, a.num("0d8_1")));
+             f = a.land(f, a.eq(v1, a.num("0d8_2")));
+             return a.land(f, a.lnot(a.eq(qorv_make_uif(a.e, h, &three), v2)));
+         }},
+        {"h(v0)[3:0] = 1 & h(v0) = 2",
+         [](ApiEnv& a, qorv_term v0, qorv_term, qorv_term, qorv_decl h) {
+             qorv_term h0 = qorv_make_uif(a.e, h, &v0);
+             return a.land(a.eq(qorv_make_bv_select(a.e, h0, 3, 0), a.num("0d4_1")), a.eq(h0, a.num("0d8_2")));
+         }},
+        {"h(v0) <u v1 & v1 <u 1",
+         [](ApiEnv& a, qorv_term v0, qorv_term v1, qorv_term, qorv_decl h) {
+             return a.land(qorv_make_bv_ult(a.e, qorv_make_uif(a.e, h, &v0), v1),
+                           qorv_make_bv_ult(a.e, v1, a.num("0d8_1")));
+         }},
+        {"h(v0) = v1 * v2 & v1 = 0 & h(v0) != 0",
+         [](ApiEnv& a, qorv_term v0, qorv_term v1, qorv_term v2, qorv_decl h) {
+             qorv_term h0 = qorv_make_uif(a.e, h, &v0), zero = a.num("0d8_0");
+             qorv_term f = a.land(a.eq(h0, qorv_make_bv_times(a.e, v1, v2)), a.eq(v1, zero));
+             return a.land(f, a.lnot(a.eq(h0, zero)));
+         }},
+        {"(v2 <u v1)[h(v0), v1] & v1 <u 1",
+         [](ApiEnv& a, qorv_term v0, qorv_term v1, qorv_term v2, qorv_decl h) {
+             qorv_term args[] = {qorv_make_uif(a.e, h, &v0), v1};
+             qorv_term lt = qorv_replace_args(a.e, qorv_make_bv_ult(a.e, v2, v1), args);
+             return a.land(lt, qorv_make_bv_ult(a.e, v1, a.num("0d8_1")));
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ApiEnv a;
+        qorv_add_theory(a.e, QORV_UF);
+        qorv_add_theory(a.e, QORV_WORD);
+        qorv_set_theory_combination(a.e, QORV_COMB_DTC);
+        qorv_term v0 = a.var("v0", kWord8), v1 = a.var("v1", kWord8), v2 = a.var("v2", kWord8);
+        qorv_type arg = kWord8;
+        qorv_decl h = qorv_declare_uif(a.e, "h", kWord8, 1, &arg);
+        ASSERT_EQ(a.assert_(c.build(a, v0, v1, v2, h)), 0);
+        EXPECT_EQ(a.solve(), QORV_UNSAT);
     }
 }
 

@@ -127,6 +127,44 @@ TEST(Purifier, SameMixedArgumentGetsOneVariable) {
     EXPECT_EQ(pur_vars(f.get_root_term()).size(), 1u);
 }
 
+// Bit-vector operators and comparisons are separated from applications as
+// arithmetic is: a word operator under an application, an application
+// under selection, a comparison or a sum, an equality joining the two.
+TEST(Purifier, WordTermsAndApplicationsAreSeparated) {
+    Formula f;
+    constexpr auto WORD = SimpleDataType::TYPE_WORD;
+    DataType w8(WORD, 8);
+    auto word = [&](const char* name) {
+        f.declare_variable(name, w8);
+        return f.make_variable(name);
+    };
+    Term *v0 = word("v0"), *v1 = word("v1"), *v2 = word("v2");
+    DataType ht(WORD, 8);
+    ht.add_type(WORD, 8);
+    f.declare_variable("h", ht);
+    Symbol* h = f.get_symbol_table().find_symbol("h");
+    Term* sum = f.make_word_add(v0, v1);
+    Term* h0 = apply(f, h, {v0});
+    Term* atoms[] = {f.make_equal(apply(f, h, {sum}), v2),
+                     f.make_equal(f.make_word_select(h0, 3, 0), f.make_word_select(v2, 3, 0)),
+                     f.make_word_ult(h0, v1), f.make_equal(f.make_word_add(h0, v2), v1),
+                     f.make_equal(apply(f, h, {v1}), f.make_word_mul(v0, v2))};
+    for (Term* atom : atoms) {
+        f.set_root_term(atom);
+        Purifier pur(&f);
+        pur.purify();
+        Term* out = f.get_root_term();
+        EXPECT_EQ(constraints_of(f, out).size(), 1u) << atom->to_str() << " -> " << out->to_str();
+        EXPECT_EQ(pur.get_interface_terms().size(), 1u);
+        for (Term* u : test::collect(out, Term::TERM_UIF))
+            for (unsigned i = 0; i < u->get_arity(); ++i) EXPECT_FALSE(Purifier::is_interpreted(u->get_child(i)));
+        for (Term::nodetype_t k : {Term::TERM_WORD_ADD, Term::TERM_WORD_SELECT, Term::TERM_WORD_ULT})
+            for (Term* u : test::collect(out, k))
+                for (unsigned i = 0; i < u->get_arity(); ++i)
+                    EXPECT_FALSE(Purifier::is_euf(u->get_child(i))) << out->to_str();
+    }
+}
+
 TEST(Purifier, LogsTheNumberOfEqualities) {
     auto res = test::run_in_child([] {
         the_logger().verbosity = 1;

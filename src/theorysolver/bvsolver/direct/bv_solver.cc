@@ -38,7 +38,9 @@ BVSolver::BVSolver(SmtSolver& s, bool no_elim)
       simp_next(simp),
       lazy_tiers(s.options.bv_lazy_tier),
       no_var_elim(no_elim),
-      restarts(s.options.bv) {}
+      restarts(s.options.bv) {
+    if (!s.options.dtc) clausifier.take_applications_as_terms();
+}
 
 BVSolver::~BVSolver() = default;
 
@@ -50,9 +52,41 @@ bool is_array_operand(const Term* t) {
     return t->get_kind() == Term::TERM_ARRAY_VAR || t->get_kind() == Term::TERM_ARRAY_WRITE;
 }
 
+// An atom of EUF alone: a predicate, or an equality with an application
+// side, over applications, variables and numbers only (purification leaves
+// no interpreted operator there; where one is left, the atom is this
+// solver's, which refuses it).
+bool is_application_atom(const Term* a) {
+    const Term::nodetype_t k = a->get_kind();
+    if (k != Term::TERM_UIF && !(k == Term::TERM_EQUAL && (a->get_child(0)->get_kind() == Term::TERM_UIF ||
+                                                           a->get_child(1)->get_kind() == Term::TERM_UIF)))
+        return false;
+    // Each shared application is looked at once.
+    TermMap<char> seen;
+    std::vector<const Term*> stack(1, a);
+    while (!stack.empty()) {
+        const Term* t = stack.back();
+        stack.pop_back();
+        for (unsigned i = 0; i < t->get_arity(); i++) {
+            const Term* c = t->get_child(i);
+            const Term::nodetype_t ck = c->get_kind();
+            if (ck == Term::TERM_UIF) {
+                char& mark = seen[c];
+                if (!mark) stack.push_back(c);
+                mark = 1;
+            } else if (ck != Term::TERM_VARIABLE && ck != Term::TERM_NUMBER && !c->is_boolean_constant()) {
+                return false;
+            }
+        }
+    }
+    return true;
+}
+
 // Whether an atom belongs to this solver: no array operand, and a first
-// argument that is a word or Boolean where the kind has arguments to judge.
-bool is_bv_atom(const Term* a) {
+// argument that is a word or Boolean where the kind has arguments to judge;
+// under delayed combination not an atom of EUF over applications.
+bool is_bv_atom(const Term* a, bool dtc) {
+    if (dtc && is_application_atom(a)) return false;
     const unsigned n = a->get_arity();
     if ((n > 0 && is_array_operand(a->get_child(0))) || (n > 1 && is_array_operand(a->get_child(1))))
         return false;
@@ -73,7 +107,7 @@ void BVSolver::tell_atoms(const std::vector<Term*>& told) {
     tiers.resize(NUM_TIERS);
     if (told.empty()) return;
     for (Term* a : told) {
-        if (!is_bv_atom(a)) continue;
+        if (!is_bv_atom(a, solver.options.dtc)) continue;
         // Each atom is filed once, also when told again (dual rail tells
         // every atom twice).
         char& seen = filed[a];

@@ -15,6 +15,12 @@
 // An atom the clausifier cannot encode gets no sink literal; its literals
 // are ignored like those of atoms not yet bit-blasted, and a complete check
 // that would answer consistent while one is asserted cannot decide.
+//
+// Applications of uninterpreted functions: under delayed combination the
+// atoms of EUF alone (a predicate, an equality with an application side,
+// over applications, variables and numbers) are not this solver's; an
+// application elsewhere is refused (purification leaves none there). Without a combination mode an application is a term of its
+// own, with free bits, and the model check of the answer judges the rest.
 #pragma once
 
 #include <deque>

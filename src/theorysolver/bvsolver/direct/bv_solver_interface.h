@@ -23,6 +23,9 @@ public:
     std::string get_name() const override { return "bv"; }
     // Creates the inner solver on the first call; every call goes to it.
     void tell_atoms(const std::vector<Term*>& atoms) override;
+    // The interface equalities of delayed combination are atoms like the
+    // others (those over words are bit-blasted).
+    void tell_interface_equalities(const std::vector<Term*>& atoms) override { tell_atoms(atoms); }
     void push_backtrack_point() override;
     void goto_backtrack_point(int level) override;
     // Answers the number of literals, whatever the inner solvers take.

@@ -243,6 +243,8 @@ word_clausifier::word_clausifier(Formula* f) : formula(f) {
     register_hook(Term::TERM_VARIABLE, hook_variable);
 }
 
+void word_clausifier::take_applications_as_terms() { register_hook(Term::TERM_UIF, hook_variable); }
+
 word_clausifier::~word_clausifier() {
     cache.for_each([](const Term*, bit_vector* bits) { delete bits; });
 }
@@ -285,7 +287,7 @@ l_bool word_clausifier::operator()(Term* t, DirectSink* sink) {
             continue;
         }
         bool pushed = false;
-        if (u->get_kind() != Term::TERM_ARRAY_READ) {
+        if (u->get_kind() != Term::TERM_ARRAY_READ && u->get_kind() != Term::TERM_UIF) {
             for (unsigned i = 0, n = u->get_arity(); i < n; i++) {
                 Term* c = u->get_child(i);
                 if (!is_cached(c) && !c->get_output_type().is_integer()) {

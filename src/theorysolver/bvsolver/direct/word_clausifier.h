@@ -51,6 +51,11 @@ public:
     bool is_cached(const Term* t) const { return lookup(t) != nullptr; }
 
     void register_hook(Term::nodetype_t kind, hook_t hook);
+    // From now on an application of an uninterpreted function is a term of
+    // its own with free bits (a fresh literal for a predicate), like a
+    // variable; before, it cannot be encoded. Its arguments are never
+    // encoded for it.
+    void take_applications_as_terms();
     // Runs t's hook. A kind without one logs "Unsupported term: " and the
     // term at level 2 and throws; so does a failed element access.
     void call_hook(DirectSink* sink, Term* t);
