@@ -96,12 +96,15 @@ Term* TccSolver::put_frames_back() {
 
 int TccSolver::search_above(Term** out) {
     // A search above the assumptions: it decides only decision variables
-    // (the halves of assumed split equalities and the like). Its base is the
-    // level of the assumptions in both modes: the last frame's level lies
-    // below it when that atom was fixed earlier, and going back there would
-    // take assumptions off the trail.
+    // (the halves of assumed split equalities, the atoms of theory lemmas and
+    // the like). Its base is the level of the assumptions in both modes: the
+    // last frame's level lies below it when that atom was fixed earlier, and
+    // going back there would take assumptions off the trail.
     Logger& log = the_logger();
     const int base = decisionLevel();
+    // The trail as the theories saw it at their last call: while it stands,
+    // asking them again only repeats their answer.
+    int seen_size = -1, seen_level = -1;
     bool propagate = false;
     for (;;) {
         if (!propagate) {
@@ -124,12 +127,18 @@ int TccSolver::search_above(Term** out) {
             // The learnt literal is propagated before the next decision.
             if (bt >= base) {
                 propagate = true;
+                seen_size = -1;
                 continue;
             }
             // The learnt clause asserts below the assumptions: they go back
             // on the trail, or one of them is contradicted now.
             return settle(put_frames_back(), out, "3");
         }
+        // Nothing new since the theories' last answer (a branch lemma whose
+        // atoms are all open, say): the next decision.
+        if (trail.size() == seen_size && decisionLevel() == seen_level) continue;
+        seen_size = trail.size();
+        seen_level = decisionLevel();
         int rc;
         try {
             rc = call_theory_solvers(false, true);
@@ -144,6 +153,7 @@ int TccSolver::search_above(Term** out) {
         // Implications, clauses and learnt literals are propagated before
         // anything else is decided: a conflict among them must not be missed.
         if (rc == TCALL_NEW_INFO || rc == TCALL_CONFLICT) propagate = true;
+        if (rc == TCALL_CONFLICT) seen_size = -1;
     }
 }
 
