@@ -25,13 +25,14 @@ namespace qorv {
 
 class TermBank {
     // The entry of a kept term; `next` and the buckets hold entry indexes
-    // plus one (0: none). 16 bytes a term, and growth moves no entry.
+    // plus one (0: none). A pointer and two words a term (16 bytes on a
+    // 64-bit host), and growth moves no entry.
     struct Node {
         Term* term;
         uint32_t next;
         uint32_t hash;  // TBTermHash of term, so growth and probes need not rehash
     };
-    static_assert(sizeof(Node) == 16, "an entry is a pointer and two words");
+    static_assert(sizeof(Node) == sizeof(Term*) + 2 * sizeof(uint32_t), "an entry is a pointer and two words");
     static constexpr uint32_t BLOCK_BITS = 12;
     static constexpr uint32_t BLOCK_MASK = (1u << BLOCK_BITS) - 1;
 
