@@ -4,6 +4,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <new>
 
 namespace qorv::detail {
 
@@ -15,13 +16,13 @@ void pool_out_of_memory() {
 void* large_block_allocate(size_t bytes) {
     if (bytes < LARGE_BLOCK) {
         void* p = std::malloc(bytes == 0 ? 1 : bytes);
-        if (!p) pool_out_of_memory();
+        if (!p) throw std::bad_alloc();
         return p;
     }
-    if (bytes > size_t(-1) - LARGE_BLOCK) pool_out_of_memory();
+    if (bytes > size_t(-1) - LARGE_BLOCK) throw std::bad_alloc();
     const size_t rounded = (bytes + LARGE_BLOCK - 1) / LARGE_BLOCK * LARGE_BLOCK;
     void* p = nullptr;
-    if (posix_memalign(&p, LARGE_BLOCK, rounded) != 0) pool_out_of_memory();
+    if (posix_memalign(&p, LARGE_BLOCK, rounded) != 0) throw std::bad_alloc();
 #ifdef MADV_HUGEPAGE
     // Advice only: where the system has no huge pages the block works as is.
     madvise(p, rounded, MADV_HUGEPAGE);

@@ -23,7 +23,8 @@ namespace detail {
 // has them: a fresh table touched at random across its length then takes a
 // page fault per 2 MB instead of one per 4 KB (a fault is dear on a virtual
 // machine), and the fault count of a growing table no longer grows with
-// the table. Smaller blocks come from malloc. Out of memory is fatal.
+// the table. Smaller blocks come from malloc. Out of memory throws std::bad_alloc,
+// as the standard allocator does (the API turns it into its error value).
 constexpr size_t LARGE_BLOCK = size_t(2) << 20;
 void* large_block_allocate(size_t bytes);
 void large_block_release(void* p) noexcept;
@@ -177,7 +178,7 @@ public:
     large_block_allocator(const large_block_allocator<U>&) noexcept {}
 
     T* allocate(size_t n) {
-        if (n > size_t(-1) / sizeof(T)) detail::pool_out_of_memory();
+        if (n > size_t(-1) / sizeof(T)) throw std::bad_alloc();
         return static_cast<T*>(detail::large_block_allocate(n * sizeof(T)));
     }
     void deallocate(T* p, size_t) noexcept { detail::large_block_release(p); }
