@@ -14,6 +14,7 @@ namespace qorv {
 SmtSolver::SmtSolver(SmtOptions& opts, Formula* f)
     : options(opts),
       formula(f),
+      atom_table(var_to_atom),
       polarity_map(nullptr),
       last_ep_result(0),
       ep_interval(1),

@@ -25,6 +25,7 @@
 #include "core/term_map.h"
 #include "core/term_properties.h"
 #include "engine/allsat_hook.h"
+#include "engine/atom_table.h"
 #include "engine/dtc_manager.h"
 #include "engine/ghost_filter.h"
 #include "engine/nelson_oppen_emulator.h"
@@ -138,7 +139,7 @@ public:
     void open_atom_level() { level_atoms.emplace_back(); }
     void close_atom_level();
     void hold_atoms(const std::vector<Term*>& literals);
-    bool is_live_atom(const Term* atom) const { return level_atoms.empty() || live_atoms.find(atom) != nullptr; }
+    bool is_live_atom(const Term* atom) const { return level_atoms.empty() || held_live(atom); }
     bool is_input_atom_var(int var) const {
         return (size_t)var < input_atom_vars.size() && input_atom_vars[(size_t)var] != 0;
     }
@@ -299,7 +300,7 @@ public:
     // variable of the atom's first rail, -1 when no theory solver takes the
     // atom (none, or a Boolean leaf), -2 not looked at yet.
     std::vector<int> theory_base_var;
-    TermMap<AtomRecord> atom_table;
+    AtomTable atom_table;
     PolarityMap* polarity_map;  // the environment's; may be null
 
     std::vector<TheorySolver*> theory_solvers;  // owned, in tsolver_names order
@@ -378,8 +379,10 @@ public:
     size_t footprint_inputs = 0;
     // Atoms marked by note_input_atoms so far.
     size_t num_input_atoms = 0;
-    // The live atoms, and those each open level added (base level first).
-    TermMap<char> live_atoms;
+    // The live atoms by term id (the atom itself, so that a term of another
+    // formula with the same id never counts; a flat array: the atoms come in
+    // about id order), and those each open level added (base level first).
+    std::vector<const Term*> live_atoms;
     std::vector<std::vector<Term*>> level_atoms;
     // Changes of the live atoms (the footprint is rebuilt after one).
     size_t live_changes = 0;
@@ -450,6 +453,10 @@ private:
     void drop_pending_implications();
     // One progress letter at log level 1.
     void progress(const char* letter);
+    bool held_live(const Term* atom) const {
+        const uint32_t id = atom->get_id();
+        return id < live_atoms.size() && live_atoms[id] == atom;
+    }
     void update_ep_interval(int result);
 
     // Under dual rail: var is the second rail of its atom.

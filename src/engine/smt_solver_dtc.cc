@@ -60,15 +60,18 @@ void SmtSolver::hold_atoms(const std::vector<Term*>& literals) {
     for (Term* l : literals) {
         Term* a = l;
         while (a->get_kind() == Term::TERM_NOT) a = a->get_child(0);
-        if (a->is_boolean_constant() || live_atoms.find(a) != nullptr) continue;
-        live_atoms.assign(a, 1);
+        if (a->is_boolean_constant() || held_live(a)) continue;
+        const uint32_t id = a->get_id();
+        // resize grows the array geometrically.
+        if (id >= live_atoms.size()) live_atoms.resize((size_t)id + 1, nullptr);
+        live_atoms[id] = a;
         level_atoms.back().push_back(a);
         live_changes++;
     }
 }
 
 void SmtSolver::close_atom_level() {
-    for (Term* a : level_atoms.back()) live_atoms.erase(a);
+    for (Term* a : level_atoms.back()) live_atoms[a->get_id()] = nullptr;
     live_changes += level_atoms.back().size();
     level_atoms.pop_back();
 }

@@ -34,7 +34,12 @@ const DataType& boolean_type() {
 }  // namespace
 
 CNFizer::CNFizer(Formula* f, const PolarityMap* p, bool define_all)
-    : formula(f), polarities(p), always_define(define_all) {}
+    : formula(f),
+      polarities(p),
+      always_define(define_all),
+      // Flat arrays once a walk covers much of the formula's ids.
+      parent_counts(f ? f->get_term_bank().get_id_counter() : 0),
+      visit_marks(f ? f->get_term_bank().get_id_counter() : 0) {}
 
 CNFizer::~CNFizer() = default;
 

@@ -25,6 +25,7 @@
 #include "core/formula.h"
 #include "core/term.h"
 #include "core/term_cacher.h"
+#include "core/term_index.h"
 #include "core/term_map.h"
 #include "preprocess/polarity.h"
 
@@ -56,10 +57,7 @@ public:
     // The map's entry for t; BOTH without a map, entry, or for UNKNOWN.
     Polarity get_polarity(Term* t) const;
     // More than one parent slot counted by find_parents.
-    bool is_shared(Term* t) const {
-        const int32_t* c = parent_counts.find(t);
-        return c && (*c & ~EXPANDED) > 1;
-    }
+    bool is_shared(Term* t) const { return (parent_counts.get(t) & ~EXPANDED) > 1; }
     // A fresh Boolean variable defining t, with the "cnfvar" annotation.
     Term* make_new_cnf_var(Term* t);
 
@@ -101,9 +99,8 @@ private:
     void collect_leaves(Term* u);
     // Marks a node of the current walk; answers false when it was marked.
     bool first_visit(const Term* t) {
-        uint32_t& m = visit_marks[t];
-        if (m == visit_stamp) return false;
-        m = visit_stamp;
+        if (visit_marks.get(t) == visit_stamp) return false;
+        visit_marks.set(t, visit_stamp);
         return true;
     }
     void new_walk();
@@ -124,8 +121,9 @@ private:
     bool always_define;
     // Parent slots by node; the bit EXPANDED marks the nodes find_parents
     // has walked (a count never comes near it: a Formula holds fewer terms).
-    TermMap<int32_t> parent_counts;
-    static constexpr int32_t EXPANDED = int32_t(1) << 30;
+    // 0: no entry.
+    TermIndex parent_counts;
+    static constexpr uint32_t EXPANDED = uint32_t(1) << 30;
 
     // Scratch, reused across calls.
     std::vector<Term*> work;          // post-order stack of make_cnf
@@ -134,7 +132,7 @@ private:
     std::vector<bool> scratch_flags;  // flags dropped by make_cnf_term
     // Inner nodes of the current chain or clause walk: a node shared inside
     // one chain is walked once, so a walk is linear in the size of the DAG.
-    TermMap<uint32_t> visit_marks;
+    TermIndex visit_marks;  // 0: never visited
     uint32_t visit_stamp = 0;
 };
 

@@ -118,14 +118,14 @@ void CNFizer::find_parents() {
         Term* w = stack.back();
         stack.pop_back();
         // The walk's marks ride on the counts (no second map as large).
-        int32_t& entry = parent_counts[w];
+        const uint32_t entry = parent_counts.get(w);
         if (entry & EXPANDED) continue;
-        entry |= EXPANDED;
+        parent_counts.set(w, entry | EXPANDED);
         if (w->is_atom()) continue;
         for (unsigned i = 0; i < w->get_arity(); ++i) {
             Term* c = w->get_child(i);
             if (!literal_of(c)) stack.push_back(c);
-            ++parent_counts[c];
+            parent_counts.set(c, parent_counts.get(c) + 1);
         }
     }
 }

@@ -6,7 +6,7 @@
 #include "core/symbol.h"
 #include "printer/formula_printer.h"
 #include "printer/smtlib_printer.h"
-#include "printer/term_index.h"
+#include "core/term_index.h"
 
 namespace qorv::printer {
 

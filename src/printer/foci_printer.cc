@@ -5,7 +5,7 @@
 #include "core/number_text.h"
 #include "core/symbol.h"
 #include "printer/formula_printer.h"
-#include "printer/term_index.h"
+#include "core/term_index.h"
 
 namespace qorv::printer {
 

@@ -4,7 +4,7 @@
 #include <deque>
 #include <sstream>
 
-#include "printer/term_index.h"
+#include "core/term_index.h"
 
 namespace qorv::printer {
 

@@ -50,6 +50,47 @@ TEST(EngineAtoms, MarksComeFromTermProperties) {
     EXPECT_FALSE(e.atom_table.find(c)->splittedeqvar());
 }
 
+// The atom records and the live marks sit in arrays by term id: a term of
+// another formula with the same id is not the atom, a term newer than the
+// arrays is unknown, and a popped level's marks go while the base's stay.
+TEST(EngineAtoms, RecordsAndLiveMarksBelongToTheTermNotToItsId) {
+    EngineKit kit;
+    SmtSolver& e = kit.make_engine();
+    EngineKit other;
+    std::vector<Term*> mine, theirs;
+    for (int i = 0; i < 40; i++) {
+        mine.push_back(kit.boolv("p" + std::to_string(i)));
+        theirs.push_back(other.boolv("q" + std::to_string(i)));
+    }
+    e.open_atom_level();  // the base level
+    e.hold_atoms({mine[0], kit.neg(mine[1])});
+    e.open_atom_level();
+    e.hold_atoms({mine[2], mine[39]});
+    for (Term* a : {mine[0], mine[1], mine[2], mine[39]}) kit.var_of(a);
+    for (int i : {0, 1, 2, 39}) {
+        ASSERT_EQ(theirs[i]->get_id(), mine[i]->get_id());
+        EXPECT_NE(e.atom_table.find(mine[i]), nullptr) << i;
+        EXPECT_EQ(e.atom_table.find(theirs[i]), nullptr) << i;
+        EXPECT_TRUE(e.is_live_atom(mine[i])) << i;
+        EXPECT_FALSE(e.is_live_atom(theirs[i])) << i;
+    }
+    Term* newer = kit.boolv("newer");
+    EXPECT_EQ(e.atom_table.find(newer), nullptr);
+    EXPECT_FALSE(e.is_live_atom(newer));
+    EXPECT_FALSE(e.is_live_atom(mine[3]));
+
+    e.close_atom_level();
+    EXPECT_TRUE(e.is_live_atom(mine[0]));
+    EXPECT_TRUE(e.is_live_atom(mine[1]));
+    EXPECT_FALSE(e.is_live_atom(mine[2]));
+    EXPECT_FALSE(e.is_live_atom(mine[39]));
+    // Held again on a new level, live again; the record never left.
+    e.open_atom_level();
+    e.hold_atoms({kit.neg(mine[39])});
+    EXPECT_TRUE(e.is_live_atom(mine[39]));
+    EXPECT_EQ(e.find_atom_var(mine[39]), e.atom_table.find(mine[39])->var());
+}
+
 TEST(EngineAtoms, DualRailTakesTwoVariablesThatExcludeEachOther) {
     EngineKit kit;
     kit.options.dual_rail = 1;

@@ -1,18 +1,20 @@
-// TermIndex: a map from terms to non-zero 32-bit values for the printers'
-// walks over the terms below one root. It starts as a hash map and becomes
+// TermIndex: a map from terms to non-zero 32-bit values for walks over the
+// terms below one root (the printers, the CNF conversion's parent counts and
+// walk marks). It starts as a hash map and becomes
 // a flat array indexed by term id once its entries fill a sixteenth of the
 // id range, so a walk over a whole formula costs four bytes per id and no
 // hashing, while printing a small term of a large formula costs only the
 // size of that term.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <vector>
 
 #include "core/term.h"
 #include "core/term_map.h"
 
-namespace qorv::printer {
+namespace qorv {
 
 class TermIndex {
 public:
@@ -43,6 +45,12 @@ public:
         dense[id] = value;
     }
 
+    // Forgets every value (the mode stays).
+    void clear() {
+        std::fill(dense.begin(), dense.end(), 0);
+        sparse.clear();
+    }
+
 private:
     void to_dense() {
         dense.assign(size_t(limit) + 1, 0);
@@ -60,4 +68,4 @@ private:
     TermMap<uint32_t> sparse;
 };
 
-}  // namespace qorv::printer
+}  // namespace qorv
