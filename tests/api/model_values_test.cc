@@ -129,17 +129,22 @@ TEST(ModelValues, ModeZeroUnknownOnlyWithAWholeFalsifyingModel) {
     const struct {
         qorv_theory arith;
         std::vector<const char*> parts;
+        bool repaired;  // mode 0 must answer sat: its repair reaches a model
     } cases[] = {
         {QORV_LIA,
          {"!(f(x2 + x1) = -3) & f(x2 + x1) != ITE(ITE(x3 = x1, x4 = x2, !(3 <= x0)), x0, 2) & "
           "ITE(ITE(x3 = x1, x4 = x2, !(3 <= x0)), x0, 2) != -3",
-          "!p(f(f(x4)))", "p(0)"}},
-        // The repair's model kept f(x0) = g(x2, x0) (a disequality of two
-        // applications the arithmetic never saw).
+          "!p(f(f(x4)))", "p(0)"},
+         false},
+        // The search's arithmetic gave x0 and -x1 one value, g(x2, x0) and
+        // g(x2, -x1) two, and f(x0) and g(x2, x0) one: the repair must keep
+        // the applications of g consistent and those two apart (it ended
+        // with no model at all).
         {QORV_LRA,
          {"q(x1, b0) | 0 <= x1", "g(x2, -x1) = f(x2)", "(x2 + x0 <= -3) <-> b1",
           "!(0 <= x2) & f(x0) != g(x2, x0) & -x2 + x0 - g(x2, x0) != 0 & -f(x0) - x2 + x0 != 0",
-          "g(x1, h(x1, -1 <= x2)) = x2"}},
+          "g(x1, h(x1, -1 <= x2)) = x2"},
+         true},
     };
     for (const auto& c : cases)
         for (int comb : {QORV_COMB_NONE, QORV_COMB_ACK, QORV_COMB_DTC}) {
@@ -164,7 +169,8 @@ TEST(ModelValues, ModeZeroUnknownOnlyWithAWholeFalsifyingModel) {
                 all = a.land(all, f);
             }
             const int answer = a.solve();
-            ASSERT_TRUE(answer == QORV_SAT || (comb == QORV_COMB_NONE && answer == QORV_UNKNOWN)) << answer;
+            ASSERT_TRUE(answer == QORV_SAT || (comb == QORV_COMB_NONE && !c.repaired && answer == QORV_UNKNOWN))
+                << answer;
             ApiModelCheck check(a.e);
             EXPECT_EQ(check.holds(all), answer == QORV_SAT) << check.listing();
             EXPECT_EQ(check.report(), "");
