@@ -40,6 +40,22 @@ bool numeric(const Term* t) {
     return type.is_real() || type.is_integer();
 }
 
+// Calls `visit` once for each term under the atoms of the Boolean model.
+template <typename Visit>
+void for_each_subterm(const std::vector<Term*>& bool_model, Visit visit) {
+    TermMap<char> seen;
+    std::vector<Term*> stack;
+    for (Term* l : bool_model) stack.push_back(l->get_kind() == Term::TERM_NOT ? l->get_child(0) : l);
+    while (!stack.empty()) {
+        Term* t = stack.back();
+        stack.pop_back();
+        if (seen.find(t) != nullptr) continue;
+        seen.assign(t, 1);
+        visit(t);
+        for (unsigned i = 0; i < t->get_arity(); i++) stack.push_back(t->get_child(i));
+    }
+}
+
 // The equalities that congruence over the Boolean model's positive
 // equalities gives between the terms of its atoms (x2 = x1 gives
 // f(x2) = f(x1)), as pairs: each member of a class with its
@@ -50,17 +66,9 @@ std::vector<std::pair<Term*, Term*>> congruences(Formula* formula, const std::ve
     std::vector<std::pair<Term*, Term*>> out;
     eqsolver::EqSolver es(formula, 0);
     es.index_atoms = false;
-    TermMap<char> seen;
-    std::vector<Term*> stack;
-    for (Term* l : bool_model) stack.push_back(l->get_kind() == Term::TERM_NOT ? l->get_child(0) : l);
-    while (!stack.empty()) {
-        Term* t = stack.back();
-        stack.pop_back();
-        if (seen.find(t) != nullptr) continue;
-        seen.assign(t, 1);
+    for_each_subterm(bool_model, [&](Term* t) {
         if (t->get_kind() == Term::TERM_UIF && !t->get_output_type().is_boolean()) es.node_of_term(t, true, false);
-        for (unsigned i = 0; i < t->get_arity(); i++) stack.push_back(t->get_child(i));
-    }
+    });
     for (Term* l : bool_model) {
         if (l->get_kind() != Term::TERM_EQUAL || l->get_child(0)->get_output_type().is_boolean()) continue;
         es.tell_atom(l, 1);
@@ -85,24 +93,16 @@ std::vector<std::pair<Term*, Term*>> congruences(Formula* formula, const std::ve
 // and -x1 both 0) and different values, which no function table holds.
 std::vector<std::pair<Term*, Term*>> application_pairs(const std::vector<Term*>& bool_model) {
     std::vector<std::pair<Symbol*, std::vector<Term*>>> by_symbol;
-    TermMap<char> seen;
-    std::vector<Term*> stack;
-    for (Term* l : bool_model) stack.push_back(l->get_kind() == Term::TERM_NOT ? l->get_child(0) : l);
-    while (!stack.empty()) {
-        Term* t = stack.back();
-        stack.pop_back();
-        if (seen.find(t) != nullptr) continue;
-        seen.assign(t, 1);
-        for (unsigned i = 0; i < t->get_arity(); i++) stack.push_back(t->get_child(i));
-        if (t->get_kind() != Term::TERM_UIF || t->get_arity() == 0) continue;
+    for_each_subterm(bool_model, [&](Term* t) {
+        if (t->get_kind() != Term::TERM_UIF || t->get_arity() == 0) return;
         bool arithmetic = numeric(t);
         for (unsigned i = 0; i < t->get_arity(); i++) arithmetic = arithmetic || numeric(t->get_child(i));
-        if (!arithmetic) continue;
+        if (!arithmetic) return;
         auto it = std::find_if(by_symbol.begin(), by_symbol.end(),
                                [&](const auto& e) { return e.first == t->get_symbol(); });
         if (it == by_symbol.end()) it = by_symbol.insert(by_symbol.end(), {t->get_symbol(), {}});
         it->second.push_back(t);
-    }
+    });
     std::vector<std::pair<Term*, Term*>> out;
     for (const auto& [symbol, apps] : by_symbol)
         for (size_t i = 0; i < apps.size(); i++)
