@@ -3,6 +3,8 @@
 // takes single elements from one process-wide MemoryPool per element type.
 // Released elements go on a free list (last released, first reused); memory
 // returns to the system only when the pool is destroyed.
+// large_block_allocator is a standard-container allocator for the large
+// tables probed at random (term maps, the term bank's buckets).
 #pragma once
 
 #include <cstddef>
@@ -15,7 +17,18 @@ namespace qorv {
 
 namespace detail {
 [[noreturn]] void pool_out_of_memory();
-}
+
+// Blocks of LARGE_BLOCK bytes and more are whole huge pages (2 MB aligned,
+// rounded up to 2 MB) advised onto transparent huge pages where the system
+// has them: a fresh table touched at random across its length then takes a
+// page fault per 2 MB instead of one per 4 KB (a fault is dear on a virtual
+// machine), and the fault count of a growing table no longer grows with
+// the table. Smaller blocks come from malloc. Out of memory throws std::bad_alloc,
+// as the standard allocator does (the API turns it into its error value).
+constexpr size_t LARGE_BLOCK = size_t(2) << 20;
+void* large_block_allocate(size_t bytes);
+void large_block_release(void* p) noexcept;
+}  // namespace detail
 
 template <size_t N, bool B = false>
 class MemoryPool {
@@ -153,6 +166,27 @@ public:
     bool operator==(const pool_allocator<U>&) const noexcept { return true; }
     template <class U>
     bool operator!=(const pool_allocator<U>&) const noexcept { return false; }
+};
+
+template <class T>
+class large_block_allocator {
+public:
+    using value_type = T;
+
+    large_block_allocator() noexcept = default;
+    template <class U>
+    large_block_allocator(const large_block_allocator<U>&) noexcept {}
+
+    T* allocate(size_t n) {
+        if (n > size_t(-1) / sizeof(T)) throw std::bad_alloc();
+        return static_cast<T*>(detail::large_block_allocate(n * sizeof(T)));
+    }
+    void deallocate(T* p, size_t) noexcept { detail::large_block_release(p); }
+
+    template <class U>
+    bool operator==(const large_block_allocator<U>&) const noexcept { return true; }
+    template <class U>
+    bool operator!=(const large_block_allocator<U>&) const noexcept { return false; }
 };
 
 }  // namespace qorv

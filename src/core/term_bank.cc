@@ -1,6 +1,7 @@
 #include "core/term_bank.h"
 
 #include <cstdlib>
+#include <cstring>
 #include <string>
 
 #include "core/error_manager.h"
@@ -34,8 +35,9 @@ bool TermBank::TBTermEq::operator()(const Term* kept, const Term* offer) const {
 }
 
 uint32_t* TermBank::alloc_table(uint32_t n) {
-    void* p = std::calloc(n, sizeof(uint32_t));
-    if (!p) detail::pool_out_of_memory();
+    // Probed at random across its length: on huge pages once large.
+    void* p = detail::large_block_allocate(size_t(n) * sizeof(uint32_t));
+    std::memset(p, 0, size_t(n) * sizeof(uint32_t));
     return static_cast<uint32_t*>(p);
 }
 
@@ -45,7 +47,7 @@ TermBank::~TermBank() {
     // Children are kept terms of this bank too: each node is released once,
     // by its own entry.
     for (uint32_t i = 0; i < count; ++i) Term::free(entry(i).term);
-    std::free(heads);
+    detail::large_block_release(heads);
 }
 
 void TermBank::grow(size_t wanted) {
@@ -64,7 +66,7 @@ void TermBank::grow(size_t wanted) {
             at = next;
         }
     }
-    std::free(heads);
+    detail::large_block_release(heads);
     heads = fresh;
     nbuckets = n;
 }

@@ -30,6 +30,7 @@
 #include <utility>
 #include <vector>
 
+#include "core/memory_pool.h"
 #include "core/slot_bitset.h"
 
 namespace qorv {
@@ -47,6 +48,9 @@ class TermMap {
         uint32_t id = 0;
         uint32_t slot1 = 0;
     };
+    // Probed at random across their length: on huge pages once large.
+    using Table = std::vector<Slot, large_block_allocator<Slot>>;
+    using Index = std::vector<Place, large_block_allocator<Place>>;
     static constexpr uint32_t LONG_PROBE = 256;
     static constexpr uint32_t NONE = ~uint32_t(0);
 
@@ -149,7 +153,7 @@ public:
 
     // Removes every entry and releases the table.
     void clear() {
-        std::vector<Slot>().swap(table);
+        Table().swap(table);
         stop_index();
         mask = 0;
         shift = 32;
@@ -176,7 +180,7 @@ private:
     }
 
     void grow() {
-        std::vector<Slot> old;
+        Table old;
         old.swap(table);
         table.resize(old.empty() ? 16 : old.size() * 2);
         mask = static_cast<uint32_t>(table.size() - 1);
@@ -230,7 +234,7 @@ private:
         if (!indexed) return;
         indexed = false;
         used.reset(0);
-        std::vector<Place>().swap(index);
+        Index().swap(index);
     }
 
     // The index has as many places as the table has slots (so at most 3/4
@@ -279,7 +283,7 @@ private:
         index[i] = Place();
     }
 
-    std::vector<Slot> table;
+    Table table;
     uint32_t mask = 0;
     uint32_t shift = 32;  // 32 - log2(table size)
     size_t count = 0;
@@ -287,7 +291,7 @@ private:
     // (both as large as the table).
     bool indexed = false;
     SlotBitset used;
-    std::vector<Place> index;
+    Index index;
 };
 
 }  // namespace qorv

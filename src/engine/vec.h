@@ -1,7 +1,9 @@
 // vec<T>: the growable array of the CDCL core (literals, values, watch lists,
 // clause lists). Grows by half again: capacities 2, 3, 5, 8, 12, 18, ...
-// Trivially copyable elements are relocated with realloc; other element types
-// (a vec of vecs) are moved one by one.
+// Trivially copyable elements and vecs (a pointer and two counts, nothing
+// that points into the object itself) are relocated with realloc, so a large
+// vec of watch lists grows in place or by remapping pages rather than by a
+// copy into fresh memory; other element types are moved one by one.
 #pragma once
 
 #include <cstdlib>
@@ -19,8 +21,17 @@ namespace detail {
 }  // namespace detail
 
 template <class T>
+class vec;
+
+// Element types whose bytes may move to another address unchanged.
+template <class T>
+struct relocatable : std::is_trivially_copyable<T> {};
+template <class T>
+struct relocatable<vec<T>> : std::true_type {};
+
+template <class T>
 class vec {
-    static constexpr bool kRaw = std::is_trivially_copyable<T>::value;
+    static constexpr bool kRaw = relocatable<T>::value;
 
 public:
     vec() = default;

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <string>
 #include <unordered_set>
 #include <vector>
@@ -84,6 +85,30 @@ TEST(PoolAllocator, WorksInStandardContainers) {
     EXPECT_EQ(set.size(), 25000u);
     EXPECT_TRUE(set.count(7));
     EXPECT_FALSE(set.count(14));
+}
+
+// Blocks on either side of the huge-page size hold every byte asked for
+// (the sanitizer build sees any shortfall), large ones start on a huge-page
+// boundary, and a table grown across the size keeps its contents.
+TEST(LargeBlockAllocator, BlocksOnBothSidesOfTheHugePageSize) {
+    const size_t big = detail::LARGE_BLOCK;
+    for (size_t bytes : {size_t(0), size_t(1), size_t(4096), big - 1, big, big + 1, 3 * big + 12345}) {
+        auto* p = static_cast<unsigned char*>(detail::large_block_allocate(bytes));
+        ASSERT_NE(p, nullptr) << bytes;
+        if (bytes >= big) {
+            EXPECT_EQ(reinterpret_cast<uintptr_t>(p) % big, 0u) << bytes;
+        }
+        for (size_t i = 0; i < bytes; i += 997) p[i] = static_cast<unsigned char>(i);
+        if (bytes > 0) p[bytes - 1] = 7;
+        for (size_t i = 0; i + 1 < bytes; i += 997) ASSERT_EQ(p[i], static_cast<unsigned char>(i)) << bytes;
+        detail::large_block_release(p);
+    }
+    std::vector<uint64_t, large_block_allocator<uint64_t>> table;
+    for (uint64_t i = 0; i < 3 * big / sizeof(uint64_t); ++i) table.push_back(i * 31);
+    for (uint64_t i = 0; i < table.size(); i += 4099) ASSERT_EQ(table[i], i * 31);
+    table.resize(10);
+    table.shrink_to_fit();
+    EXPECT_EQ(table[9], 9u * 31);
 }
 
 }  // namespace QORV_UNITY_ID
