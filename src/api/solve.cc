@@ -146,8 +146,9 @@ int Env::checked_sat() {
     if (!options.print_model || options.ack || options.dtc || !TheoryFootprint::mixes_euf(solver->tsolver_names) ||
         !asserted_footprint().shared)
         return QORV_SAT;
-    // A model that cannot be completed (the theories' values contradict
-    // each other) is no model either.
+    // The model that makes the formula false stays readable; so does one
+    // whose repair failed (the theories' values contradict each other),
+    // which the answer checks the same way.
     if (!model_holds()) {
         log << loglevel(1) << "unknown: terms shared between EUF and arithmetic or bit-vectors, and no theory "
             << "combination; choose QORV_COMB_ACK or QORV_COMB_DTC with qorv_set_theory_combination" << EndLog;

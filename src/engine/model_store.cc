@@ -88,8 +88,22 @@ void ModelStore::build(const TermSetById& excluded_terms) {
     ack_map.for_each([&](const Term*, Term* av) { excluded[av] = 1; });
     get_model_values(solver, &excluded_terms, &bool_model);
     extend_to_full_model(bool_model);
-    if (!check_model_on_disequalities(bool_model)) split_disequalities_and_fix_model(bool_model);
-    if (!valid) return;
+    if (!check_model_on_disequalities(bool_model)) {
+        // A repair that cannot give a model leaves the search's, completed
+        // below: whoever rests on the model checks it (without a
+        // combination mode the answer is unknown when it makes the formula
+        // false), and it still has a value for every term.
+        TermMap<Term*> search_model = model_map;
+        split_disequalities_and_fix_model(bool_model);
+        if (!valid) {
+            the_logger() << loglevel(1) << "model repair failed (" << failure_reason
+                         << "): the model is the search's" << EndLog;
+            valid = true;
+            failure_reason.clear();
+            std::swap(model_map, search_model);
+            partial_map.clear();
+        }
+    }
     if (!excluded.empty() || !excluded_terms.empty()) rebuild_without_excluded(excluded_terms);
     partial_map.clear();
     evaluator = std::make_unique<ModelEvaluator>(formula, model_map);

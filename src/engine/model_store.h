@@ -15,9 +15,11 @@
 //     completion: a second engine solves the Boolean model again with
 //     numeric disequalities split into two strict inequalities, and the
 //     completion is redone from its values. A repair that cannot give a
-//     model (an incomplete check, an unsatisfiable or violated result) leaves
-//     the store without a model (has_model() false, no values), and so
-//     does an error while building (never fatal); a log line says why.
+//     model (an incomplete check, an unsatisfiable or violated result)
+//     leaves the search's model of step 2, which may violate the formula
+//     (check_model() tells); a log line says why. An error while building
+//     (never fatal) leaves the store without a model (has_model() false, no
+//     values); a log line says why.
 // Every variable and application of the asserted formulas ends up with a
 // value: those the search replaced take their function table's value at
 // their arguments' values, those it never needed a default one. Any other
@@ -63,8 +65,8 @@ public:
                const TermSetById& excluded);
     ~ModelStore() override;
 
-    // False when no model could be built (a failed repair): then no term has
-    // a value.
+    // False when no model could be built (an error while building): then no
+    // term has a value.
     bool has_model() const { return valid; }
     // The value of t: its entry, else the value its operator gives over its
     // arguments' values (an application: its table's entry at them); null
@@ -111,7 +113,8 @@ public:
     // False when the completion was inconsistent or a disequality of the
     // Boolean model (other than between words) evaluates to false.
     bool check_model_on_disequalities(const std::vector<Term*>& bool_model);
-    // The repair (see above); clears `valid` when it cannot give a model.
+    // The repair (see above); clears `valid` (and empties the maps) when it
+    // cannot give a model.
     void split_disequalities_and_fix_model(const std::vector<Term*>& bool_model);
 
     // ---- self-check ----

@@ -2,8 +2,10 @@
 // Boolean model. A second engine solves the Boolean model again in a fresh
 // Formula, with every numeric disequality a != b written as a < b or a > b,
 // and the completion is redone from its values. The repaired model is
-// checked again: a repair that cannot give a model leaves the store without
-// one, never with a model that violates the formula.
+// checked again: a repair that cannot give a model says so (the store then
+// keeps the search's model), never hands on a model it made that violates
+// the formula.
+#include <algorithm>
 #include <memory>
 #include <utility>
 #include <vector>
@@ -38,6 +40,22 @@ bool numeric(const Term* t) {
     return type.is_real() || type.is_integer();
 }
 
+// Calls `visit` once for each term under the atoms of the Boolean model.
+template <typename Visit>
+void for_each_subterm(const std::vector<Term*>& bool_model, Visit visit) {
+    TermMap<char> seen;
+    std::vector<Term*> stack;
+    for (Term* l : bool_model) stack.push_back(l->get_kind() == Term::TERM_NOT ? l->get_child(0) : l);
+    while (!stack.empty()) {
+        Term* t = stack.back();
+        stack.pop_back();
+        if (seen.find(t) != nullptr) continue;
+        seen.assign(t, 1);
+        visit(t);
+        for (unsigned i = 0; i < t->get_arity(); i++) stack.push_back(t->get_child(i));
+    }
+}
+
 // The equalities that congruence over the Boolean model's positive
 // equalities gives between the terms of its atoms (x2 = x1 gives
 // f(x2) = f(x1)), as pairs: each member of a class with its
@@ -48,17 +66,9 @@ std::vector<std::pair<Term*, Term*>> congruences(Formula* formula, const std::ve
     std::vector<std::pair<Term*, Term*>> out;
     eqsolver::EqSolver es(formula, 0);
     es.index_atoms = false;
-    TermMap<char> seen;
-    std::vector<Term*> stack;
-    for (Term* l : bool_model) stack.push_back(l->get_kind() == Term::TERM_NOT ? l->get_child(0) : l);
-    while (!stack.empty()) {
-        Term* t = stack.back();
-        stack.pop_back();
-        if (seen.find(t) != nullptr) continue;
-        seen.assign(t, 1);
+    for_each_subterm(bool_model, [&](Term* t) {
         if (t->get_kind() == Term::TERM_UIF && !t->get_output_type().is_boolean()) es.node_of_term(t, true, false);
-        for (unsigned i = 0; i < t->get_arity(); i++) stack.push_back(t->get_child(i));
-    }
+    });
     for (Term* l : bool_model) {
         if (l->get_kind() != Term::TERM_EQUAL || l->get_child(0)->get_output_type().is_boolean()) continue;
         es.tell_atom(l, 1);
@@ -77,6 +87,29 @@ std::vector<std::pair<Term*, Term*>> congruences(Formula* formula, const std::ve
     return out;
 }
 
+// The pairs of applications of one function under the atoms of the
+// Boolean model, for functions over or of numeric terms: without a
+// combination mode the arithmetic may give two of them equal arguments (x0
+// and -x1 both 0) and different values, which no function table holds.
+std::vector<std::pair<Term*, Term*>> application_pairs(const std::vector<Term*>& bool_model) {
+    std::vector<std::pair<Symbol*, std::vector<Term*>>> by_symbol;
+    for_each_subterm(bool_model, [&](Term* t) {
+        if (t->get_kind() != Term::TERM_UIF || t->get_arity() == 0) return;
+        bool arithmetic = numeric(t);
+        for (unsigned i = 0; i < t->get_arity(); i++) arithmetic = arithmetic || numeric(t->get_child(i));
+        if (!arithmetic) return;
+        auto it = std::find_if(by_symbol.begin(), by_symbol.end(),
+                               [&](const auto& e) { return e.first == t->get_symbol(); });
+        if (it == by_symbol.end()) it = by_symbol.insert(by_symbol.end(), {t->get_symbol(), {}});
+        it->second.push_back(t);
+    });
+    std::vector<std::pair<Term*, Term*>> out;
+    for (const auto& [symbol, apps] : by_symbol)
+        for (size_t i = 0; i < apps.size(); i++)
+            for (size_t j = i + 1; j < apps.size(); j++) out.emplace_back(apps[i], apps[j]);
+    return out;
+}
+
 }  // namespace
 
 void ModelStore::split_disequalities_and_fix_model(const std::vector<Term*>& bool_model) {
@@ -88,18 +121,30 @@ void ModelStore::split_disequalities_and_fix_model(const std::vector<Term*>& boo
     // The Boolean model (without CNF variables) in the fresh formula; the
     // literals share their subterms, which are copied once.
     TermMap<Term*> to_f2;
-    // a != b, written as a < b or a > b for numeric terms other than
-    // applications. Integer disequalities too: left unsplit, the second
-    // engine may give the same violated values again.
+    // a != b, written as a < b or a > b for numeric terms. Integer
+    // disequalities too: left unsplit, the second engine may give the same
+    // violated values again. Between applications the disequality stays
+    // for EUF as well: without a combination mode the arithmetic alone
+    // would give them equal values, EUF alone may merge them.
     auto differ = [&](Term* a, Term* b) {
         Term* eq = f2->make_equal(a, b);
         Term* side = a->is_number() ? b : a;
-        if (eq->get_kind() != Term::TERM_EQUAL || !numeric(side) || a->get_kind() == Term::TERM_UIF ||
-            b->get_kind() == Term::TERM_UIF)
-            return f2->make_not(eq);
+        if (eq->get_kind() != Term::TERM_EQUAL || !numeric(side)) return f2->make_not(eq);
         Term *le1 = nullptr, *le2 = nullptr;
         splitter.split_equality(eq, le1, le2, nullptr, false);
-        return f2->make_or(f2->make_not(le1), f2->make_not(le2));
+        Term* apart = f2->make_or(f2->make_not(le1), f2->make_not(le2));
+        if (a->get_kind() == Term::TERM_UIF || b->get_kind() == Term::TERM_UIF)
+            apart = f2->make_and(f2->make_not(eq), apart);
+        return apart;
+    };
+    // a = b, a numeric one also as two inequalities: the arithmetic takes
+    // no equality of applications.
+    auto same = [&](Term* a, Term* b) {
+        Term* eq = f2->make_equal(a, b);
+        if (eq->get_kind() != Term::TERM_EQUAL || !numeric(eq->get_child(0))) return eq;
+        Term *le1 = nullptr, *le2 = nullptr;
+        splitter.split_equality(eq, le1, le2, nullptr, false);
+        return f2->make_and(eq, f2->make_and(le1, le2));
     };
     Term* conjunction = f2->make_true();
     for (Term* l : bool_model) {
@@ -123,16 +168,17 @@ void ModelStore::split_disequalities_and_fix_model(const std::vector<Term*>& boo
         }
         conjunction = f2->make_and(conjunction, copy);
     }
-    // The congruences, a numeric one also as two inequalities: the
-    // arithmetic takes no equality of applications.
-    for (const auto& [r, m] : congruences(formula, bool_model)) {
-        Term* eq = f2->make_equal(f2->make_copy_from(formula, r, to_f2), f2->make_copy_from(formula, m, to_f2));
-        if (eq->get_kind() == Term::TERM_EQUAL && numeric(eq->get_child(0))) {
-            Term *le1 = nullptr, *le2 = nullptr;
-            splitter.split_equality(eq, le1, le2, nullptr, false);
-            eq = f2->make_and(eq, f2->make_and(le1, le2));
-        }
-        conjunction = f2->make_and(conjunction, eq);
+    for (const auto& [r, m] : congruences(formula, bool_model))
+        conjunction = f2->make_and(conjunction, same(f2->make_copy_from(formula, r, to_f2),
+                                                     f2->make_copy_from(formula, m, to_f2)));
+    // Two applications of one function: some argument differs, or their
+    // values are equal.
+    for (const auto& [a, b] : application_pairs(bool_model)) {
+        Term* fa = f2->make_copy_from(formula, a, to_f2);
+        Term* fb = f2->make_copy_from(formula, b, to_f2);
+        Term* either = same(fa, fb);
+        for (unsigned i = 0; i < fa->get_arity(); i++) either = f2->make_or(either, differ(fa->get_child(i), fb->get_child(i)));
+        conjunction = f2->make_and(conjunction, either);
     }
     f2->set_root_term(conjunction);
 

@@ -30,15 +30,14 @@ struct ModeTally {
 };
 
 // The known reasons for an unknown answer of a setting ("QF_UFLIA dtc"):
-// mode 0's rule (each such answer is checked below), and where its values
-// could not be completed into a model at all (unsatisfiable formulas that
-// fool the search, a few in a hundred); an integer search that gives up (a
-// few in a hundred). Any other unknown is a fault: the bit-vector solver
-// giving up on an atom over applications (bv_applications) among them.
+// mode 0's rule (each such answer is checked below: a whole model that
+// makes the formula false), and an integer search that gives up (a few in a
+// hundred). Any other unknown is a fault: mode 0's answer with no model at
+// all (combination_no_model) and the bit-vector solver giving up on an atom
+// over applications (bv_applications) among them.
 OracleBounds setting_bounds(const std::string& setting) {
     OracleBounds b = OracleBounds::decided(0.95);
-    if (setting.find(" none") != std::string::npos)
-        b = b.allow(Unknown::combination_rule, 1).allow(Unknown::combination_no_model, 0.03);
+    if (setting.find(" none") != std::string::npos) b = b.allow(Unknown::combination_rule, 1);
     if (setting.find("LIA") != std::string::npos) b = b.allow(Unknown::integer_budget, 0.02);
     return b;
 }
@@ -190,9 +189,9 @@ private:
         if (answer == QORV_UNKNOWN) {
             const Unknown why = unknown_reason(L, log);
             // Without a combination mode the answer stays open only where
-            // the model read through the API is no model: it makes the
-            // formula false, or the theories' values could not be completed
-            // into one (no values at all).
+            // the model read through the API, without holes, makes the
+            // formula false; one with no values at all is counted apart
+            // (and fails the bounds).
             if (why == Unknown::combination_rule) {
                 if (qorv_get_model_value(a.e, roots[0]).repr == nullptr && log.find("no model") != std::string::npos)
                     ours.unknown(Unknown::combination_no_model);

@@ -23,8 +23,7 @@ struct Decl {
 // answer is `answer` and, for a satisfiable one, the model passes the check.
 // With `open_if_falsified` (no combination mode over shared terms) an
 // unknown answer passes too where the model read through the API, without
-// holes, makes the formula false, or where the theories' values could not
-// be completed into a model at all (no values, a log line says so).
+// holes, makes the formula false.
 bool solves_with_model(const std::vector<qorv_theory>& theories, int comb, const std::vector<Decl>& decls,
                        const char* text, int answer, bool open_if_falsified = false) {
     ApiEnv a;
@@ -40,13 +39,8 @@ bool solves_with_model(const std::vector<qorv_theory>& theories, int comb, const
     }
     const qorv_term f = qorv_from_string(a.e, text);
     a.assert_(f);
-    std::string log;
-    const int got = solve_logged(a.e, &log);
+    const int got = a.solve();
     if (got == QORV_UNKNOWN && open_if_falsified) {
-        if (log.find("no model") != std::string::npos && qorv_get_model_value(a.e, f).repr == nullptr) {
-            std::printf("unknown; no model\n");
-            return true;
-        }
         ApiModelCheck check(a.e);
         const bool holds = check.holds(f);
         std::printf("unknown; the model %s the formula\n%s%s", holds ? "satisfies" : "falsifies",
@@ -126,37 +120,61 @@ TEST(ModelValues, ShrunkCasesInEveryCombinationMode) {
 }
 
 // Without a combination mode the search's classes may disagree with the
-// arithmetic (f(x4) and f(x2 + x1) apart, x4 and x2 + x1 both 0): the answer
-// is unknown only with a model, read through the API, that has a value for
-// every application and makes the formulas false; any other mode answers
-// with a model. The three formulas are asserted one by one.
+// arithmetic (f(x4) and f(x2 + x1) apart, x4 and x2 + x1 both 0), and a
+// repair may fail: the answer is unknown only with a model, read through
+// the API, that has a value for every variable, application and atom and
+// makes the formulas false; any other mode answers with a model. The
+// formulas of a case are asserted one by one.
 TEST(ModelValues, ModeZeroUnknownOnlyWithAWholeFalsifyingModel) {
-    const char* const parts[] = {
-        "!(f(x2 + x1) = -3) & f(x2 + x1) != ITE(ITE(x3 = x1, x4 = x2, !(3 <= x0)), x0, 2) & "
-        "ITE(ITE(x3 = x1, x4 = x2, !(3 <= x0)), x0, 2) != -3",
-        "!p(f(f(x4)))", "p(0)"};
-    for (int comb : {QORV_COMB_NONE, QORV_COMB_ACK, QORV_COMB_DTC}) {
-        SCOPED_TRACE("combination " + std::to_string(comb));
-        ApiEnv a;
-        qorv_add_theory(a.e, QORV_UF);
-        qorv_add_theory(a.e, QORV_LIA);
-        qorv_set_theory_combination(a.e, comb);
-        for (const char* x : {"x0", "x1", "x2", "x3", "x4"}) a.var(x, QORV_INT);
-        qorv_type arg = QORV_INT;
-        qorv_declare_uif(a.e, "f", QORV_INT, 1, &arg);
-        qorv_declare_uif(a.e, "p", QORV_BOOL, 1, &arg);
-        qorv_term all = a.t();
-        for (const char* text : parts) {
-            const qorv_term f = qorv_from_string(a.e, text);
-            ASSERT_EQ(a.assert_(f), 0);
-            all = a.land(all, f);
+    const struct {
+        qorv_theory arith;
+        std::vector<const char*> parts;
+        bool repaired;  // mode 0 must answer sat: its repair reaches a model
+    } cases[] = {
+        {QORV_LIA,
+         {"!(f(x2 + x1) = -3) & f(x2 + x1) != ITE(ITE(x3 = x1, x4 = x2, !(3 <= x0)), x0, 2) & "
+          "ITE(ITE(x3 = x1, x4 = x2, !(3 <= x0)), x0, 2) != -3",
+          "!p(f(f(x4)))", "p(0)"},
+         false},
+        // The search's arithmetic gave x0 and -x1 one value, g(x2, x0) and
+        // g(x2, -x1) two, and f(x0) and g(x2, x0) one: the repair must keep
+        // the applications of g consistent and those two apart (it ended
+        // with no model at all).
+        {QORV_LRA,
+         {"q(x1, b0) | 0 <= x1", "g(x2, -x1) = f(x2)", "(x2 + x0 <= -3) <-> b1",
+          "!(0 <= x2) & f(x0) != g(x2, x0) & -x2 + x0 - g(x2, x0) != 0 & -f(x0) - x2 + x0 != 0",
+          "g(x1, h(x1, -1 <= x2)) = x2"},
+         true},
+    };
+    for (const auto& c : cases)
+        for (int comb : {QORV_COMB_NONE, QORV_COMB_ACK, QORV_COMB_DTC}) {
+            SCOPED_TRACE(std::string(c.parts[0]) + " combination " + std::to_string(comb));
+            ApiEnv a;
+            qorv_add_theory(a.e, QORV_UF);
+            qorv_add_theory(a.e, c.arith);
+            qorv_set_theory_combination(a.e, comb);
+            const qorv_type sort = c.arith == QORV_LRA ? QORV_REAL : QORV_INT;
+            for (const char* x : {"x0", "x1", "x2", "x3", "x4"}) a.var(x, sort);
+            for (const char* b : {"b0", "b1"}) a.var(b, QORV_BOOL);
+            qorv_type one[] = {sort}, two[] = {sort, sort}, mixed[] = {sort, QORV_BOOL};
+            qorv_declare_uif(a.e, "f", sort, 1, one);
+            qorv_declare_uif(a.e, "g", sort, 2, two);
+            qorv_declare_uif(a.e, "h", sort, 2, mixed);
+            qorv_declare_uif(a.e, "p", QORV_BOOL, 1, one);
+            qorv_declare_uif(a.e, "q", QORV_BOOL, 2, mixed);
+            qorv_term all = a.t();
+            for (const char* text : c.parts) {
+                const qorv_term f = qorv_from_string(a.e, text);
+                ASSERT_EQ(a.assert_(f), 0) << text;
+                all = a.land(all, f);
+            }
+            const int answer = a.solve();
+            ASSERT_TRUE(answer == QORV_SAT || (comb == QORV_COMB_NONE && !c.repaired && answer == QORV_UNKNOWN))
+                << answer;
+            ApiModelCheck check(a.e);
+            EXPECT_EQ(check.holds(all), answer == QORV_SAT) << check.listing();
+            EXPECT_EQ(check.report(), "");
         }
-        const int answer = a.solve();
-        ASSERT_TRUE(answer == QORV_SAT || (comb == QORV_COMB_NONE && answer == QORV_UNKNOWN));
-        ApiModelCheck check(a.e);
-        EXPECT_EQ(check.holds(all), answer == QORV_SAT) << check.listing();
-        EXPECT_EQ(check.report(), "");
-    }
 }
 
 // Bit-vector terms under applications and applications under bit-vector
