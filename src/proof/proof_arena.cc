@@ -1,9 +1,9 @@
 #include "proof/proof_arena.h"
 
-#include <sys/mman.h>
-
 #include <cstdlib>
 #include <new>
+
+#include "core/memory_pool.h"
 
 namespace qorv::proof {
 
@@ -33,12 +33,8 @@ void* ProofArena::allocate(size_t bytes) {
     const size_t rounded = units * UNIT;
     if ((size_t)(limit - cursor) < rounded) {
         // The rest of the old chunk (less than MAX_BYTES) is left unused.
-        void* c = nullptr;
-        if (posix_memalign(&c, CHUNK, CHUNK) != 0) throw std::bad_alloc();
-#ifdef MADV_HUGEPAGE
-        madvise(c, CHUNK, MADV_HUGEPAGE);
-#endif
-        cursor = static_cast<unsigned char*>(c);
+        // A whole huge page, as the large tables take theirs.
+        cursor = static_cast<unsigned char*>(qorv::detail::large_block_allocate(CHUNK));
         limit = cursor + CHUNK;
     }
     void* p = cursor;
