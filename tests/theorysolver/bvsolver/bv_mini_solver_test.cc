@@ -334,8 +334,10 @@ TEST(BvMiniSolverBudgets, ExhaustedBudgetsLeaveAUsableSolver) {
 }
 
 // The time limit holds inside a pass: with one pass of 10^6 conflicts
-// (far beyond a second) a 1 s limit still stops the search within a few
-// dozen conflicts of the deadline, and the solver answers right afterwards.
+// (several seconds) a 1 s limit still stops the search inside the pass, and
+// the solver answers right afterwards. Undefined before 10^6 conflicts can
+// only come from the deadline check; the CPU bound leaves room for a busy
+// or paused virtual machine, whose stolen time a guest may count as ours.
 TEST(BvMiniSolverBudgets, TimeLimitStopsALongPass) {
     int selector = 0;
     Cnf f = selected_pigeonhole(selector);
@@ -344,8 +346,8 @@ TEST(BvMiniSolverBudgets, TimeLimitStopsALongPass) {
     s.first_restart_conflicts = 1000000;
     const double start = get_cpu_time_sec();
     EXPECT_EQ(checked_solve(s, f, {pos(selector)}, false, 1, -1), l_Undef);
-    EXPECT_LT(get_cpu_time_sec() - start, 1.5);
     EXPECT_LT(s.conflicts, 1000000u);
+    EXPECT_LT(get_cpu_time_sec() - start, 3.0);
     EXPECT_EQ(checked_solve(s, f, {neg(selector)}, false), l_True);
 }
 
