@@ -2,7 +2,8 @@
 // (rewriters, CNF conversion, model store, bit-vector normaliser and
 // bit-blaster). It keeps, for every term processed, the result computed, so
 // a shared sub-term of the graph is processed once. The cache does not own
-// its values; a null value counts as "not yet processed".
+// its values; a null value counts as "not yet processed". `Map` holds the
+// cache: a TermMap, or a TermTable for passes that walk whole formulas.
 #pragma once
 
 #include <vector>
@@ -11,7 +12,7 @@
 
 namespace qorv {
 
-template <class T, class Result>
+template <class T, class Result, class Map = TermMap<Result*, T>>
 class GenericTermCacher {
 public:
     GenericTermCacher() = default;
@@ -51,7 +52,7 @@ public:
 
 protected:
     // Subclasses may use the map directly (find, assign, erase, clear, for_each).
-    TermMap<Result*, T> cache;
+    Map cache;
 };
 
 }  // namespace qorv

@@ -24,6 +24,7 @@
 #include "core/term.h"
 #include "core/term_map.h"
 #include "core/term_properties.h"
+#include "core/term_table.h"
 #include "engine/allsat_hook.h"
 #include "engine/atom_table.h"
 #include "engine/dtc_manager.h"
@@ -42,7 +43,7 @@ class ContraRule;
 }
 
 // Term -> polarity of the environment (shared with the polarity analysis).
-using PolarityMap = TermMap<Polarity>;
+using PolarityMap = TermTable<Polarity>;
 
 // Counters of one theory solver, printed by the statistics report.
 struct TheorySolverStats {

@@ -8,6 +8,7 @@
 
 #include "core/term.h"
 #include "core/term_map.h"
+#include "core/term_table.h"
 
 namespace qorv {
 
@@ -285,7 +286,7 @@ private:
     }
 
     TheoryFootprint& out;
-    TermMap<uint8_t> visited;
+    TermTable<uint8_t> visited;
     std::vector<int> parent;  // union-find over out.roles
     std::vector<std::pair<Term*, Context>> stack;
     // Per if-then-else node of an equality side: whether its leaves are all

@@ -20,7 +20,7 @@
 #include <string>
 #include <vector>
 
-#include "core/term_map.h"
+#include "core/term_table.h"
 
 namespace qorv {
 
@@ -91,7 +91,7 @@ public:
 private:
     friend class FootprintWalker;
     // Per plain term met: 1 + its index in `roles`.
-    TermMap<int> term_index;
+    TermTable<int> term_index;
     // By index: how the term occurs (bits of the walk's roles).
     std::vector<uint8_t> roles;
 };

@@ -27,11 +27,12 @@
 #include "core/term_cacher.h"
 #include "core/term_index.h"
 #include "core/term_map.h"
+#include "core/term_table.h"
 #include "preprocess/polarity.h"
 
 namespace qorv {
 
-class CNFizer : public GenericTermCacher<Term, Term> {
+class CNFizer : public GenericTermCacher<Term, Term, TermTable<Term*>> {
 public:
     using Clause = std::vector<Term*>;
     using ClauseList = std::vector<Clause>;

@@ -12,14 +12,14 @@
 
 #include "core/polarity.h"
 #include "core/term.h"
-#include "core/term_map.h"
+#include "core/term_table.h"
 
 namespace qorv {
 
 class Formula;
 
-// Term -> polarity, hashed by term id; an absent term reads as UNKNOWN.
-using PolarityMap = TermMap<Polarity>;
+// Term -> polarity, by term id; an absent term reads as UNKNOWN.
+using PolarityMap = TermTable<Polarity>;
 
 class PolarityChecker {
 public:
