@@ -106,7 +106,9 @@ TEST(TermTable, ATermOfAnotherFormulaWithTheSameIdIsNotFound) {
     }
     for (size_t i = 0; i < mine.size(); ++i) {
         ASSERT_EQ(*early.find(mine[i]), int(i) + 1);
-        if (i < 10) ASSERT_EQ(*early.find(theirs[i]), -1 - int(i));
+        if (i < 10) {
+            ASSERT_EQ(*early.find(theirs[i]), -1 - int(i));
+        }
     }
     EXPECT_EQ(early.size(), mine.size() + 10);
 }
