@@ -12,6 +12,8 @@
 // addresses. A table that takes a key far past its array (more than sixteen
 // times the entries) goes back to the TermMap, so the array never outgrows
 // its entries by more than that factor (and its doubling).
+// TermIndex is the lighter form for a walk below one root of one Formula
+// with non-zero 32-bit values: four bytes per id and no stored key.
 #pragma once
 
 #include <algorithm>
@@ -113,7 +115,7 @@ private:
         if (sparse.size() == before) return v;
         count = sparse.size();
         if (mixed || count < MIN_DENSE || count * DENSITY < size_t(max_id) + 1) return v;
-        if (!to_dense()) return *sparse.find(key);
+        if (!to_dense()) return v;  // still sparse: v stands
         return dense[id].value;
     }
 

@@ -5,8 +5,8 @@
 // checked again: a repair that cannot give a model says so (the store then
 // keeps the search's model), never hands on a model it made that violates
 // the formula.
-#include <algorithm>
 #include <memory>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -92,19 +92,20 @@ std::vector<std::pair<Term*, Term*>> congruences(Formula* formula, const std::ve
 // combination mode the arithmetic may give two of them equal arguments (x0
 // and -x1 both 0) and different values, which no function table holds.
 std::vector<std::pair<Term*, Term*>> application_pairs(const std::vector<Term*>& bool_model) {
-    std::vector<std::pair<Symbol*, std::vector<Term*>>> by_symbol;
+    // By function, in first-seen order (the repair's formula is deterministic).
+    std::vector<std::vector<Term*>> by_symbol;
+    std::unordered_map<const Symbol*, size_t> slot_of;
     for_each_subterm(bool_model, [&](Term* t) {
         if (t->get_kind() != Term::TERM_UIF || t->get_arity() == 0) return;
         bool arithmetic = numeric(t);
         for (unsigned i = 0; i < t->get_arity(); i++) arithmetic = arithmetic || numeric(t->get_child(i));
         if (!arithmetic) return;
-        auto it = std::find_if(by_symbol.begin(), by_symbol.end(),
-                               [&](const auto& e) { return e.first == t->get_symbol(); });
-        if (it == by_symbol.end()) it = by_symbol.insert(by_symbol.end(), {t->get_symbol(), {}});
-        it->second.push_back(t);
+        const auto [it, fresh] = slot_of.emplace(t->get_symbol(), by_symbol.size());
+        if (fresh) by_symbol.emplace_back();
+        by_symbol[it->second].push_back(t);
     });
     std::vector<std::pair<Term*, Term*>> out;
-    for (const auto& [symbol, apps] : by_symbol)
+    for (const auto& apps : by_symbol)
         for (size_t i = 0; i < apps.size(); i++)
             for (size_t j = i + 1; j < apps.size(); j++) out.emplace_back(apps[i], apps[j]);
     return out;
