@@ -353,7 +353,8 @@ struct Totals {
 
 // Runs body(k) for the cases k = 0 .. cases - 1, each in a child process
 // under the per-case CPU cap (case index first + k), and takes in the
-// records it writes; where(k) names case k in failures.
+// records it writes; where(k) names case k in failures. A capped child
+// counts toward the test's stop (kCappedCasesToStop).
 void run_cases(int first, int cases, const std::function<void(int)>& body,
                const std::function<std::string(int)>& where, Totals& totals) {
     for (int k = 0; k < cases; k++) {
@@ -382,6 +383,7 @@ void run_cases(int first, int cases, const std::function<void(int)>& body,
             totals.fail(where(k) + ": the case " + why + "\n" +
                         r.err.substr(r.err.size() > 4000 ? r.err.size() - 4000 : 0));
             totals.counts[r.capped ? "capped" : "crashed"]++;
+            if (r.capped) count_capped_case();
         }
         for (const Record& rec : records) {
             if (rec.kind == 'N') {

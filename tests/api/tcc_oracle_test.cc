@@ -49,7 +49,10 @@ struct Query {
 
 struct Counts {
     int cases = 0, approx = 0, complete = 0, inconsistent = 0, solves = 0, solves_unsat = 0;
-    int implied = 0, all_sat = 0, undecided = 0, wrong = 0;
+    int implied = 0, all_sat = 0, wrong = 0;
+    // The answers of checks, solves and enumerations, the undecided ones by
+    // reason.
+    OurAnswers ours{OracleBounds::decided(1.0)};
 };
 
 // The atom of a literal and whether the literal is true with it.
@@ -278,10 +281,8 @@ private:
         qorv_term conflict = qorv_null_term;
         const int rc = qorv_tcc_check(tcc, complete ? 1 : 0, &conflict);
         const std::string what = complete ? "complete check" : "approximate check";
-        if (rc < 0) {
-            counts.undecided++;
-            return;
-        }
+        answered(rc);
+        if (rc < 0) return;
         if (rc == 0) {
             counts.inconsistent++;
             expect(what + " 0", script, false);
@@ -317,10 +318,8 @@ private:
         const std::string script = state_script();
         qorv_term conflict = qorv_null_term;
         const int rc = qorv_tcc_solve(tcc, &conflict);
-        if (rc < 0) {
-            counts.undecided++;
-            return;
-        }
+        answered(rc);
+        if (rc < 0) return;
         expect("solve " + std::to_string(rc), script, rc == 1);
         if (rc == 0) {
             counts.solves_unsat++;
@@ -342,6 +341,7 @@ private:
         const std::string before = state_script();
         Models m;
         const int rc = qorv_tcc_all_sat(tcc, important.data(), int(important.size()), &Models::callback, &m);
+        answered(rc);
         for (const auto& cube : m.cubes) {
             std::string conj = "(and true", block = "(or false";
             for (qorv_term l : cube) {
@@ -354,12 +354,17 @@ private:
         if (rc >= 0) {
             EXPECT_EQ(rc, int(m.cubes.size())) << where();
             expect("all-sat blocks every model", state_script(), false);
-        } else {
-            counts.undecided++;
         }
         // The enumeration ends as an unsatisfiable solve: an atom to undo.
         pending = nullptr;
         if (solver().to_undo != nullptr) after_inconsistency(handle_of(tcc, solver().to_undo), "all-sat");
+    }
+
+    // Counts the answer of a check, a solve or an enumeration: negative is
+    // undecided, which only the integer search may leave (its budget).
+    void answered(int rc) {
+        if (rc >= 0) counts.ours.decided();
+        else counts.ours.unknown(logic == LIA ? Unknown::integer_budget : Unknown::unexplained);
     }
 
     void value_and_reason() {
@@ -429,6 +434,10 @@ class TccOracle : public ::testing::TestWithParam<Mode> {};
 
 // Measured: z3 decides every script.
 const OracleBounds kBounds = OracleBounds::decided(1.0);
+// The share of the integer checks, solves and enumerations that may be
+// undecided (the integer search's budget). Measured: none of about 1000 at
+// scale 1, nor of 9350 at scale 10.
+constexpr double kIntegerUndecided = 0.005;
 
 TEST_P(TccOracle, OperationMixesAgreeWithZ3) {
     const Mode mode = GetParam();
@@ -436,6 +445,9 @@ TEST_P(TccOracle, OperationMixesAgreeWithZ3) {
     const int cases = scaled(40);
     std::vector<Query> queries;
     Counts counts;
+    const std::string name = std::string(kLogicName[mode.logic]) + " flag " + std::to_string(mode.flag);
+    counts.ours = OurAnswers(mode.logic == LIA ? kBounds.allow(Unknown::integer_budget, kIntegerUndecided) : kBounds,
+                             "tcc oracle " + name);
     for (int k = 0; k < cases; k++) {
         if (!begin_case(k)) continue;
         counts.cases++;
@@ -460,12 +472,9 @@ TEST_P(TccOracle, OperationMixesAgreeWithZ3) {
     std::printf("tcc oracle %s flag %d: cases %d, checks %d approximate + %d complete (%d inconsistent), "
                 "solves %d (%d unsat), implied %d, all-sat %d, undecided %d, z3 scripts %zu, wrong %d\n",
                 kLogicName[mode.logic], mode.flag, counts.cases, counts.approx, counts.complete, counts.inconsistent,
-                counts.solves, counts.solves_unsat, counts.implied, counts.all_sat, counts.undecided, queries.size(),
-                counts.wrong);
-    // Only the integer solver may leave a check undecided (its search budget).
-    if (mode.logic != LIA) {
-        EXPECT_EQ(counts.undecided, 0);
-    }
+                counts.solves, counts.solves_unsat, counts.implied, counts.all_sat, counts.ours.unknowns(),
+                queries.size(), counts.wrong);
+    counts.ours.check();
     EXPECT_GT(counts.inconsistent, 0);
     EXPECT_GT(counts.solves_unsat, 0);
     EXPECT_LT(counts.solves_unsat, counts.solves);

@@ -1,6 +1,7 @@
 // The CPU cap on the cases of a random test: a case that runs past it fails
 // the test, naming the script written out, and every other case still runs
-// once; a case with its own cap may take longer; a crash fails the test.
+// once; a case with its own cap may take longer; a crash fails the test; a
+// test stops at its third capped case.
 // Each scenario is a disabled test run in a new supervised process of this
 // program with a cap of one second.
 #include <gtest/gtest.h>
@@ -99,6 +100,42 @@ TEST(CaseCapScenario, DISABLED_ACaseCrashes) {
     for (int k = 0; k < 3; k++) {
         if (!begin_case(k)) continue;
         if (k == 1) raise(SIGSEGV);
+    }
+}
+
+// Every case spins: the test stops at its third capped case.
+TEST(CaseCapScenario, DISABLED_EveryCaseSpins) {
+    for (int k = 0; k < 8; k++) {
+        if (!begin_case(k)) continue;
+        std::printf("case %d begins\n", k);
+        std::fflush(stdout);
+        spin();
+    }
+}
+
+// The same with each case in a child process under the cap.
+TEST(CaseCapScenario, DISABLED_EveryCaseSpinsInAChild) {
+    for (int k = 0; k < 8; k++) {
+        if (!begin_case(k)) continue;
+        std::printf("case %d begins\n", k);
+        const ChildResult r = run_in_child([] { spin(); }, case_cpu_seconds());
+        if (r.capped) count_capped_case();
+    }
+}
+
+TEST(CaseCap, ATestStopsAtItsThirdCappedCase) {
+    if (!cases_capped()) GTEST_SKIP() << "not supervised";
+    for (const char* name : {"CaseCapScenario.DISABLED_EveryCaseSpins", "CaseCapScenario.DISABLED_EveryCaseSpinsInAChild"}) {
+        SCOPED_TRACE(name);
+        const std::string dir = scratch();
+        const ChildResult r = run_capped(name, dir);
+        EXPECT_TRUE(r.exited && r.status == 1) << r.out << r.err;
+        EXPECT_NE(r.out.find("case 2 begins"), std::string::npos) << r.out;
+        EXPECT_EQ(r.out.find("case 3 begins"), std::string::npos) << r.out;
+        EXPECT_NE(r.out.find("stopped after 3 capped cases: case 3 and the cases after it are skipped"),
+                  std::string::npos)
+            << r.out;
+        rmdir(dir.c_str());
     }
 }
 

@@ -1,7 +1,7 @@
 // The oracle tests fail, with a message that names the cause, when the
 // oracle or the library goes wrong: a z3 that reads nothing and says
 // nothing, one that gives up on everything, one that swaps sat and unsat, a
-// solve that spins on one formula in 150, and sat answers that turn into
+// solve that spins on one call in 50, and sat answers that turn into
 // unknown. Each fault runs the real test programs' oracle tests (a selection
 // from each program, at a small scale) under the watchdog and reads their
 // output test by test.
@@ -36,7 +36,8 @@ const std::vector<Program> kPrograms = {
      "SearchOptionsOracle.EveryLogicUnderEveryDualRailAndDeductionAgainstZ3:"
      "LinearArithmeticApi.RandomRealFormulasAgainstZ3:IntegerOracle.*:UtvpiApi.RandomProblemsAgainstZ3:"
      "InterpolationOracle.*:ArithInterpolationOracle.RealDifferenceLogic:LaInterpolationOracle.Reals:"
-     "UfLraInterpolationOracle.*:UnboundedInteger.RandomUnboundedFamiliesAgainstZ3"},
+     "UfLraInterpolationOracle.*:UnboundedInteger.RandomUnboundedFamiliesAgainstZ3:ModelOracle.*:"
+     "InterpolationSequenceOracle.Lra:Logics/TccOracle.*"},
     {"test_theorysolver",
      "EufOracle.AgreesWithZ3:EqRandom.ExplainedSetsAreUnsatisfiableForZ3:LaSolverOracle.RandomSystemsAgreeWithZ3:"
      "LaEngineOracle.RealProblemsAgainstZ3:LazoldEngineOracle.*:IhSolverOracle.*:IhSolverLAOracle.*:"
@@ -64,7 +65,11 @@ std::map<std::string, TestRun> tests_of(const std::string& out) {
             continue;
         }
         const bool ok = line.rfind("[       OK ] ", 0) == 0, failed = line.rfind("[  FAILED  ] ", 0) == 0;
-        if ((ok || failed) && !current.empty() && line.compare(13, current.size() + 1, current + " ") == 0) {
+        // "[  FAILED  ] Name (5 ms)", or "Name, where GetParam() = ..." of a
+        // parameterised test.
+        const char after = line.size() > 13 + current.size() ? line[13 + current.size()] : '\0';
+        if ((ok || failed) && !current.empty() && line.compare(13, current.size(), current) == 0 &&
+            (after == ' ' || after == ',')) {
             tests[current].failed = failed;
             tests[current].ended = true;
             current.clear();
@@ -148,10 +153,10 @@ std::string failures_of(const std::string& text) {
 
 // The selected tests that ask z3 at this scale (UnboundedInteger asks it
 // nothing there).
-constexpr size_t kOracleTests = 30;
+constexpr size_t kOracleTests = 41;
 // The selected tests of test_api whose own sat answers at this scale turn
 // unknown under QORV_TEST_SAT_AS_UNKNOWN.
-constexpr size_t kOurAnswerTests = 10;
+constexpr size_t kOurAnswerTests = 20;
 
 class OracleFaults : public ::testing::Test {
 protected:
@@ -194,24 +199,38 @@ TEST_F(OracleFaults, AZ3ThatSwapsItsAnswersFailsEveryOracleTest) {
     }
 }
 
-// The three tests that once passed with a hang behind them fail, each
-// naming its capped case's script.
+// A solve that spins fails each oracle test it meets, naming the capped
+// case (its script, or its child's case), and, as it recurs, ends the test
+// at its third capped case. The solves are counted across a test's
+// processes: the interpolation sequences solve in a child per case, the
+// theory-check oracle through the theory-check calls.
 TEST_F(OracleFaults, ASolveThatHangsFailsItsTest) {
-    const char* const names[] = {"CombinationOracle.IntegerDifferenceLogicInEveryMode",
-                                 "SearchOptionsOracle.EveryLogicUnderEveryDualRailAndDeductionAgainstZ3",
-                                 "LinearArithmeticApi.RandomRealFormulasAgainstZ3"};
+    const std::string scripted = "ran past its CPU cap of 1 s; its script: " + fakes.dir() + "/capped/";
+    const std::string in_child = "the case ran past its CPU cap";
+    const struct {
+        const char* name;
+        std::string cause;
+    } hung[] = {
+        {"CombinationOracle.IntegerDifferenceLogicInEveryMode", scripted},
+        {"SearchOptionsOracle.EveryLogicUnderEveryDualRailAndDeductionAgainstZ3", scripted},
+        {"LinearArithmeticApi.RandomRealFormulasAgainstZ3", scripted},
+        {"ModelOracle.PushedLevelsAndDualRailInEveryMode", scripted},
+        {"InterpolationSequenceOracle.Lra", in_child},
+        {"Logics/TccOracle.OperationMixesAgreeWithZ3/LIA_flag0", scripted},
+    };
     std::string filter;
-    for (const char* n : names) filter += std::string(filter.empty() ? "" : ":") + n;
-    // At this scale each makes more than 150 solves.
+    for (const auto& h : hung) filter += std::string(filter.empty() ? "" : ":") + h.name;
+    // At this scale each solves far more than three times in 50.
     const auto tests = run_programs({{"test_api", filter.c_str()}},
-                                    {"QORV_TEST_HANG_SOLVE=150", "QORV_TEST_CASE_CPU=1", "QORV_TEST_SCALE=0.2"},
+                                    {"QORV_TEST_HANG_SOLVE=50", "QORV_TEST_CASE_CPU=1", "QORV_TEST_SCALE=0.5"},
                                     fakes.dir());
-    const std::string cause = "ran past its CPU cap of 1 s; its script: " + fakes.dir() + "/capped/";
-    for (const char* name : names) {
-        const auto t = tests.find(name);
-        ASSERT_NE(t, tests.end()) << name;
-        EXPECT_TRUE(t->second.failed) << name << ":\n" << t->second.text;
-        EXPECT_NE(t->second.text.find(cause), std::string::npos) << name << ":\n" << t->second.text;
+    for (const auto& h : hung) {
+        const auto t = tests.find(h.name);
+        ASSERT_NE(t, tests.end()) << h.name;
+        EXPECT_TRUE(t->second.failed) << h.name << ":\n" << t->second.text;
+        EXPECT_NE(t->second.text.find(h.cause), std::string::npos) << h.name << ":\n" << t->second.text;
+        EXPECT_NE(t->second.text.find("stopped after 3 capped cases"), std::string::npos)
+            << h.name << ":\n" << t->second.text;
     }
 }
 

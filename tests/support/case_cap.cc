@@ -66,8 +66,12 @@ bool capped_process = false;
 // for the supervisor: a checkpoint that takes over has its own).
 std::string test_name;
 int ordinal = 0;
+// Cases of this test capped in children of this process (count_capped_case),
+// and whether the stop at kCappedCasesToStop was reported.
+int capped_in_children = 0;
+bool stop_reported = false;
 rlimit original_cpu{};
-double checkpoint_cpu = -1;
+double checkpoint_work = -1;  // work_cpu() when the checkpoint was made
 double cap_seconds = 0;
 
 double env_seconds(const char* name, double otherwise) {
@@ -93,10 +97,21 @@ double process_cpu() {
     return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
 }
 
-// CPU time between two checkpoints: the most a capped case costs again
-// (the copy may lie in an earlier test: the tests in between run again).
-// A copy costs the copying of every page the test process writes after it.
-// No longer than the cap itself (a cap set low, as the harness tests do).
+// The CPU time of this process and of its children it waited for (the
+// programs and child processes a test runs for its cases and checks): the
+// work a checkpoint taking over does again.
+double work_cpu() {
+    rusage children{};
+    getrusage(RUSAGE_CHILDREN, &children);
+    const auto seconds = [](const timeval& t) { return double(t.tv_sec) + double(t.tv_usec) * 1e-6; };
+    return process_cpu() + seconds(children.ru_utime) + seconds(children.ru_stime);
+}
+
+// Work between two checkpoints within a test: the most a capped case costs
+// again. Each test makes one at its first case, so a copy never runs the
+// tests before again. A copy costs the copying of every page the test
+// process writes after it. No longer than the cap itself (a cap set low, as
+// the harness tests do).
 double checkpoint_interval() { return std::min(emulated() ? 30.0 : sanitized() ? 20.0 : 5.0, cap_seconds); }
 
 // The soft CPU limit as this process last set it (a case rarely moves it).
@@ -146,7 +161,7 @@ void make_checkpoint() {
         if (pid > 0) {
             drop_checkpoint();
             shared->checkpoint = pid;
-            checkpoint_cpu = process_cpu();
+            checkpoint_work = work_cpu();
             return;
         }
         char wake = 0;
@@ -158,7 +173,7 @@ void make_checkpoint() {
         prctl(PR_SET_PDEATHSIG, SIGKILL);
         shared->worker = getpid();
         shared->checkpoint = -1;
-        checkpoint_cpu = -1;
+        checkpoint_work = -1;
         // A copy of this state again before going on.
     }
 }
@@ -167,6 +182,8 @@ class CaseListener : public ::testing::EmptyTestEventListener {
     void OnTestStart(const ::testing::TestInfo&) override {
         if (!active()) return;
         ordinal = 0;
+        capped_in_children = 0;
+        stop_reported = false;
         test_name = current_test();
         shared->in_case = 0;
         copy_name(shared->test, test_name);
@@ -296,7 +313,7 @@ bool cases_capped() { return active(); }
 bool begin_case(int index, double own_cap_seconds) {
     if (!active()) return true;
     ordinal++;
-    if (checkpoint_cpu < 0 || process_cpu() - checkpoint_cpu >= checkpoint_interval()) {
+    if (ordinal == 1 || checkpoint_work < 0 || work_cpu() - checkpoint_work >= checkpoint_interval()) {
         end_cases();
         make_checkpoint();
     }
@@ -306,6 +323,17 @@ bool begin_case(int index, double own_cap_seconds) {
         end_cases();
         ADD_FAILURE() << "case " << index << " " << s.what
                       << (s.failed ? " (it failed before, see above)" : "");
+        return false;
+    }
+    int capped = capped_in_children;
+    for (int i = 0; i < shared->skip_count; i++)
+        capped += shared->skips[i].ordinal < ordinal && test_name == shared->skips[i].test;
+    if (capped >= kCappedCasesToStop) {
+        end_cases();
+        if (!stop_reported)
+            ADD_FAILURE() << "stopped after " << capped << " capped cases: case " << index
+                          << " and the cases after it are skipped";
+        stop_reported = true;
         return false;
     }
     shared->index = index;
@@ -319,6 +347,10 @@ bool begin_case(int index, double own_cap_seconds) {
     shared->wall_watch = 1;
     set_soft_cpu_limit(rlim_t(std::ceil(process_cpu() + shared->cap)));
     return true;
+}
+
+void count_capped_case() {
+    if (active()) capped_in_children++;
 }
 
 void note_case(const std::string& text) {

@@ -1,7 +1,8 @@
 // A CPU-time cap on each case of a random test, so that no search of ours
 // can stall the suite. The test program runs under a small supervisor (the
 // test main); at the start of a case the test process may leave a copy of
-// itself behind (a forked checkpoint, one per few seconds of CPU time) and
+// itself behind (a forked checkpoint: at the first case of each test, then
+// one per few seconds of CPU time, its own and its children's) and
 // limits its own CPU time (RLIMIT_CPU). A case that runs past its cap ends
 // the process; the supervisor reports it (`[  CAPPED  ]`), writes its last
 // note (an SMT-LIB 2 script, say) to capped/<test>.case<N>.smt2 under the
@@ -15,6 +16,10 @@
 //         ... note_case(script); solve; check ...
 //     }
 //     test::end_cases();
+//
+// A test stops at its third capped case: the cases after it are skipped
+// (the test has failed already, and a hang that recurs would spend the cap
+// on every one of them).
 //
 // A case known to need more than the cap (a search the solver's heuristics
 // make long) says so beside the call and gets its own cap:
@@ -34,6 +39,13 @@ namespace qorv::test {
 // others). False for a case that ran past its cap in an earlier attempt:
 // the test has failed there and skips it.
 bool begin_case(int index, double own_cap_seconds = 0);
+// How many capped cases end a test: begin_case skips every case after the
+// last of them, with one failure that says so.
+constexpr int kCappedCasesToStop = 3;
+// For a test that runs each case in a child process of its own under the
+// cap (run_in_child with case_cpu_seconds()): counts a child's capped case
+// toward kCappedCasesToStop, as the supervisor counts the test process's.
+void count_capped_case();
 // What to write out for a benchmark should the current case be capped.
 void note_case(const std::string& text);
 // Lifts the cap (the test's own checks after its cases).

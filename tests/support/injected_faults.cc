@@ -1,17 +1,19 @@
 // Faults of the library on demand, for the tests of the suite's own guards.
-// The test programs are linked with --wrap=qorv_solve, so their calls come
-// here first; the library itself is unchanged. Without the variables the
-// call goes straight through.
-//  - QORV_TEST_HANG_SOLVE=N: every Nth call of qorv_solve in a run of a test
+// The test programs are linked with --wrap for the solving calls (qorv_solve,
+// qorv_tcc_check, qorv_tcc_solve), so their calls come here first; the
+// library itself is unchanged. Without the variables the call goes straight
+// through.
+//  - QORV_TEST_HANG_SOLVE=N: every Nth solving call in a run of a test
 //    program spins for ever instead of answering.
-//  - QORV_TEST_SAT_AS_UNKNOWN=1: every sat answer of qorv_solve becomes
-//    unknown.
+//  - QORV_TEST_SAT_AS_UNKNOWN=1: every sat answer of a solving call (a
+//    consistent one of qorv_tcc_check) becomes unknown.
 //
-// For the hang, each process counts its own calls (a checkpoint that takes
-// over after a capped case counts again from its copy, as it solves again
-// what it solved before); the next call to spin at lives in memory shared by
-// every process of the run (made before the test main forks), so a call that
-// spun once never spins again: the hang moves on by N solves each time.
+// For the hang, the calls are counted in memory shared by every process of
+// the run (made before the test main forks): the children a test runs its
+// cases in, and a checkpoint that takes over after a capped case (it solves
+// again what it solved before, and counts on). A call number spins once, so
+// the hang moves on by N solves each time, and any N solves in a row hold
+// one that spins.
 #include <sys/mman.h>
 
 #include <cstdlib>
@@ -20,6 +22,8 @@
 #include "quorvex"
 
 extern "C" int __real_qorv_solve(qorv_env e);
+extern "C" int __real_qorv_tcc_check(qorv_env e, int complete, qorv_term* conflict);
+extern "C" int __real_qorv_tcc_solve(qorv_env e, qorv_term* conflict);
 
 namespace {
 
@@ -27,8 +31,7 @@ volatile unsigned long spin_sink = 0;
 
 struct Faults {
     long period = 0;
-    volatile long* next = nullptr;  // shared: written before the spin, read by the next process
-    long calls = 0;                 // this process's
+    long* calls = nullptr;  // shared by every process of the run
     bool sat_as_unknown = false;
 
     Faults() {
@@ -39,8 +42,16 @@ struct Faults {
         void* map = mmap(nullptr, sizeof(long), PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS, -1, 0);
         if (map == MAP_FAILED) return;
         period = std::atol(v);
-        next = static_cast<volatile long*>(map);
-        *next = period;
+        calls = static_cast<long*>(map);
+    }
+
+    // An answer of a solving call (sat is 1, unknown negative).
+    int answer(int a) const { return sat_as_unknown && a == 1 ? -1 : a; }
+
+    // Counts a solving call; spins for ever on every Nth.
+    void count() {
+        if (calls == nullptr || __atomic_add_fetch(calls, 1, __ATOMIC_SEQ_CST) % period != 0) return;
+        for (;;) spin_sink = spin_sink + 1;
     }
 };
 
@@ -50,10 +61,17 @@ Faults faults;
 }  // namespace
 
 extern "C" int __wrap_qorv_solve(qorv_env e) {
-    if (faults.next != nullptr && ++faults.calls >= *faults.next) {
-        *faults.next = faults.calls + faults.period;
-        for (;;) spin_sink = spin_sink + 1;
-    }
-    const int answer = __real_qorv_solve(e);
-    return faults.sat_as_unknown && answer == QORV_SAT ? QORV_UNKNOWN : answer;
+    faults.count();
+    static_assert(QORV_SAT == 1 && QORV_UNKNOWN < 0, "the answers of qorv_solve");
+    return faults.answer(__real_qorv_solve(e));
+}
+
+extern "C" int __wrap_qorv_tcc_check(qorv_env e, int complete, qorv_term* conflict) {
+    faults.count();
+    return faults.answer(__real_qorv_tcc_check(e, complete, conflict));
+}
+
+extern "C" int __wrap_qorv_tcc_solve(qorv_env e, qorv_term* conflict) {
+    faults.count();
+    return faults.answer(__real_qorv_tcc_solve(e, conflict));
 }
