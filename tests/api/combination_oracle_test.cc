@@ -141,9 +141,16 @@ bool surely_disjoint(const NodeP& formula) {
 
 // z3 decides all of these scripts today, at the normal and the sanitizer scale.
 const OracleBounds kBounds = OracleBounds::decided(0.95);
-// The share of answers without a combination mode that may be unknown
-// (today 0.3% to 3.3% by logic and scale).
-constexpr double kRuleUnknowns = 0.1;
+// By logic, the share of the answers without a combination mode that may be
+// unknown by its rule. Set from today's counts (in the comments: at scales
+// 1, 3 and 10) with room for a few more; a repair that skips the pairs of
+// applications leaves far more open (at scale 10: 27, 11, 50 and 22).
+const std::map<std::string, double> kRuleUnknowns = {
+    {"QF_UFIDL", 0.005},  // 0/300, 0/900, 4/3000
+    {"QF_UFRDL", 0.005},  // 0/200, 1/600, 1/2000
+    {"QF_UFLRA", 0.01},   // 1/300, 1/900, 3/3000
+    {"QF_UFLIA", 0.01},   // 1/200, 1/600, 1/2000
+};
 // The share of answers over the integers that may be unknown (today none).
 constexpr double kIntegerUnknowns = 0.02;
 
@@ -186,8 +193,9 @@ void run_oracle(const Logic& logic, int cases, unsigned seed) {
     const OracleBounds bounds = kBounds.allow(integer_search, kIntegerUnknowns);
     std::vector<OurAnswers> ours;
     for (const Mode m : modes)
-        ours.emplace_back(m == Mode::NONE ? bounds.allow(Unknown::combination_rule, kRuleUnknowns) : bounds,
-                          std::string(logic.name) + " " + mode_name(m));
+        ours.emplace_back(
+            m == Mode::NONE ? bounds.allow(Unknown::combination_rule, kRuleUnknowns.at(logic.name)) : bounds,
+            std::string(logic.name) + " " + mode_name(m));
     int disagreements = 0, disjoint = 0, disjoint_unknown = 0;
     for (size_t i = 0; i < formulas.size(); i++) {
         if (!begin_case(int(i))) continue;
@@ -402,6 +410,34 @@ TEST(CombinationModels, NoCombinationOverDisjointVocabularies) {
         ASSERT_TRUE(surely_disjoint(formula));
         Tally tally;
         EXPECT_EQ(solve_checked(Mode::NONE, c.logic, 6, formula, tally), c.answer);
+        EXPECT_EQ(tally.no_model + tally.bad_model, 0);
+    }
+}
+
+// Without a combination mode the search's arithmetic may give two
+// applications of one function equal arguments and values apart (x2 = x0,
+// f(x2) and f(x0) two apart): the model's repair asks of every such pair
+// that an argument differs or the values agree, and reaches a model. The
+// formulas are shrunk from the random oracle's.
+TEST(CombinationModels, NoCombinationRepairKeepsApplicationsFunctional) {
+    struct Case {
+        const Logic& logic;
+        int constants;
+        const char* text;
+    };
+    const Case cases[] = {
+        {kLra, 4, "(and (<= (- x2 x0) 0) (not (< (- (f x2) (f x0)) 2)))"},
+        {kLra, 6, "(and (<= (- x1 x4) 0) (<= (+ (* 2 x2) (* (- 3) (g x4 x3)) (g x2 x3)) (- 2)))"},
+        {kLia, 8, "(and (not (<= (- x1 (f x6)) (- 1))) (not (<= (+ (* 2 x4) (* (- 3) (f x4)) x6) 3)))"},
+        {kLia, 5,
+         "(and (< (- x4 (f x1)) 2) (<= (- x3 (f x0)) (- 1)) (not (<= (+ (* 2 (f x4)) (* (- 3) (f x2)) x0) 2)))"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.logic.name) + " " + c.text);
+        const NodeP formula = CombReader(c.text).read();
+        ASSERT_EQ(CombGen::smt2(formula), c.text);
+        Tally tally;
+        EXPECT_EQ(solve_checked(Mode::NONE, c.logic, c.constants, formula, tally), QORV_SAT);
         EXPECT_EQ(tally.no_model + tally.bad_model, 0);
     }
 }

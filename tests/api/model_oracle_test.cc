@@ -29,15 +29,35 @@ struct ModeTally {
     int solves = 0, sat = 0, unsat = 0, disagreements = 0, falsifying = 0, holes = 0;
 };
 
-// The known reasons for an unknown answer of a setting ("QF_UFLIA dtc"):
-// mode 0's rule (each such answer is checked below: a whole model that
-// makes the formula false), and an integer search that gives up (a few in a
-// hundred). Any other unknown is a fault: mode 0's answer with no model at
-// all (combination_no_model) and the bit-vector solver giving up on an atom
-// over applications (bv_applications) among them.
+// Mode 0's unknowns by setting (logic, mode, and "pushed" for every
+// dual-rail value of the pushed levels): the share of the setting's answers
+// that may be unknown by its rule. Set from today's counts (in the comments:
+// at scales 1, 3 and 10) with room for a few more. Settings without a line
+// share no terms between theories: none of their answers is unknown.
+const std::map<std::string, double> kModeZeroUnknowns = {
+    {"QF_UFIDL none", 0.05},         // 1/30, 1/90, 2/300
+    {"QF_UFLIA none", 0.03},         // 0/30, 0/90, 2/300
+    {"QF_UFLRA none", 0.04},         // 0/30, 2/90, 2/300
+    {"QF_UFBV none", 0.03},          // 0/30, 1/90, 3/300
+    {"QF_UFIDL none pushed", 0.05},  // 0/20, 2/60, 3/200
+    {"QF_UFLIA none pushed", 0.03},  // 0/20, 0/60, 3/200
+    {"QF_UFLRA none pushed", 0.03},  // 0/20, 0/60, 1/200
+    {"QF_UFBV none pushed", 0.03},   // 0/20, 0/60, 1/200
+};
+
+// The known reasons for an unknown answer of a setting ("QF_UFLIA dtc",
+// "QF_UFLIA none cnf pushed"): mode 0's rule (each such answer is checked
+// below: a whole model that makes the formula false), and an integer search
+// that gives up (a few in a hundred). Any other unknown is a fault: mode 0's
+// answer with no model at all (combination_no_model) and the bit-vector
+// solver giving up on an atom over applications (bv_applications) among
+// them.
 OracleBounds setting_bounds(const std::string& setting) {
     OracleBounds b = OracleBounds::decided(0.95);
-    if (setting.find(" none") != std::string::npos) b = b.allow(Unknown::combination_rule, 1);
+    const size_t mode_end = setting.find(' ', setting.find(' ') + 1);
+    const bool pushed = setting.size() > 7 && setting.compare(setting.size() - 7, 7, " pushed") == 0;
+    const auto rule = kModeZeroUnknowns.find(setting.substr(0, mode_end) + (pushed ? " pushed" : ""));
+    if (rule != kModeZeroUnknowns.end()) b = b.allow(Unknown::combination_rule, rule->second);
     if (setting.find("LIA") != std::string::npos) b = b.allow(Unknown::integer_budget, 0.02);
     return b;
 }
@@ -177,9 +197,7 @@ private:
         std::string log;
         const int answer = solve_logged(a.e, &log);
         ModeTally& t = tally[setting];
-        // The bounds of the combination mode, whatever else the setting says.
-        const std::string mode = setting.substr(0, setting.find(' ', setting.find(' ') + 1));
-        OurAnswers& ours = answers.try_emplace(setting, setting_bounds(mode), setting).first->second;
+        OurAnswers& ours = answers.try_emplace(setting, setting_bounds(setting), setting).first->second;
         if (answer != QORV_UNKNOWN) ours.decided();
         t.solves++;
         t.sat += answer == QORV_SAT;
