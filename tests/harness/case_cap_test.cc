@@ -1,7 +1,8 @@
 // The CPU cap on the cases of a random test: a case that runs past it fails
 // the test, naming the script written out, and every other case still runs
-// once; a case with its own cap may take longer; a crash fails the test; a
-// test stops at its third capped case.
+// once; a case with its own cap may take longer; the test's work for an
+// outside program is not the case's; a crash fails the test; a test stops
+// at its third capped case.
 // Each scenario is a disabled test run in a new supervised process of this
 // program with a cap of one second.
 #include <gtest/gtest.h>
@@ -86,6 +87,22 @@ TEST(CaseCapScenario, DISABLED_ALongCaseWithItsOwnCap) {
     std::printf("the long case finished\n");
 }
 
+// Two seconds of the test's own work for an outside program (a z3 check's
+// scripts and answers) are not the case's; the cap holds again after.
+TEST(CaseCapScenario, DISABLED_WorkForAnOutsideProgramIsNotTheCases) {
+    for (int k = 0; k < 2; k++) {
+        if (!begin_case(k)) continue;
+        {
+            const CaseWallPause pause;
+            const std::clock_t start = std::clock();
+            while (std::clock() - start < 2 * CLOCKS_PER_SEC) spin_sink = spin_sink + 1;
+        }
+        std::printf("case %d: the work for the program finished\n", k);
+        std::fflush(stdout);
+        if (k == 1) spin();
+    }
+}
+
 TEST(CaseCapScenario, DISABLED_ACaseFailsThenSpins) {
     for (int k = 0; k < 3; k++) {
         if (!begin_case(k)) continue;
@@ -165,6 +182,18 @@ TEST(CaseCap, ACaseWithItsOwnCapMayTakeLonger) {
     EXPECT_TRUE(r.exited && r.status == 0) << r.out << r.err;
     EXPECT_NE(r.out.find("the long case finished"), std::string::npos) << r.out;
     EXPECT_EQ(r.out.find("CAPPED"), std::string::npos) << r.out;
+    rmdir(dir.c_str());
+}
+
+TEST(CaseCap, WorkForAnOutsideProgramIsNotChargedToTheCase) {
+    if (!cases_capped()) GTEST_SKIP() << "not supervised";
+    const std::string dir = scratch();
+    const ChildResult r = run_capped("CaseCapScenario.DISABLED_WorkForAnOutsideProgramIsNotTheCases", dir);
+    EXPECT_TRUE(r.exited && r.status == 1) << r.out << r.err;
+    EXPECT_NE(r.out.find("case 0: the work for the program finished"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("case 1: the work for the program finished"), std::string::npos) << r.out;
+    EXPECT_EQ(r.out.find("case 0 ran past"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("case 1 ran past its CPU cap of 1 s"), std::string::npos) << r.out;
     rmdir(dir.c_str());
 }
 

@@ -371,10 +371,14 @@ CaseWallPause::CaseWallPause() {
     if (!active() || !shared->in_case || !shared->wall_watch) return;
     shared->wall_watch = 0;
     paused_ = true;
+    if (armed == RLIM_INFINITY || armed == original_cpu.rlim_cur) return;
+    cpu_left_ = std::max(0.0, double(armed) - process_cpu());
+    set_soft_cpu_limit(original_cpu.rlim_cur);
 }
 
 CaseWallPause::~CaseWallPause() {
     if (!paused_ || !active() || !shared->in_case) return;
+    if (cpu_left_ >= 0) set_soft_cpu_limit(rlim_t(std::ceil(process_cpu() + cpu_left_)));
     shared->serial++;
     shared->wall_watch = 1;
 }

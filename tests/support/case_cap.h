@@ -57,7 +57,10 @@ double case_cpu_seconds();
 bool cases_capped();
 
 // While an outside program works for the test (it has a watchdog of its
-// own), the supervisor's wall-clock bound on the running case is off.
+// own), the supervisor's wall-clock bound on the running case is off, and
+// so is the case's CPU cap: the test's own share of that work (writing a
+// z3 check's scripts, reading its answers) grows with the test, not with
+// the case, and is not charged to it.
 class CaseWallPause {
 public:
     CaseWallPause();
@@ -67,6 +70,7 @@ public:
 
 private:
     bool paused_ = false;
+    double cpu_left_ = -1;  // of the case's cap, when it was armed
 };
 
 // The test main: starts the test process under a supervisor. Returns in
