@@ -211,12 +211,12 @@ TEST(BvEngineOracle, DualRailAnswersAsWithout) {
 TEST(BvConflictSets, SubsetsOfTheTrailUnsatisfiableAlone) {
     if (!test::have_program("z3")) GTEST_SKIP() << "z3 is not installed";
     std::vector<std::string> scripts;
-    std::vector<std::unique_ptr<test::bvz::BvKit>> kits;
     int refuted = 0, sat = 0;
     for (int p = 0; p < test::scaled(300); ++p) {
         if (!test::begin_case(p)) continue;
-        kits.push_back(std::make_unique<test::bvz::BvKit>());
-        test::bvz::BvKit& k = *kits.back();
+        // The case's own: it goes with its case.
+        const auto kit = std::make_unique<test::bvz::BvKit>();
+        test::bvz::BvKit& k = *kit;
         static const unsigned widths[] = {6, 10, 32, 64};
         RandomFormulas gen(k.f, 5200 + p, 1, widths[p % 4], 2);
         gen.costly_max_width = 12;
@@ -231,6 +231,13 @@ TEST(BvConflictSets, SubsetsOfTheTrailUnsatisfiableAlone) {
         std::set<int> vars;
         for (Term* a : atoms)
             if (vars.insert(k.var_of(a)).second) asserted.push_back(k.lit(a, rng() % 3 != 0));
+        auto literal = [&](Lit l) {
+            Term* a = k.engine.var_to_atom[var(l)];
+            return sign(l) ? k.f.make_not(a) : a;
+        };
+        std::vector<Term*> asserted_terms;
+        for (Lit l : asserted) asserted_terms.push_back(literal(l));
+        test::note_case(script_of(k.f, asserted_terms));
         k.assign(asserted);
         if (k.check()) {
             sat++;
@@ -252,11 +259,11 @@ TEST(BvConflictSets, SubsetsOfTheTrailUnsatisfiableAlone) {
         std::vector<Term*> lits;
         for (Lit c : conflict) {
             EXPECT_NE(std::find(asserted.begin(), asserted.end(), c), asserted.end());
-            Term* a = k.engine.var_to_atom[var(c)];
-            lits.push_back(sign(c) ? k.f.make_not(a) : a);
+            lits.push_back(literal(c));
         }
         scripts.push_back(script_of(k.f, lits));
     }
+    test::end_cases();
     const std::vector<std::string> answers = test::z3_check(scripts, kBounds, "QF_BV");
     for (size_t i = 0; i < answers.size(); ++i) EXPECT_TRUE(test::agrees("unsat", answers[i])) << scripts[i];
     // Both answers are common at every scale.
