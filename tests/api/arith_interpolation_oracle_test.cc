@@ -202,13 +202,26 @@ void check_interpolant(ApiEnv& a, qorv_theory theory, const std::string& decls, 
 // z3 decides all of these scripts today, at the normal and the sanitizer scale.
 const OracleBounds kBounds = OracleBounds::decided(0.95);
 
-// z3 on the queued scripts: every one must be unsatisfiable.
-void z3_confirms(Checks& checks) {
+// The queued scripts go to z3 in batches of about this many, between the
+// problems: the test's memory stays flat in its number of problems.
+constexpr size_t kZ3Batch = 4000;
+
+// z3 on the queued scripts, outside the cases' cap: every one must be
+// unsatisfiable. The queue is emptied.
+void z3_checks_queued(Checks& checks) {
+    end_cases();
     const std::vector<std::string> answers = z3_check(checks.scripts, kBounds, "ALL");
     ASSERT_EQ(answers.size(), checks.scripts.size());
     for (size_t i = 0; i < answers.size(); i++)
         if (!agrees("unsat", answers[i]) && checks.failures++ < 5)
             ADD_FAILURE() << checks.what[i] << " (z3: " << answers[i] << ")";
+    checks.scripts.clear();
+    checks.what.clear();
+}
+
+// z3 on the scripts still queued; no failure in the whole run.
+void z3_confirms(Checks& checks) {
+    z3_checks_queued(checks);
     EXPECT_EQ(checks.failures, 0);
 }
 
@@ -292,6 +305,7 @@ void run_family(const Family& fam, int wanted, uint32_t seed, BranchTotals* tota
             }
         }
         if (totals != nullptr) totals->add(a);
+        if (checks.scripts.size() >= kZ3Batch) z3_checks_queued(checks);
     }
     EXPECT_EQ(problems, wanted) << "too few unsatisfiable problems in " << attempts << " attempts";
     z3_confirms(checks);
