@@ -31,6 +31,19 @@ Term* lookup(const TermMap<Term*>& map, const Term* t) {
     return v != nullptr ? *v : nullptr;
 }
 
+// Pushes the arguments of t that `done` has no entry for; true when it
+// pushed one (t waits for them).
+bool push_children_not_done(const Term* t, const TermMap<Term*>& done, std::vector<Term*>& stack) {
+    bool pushed = false;
+    for (unsigned i = 0; i < t->get_arity(); i++) {
+        if (done.find(t->get_child(i)) == nullptr) {
+            stack.push_back(t->get_child(i));
+            pushed = true;
+        }
+    }
+    return pushed;
+}
+
 // Class representatives: a number first, then the true constant, then an
 // interpreted compound term, else the root of the larger class.
 class ModelRootSelector : public eqsolver::EqRootSelector {
@@ -188,14 +201,7 @@ Term* ModelStore::closure_value(eqsolver::EqSolver& es, Term* t) {
         } else if (!is_interpreted(s)) {
             done.assign(s, nullptr);
         } else {
-            bool ready = true;
-            for (unsigned i = 0; i < s->get_arity(); i++) {
-                if (done.find(s->get_child(i)) == nullptr) {
-                    stack.push_back(s->get_child(i));
-                    ready = false;
-                }
-            }
-            if (!ready) continue;
+            if (push_children_not_done(s, done, stack)) continue;
             values.clear();
             for (unsigned i = 0; i < s->get_arity() && values.size() == i; i++)
                 if (Term* v = *done.find(s->get_child(i))) values.push_back(v);
@@ -645,14 +651,7 @@ Term* ModelStore::apply_cur_model(Term* t, TermMap<Term*>& done) {
             stack.pop_back();
             continue;
         }
-        bool ready = true;
-        for (unsigned i = 0; i < s->get_arity(); i++) {
-            if (done.find(s->get_child(i)) == nullptr) {
-                stack.push_back(s->get_child(i));
-                ready = false;
-            }
-        }
-        if (!ready) continue;
+        if (push_children_not_done(s, done, stack)) continue;
         stack.pop_back();
         values.clear();
         for (unsigned i = 0; i < s->get_arity(); i++) values.push_back(*done.find(s->get_child(i)));
