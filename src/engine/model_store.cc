@@ -31,6 +31,19 @@ Term* lookup(const TermMap<Term*>& map, const Term* t) {
     return v != nullptr ? *v : nullptr;
 }
 
+// Pushes the arguments of t that `done` has no entry for; true when it
+// pushed one (t waits for them).
+bool push_children_not_done(const Term* t, const TermMap<Term*>& done, std::vector<Term*>& stack) {
+    bool pushed = false;
+    for (unsigned i = 0; i < t->get_arity(); i++) {
+        if (done.find(t->get_child(i)) == nullptr) {
+            stack.push_back(t->get_child(i));
+            pushed = true;
+        }
+    }
+    return pushed;
+}
+
 // Class representatives: a number first, then the true constant, then an
 // interpreted compound term, else the root of the larger class.
 class ModelRootSelector : public eqsolver::EqRootSelector {
@@ -168,6 +181,36 @@ Term* ModelStore::rebuild(Term* t, std::vector<Term*>& values) {
         }
     }
     return formula->simplify_term_with_arguments(t, values);
+}
+
+Term* ModelStore::closure_value(eqsolver::EqSolver& es, Term* t) {
+    TermMap<Term*> done;  // null: no value
+    std::vector<Term*> stack{t};
+    std::vector<Term*> values;
+    while (!stack.empty()) {
+        Term* s = stack.back();
+        if (done.find(s) != nullptr) {
+            stack.pop_back();
+            continue;
+        }
+        Term* rep = es.get_representative(s);
+        if (good_model_value(s) || s->get_kind() == Term::TERM_UNSIGNED) {
+            done.assign(s, s);
+        } else if (rep != nullptr && good_model_value(rep)) {
+            done.assign(s, rep);
+        } else if (!is_interpreted(s)) {
+            done.assign(s, nullptr);
+        } else {
+            if (push_children_not_done(s, done, stack)) continue;
+            values.clear();
+            for (unsigned i = 0; i < s->get_arity() && values.size() == i; i++)
+                if (Term* v = *done.find(s->get_child(i))) values.push_back(v);
+            Term* r = values.size() == s->get_arity() ? rebuild(s, values) : nullptr;
+            done.assign(s, r != nullptr && good_model_value(r) ? r : nullptr);
+        }
+        stack.pop_back();
+    }
+    return *done.find(t);
 }
 
 // ---- B: the engine's values ------------------------------------------------------------
@@ -407,12 +450,21 @@ void ModelStore::extend_to_full_model(const std::vector<Term*>& bool_model) {
     // The values of the interpreted classes share their subterms (a chain
     // x + 1, x + 1 + 2, ...): one memo while model_map stays the same.
     TermMap<Term*> applied;
+    // An interpreted class takes the value its operator gives over the
+    // known values, or over the numbers of its arguments' classes: the
+    // variables of the search hold theirs in the closure only (x0 - x1 with
+    // x0 = -3 and x1 = -2 is -1, not a fresh number, whose equality would
+    // fold to x0 = x1 and merge the two).
+    auto interpreted_value = [&](Term* t) -> Term* {
+        Term* v = apply_cur_model(t, applied);
+        if (!v->is_number()) v = closure_value(es, t);
+        return v != nullptr && v->is_number() ? v : nullptr;
+    };
     for (Term* r : reps) {
         if (r->is_number()) {
             used.insert(*r->to_number());
         } else if (is_interpreted(r)) {
-            Term* v = apply_cur_model(r, applied);
-            if (v->is_number()) used.insert(*v->to_number());
+            if (Term* v = interpreted_value(r)) used.insert(*v->to_number());
         }
     }
     mpq_class cur = -1;
@@ -421,10 +473,7 @@ void ModelStore::extend_to_full_model(const std::vector<Term*>& bool_model) {
         Term* r2 = es.get_representative(r);
         if (is_boolean(r2)) continue;
         Term* value = nullptr;
-        if (is_interpreted(r2)) {
-            Term* w = apply_cur_model(r2, applied);
-            if (w->is_number()) value = w;
-        }
+        if (is_interpreted(r2)) value = interpreted_value(r2);
         if (value == nullptr) {
             if (r2->is_number() || r2->get_kind() == Term::TERM_TRUE || r2->get_kind() == Term::TERM_UNSIGNED) continue;
             // cur only grows, so the values taken here need not join `used`.
@@ -602,14 +651,7 @@ Term* ModelStore::apply_cur_model(Term* t, TermMap<Term*>& done) {
             stack.pop_back();
             continue;
         }
-        bool ready = true;
-        for (unsigned i = 0; i < s->get_arity(); i++) {
-            if (done.find(s->get_child(i)) == nullptr) {
-                stack.push_back(s->get_child(i));
-                ready = false;
-            }
-        }
-        if (!ready) continue;
+        if (push_children_not_done(s, done, stack)) continue;
         stack.pop_back();
         values.clear();
         for (unsigned i = 0; i < s->get_arity(); i++) values.push_back(*done.find(s->get_child(i)));

@@ -150,6 +150,9 @@ private:
     // not fit the function's argument sort; other kinds rebuilt through
     // their constructors.
     Term* rebuild(Term* t, std::vector<Term*>& args);
+    // The value of t over the numbers (and truth values) that the classes
+    // of es hold for its subterms, or null when a leaf's class has none.
+    Term* closure_value(eqsolver::EqSolver& es, Term* t);
     // Asserts `eq` (an equality made by the completion) in es; false when it
     // folded to false.
     bool assert_in(eqsolver::EqSolver& es, Term* eq, const char* what, const char* tail);

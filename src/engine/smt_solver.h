@@ -360,6 +360,9 @@ public:
     int ie_scan_start;
     // By variable: the atom occurs in the input (note_input_atoms).
     std::vector<char> input_atom_vars;
+    // By first-rail variable, under dual rail: hold_one_rail added the
+    // atom's clause (v, v + 1).
+    std::vector<char> one_rail_held;
     // Split inequalities below ie_scan_start that became input atoms since
     // the last classification.
     std::vector<Term*> input_halves_pending;
@@ -405,6 +408,12 @@ private:
     // The interface-equality atoms of `ies` and their rails (new ones only);
     // answers the new variables.
     void register_interface_atoms(const std::vector<Term*>& ies, std::vector<int>& new_vars);
+    // Under dual rail: the clause (v, v + 1) that makes one rail of the atom
+    // of `v` hold (once per atom).
+    void hold_one_rail(int v);
+    // An atom of the environment's polarity map whose both values the
+    // theory solvers need from now on (a half of a split equality).
+    void pass_both_polarities(const Term* atom);
     // Starts (or widens) splitting on interface equalities at this level.
     void activate_splitting(const std::vector<int>& new_vars);
     // The literal of a term under NOTs, registering its atom; new_atom set

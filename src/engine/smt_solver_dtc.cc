@@ -35,24 +35,50 @@ void SmtSolver::register_interface_atoms(const std::vector<Term*>& ies, std::vec
     const bool dual = options.dual_rail != 0;
     for (Term* e : ies) {
         int v;
-        if (!add_atom(e, &v)) continue;
+        if (!add_atom(e, &v)) {
+            // An atom of the input (or of a lemma) is decided as before; under
+            // dual rail both its rails may end false, and then neither theory
+            // hears of the equality and their models may part on it.
+            if (dual && is_decision[v]) hold_one_rail(v);
+            continue;
+        }
         user_polarity[v] = 1;
         is_decision[v] = 0;
         interface_vars->push_back(v);
         new_vars.push_back(v);
         if (dual) {
             is_decision[v + 1] = 0;
-            // One rail always holds.
-            vec<Lit> both;
-            both.push(Lit(v));
-            both.push(Lit(v + 1));
-            Clause* c = Clause_new(next_clause_id++, both, false, false);
-            attachClause(*c);
-            clauses.push(c);
-            if (proof_mode != 0) store_hyp_proof(c);
+            hold_one_rail(v);
         }
     }
     std::sort(interface_vars->begin(), interface_vars->end());
+}
+
+void SmtSolver::hold_one_rail(int v) {
+    if ((size_t)v >= one_rail_held.size()) one_rail_held.resize((size_t)v + 1, 0);
+    if (one_rail_held[(size_t)v] != 0) return;
+    one_rail_held[(size_t)v] = 1;
+    vec<Lit> both;
+    both.push(Lit(v));
+    both.push(Lit(v + 1));
+    if (value(v) == l_Undef && value(v + 1) == l_Undef) {
+        // Open: attached as it is (a new atom's rails always are).
+        Clause* c = Clause_new(next_clause_id++, both, false, false);
+        attachClause(*c);
+        clauses.push(c);
+        if (proof_mode != 0) store_hyp_proof(c);
+        return;
+    }
+    // A known atom may have both rails false already: the clause then acts
+    // (a conflict, or a rail to assert) as any clause added in search does.
+    store_clause(both, false);
+}
+
+void SmtSolver::pass_both_polarities(const Term* atom) {
+    if (polarity_map == nullptr) return;
+    // Also for an atom the input has not met yet: a later assertion's
+    // polarity merges into BOTH and leaves it.
+    polarity_map->assign(atom, BOTH);
 }
 
 void SmtSolver::hold_atoms(const std::vector<Term*>& literals) {
@@ -151,6 +177,11 @@ int SmtSolver::init_interface_equalities(std::vector<Term*>* atoms) {
             Term* a;
             Term* b;
             splitter.split_equality(e, a, b, &split_clauses, false);
+            // The defining clauses hold the three atoms with both signs: the
+            // pure-literal filter passes each on either way (an input atom
+            // x <= 2, wanted true only, is a half of x = 2 here, and its
+            // false value is what tells the arithmetic x != 2).
+            for (Term* t : {e, a, b}) pass_both_polarities(t);
             halves.push_back(a);
             halves.push_back(b);
         }
@@ -201,9 +232,20 @@ int SmtSolver::init_interface_equalities(std::vector<Term*>* atoms) {
 }
 
 void SmtSolver::activate_splitting(const std::vector<int>& vars) {
-    DtcManager::activate_interface_equalities(*this, vars);
-    if (options.dual_rail != 0)
-        for (int v : vars) setDecisionVar(v + 1, true);
+    if (options.dual_rail == 0) {
+        DtcManager::activate_interface_equalities(*this, vars);
+        return;
+    }
+    // A decision sets its rail false, so the decided rail fixes the value
+    // the atom is tried with first: the one its polarity gives, as without
+    // dual rail (an equality false, a split half true). Both rails decided
+    // would leave the value to the activity order: an interface equality
+    // tried true hands the theories a merge of their terms that nothing
+    // asked for (a 64-bit product the word solver must refute, say).
+    std::vector<int> rails;
+    rails.reserve(vars.size());
+    for (int v : vars) rails.push_back(user_polarity[v] != 0 ? v : v + 1);
+    DtcManager::activate_interface_equalities(*this, rails);
 }
 
 lbool SmtSolver::combine_theories() {

@@ -75,20 +75,9 @@ Unknown unknown_reason(const OracleLogic& L, const std::string& log) {
 
 // The z3 script of the conjunction of `roots`.
 std::string script_of(const std::vector<qorv_term>& roots) {
-    Smt2Dag dag;
-    std::string asserts, script;
-    for (qorv_term r : roots) asserts += "(assert " + dag.name(T(r)) + ")\n";
-    // Declarations of every root (their conjunction may fold).
-    std::set<std::string> decls;
-    for (qorv_term r : roots) {
-        const std::string text = smt2_declarations(T(r));
-        for (size_t at = 0, end; at < text.size(); at = end + 1) {
-            end = text.find('\n', at);
-            decls.insert(text.substr(at, end - at + 1));
-        }
-    }
-    for (const std::string& d : decls) script += d;
-    return script + dag.text + asserts;
+    std::vector<Term*> terms;
+    for (qorv_term r : roots) terms.push_back(T(r));
+    return smt2_roots_script(terms);
 }
 
 class ModelOracle {

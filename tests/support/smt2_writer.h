@@ -191,6 +191,22 @@ inline std::string smt2_script(const std::string& decls, const std::vector<std::
     return decls + dag.text + asserts;
 }
 
+// A script asserting each of `roots` (their declarations first: each
+// root's own, since their conjunction may fold).
+inline std::string smt2_roots_script(const std::vector<Term*>& roots) {
+    std::set<std::string> decls;
+    for (Term* r : roots) {
+        const std::string text = smt2_declarations(r);
+        for (size_t at = 0, end; at < text.size(); at = end + 1) {
+            end = text.find('\n', at);
+            decls.insert(text.substr(at, end - at + 1));
+        }
+    }
+    std::string script;
+    for (const std::string& d : decls) script += d;
+    return smt2_script(script, {roots});
+}
+
 // The symbols of I that A and B do not both use.
 inline std::vector<const Symbol*> uncommon_symbols(Term* A, Term* B, Term* I) {
     std::set<const Symbol*> sa, sb, si;
