@@ -194,7 +194,8 @@ int SmtSolver::give_constraints_to_theorysolver(unsigned index, bool) {
             continue;
         }
         Term* atom = var_to_atom[x];
-        if (pure && !(options.dtc && may_be_interface_equality(atom))) {
+        const bool shown = shown_in_enumeration(atom);
+        if (pure && !shown && !(options.dtc && may_be_interface_equality(atom))) {
             const Polarity p = polarity_of(atom);
             if ((p == NEG && positive) || (p == POS && !positive)) {
                 log << loglevel(2) << "Not giving literal " << l << " (atom: " << atom << ")"
@@ -202,7 +203,7 @@ int SmtSolver::give_constraints_to_theorysolver(unsigned index, bool) {
                 continue;
             }
         }
-        if (options.ghost_filter && reason[var(l)] != nullptr && reason[var(l)]->learnt() &&
+        if (options.ghost_filter && !shown && reason[var(l)] != nullptr && reason[var(l)]->learnt() &&
             ghost_filter.is_ghost(l)) {
             log << loglevel(2) << "Not giving literal " << l << " (atom: " << atom << ")"
                 << " to theory solvers because it is a ghost" << EndLog;
