@@ -428,6 +428,8 @@ private:
     // literals first); the clause object or null.
     Clause* store_clause(vec<Lit>& lits, bool lemma);
     void add_dual_rail_clause(const std::vector<Term*>& clause, bool lemma, bool input);
+    // A literal of the clause is an atom that equality splitting made.
+    bool holds_split_equality(const Clause& c) const;
     // The interpolation classifier hears of every clause object (and of the
     // atoms of a clause that made none).
     void classify_clause(Clause* c);

@@ -504,7 +504,9 @@ int SmtSolver::learn_new_theory_clauses(unsigned index, const std::vector<std::v
         }
         theory_clauses.push(c);
         attachClause(*c);
-        if (permanent && options.ghost_filter) ghost_filter.tell_clause(c);
+        // Under dual rail the filter hears of no input clause: a lemma alone
+        // would make ghosts of every rail it does not hold.
+        if (permanent && options.ghost_filter && !dual) ghost_filter.tell_clause(c);
         // A branch over known atoms that are not decided (halves of interface
         // equalities before splitting) would stay open under every total
         // assignment, and the solver would ask for it for ever.
