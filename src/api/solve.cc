@@ -175,7 +175,7 @@ int Env::all_sat(const std::vector<Term*>* important, qorv_all_sat_model_callbac
     // later search never meets this one's blocking clauses.
     allsat_selector = fresh_bool_var("allsat_selector");
     if (allsat_atoms_given) {
-        solver->add_enumeration_atoms(allsat_atoms);
+        add_enumeration_atoms(allsat_atoms);
         allsat_atoms.push_back(allsat_selector);
         solver->set_all_sat_important_symbols(allsat_atoms, allsat_selector);
         allsat_atoms.pop_back();

@@ -63,14 +63,34 @@ struct CubeLog {
     }
 
     // Inside the callback: the model read through the API makes `formula`
-    // and every literal of the cube true.
+    // and every literal of the cube on an atom of the formula true (the
+    // model values the variables of the asserted formulas only).
     static void expect_model_of_cube(qorv_env e, qorv_term formula, const Cube& cube) {
         ApiModelCheck model(e);
         EXPECT_TRUE(model.holds(formula)) << model.report();
+        const std::set<const Term*> held = atoms_of(T(formula));
         for (const auto& [atom, truth] : cube) {
+            if (!held.count(atom)) continue;
             const qorv_term h = handle_of(e, atom);
             EXPECT_TRUE(model.holds(truth ? h : qorv_make_not(e, h))) << repr(atom) << " " << model.report();
         }
+    }
+
+    // The atoms under the Boolean connectives of f.
+    static std::set<const Term*> atoms_of(const Term* f) {
+        std::set<const Term*> atoms, seen;
+        std::vector<const Term*> stack{f};
+        while (!stack.empty()) {
+            const Term* t = stack.back();
+            stack.pop_back();
+            if (!seen.insert(t).second) continue;
+            if (!t->is_boolean_operator()) {
+                atoms.insert(t);
+                continue;
+            }
+            for (unsigned i = 0; i < t->get_arity(); i++) stack.push_back(t->get_child(i));
+        }
+        return atoms;
     }
 };
 
