@@ -469,6 +469,9 @@ private:
     // Learns literal 0 of `learnt` after analyze (clause object when two
     // or more literals, or with proof logging), enqueues it, decays.
     void learn_and_assert(vec<Lit>& learnt);
+    // Analyses the conflict clause c (its literals false, in watch order),
+    // backjumps and learns (learn_and_assert).
+    void learn_from_conflict(Clause* c);
     // Puts back the ghost variables set aside.
     void restore_ghosts();
     // Removes the learnt clauses (learnt theory clauses too) that mention a

@@ -149,12 +149,7 @@ bool SmtSolver::add_enumeration_clause(vec<Lit>& lits) {
         return false;
     }
     if (g < decisionLevel()) cancelUntil(g);
-    vec<Lit>& learnt = learnt_scratch;
-    learnt.clear();
-    int bt = 0;
-    analyze(c, learnt, bt);
-    cancelUntil(bt);
-    learn_and_assert(learnt);
+    learn_from_conflict(c);
     return true;
 }
 

@@ -124,6 +124,15 @@ void SmtSolver::add_preferred_for_branching(Term* atom) {
 
 // ---- learning ---------------------------------------------------------------------------
 
+void SmtSolver::learn_from_conflict(Clause* c) {
+    vec<Lit>& learnt = learnt_scratch;
+    learnt.clear();
+    int bt = 0;
+    analyze(c, learnt, bt);
+    cancelUntil(bt);
+    learn_and_assert(learnt);
+}
+
 void SmtSolver::learn_and_assert(vec<Lit>& learnt) {
     Clause* c = nullptr;
     if (learnt.size() >= 2 || proof_mode != 0) {

@@ -381,12 +381,7 @@ bool SmtSolver::store_theory_conflict(unsigned index) {
 
     if (top < decisionLevel()) cancelUntil(top);
     sort(c->lits(), c->size(), watch_order_lt{assignment, var_level});
-    vec<Lit>& learnt = learnt_scratch;
-    learnt.clear();
-    int bt = 0;
-    analyze(c, learnt, bt);
-    cancelUntil(bt);
-    learn_and_assert(learnt);
+    learn_from_conflict(c);
     theory_clauses.push(c);
     attachClause(*c);
     if (!has_new) {
