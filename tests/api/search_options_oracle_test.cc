@@ -551,6 +551,30 @@ TEST(SearchOptionsOracle, ShrunkDualRailCases) {
             }
 }
 
+// With the ghost filter on, the inequalities that split an equality reach
+// the arithmetic solvers, which read the equality through them: each of
+// these is unsatisfiable only by its equality.
+TEST(SearchOptionsOracle, GhostFilterKeepsSplitEqualities) {
+    const struct {
+        qorv_theory theory;
+        qorv_type sort;
+    } theories[] = {{QORV_LIA, QORV_INT}, {QORV_IDL, QORV_INT}, {QORV_RDL, QORV_REAL}};
+    for (const auto& th : theories)
+        for (const char* rail : {"off", "cnf", "circuit"}) {
+            SCOPED_TRACE(std::string("theory ") + std::to_string(int(th.theory)) + ", rail " + rail);
+            ApiEnv a;
+            qorv_add_theory(a.e, th.theory);
+            qorv_set_option(a.e, "dual_rail", rail);
+            qorv_set_option(a.e, "ghost_filter", "true");
+            const qorv_term x = a.var("x", th.sort), y = a.var("y", th.sort), b = a.var("b");
+            // b false: x - y = 3 and x <= y + 1.
+            a.assert_(a.lor(b, a.eq(qorv_make_minus(a.e, x, y), a.num("3"))));
+            a.assert_(a.lor(b, qorv_make_leq(a.e, qorv_make_minus(a.e, x, y), a.num("1"))));
+            a.assert_(a.lnot(b));
+            EXPECT_EQ(a.solve(), QORV_UNSAT);
+        }
+}
+
 TEST(SearchOptionsOracle, EveryLogicUnderEveryDualRailAndDeductionAgainstZ3) {
     if (!have_program("z3")) GTEST_SKIP() << "z3 missing";
     OracleRun run;
