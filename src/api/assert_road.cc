@@ -177,18 +177,40 @@ void Env::add_split_equalities() {
     EqualitySplitter splitter(formula);
     std::vector<Formula::Clause> extra;
     for (Term* eq : equalities) {
-        Term* le1;
-        Term* le2;
-        extra.clear();
-        splitter.split_equality(eq, le1, le2, &extra, true);
-        // The splitting clauses hold the three atoms with both signs: the
-        // pure-literal filter must pass every one of them on, whatever sign
-        // the input gives them elsewhere.
-        for (Term* a : {eq, le1, le2}) merge_polarity(a, BOTH);
+        split_equality(splitter, eq, extra);
         for (Formula::Clause& c : extra) {
             clauses.push_back(std::move(c));
             clause_flags.push_back(true);
         }
+    }
+}
+
+void Env::split_equality(EqualitySplitter& splitter, Term* eq, std::vector<Formula::Clause>& clauses) {
+    Term* le1;
+    Term* le2;
+    clauses.clear();
+    splitter.split_equality(eq, le1, le2, &clauses, true);
+    // The splitting clauses hold the three atoms with both signs: the
+    // pure-literal filter must pass every one of them on, whatever sign
+    // the input gives them elsewhere.
+    for (Term* a : {eq, le1, le2}) merge_polarity(a, BOTH);
+}
+
+void Env::add_enumeration_atoms(const std::vector<Term*>& atoms) {
+    std::vector<Term*> equalities;
+    for (Term* a : atoms)
+        if (options.split_eq && a->get_kind() == Term::TERM_EQUAL && is_numeric(a->get_child(0)) &&
+            solver->find_atom_var(a) < 0)
+            equalities.push_back(a);
+    solver->add_enumeration_atoms(atoms);
+    // An equality the engine meets here is split as the assertion road
+    // splits those of the formula: the arithmetic solvers read it through
+    // its two inequalities.
+    EqualitySplitter splitter(formula);
+    std::vector<Formula::Clause> clauses;
+    for (Term* eq : equalities) {
+        split_equality(splitter, eq, clauses);
+        for (const Formula::Clause& c : clauses) solver->add_clause(c, true, true);
     }
 }
 

@@ -32,6 +32,10 @@
 #include "preprocess/ackermanizer.h"
 #include "preprocess/canonizer.h"
 
+namespace qorv {
+class EqualitySplitter;
+}
+
 namespace qorv::api {
 
 // Which passes the assertion road must run for the terms built so far. The
@@ -268,6 +272,12 @@ private:
     void merge_polarities(const PolarityMap& local);
     void merge_polarity(const Term* t, Polarity p);
     void add_split_equalities();
+    // Splits one equality: its splitting clauses in `clauses`.
+    void split_equality(EqualitySplitter& splitter, Term* eq, std::vector<Formula::Clause>& clauses);
+    // Registers the important atoms of an enumeration that the engine does
+    // not know (SmtSolver::add_enumeration_atoms), splitting an equality
+    // with option split_eq as the assertion road does.
+    void add_enumeration_atoms(const std::vector<Term*>& atoms);
     Term* activation_literal();
     // The slot of the current group on the top level (made on first use)
     // becomes the classifier's current group.

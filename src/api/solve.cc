@@ -175,12 +175,13 @@ int Env::all_sat(const std::vector<Term*>* important, qorv_all_sat_model_callbac
     // later search never meets this one's blocking clauses.
     allsat_selector = fresh_bool_var("allsat_selector");
     if (allsat_atoms_given) {
+        add_enumeration_atoms(allsat_atoms);
         allsat_atoms.push_back(allsat_selector);
-        solver->set_all_sat_important_symbols(allsat_atoms);
+        solver->set_all_sat_important_symbols(allsat_atoms, allsat_selector);
         allsat_atoms.pop_back();
     } else {
         // No list yet: every atom is important, the selector among them.
-        solver->set_all_sat_important_symbols({});
+        solver->set_all_sat_important_symbols({}, allsat_selector);
     }
 
     AllSatModelCallback hook(*this, allsat_selector, cb, user_data, &model_store);
@@ -199,7 +200,11 @@ int TccEnv::tcc_all_sat(const std::vector<Term*>* important, qorv_all_sat_model_
     // No selector guards the blocking clauses: they stay for good, so once
     // they block every model, later enumerations find none and solves
     // answer unsatisfiable.
-    if (important != nullptr) tcc_solver->set_all_sat_important_symbols(*important);
+    // Every important atom takes a value in each cube: it must be known.
+    if (important != nullptr) {
+        for (Term* a : *important) tcc_solver->add_constraint(a);
+        tcc_solver->set_all_sat_important_symbols(*important);
+    }
     AllSatModelCallback hook(*this, nullptr, cb, user_data, nullptr);
     AllSatScope scope(*this, *tcc_solver, &hook);
     try {

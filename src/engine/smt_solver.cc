@@ -166,9 +166,10 @@ namespace qorv {
 
 namespace {
 // The pure-literal filter leaves out a true atom that occurs only negatively
-// and a false atom that occurs only positively.
+// and a false atom that occurs only positively (not an atom an enumeration
+// shows the theory solvers).
 bool filtered(const SmtSolver& e, Term* atom, bool value) {
-    if (!e.options.pure_literal_filter) return false;
+    if (!e.options.pure_literal_filter || e.shown_in_enumeration(atom)) return false;
     const Polarity p = e.polarity_of(atom);
     return (value && p == NEG) || (!value && p == POS);
 }

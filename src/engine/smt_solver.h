@@ -8,8 +8,9 @@
 // Files: smt_solver.cc (state, atoms, model values, theory lemmas,
 // statistics), smt_solver_intake.cc (clauses), smt_solver_theory.cc (theory
 // set-up, calls, conflicts, lemmas, implications), smt_solver_search.cc
-// (solve, search, restarts, decisions, backtracking, clause upkeep, all-sat),
-// smt_solver_proof.cc (proof and interpolation hooks).
+// (solve, search, restarts, decisions, backtracking, clause upkeep),
+// smt_solver_allsat.cc (all-sat), smt_solver_proof.cc (proof and
+// interpolation hooks).
 #pragma once
 
 #include <cstdint>
@@ -195,10 +196,22 @@ public:
     void reduceDB();
     void extra_rescale_activity(float factor) override;
 
-    // ---- all-sat (smt_solver_search.cc) ----------------------------------------
+    // ---- all-sat (smt_solver_allsat.cc) ----------------------------------------
 
-    // The atoms reported and blocked (empty: every atom).
-    void set_all_sat_important_symbols(const std::vector<Term*>& atoms);
+    // The atoms reported and blocked (empty: every atom), and the guard: an
+    // atom assumed true during the enumeration whose negation, added after
+    // it, switches its clauses off (null: none).
+    void set_all_sat_important_symbols(const std::vector<Term*>& atoms, Term* guard = nullptr);
+    // Registers the theory atoms among `atoms` that the engine does not
+    // know (the formula never held them, or simplification took them
+    // away), as variables that only enumerations decide: every cube gives
+    // an important theory atom a value.
+    void add_enumeration_atoms(const std::vector<Term*>& atoms);
+    bool all_sat_important(const Term* atom) const;
+    // During an enumeration an important atom reaches the theory solvers in
+    // both polarities, whatever the pure-literal and ghost filters say: the
+    // cube reported holds its value, so the theories must have checked it.
+    bool shown_in_enumeration(const Term* atom) const { return options.allsat && all_sat_important(atom); }
     // Reports the model, adds its blocking clause and backjumps; false when
     // no further model can exist.
     bool build_all_sat_model_and_backjump();
@@ -341,6 +354,7 @@ public:
     // which follows the atoms' ids, so it reads the marks nearly in order.)
     std::vector<char> allsat_important;
     std::vector<uint32_t> allsat_important_ids;
+    Term* allsat_guard = nullptr;
     AllSatModelFoundHook* allsat_hook;  // not owned
     std::vector<Term*> allsat_model;
     vec<Lit> allsat_block;        // the blocking clause being built
@@ -423,6 +437,8 @@ private:
     // literals first); the clause object or null.
     Clause* store_clause(vec<Lit>& lits, bool lemma);
     void add_dual_rail_clause(const std::vector<Term*>& clause, bool lemma, bool input);
+    // A literal of the clause is an atom that equality splitting made.
+    bool holds_split_equality(const Clause& c) const;
     // The interpolation classifier hears of every clause object (and of the
     // atoms of a clause that made none).
     void classify_clause(Clause* c);
@@ -448,9 +464,23 @@ private:
     lbool restart_loop();
     // The step of a total Boolean assignment: complete check, model, all-sat.
     lbool complete_step();
+    // Before a cube is reported every important theory atom has a value
+    // (a Boolean atom may stay out of it: it takes either value). l_True:
+    // each has one; l_Undef: one was decided, or the clause asking for a
+    // value of one whose rails are both false was learnt from, and the
+    // search goes on; l_False: no model is left.
+    lbool value_important_atoms();
+    // Adds a clause of the enumeration whose literals are all false now,
+    // in ascending code: kept with the theory clauses (reduction keeps it),
+    // analysed as a conflict and learnt from. False when it is false at
+    // level 0 (no model is left).
+    bool add_enumeration_clause(vec<Lit>& lits);
     // Learns literal 0 of `learnt` after analyze (clause object when two
     // or more literals, or with proof logging), enqueues it, decays.
     void learn_and_assert(vec<Lit>& learnt);
+    // Analyses the conflict clause c (its literals false, in watch order),
+    // backjumps and learns (learn_and_assert).
+    void learn_from_conflict(Clause* c);
     // Puts back the ghost variables set aside.
     void restore_ghosts();
     // Removes the learnt clauses (learnt theory clauses too) that mention a

@@ -216,6 +216,12 @@ void SmtSolver::add_clause(const std::vector<Term*>& clause, bool lemma, bool in
         if (lemma) {
             set_clause_theory_flag(c, true);
             move_to_theory_clauses(c);
+            // The clauses of equality splitting are all that ties the two
+            // inequalities to their equality, which the arithmetic solvers
+            // read through them: without them every literal of an
+            // inequality would be a ghost, kept from the solvers and from
+            // the decisions.
+            if (options.ghost_filter && input && holds_split_equality(*c)) ghost_filter.tell_clause(c);
         } else if (options.ghost_filter && input) {
             ghost_filter.tell_clause(c);
         }
@@ -223,6 +229,14 @@ void SmtSolver::add_clause(const std::vector<Term*>& clause, bool lemma, bool in
     } else if (was_consistent && consistent && lits.size() > 0) {
         classify_atoms(lits);
     }
+}
+
+bool SmtSolver::holds_split_equality(const Clause& c) const {
+    for (int i = 0; i < c.size(); i++) {
+        const AtomRecord* r = atom_table.find(var_to_atom[(size_t)var(c[i])]);
+        if (r != nullptr && r->splittedeqvar()) return true;
+    }
+    return false;
 }
 
 void SmtSolver::add_dual_rail_clause(const std::vector<Term*>& clause, bool lemma, bool input) {

@@ -1,14 +1,13 @@
 // SmtSolver search: solve under assumption atoms, the restart policies, one
 // search run interleaving Boolean propagation with early-pruning and complete
 // theory checks, decisions, decision levels in lock step with the theory
-// solvers, the engine's clause-database upkeep and all-sat enumeration.
+// solvers and the engine's clause-database upkeep.
 #include <climits>
 #include <cmath>
 #include <iostream>
 
 #include "core/formula.h"
 #include "core/logger.h"
-#include "engine/clause_order.h"
 #include "engine/smt_solver.h"
 #include "engine/sort.h"
 #include "proof/inference_rule.h"
@@ -124,6 +123,15 @@ void SmtSolver::add_preferred_for_branching(Term* atom) {
 }
 
 // ---- learning ---------------------------------------------------------------------------
+
+void SmtSolver::learn_from_conflict(Clause* c) {
+    vec<Lit>& learnt = learnt_scratch;
+    learnt.clear();
+    int bt = 0;
+    analyze(c, learnt, bt);
+    cancelUntil(bt);
+    learn_and_assert(learnt);
+}
 
 void SmtSolver::learn_and_assert(vec<Lit>& learnt) {
     Clause* c = nullptr;
@@ -396,6 +404,14 @@ lbool SmtSolver::complete_step() {
         const lbool combined = combine_theories();
         if (combined != l_True) return combined;
     }
+    if (options.allsat) {
+        const lbool valued = value_important_atoms();
+        if (valued == l_Undef) return l_Undef;
+        if (valued == l_False) {
+            cancelUntil(0);
+            return l_False;
+        }
+    }
     model.growTo(nVars());
     for (int v = 0; v < nVars(); v++) model[v] = assignment[v];
     if (log.verbosity >= 4) {
@@ -516,98 +532,6 @@ void SmtSolver::extra_rescale_activity(float factor) {
     if (options.permanent_theory_lemmas) return;
     for (Clause* c : theory_clauses)
         if (c->learnt()) c->set_activity(c->activity() * factor);
-}
-
-// ---- all-sat -------------------------------------------------------------------------------------
-
-void SmtSolver::set_all_sat_important_symbols(const std::vector<Term*>& atoms) {
-    for (uint32_t id : allsat_important_ids) allsat_important[id] = 0;
-    allsat_important_ids.clear();
-    for (Term* a : atoms) {
-        const uint32_t id = a->get_id();
-        if (id >= allsat_important.size()) allsat_important.resize(size_t(id) + 1 + id / 2, 0);
-        if (allsat_important[id]) continue;  // a repetition
-        allsat_important[id] = 1;
-        allsat_important_ids.push_back(id);
-    }
-}
-
-bool SmtSolver::build_all_sat_model_and_backjump() {
-    const bool dual = options.dual_rail != 0;
-    auto important = [this](int v) {
-        if (allsat_important_ids.empty()) return true;
-        const uint32_t id = var_to_atom[v]->get_id();
-        return id < allsat_important.size() && allsat_important[id] != 0;
-    };
-    // Under dual rail a model may leave an atom out (both rails false): it
-    // is a cube. Its blocking clause asks some atom of it for the other
-    // value (the other rail true), so later cubes never overlap it.
-    vec<Lit>& block = allsat_block;
-    block.clear();
-    if (allsat_hook != nullptr) {
-        allsat_model.clear();
-        // At most one entry per important variable: made room for at once.
-        const size_t vars = static_cast<size_t>(model.size()) / (dual ? 2 : 1);
-        allsat_model.reserve(allsat_important_ids.empty() ? vars : std::min(vars, allsat_important_ids.size()));
-    }
-    for (int v = 0; v < model.size(); v += dual ? 2 : 1) {
-        if (!important(v)) continue;
-        Term* a = var_to_atom[v];
-        if (model[v] == l_True) {
-            if (allsat_hook != nullptr) allsat_model.push_back(a);
-            block.push(dual ? Lit(v + 1) : Lit(v, true));
-        } else if (dual ? v + 1 < model.size() && model[v + 1] == l_True : model[v] == l_False) {
-            if (allsat_hook != nullptr) allsat_model.push_back(formula->make_not(a));
-            block.push(Lit(v));
-        }
-    }
-    if (allsat_hook != nullptr) (*allsat_hook)(allsat_model);
-
-    // A blocking clause false at level 0 blocks every model left: the
-    // clause set is unsatisfiable for good, and stays so for the next search
-    // (without a selector nothing switches the blocking clauses off). An
-    // empty one (no important atom has a value) is such a clause too.
-    if (block.size() == 0) {
-        consistent = false;
-        return false;
-    }
-    if (block.size() == 1) {
-        const Lit l = block[0];
-        if (level(var(l)) == 0) {
-            consistent = false;
-            return false;
-        }
-        cancelUntil(0);
-        Clause* reason_clause = nullptr;
-        if (proof_mode != 0) {
-            reason_clause = Clause_new(next_clause_id++, block, false, false);
-            unwatched_clauses.push(reason_clause);
-            store_hyp_proof(reason_clause);
-        }
-        uncheckedEnqueue(l, reason_clause);
-        return true;
-    }
-    // Every literal is false and they come in ascending code (one per
-    // variable, variables in order): the order of watch_order_lt in linear time.
-    order_false_by_level(block, var_level, allsat_level_start, allsat_scratch);
-    Clause* c = Clause_new(next_clause_id++, block, true, true);
-    c->size_and_flags |= CLAUSE_MARK1;
-    theory_clauses.push(c);
-    attachClause(*c);
-    if (proof_mode != 0) store_hyp_proof(c);
-    const int g = level(var((*c)[0]));
-    if (g == 0) {
-        consistent = false;
-        return false;
-    }
-    if (g < decisionLevel()) cancelUntil(g);
-    vec<Lit>& learnt = learnt_scratch;
-    learnt.clear();
-    int bt = 0;
-    analyze(c, learnt, bt);
-    cancelUntil(bt);
-    learn_and_assert(learnt);
-    return true;
 }
 
 }  // namespace qorv

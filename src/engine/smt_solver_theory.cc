@@ -194,7 +194,8 @@ int SmtSolver::give_constraints_to_theorysolver(unsigned index, bool) {
             continue;
         }
         Term* atom = var_to_atom[x];
-        if (pure && !(options.dtc && may_be_interface_equality(atom))) {
+        const bool shown = shown_in_enumeration(atom);
+        if (pure && !shown && !(options.dtc && may_be_interface_equality(atom))) {
             const Polarity p = polarity_of(atom);
             if ((p == NEG && positive) || (p == POS && !positive)) {
                 log << loglevel(2) << "Not giving literal " << l << " (atom: " << atom << ")"
@@ -202,7 +203,7 @@ int SmtSolver::give_constraints_to_theorysolver(unsigned index, bool) {
                 continue;
             }
         }
-        if (options.ghost_filter && reason[var(l)] != nullptr && reason[var(l)]->learnt() &&
+        if (options.ghost_filter && !shown && reason[var(l)] != nullptr && reason[var(l)]->learnt() &&
             ghost_filter.is_ghost(l)) {
             log << loglevel(2) << "Not giving literal " << l << " (atom: " << atom << ")"
                 << " to theory solvers because it is a ghost" << EndLog;
@@ -380,12 +381,7 @@ bool SmtSolver::store_theory_conflict(unsigned index) {
 
     if (top < decisionLevel()) cancelUntil(top);
     sort(c->lits(), c->size(), watch_order_lt{assignment, var_level});
-    vec<Lit>& learnt = learnt_scratch;
-    learnt.clear();
-    int bt = 0;
-    analyze(c, learnt, bt);
-    cancelUntil(bt);
-    learn_and_assert(learnt);
+    learn_from_conflict(c);
     theory_clauses.push(c);
     attachClause(*c);
     if (!has_new) {
@@ -503,7 +499,9 @@ int SmtSolver::learn_new_theory_clauses(unsigned index, const std::vector<std::v
         }
         theory_clauses.push(c);
         attachClause(*c);
-        if (permanent && options.ghost_filter) ghost_filter.tell_clause(c);
+        // Under dual rail the filter hears of no input clause: a lemma alone
+        // would make ghosts of every rail it does not hold.
+        if (permanent && options.ghost_filter && !dual) ghost_filter.tell_clause(c);
         // A branch over known atoms that are not decided (halves of interface
         // equalities before splitting) would stay open under every total
         // assignment, and the solver would ask for it for ever.

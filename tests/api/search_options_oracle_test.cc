@@ -1,11 +1,11 @@
 // Random formulas of every logic, each solved through the C API under every
 // dual_rail value and deduction level (lazy explanations on for half of the
-// formulas), and with every theory solver that can take the logic ("laz"
-// and "lazold", "bv" and "bvb"): every answer is compared with z3, and
-// every model (the values of the variables and of the applications that
-// have one, fixed in the formula) is checked by z3. Half of the formulas
-// put their last assertions in a pushed level, which is popped and the
-// rest solved again.
+// formulas), also with the pure-literal and ghost filters on, and with every
+// theory solver that can take the logic ("laz" and "lazold", "bv" and
+// "bvb"): every answer is compared with z3, and every model (the values of
+// the variables and of the applications that have one, fixed in the
+// formula) is checked by z3. Half of the formulas put their last assertions
+// in a pushed level, which is popped and the rest solved again.
 #include <gmpxx.h>
 
 #include <algorithm>
@@ -77,12 +77,19 @@ const Logic kLogics[] = {
 struct Options {
     const char* dual_rail;
     const char* deduction;
+    // The pure-literal and ghost filters on (as the guessed presets of the
+    // arithmetic logics have them).
+    bool filters = false;
+    std::string text() const {
+        return std::string("dual_rail ") + dual_rail + " deduction " + deduction + (filters ? " filters on" : "");
+    }
 };
 
 std::vector<Options> all_options() {
     std::vector<Options> out;
     for (const char* dual : {"off", "cnf", "circuit"})
         for (const char* deduction : {"0", "1", "2", "3"}) out.push_back({dual, deduction});
+    for (const char* dual : {"off", "cnf", "circuit"}) out.push_back({dual, "2", true});
     return out;
 }
 
@@ -364,6 +371,10 @@ void configure(ApiEnv& a, const Logic& L, const Options& o, const char* threshol
     ASSERT_EQ(qorv_set_option(a.e, "dual_rail", o.dual_rail), 0);
     ASSERT_EQ(qorv_set_option(a.e, "deduction", o.deduction), 0);
     ASSERT_EQ(qorv_set_option(a.e, "impl_expl_threshold", threshold), 0);
+    if (o.filters) {
+        ASSERT_EQ(qorv_set_option(a.e, "pure_literal_filter", "true"), 0);
+        ASSERT_EQ(qorv_set_option(a.e, "ghost_filter", "true"), 0);
+    }
     if (L.from != nullptr) {
         api::Env& env = a.env();
         for (std::vector<std::string>* list : {&env.options.tsolver, &env.solver->tsolver_names})
@@ -399,8 +410,7 @@ public:
                 }
                 ASSERT_EQ(a.assert_(g.roots[i].t), 0);
             }
-            const std::string where = std::string(L.name) + " dual_rail " + o.dual_rail + " deduction " + o.deduction +
-                                      " impl_expl_threshold " + threshold;
+            const std::string where = std::string(L.name) + " " + o.text() + " impl_expl_threshold " + threshold;
             for (size_t k = 0; k < solves; k++) {
                 if (k == 1) {
                     ASSERT_EQ(qorv_pop_backtrack_point(a.e), 0);
@@ -434,8 +444,7 @@ public:
                 const int r = q.answers[j];
                 if (r == QORV_UNKNOWN || (r == QORV_SAT) == (expected[i] == "sat")) continue;
                 tallies[q.logic].disagreements++;
-                ADD_FAILURE() << q.logic << " dual_rail " << opts[j].dual_rail << " deduction " << opts[j].deduction
-                              << " impl_expl_threshold " << q.threshold << ": " << (r == QORV_SAT ? "sat" : "unsat") << ", z3 " << expected[i] << "\n"
+                ADD_FAILURE() << q.logic << " " << opts[j].text() << " impl_expl_threshold " << q.threshold << ": " << (r == QORV_SAT ? "sat" : "unsat") << ", z3 " << expected[i] << "\n"
                               << q.script;
             }
         }
@@ -540,6 +549,30 @@ TEST(SearchOptionsOracle, ShrunkDualRailCases) {
                 EXPECT_TRUE(r.exited && r.status == 0) << r.err;
                 EXPECT_EQ(r.out, "answer " + std::to_string(c.answer) + "\n") << r.err;
             }
+}
+
+// With the ghost filter on, the inequalities that split an equality reach
+// the arithmetic solvers, which read the equality through them: each of
+// these is unsatisfiable only by its equality.
+TEST(SearchOptionsOracle, GhostFilterKeepsSplitEqualities) {
+    const struct {
+        qorv_theory theory;
+        qorv_type sort;
+    } theories[] = {{QORV_LIA, QORV_INT}, {QORV_IDL, QORV_INT}, {QORV_RDL, QORV_REAL}};
+    for (const auto& th : theories)
+        for (const char* rail : {"off", "cnf", "circuit"}) {
+            SCOPED_TRACE(std::string("theory ") + std::to_string(int(th.theory)) + ", rail " + rail);
+            ApiEnv a;
+            qorv_add_theory(a.e, th.theory);
+            qorv_set_option(a.e, "dual_rail", rail);
+            qorv_set_option(a.e, "ghost_filter", "true");
+            const qorv_term x = a.var("x", th.sort), y = a.var("y", th.sort), b = a.var("b");
+            // b false: x - y = 3 and x <= y + 1.
+            a.assert_(a.lor(b, a.eq(qorv_make_minus(a.e, x, y), a.num("3"))));
+            a.assert_(a.lor(b, qorv_make_leq(a.e, qorv_make_minus(a.e, x, y), a.num("1"))));
+            a.assert_(a.lnot(b));
+            EXPECT_EQ(a.solve(), QORV_UNSAT);
+        }
 }
 
 TEST(SearchOptionsOracle, EveryLogicUnderEveryDualRailAndDeductionAgainstZ3) {
