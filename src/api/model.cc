@@ -39,7 +39,7 @@ Term* Env::model_value(Term* t) {
 std::vector<std::pair<Term*, Term*>> Env::model_pairs() {
     std::vector<std::pair<Term*, Term*>> pairs;
     if (model_withheld) return pairs;
-    model().model_map.for_each(
+    model().whole_model().for_each(
         [&](const Term* t, Term* v) { pairs.emplace_back(const_cast<Term*>(t), v); });
     return pairs;
 }

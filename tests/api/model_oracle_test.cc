@@ -185,7 +185,9 @@ private:
         t.sat += answer == QORV_SAT;
         t.unsat += answer == QORV_UNSAT;
         if (answer == QORV_UNSAT) return {setting, answer};
-        ApiModelCheck check(a.e);
+        // Every other answer's values are read before the iterator: one
+        // by one, each completing only what it needs.
+        ApiModelCheck check(a.e, ++judged % 2 == 0);
         if (answer == QORV_UNKNOWN) {
             const Unknown why = unknown_reason(L, log);
             // Without a combination mode the answer stays open only where
@@ -220,6 +222,7 @@ private:
     }
 
     std::vector<Query> queries;
+    int judged = 0;
     std::map<std::string, ModeTally> tally;
     std::map<std::string, OurAnswers> answers;  // by setting
 };
