@@ -41,6 +41,7 @@ Polarity merged(Polarity stored, Polarity fresh) {
 
 int Env::assert_formula(Term* t) {
     if (tracer) tracer->trace_assert_formula(t);
+    keep_model_basis();
     if (const Env* p = EnvRegistry::find(parent)) {
         flags.merge(p->flags);
         if (flags.ite_removal) flags.canonization = true;
@@ -154,10 +155,14 @@ void Env::merge_polarities(const PolarityMap& local) {
 }
 
 void Env::merge_polarity(const Term* t, Polarity p) {
-    if (Polarity* stored = atom_polarities.find(t))
-        *stored = merged(*stored, p);
+    Polarity* stored = atom_polarities.find(t);
+    const Polarity before = stored != nullptr ? *stored : UNKNOWN;
+    const Polarity after = stored != nullptr ? merged(before, p) : p;
+    if (stored != nullptr)
+        *stored = after;
     else
-        atom_polarities.assign(t, p);
+        atom_polarities.assign(t, after);
+    if (model_basis && after != before) model_basis->polarities.push_back({t, before, after});
 }
 
 // Splits the arithmetic equalities of the clause list (in order of first
@@ -213,6 +218,7 @@ Term* Env::activation_literal() {
 
 int Env::push_backtrack_point() {
     if (tracer) tracer->trace_push_backtrack_point();
+    keep_model_basis();
     if (interpolation) {
         level_group_vars.emplace_back();
         level_groups.emplace_back();
@@ -230,6 +236,7 @@ int Env::push_backtrack_point() {
 
 int Env::pop_backtrack_point() {
     if (tracer) tracer->trace_pop_backtrack_point();
+    keep_model_basis();
     if (interpolation) {
         if (level_group_vars.empty()) return -1;
         unsat_basis = UnsatBasis::NONE;
@@ -270,6 +277,12 @@ Term* Env::asserted_conjunction() {
     Term* acc = formula->make_true();
     for (const std::vector<Term*>& level : level_formulas)
         for (Term* f : level) acc = formula->make_and(acc, f);
+    return acc;
+}
+
+Term* Env::conjunction_of(const std::vector<Term*>& formulas) {
+    Term* acc = formula->make_true();
+    for (Term* f : formulas) acc = formula->make_and(acc, f);
     return acc;
 }
 

@@ -113,8 +113,10 @@ public:
     int pop_backtrack_point();
     // Every recorded formula, base level first.
     std::vector<Term*> asserted_formulas() const;
-    // The conjunction of every recorded formula, folded formula by formula.
+    // The conjunction of every recorded formula (or of `formulas`), folded
+    // formula by formula.
     Term* asserted_conjunction();
+    Term* conjunction_of(const std::vector<Term*>& formulas);
 
     // ---- solving (solve.cc) ----
     // Unknown instead of satisfiable when the atoms use operators that no
@@ -148,8 +150,16 @@ public:
 
     // ---- models (model.cc) ----
     // The model of the last satisfiable answer, built on first use (without
-    // a model when building it failed: no values, a log line says why).
+    // a model when building it failed: no values, a log line says why),
+    // from what the answer rested on even when the environment changed
+    // since (see keep_model_basis).
     ModelStore& model();
+    // Called before every change of what a model is built from (an
+    // assertion, a push or pop, a theory added): after a satisfiable answer
+    // whose model is not built yet, keeps that answer's basis (ModelBasis)
+    // and has the engine record its changes, so that a model read later is
+    // the answer's whole model.
+    void keep_model_basis();
     // The value of t; null when the model has none or the value is an
     // arithmetic term that is not a number.
     Term* model_value(Term* t);
@@ -182,6 +192,25 @@ public:
     // The last solve answered unknown for operators no added theory reads:
     // no values are read.
     bool model_withheld = false;
+    // The last solve answered satisfiable.
+    bool answer_sat = false;
+    // What the model of a satisfiable answer rests on besides the engine,
+    // kept at the first change after the answer while its model is not
+    // built: the formulas asserted then, the Ackermann and purification
+    // terms then, and each change of an atom's polarity since (before,
+    // after).
+    struct ModelBasis {
+        struct PolarityChange {
+            const Term* atom;
+            Polarity before;
+            Polarity after;
+        };
+        std::vector<Term*> formulas;
+        TermMap<Term*> ack_map;
+        std::unordered_set<Term*, TermIdHash> purification_terms;
+        std::vector<PolarityChange> polarities;
+    };
+    std::unique_ptr<ModelBasis> model_basis;
     TermMap<Term*> model_term_map;             // never filled
     std::vector<int> theories;
     int theory_combination = 0;
