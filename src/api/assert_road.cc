@@ -75,6 +75,7 @@ int Env::assert_formula(Term* t) {
         // asserted before are expanded already: the expansion skips them.
         Term* pre = formula->get_root_term();
         std::vector<Term*> constraints;
+        basis_keeps_ackermann();
         Term* t2 = ackermanizer.ackermanize_incr(pre, &constraints);
         if (t2 == nullptr) t2 = pre;
         if (log.verbosity > 1) {
@@ -87,6 +88,7 @@ int Env::assert_formula(Term* t) {
     } else if (options.dtc && flags.purification) {
         Purifier purifier(formula);
         purifier.purify();
+        if (!purifier.get_interface_terms().empty()) basis_keeps_purification();
         for (Term* v : purifier.get_interface_terms()) purification_terms.insert(v);
     }
     if (flags.canonization) Canonizer(formula, false).canonize();
@@ -240,6 +242,7 @@ int Env::pop_backtrack_point() {
     if (interpolation) {
         if (level_group_vars.empty()) return -1;
         unsat_basis = UnsatBasis::NONE;
+        basis_level_popped();
         level_formulas.pop_back();
         solver->close_atom_level();
         level_vocabulary.pop_back();
@@ -258,9 +261,13 @@ int Env::pop_backtrack_point() {
     }
     if (level_assumptions.empty()) return -1;
     Term* act = level_assumptions.back().activation;
-    if (level_assumptions.back().ackermann) ackermanizer = *level_assumptions.back().ackermann;
+    if (level_assumptions.back().ackermann) {
+        basis_keeps_ackermann();
+        ackermanizer = *level_assumptions.back().ackermann;
+    }
     level_assumptions.pop_back();
     if (act != nullptr) solver->add_clause({formula->make_not(act)}, false, true);
+    basis_level_popped();
     level_formulas.pop_back();
     solver->close_atom_level();
     level_vocabulary.pop_back();

@@ -160,6 +160,14 @@ public:
     // and has the engine record its changes, so that a model read later is
     // the answer's whole model.
     void keep_model_basis();
+    // The changes that would lose a part of the basis call these first: the
+    // top level is popped; the Ackermann map or the purification terms
+    // change.
+    void basis_level_popped();
+    void basis_keeps_ackermann();
+    void basis_keeps_purification();
+    // The formulas asserted at the answer of the basis.
+    std::vector<Term*> answer_formulas() const;
     // The value of t; null when the model has none or the value is an
     // arithmetic term that is not a number.
     Term* model_value(Term* t);
@@ -195,19 +203,25 @@ public:
     // The last solve answered satisfiable.
     bool answer_sat = false;
     // What the model of a satisfiable answer rests on besides the engine,
-    // kept at the first change after the answer while its model is not
-    // built: the formulas asserted then, the Ackermann and purification
-    // terms then, and each change of an atom's polarity since (before,
-    // after).
+    // kept from the first change after the answer while its model is not
+    // built. Each part is taken only when a change would lose it.
     struct ModelBasis {
         struct PolarityChange {
             const Term* atom;
             Polarity before;
             Polarity after;
         };
-        std::vector<Term*> formulas;
-        TermMap<Term*> ack_map;
-        std::unordered_set<Term*, TermIdHash> purification_terms;
+        // The formulas asserted at the answer: the first sizes[i] of level
+        // i; those of the levels popped since (from `unpopped` up) moved to
+        // popped[i] as their levels went.
+        std::vector<size_t> sizes;
+        size_t unpopped = 0;
+        std::vector<std::vector<Term*>> popped;
+        // The Ackermann map and the purification terms at the answer (null
+        // while unchanged).
+        std::unique_ptr<TermMap<Term*>> ack_map;
+        std::unique_ptr<std::unordered_set<Term*, TermIdHash>> purification_terms;
+        // Each change of an atom's polarity since.
         std::vector<PolarityChange> polarities;
     };
     std::unique_ptr<ModelBasis> model_basis;

@@ -40,9 +40,11 @@ ModelStore& Env::model() {
         Term* saved = formula->get_root_term();
         if (model_basis) {
             AnswerState answer(*this, *model_basis);
-            formula->set_root_term(conjunction_of(model_basis->formulas));
-            model_store.reset(new ModelStore(formula, *solver, model_term_map, model_basis->ack_map,
-                                             model_basis->purification_terms));
+            ModelBasis& b = *model_basis;
+            formula->set_root_term(conjunction_of(answer_formulas()));
+            model_store.reset(new ModelStore(formula, *solver, model_term_map,
+                                             b.ack_map ? *b.ack_map : ackermanizer.get_ack_map(),
+                                             b.purification_terms ? *b.purification_terms : purification_terms));
         } else {
             formula->set_root_term(asserted_conjunction());
             model_store.reset(new ModelStore(formula, *solver, model_term_map, ackermanizer.get_ack_map(),
@@ -59,10 +61,41 @@ ModelStore& Env::model() {
 void Env::keep_model_basis() {
     if (!answer_sat || model_store || model_basis || !solver) return;
     model_basis = std::make_unique<ModelBasis>();
-    model_basis->formulas = asserted_formulas();
-    model_basis->ack_map = ackermanizer.get_ack_map();
-    model_basis->purification_terms = purification_terms;
+    for (const std::vector<Term*>& level : level_formulas) model_basis->sizes.push_back(level.size());
+    model_basis->unpopped = level_formulas.size();
+    model_basis->popped.resize(level_formulas.size());
     solver->keep_model_inputs();
+}
+
+void Env::basis_level_popped() {
+    // Levels go from the top: the first of the answer's to go is the one
+    // below those pushed since.
+    const size_t top = level_formulas.size() - 1;
+    if (!model_basis || top >= model_basis->unpopped) return;
+    std::vector<Term*>& level = level_formulas.back();
+    level.resize(model_basis->sizes[top]);
+    model_basis->popped[top] = std::move(level);
+    model_basis->unpopped = top;
+}
+
+void Env::basis_keeps_ackermann() {
+    if (model_basis && !model_basis->ack_map)
+        model_basis->ack_map = std::make_unique<TermMap<Term*>>(ackermanizer.get_ack_map());
+}
+
+void Env::basis_keeps_purification() {
+    if (model_basis && !model_basis->purification_terms)
+        model_basis->purification_terms = std::make_unique<std::unordered_set<Term*, TermIdHash>>(purification_terms);
+}
+
+std::vector<Term*> Env::answer_formulas() const {
+    const ModelBasis& b = *model_basis;
+    std::vector<Term*> all;
+    for (size_t i = 0; i < b.sizes.size(); i++) {
+        const std::vector<Term*>& level = i < b.unpopped ? level_formulas[i] : b.popped[i];
+        all.insert(all.end(), level.begin(), level.begin() + long(b.sizes[i]));
+    }
+    return all;
 }
 
 bool Env::model_holds() {

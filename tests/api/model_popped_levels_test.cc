@@ -103,6 +103,7 @@ TEST(ModelPoppedLevels, AModelFirstReadAfterAChangeIsTheAnswersWholeModel) {
         {"assert on the pushed level", {"x0 < 3"}},
         {"push, then assert", {"push", "!(f(x0) = x0 + 5) & (x1 < x0)"}},
         {"add a theory", {"theory"}},
+        {"assert over new mixed terms", {"f(x1 + 1) = f(x0 + 2) & f(x1 + 1) > x1"}},
     };
     const char* const base = "x0 > 3";
     const char* const pushed = "f(x0) = x0 + 5 & (!(x1 < x0) | b)";
