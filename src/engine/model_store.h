@@ -74,10 +74,10 @@ public:
     // arguments' values (an application: its table's entry at them); null
     // when t depends on a term without value (one that occurs in no
     // asserted formula, an application outside its table, an excluded
-    // term). Completes the model first only when t has no value without.
+    // term). Completes the model only for a t without value before.
     Term* get_model_value(Term* t);
-    // Gives the variables and applications of the asserted formulas that
-    // still have no value theirs (see the class comment); once.
+    // Gives a value to every variable and application of the asserted
+    // formulas that has none yet (see the class comment); runs once.
     void complete();
     // The finished model (completed): term to value.
     const TermMap<Term*>& whole_model();
@@ -131,7 +131,7 @@ public:
     // The completed model makes the root true.
     bool check_model();
 
-    // The model: term to value; complete only after complete().
+    // The model: term to value; whole once complete() ran.
     TermMap<Term*> model_map;
     // Values that still go through the congruence closure (during
     // construction only).

@@ -399,6 +399,7 @@ public:
     std::vector<std::vector<Term*>> level_atoms;
     // Changes of the live atoms (the footprint is rebuilt after one).
     size_t live_changes = 0;
+    size_t footprint_live_changes = 0;
     // The record of keep_model_inputs: each change of a live-atom slot (by
     // term id), each variable marked an input atom, and the theory names
     // and consistency at the answer.
@@ -418,7 +419,6 @@ public:
         bool consistent_now = true;
     };
     ModelInputs model_inputs;
-    size_t footprint_live_changes = 0;
     NelsonOppenEmulator no_emulator;
 
 private:
