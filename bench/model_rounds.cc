@@ -5,9 +5,10 @@
 // round (CPU milliseconds) of each family and reading.
 //
 // Only the C API is used, so the same source builds against an older
-// library for a side-by-side ratio.
+// library for a side-by-side ratio. Instructions per round: run one reading
+// under callgrind with R and 2R rounds and divide the difference by R.
 //
-// usage: model_rounds [--units=U] [--rounds=R] [lra|bv16 ...]
+// usage: model_rounds [--units=U] [--rounds=R] [--reading=never|once] [lra|bv16 ...]
 #include <time.h>
 
 #include <cstdio>
@@ -91,12 +92,17 @@ double rounds(const Family& fam, int units, int count, bool read) {
 
 int main(int argc, char** argv) {
     int units = 20000, count = 1000;
+    bool never_read = true, read_once = true;
     std::vector<const Family*> chosen;
     for (int i = 1; i < argc; i++) {
         if (std::strncmp(argv[i], "--units=", 8) == 0) {
             units = std::atoi(argv[i] + 8);
         } else if (std::strncmp(argv[i], "--rounds=", 9) == 0) {
             count = std::atoi(argv[i] + 9);
+        } else if (std::strcmp(argv[i], "--reading=never") == 0) {
+            read_once = false;
+        } else if (std::strcmp(argv[i], "--reading=once") == 0) {
+            never_read = false;
         } else {
             for (const Family& f : kFamilies)
                 if (std::strcmp(argv[i], f.name) == 0) chosen.push_back(&f);
@@ -106,8 +112,8 @@ int main(int argc, char** argv) {
         for (const Family& f : kFamilies) chosen.push_back(&f);
     std::printf("%-6s %8s %8s %14s %14s\n", "family", "units", "rounds", "never read ms", "read once ms");
     for (const Family* f : chosen) {
-        const double never = rounds(*f, units, count, false);
-        const double once = rounds(*f, units, count, true);
+        const double never = never_read ? rounds(*f, units, count, false) : 0.0;
+        const double once = read_once ? rounds(*f, units, count, true) : 0.0;
         std::printf("%-6s %8d %8d %14.3f %14.3f\n", f->name, units, count, never, once);
         std::fflush(stdout);
     }

@@ -3,12 +3,15 @@
 // q_r_c are counted twice in two environments with the same settings: once
 // by qorv_all_sat over the n*n atoms, once by qorv_solve, reading the n*n
 // values and asserting the clause that blocks them, until unsat. Prints the
-// counts, the times and the ratio.
+// counts, the times and the ratio. Only the C API is used, so the same
+// source builds against an older library for a side-by-side ratio (run
+// one n and the loop alone under callgrind for instructions).
 //
-// usage: nqueens_allsat [N]
+// usage: nqueens_allsat [N] [--from=M] [--loop-only]
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -56,17 +59,30 @@ double seconds_since(std::chrono::steady_clock::time_point start) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    const int top = argc > 1 ? std::atoi(argv[1]) : 10;
+    int top = 10, from = 6;
+    bool allsat = true;
+    for (int i = 1; i < argc; i++) {
+        if (std::strncmp(argv[i], "--from=", 7) == 0)
+            from = std::atoi(argv[i] + 7);
+        else if (std::strcmp(argv[i], "--loop-only") == 0)
+            allsat = false;
+        else
+            top = std::atoi(argv[i]);
+    }
     std::printf("%3s %8s %8s %10s %10s %8s\n", "n", "allsat", "loop", "allsat_s", "loop_s", "ratio");
     int status = 0;
-    for (int n = 6; n <= top; n++) {
-        qorv_env a = qorv_create_env();
-        std::vector<qorv_term> qa = setup(a, n);
+    for (int n = from; n <= top; n++) {
+        int reported = 0, by_allsat = 0;
+        double t_allsat = 0;
         auto start = std::chrono::steady_clock::now();
-        int reported = 0;
-        const int by_allsat = qorv_all_sat(a, qa.data(), static_cast<int>(qa.size()), count_model, &reported);
-        const double t_allsat = seconds_since(start);
-        qorv_destroy_env(a);
+        if (allsat) {
+            qorv_env a = qorv_create_env();
+            std::vector<qorv_term> qa = setup(a, n);
+            start = std::chrono::steady_clock::now();
+            by_allsat = qorv_all_sat(a, qa.data(), static_cast<int>(qa.size()), count_model, &reported);
+            t_allsat = seconds_since(start);
+            qorv_destroy_env(a);
+        }
 
         qorv_env b = qorv_create_env();
         std::vector<qorv_term> qb = setup(b, n);
@@ -86,7 +102,7 @@ int main(int argc, char** argv) {
 
         std::printf("%3d %8d %8d %10.4f %10.4f %8.1f\n", n, by_allsat, by_loop, t_allsat, t_loop,
                     t_allsat > 0 ? t_loop / t_allsat : 0.0);
-        if (by_allsat != by_loop || by_allsat != reported) status = 1;
+        if (allsat && (by_allsat != by_loop || by_allsat != reported)) status = 1;
     }
     return status;
 }

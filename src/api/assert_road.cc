@@ -41,6 +41,7 @@ Polarity merged(Polarity stored, Polarity fresh) {
 
 int Env::assert_formula(Term* t) {
     if (tracer) tracer->trace_assert_formula(t);
+    keep_model_basis();
     if (const Env* p = EnvRegistry::find(parent)) {
         flags.merge(p->flags);
         if (flags.ite_removal) flags.canonization = true;
@@ -74,6 +75,7 @@ int Env::assert_formula(Term* t) {
         // asserted before are expanded already: the expansion skips them.
         Term* pre = formula->get_root_term();
         std::vector<Term*> constraints;
+        basis_keeps_ackermann();
         Term* t2 = ackermanizer.ackermanize_incr(pre, &constraints);
         if (t2 == nullptr) t2 = pre;
         if (log.verbosity > 1) {
@@ -86,6 +88,7 @@ int Env::assert_formula(Term* t) {
     } else if (options.dtc && flags.purification) {
         Purifier purifier(formula);
         purifier.purify();
+        if (!purifier.get_interface_terms().empty()) basis_keeps_purification();
         for (Term* v : purifier.get_interface_terms()) purification_terms.insert(v);
     }
     if (flags.canonization) Canonizer(formula, false).canonize();
@@ -154,10 +157,14 @@ void Env::merge_polarities(const PolarityMap& local) {
 }
 
 void Env::merge_polarity(const Term* t, Polarity p) {
-    if (Polarity* stored = atom_polarities.find(t))
-        *stored = merged(*stored, p);
+    Polarity* stored = atom_polarities.find(t);
+    const Polarity before = stored != nullptr ? *stored : UNKNOWN;
+    const Polarity after = stored != nullptr ? merged(before, p) : p;
+    if (stored != nullptr)
+        *stored = after;
     else
-        atom_polarities.assign(t, p);
+        atom_polarities.assign(t, after);
+    if (model_basis && after != before) model_basis->polarities.push_back({t, before, after});
 }
 
 // Splits the arithmetic equalities of the clause list (in order of first
@@ -235,6 +242,7 @@ Term* Env::activation_literal() {
 
 int Env::push_backtrack_point() {
     if (tracer) tracer->trace_push_backtrack_point();
+    keep_model_basis();
     if (interpolation) {
         level_group_vars.emplace_back();
         level_groups.emplace_back();
@@ -252,9 +260,11 @@ int Env::push_backtrack_point() {
 
 int Env::pop_backtrack_point() {
     if (tracer) tracer->trace_pop_backtrack_point();
+    keep_model_basis();
     if (interpolation) {
         if (level_group_vars.empty()) return -1;
         unsat_basis = UnsatBasis::NONE;
+        basis_level_popped();
         level_formulas.pop_back();
         solver->close_atom_level();
         level_vocabulary.pop_back();
@@ -273,9 +283,13 @@ int Env::pop_backtrack_point() {
     }
     if (level_assumptions.empty()) return -1;
     Term* act = level_assumptions.back().activation;
-    if (level_assumptions.back().ackermann) ackermanizer = *level_assumptions.back().ackermann;
+    if (level_assumptions.back().ackermann) {
+        basis_keeps_ackermann();
+        ackermanizer = *level_assumptions.back().ackermann;
+    }
     level_assumptions.pop_back();
     if (act != nullptr) solver->add_clause({formula->make_not(act)}, false, true);
+    basis_level_popped();
     level_formulas.pop_back();
     solver->close_atom_level();
     level_vocabulary.pop_back();
@@ -292,6 +306,12 @@ Term* Env::asserted_conjunction() {
     Term* acc = formula->make_true();
     for (const std::vector<Term*>& level : level_formulas)
         for (Term* f : level) acc = formula->make_and(acc, f);
+    return acc;
+}
+
+Term* Env::conjunction_of(const std::vector<Term*>& formulas) {
+    Term* acc = formula->make_true();
+    for (Term* f : formulas) acc = formula->make_and(acc, f);
     return acc;
 }
 

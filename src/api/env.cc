@@ -88,6 +88,8 @@ Term* Env::fresh_bool_var(const char* prefix) {
 void Env::reset() {
     options.reset();
     model_store.reset();
+    model_basis.reset();
+    answer_sat = false;
     model_withheld = false;
     if (solver) {
         solver.reset();
@@ -128,6 +130,7 @@ int Env::add_theory(int code) {
     if (name == nullptr || has(theories, code)) return -1;
     theories.push_back(code);
     if (tracer) tracer->trace_add_theory(ApiTracer::theory_name(code));
+    keep_model_basis();
     if (solver) solver->tsolver_names.emplace_back(name);
     options.tsolver.emplace_back(name);
     return 0;

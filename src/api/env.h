@@ -117,8 +117,10 @@ public:
     int pop_backtrack_point();
     // Every recorded formula, base level first.
     std::vector<Term*> asserted_formulas() const;
-    // The conjunction of every recorded formula, folded formula by formula.
+    // The conjunction of every recorded formula (or of `formulas`), folded
+    // formula by formula.
     Term* asserted_conjunction();
+    Term* conjunction_of(const std::vector<Term*>& formulas);
 
     // ---- solving (solve.cc) ----
     // Unknown instead of satisfiable when the atoms use operators that no
@@ -152,8 +154,24 @@ public:
 
     // ---- models (model.cc) ----
     // The model of the last satisfiable answer, built on first use (without
-    // a model when building it failed: no values, a log line says why).
+    // a model when building it failed: no values, a log line says why),
+    // from what the answer rested on even when the environment changed
+    // since (see keep_model_basis).
     ModelStore& model();
+    // Called before every change of what a model is built from (an
+    // assertion, a push or pop, a theory added): after a satisfiable answer
+    // whose model is not built yet, keeps that answer's basis (ModelBasis)
+    // and has the engine record its changes, so that a model read later is
+    // the answer's whole model.
+    void keep_model_basis();
+    // The changes that would lose a part of the basis call these first: the
+    // top level is popped; the Ackermann map or the purification terms
+    // change.
+    void basis_level_popped();
+    void basis_keeps_ackermann();
+    void basis_keeps_purification();
+    // The formulas asserted at the answer of the basis.
+    std::vector<Term*> answer_formulas() const;
     // The value of t; null when the model has none or the value is an
     // arithmetic term that is not a number.
     Term* model_value(Term* t);
@@ -186,6 +204,31 @@ public:
     // The last solve answered unknown for operators no added theory reads:
     // no values are read.
     bool model_withheld = false;
+    // The last solve answered satisfiable.
+    bool answer_sat = false;
+    // What the model of a satisfiable answer rests on besides the engine,
+    // kept from the first change after the answer while its model is not
+    // built. Each part is taken only when a change would lose it.
+    struct ModelBasis {
+        struct PolarityChange {
+            const Term* atom;
+            Polarity before;
+            Polarity after;
+        };
+        // The formulas asserted at the answer: the first sizes[i] of level
+        // i; those of the levels popped since (from `unpopped` up) moved to
+        // popped[i] as their levels went.
+        std::vector<size_t> sizes;
+        size_t unpopped = 0;
+        std::vector<std::vector<Term*>> popped;
+        // The Ackermann map and the purification terms at the answer (null
+        // while unchanged).
+        std::unique_ptr<TermMap<Term*>> ack_map;
+        std::unique_ptr<std::unordered_set<Term*, TermIdHash>> purification_terms;
+        // Each change of an atom's polarity since.
+        std::vector<PolarityChange> polarities;
+    };
+    std::unique_ptr<ModelBasis> model_basis;
     TermMap<Term*> model_term_map;             // never filled
     std::vector<int> theories;
     int theory_combination = 0;

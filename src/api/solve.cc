@@ -104,17 +104,26 @@ std::vector<Term*> Env::level_assumption_terms() const {
 int Env::solve() {
     if (tracer) tracer->trace_check();
     model_store.reset();
+    model_basis.reset();
+    answer_sat = false;
     model_withheld = false;
     unsat_basis = UnsatBasis::NONE;
     Term* conjunction = level_conjunction();
-    if (conjunction->get_kind() == Term::TERM_TRUE) return QORV_SAT;
+    if (conjunction->get_kind() == Term::TERM_TRUE) {
+        answer_sat = true;
+        return QORV_SAT;
+    }
     if (conjunction->get_kind() == Term::TERM_FALSE) {
         unsat_basis = UnsatBasis::CONSTANT;
         return QORV_UNSAT;
     }
     if (allsat_selector != nullptr) solver->add_clause({formula->make_not(allsat_selector)}, false, true);
     try {
-        if (solver->solve(level_assumption_terms())) return checked_sat();
+        if (solver->solve(level_assumption_terms())) {
+            const int answer = checked_sat();
+            answer_sat = answer == QORV_SAT;
+            return answer;
+        }
         unsat_basis = UnsatBasis::SEARCH;
         return QORV_UNSAT;
     } catch (const TheorySolver::ExceptionIncomplete&) {
@@ -161,6 +170,8 @@ int Env::all_sat(const std::vector<Term*>* important, qorv_all_sat_model_callbac
                  void* user_data) {
     if (interpolation) return -1;
     model_store.reset();
+    model_basis.reset();
+    answer_sat = false;
     model_withheld = false;
     Term* conjunction = level_conjunction();
     if (conjunction->get_kind() == Term::TERM_TRUE) return -2;

@@ -120,26 +120,55 @@ void ModelStore::build(const TermSetById& excluded_terms) {
     if (!excluded.empty() || !excluded_terms.empty()) rebuild_without_excluded(excluded_terms);
     partial_map.clear();
     evaluator = std::make_unique<ModelEvaluator>(formula, model_map);
-    // Every application of the asserted formulas has a value: those the
-    // search replaced take their table's at their arguments' values (the
-    // walk met arguments first), those it never needed a default one. So
-    // does one whose entry another took: where the search's classes
-    // disagree with the arithmetic (mode 0: f(x) and f(y + z) apart, x and
-    // y + z both 0), two applications write one entry f(0), and the loser's
-    // value keys nothing (f(f(x)) read at f(0)'s entry).
-    for (Term* app : replaced_applications) evaluator->complete(app);
-    if (Term* root = formula->get_root_term()) evaluator->complete(root);
-    // That walk gave the excluded terms it met a default: they stay out.
-    if (!excluded.empty() || !excluded_terms.empty()) rebuild_without_excluded(excluded_terms);
-    evaluator->forget();
+    // What the completion walks, kept for it.
+    root = formula->get_root_term();
+    kept_out = excluded_terms;
 }
 
 ModelStore::~ModelStore() = default;
 
+void ModelStore::complete() {
+    if (completed || !valid || !evaluator) return;
+    completed = true;
+    try {
+        RecoverableErrors recoverable;
+        // Values kept by earlier reads may be the nulls of terms valued now.
+        evaluator->forget();
+        // Every application of the asserted formulas has a value: those the
+        // search replaced take their table's at their arguments' values (the
+        // walk met arguments first), those it never needed a default one. So
+        // does one whose entry another took: where the search's classes
+        // disagree with the arithmetic (mode 0: f(x) and f(y + z) apart, x
+        // and y + z both 0), two applications write one entry f(0), and the
+        // loser's value keys nothing (f(f(x)) read at f(0)'s entry).
+        for (Term* app : replaced_applications) evaluator->complete(app);
+        if (root != nullptr) evaluator->complete(root);
+        // That walk gave the excluded terms it met a default: they stay out.
+        if (!excluded.empty() || !kept_out.empty()) rebuild_without_excluded(kept_out);
+        evaluator->forget();
+    } catch (const ErrorManager::Failure& failure) {
+        give_up(failure.what());
+        evaluator.reset();
+        the_logger() << loglevel(1) << "no model: " << failure_reason << EndLog;
+    }
+}
+
+const TermMap<Term*>& ModelStore::whole_model() {
+    complete();
+    return model_map;
+}
+
 Term* ModelStore::get_model_value(Term* t) {
+    // The completion only adds entries, and a value found without them
+    // stays the same with them (an operator whose arguments have values
+    // keeps its value; an and with a false argument stays false): so only a
+    // term without value here needs it.
     if (Term* v = lookup(model_map, t)) return v;
     if (!valid || !evaluator) return nullptr;
-    return evaluator->value(t);
+    if (Term* v = evaluator->value(t)) return v;
+    if (completed) return nullptr;
+    complete();
+    return valid && evaluator ? evaluator->value(t) : nullptr;
 }
 
 bool ModelStore::good_model_value(const Term* t) {
@@ -698,6 +727,8 @@ Term* ModelStore::evaluate_formula() {
 }
 
 bool ModelStore::check_model() {
+    complete();
+    if (!valid) return false;
     Term* value = evaluate_formula();
     if (value->get_kind() == Term::TERM_TRUE) return true;
     the_logger() << loglevel(1) << "ERROR, the formula does not evaluate to true!\n" << EndLog;

@@ -23,7 +23,9 @@
 // Every variable and application of the asserted formulas ends up with a
 // value: those the search replaced take their function table's value at
 // their arguments' values, those it never needed a default one. Any other
-// term's value is its operator's over its arguments' values.
+// term's value is its operator's over its arguments' values. That last
+// completion walks the whole formula: it runs only when a value read needs
+// it, or when the whole map is asked for (the iterator, the check).
 //
 // The walks over terms are iterative.
 #pragma once
@@ -72,8 +74,13 @@ public:
     // arguments' values (an application: its table's entry at them); null
     // when t depends on a term without value (one that occurs in no
     // asserted formula, an application outside its table, an excluded
-    // term).
+    // term). Completes the model only for a t without value before.
     Term* get_model_value(Term* t);
+    // Gives a value to every variable and application of the asserted
+    // formulas that has none yet (see the class comment); runs once.
+    void complete();
+    // The finished model (completed): term to value.
+    const TermMap<Term*>& whole_model();
     // t is TERM_TRUE, TERM_FALSE or a number.
     static bool good_model_value(const Term* t);
     // The value of t under the current map: numbers and Boolean constants as
@@ -121,10 +128,10 @@ public:
 
     // The value of the formula's root under the model.
     Term* evaluate_formula();
-    // The root evaluates to true (after bit-vector evaluation).
+    // The completed model makes the root true.
     bool check_model();
 
-    // The finished model: term to value. The environment walks it.
+    // The model: term to value; whole once complete() ran.
     TermMap<Term*> model_map;
     // Values that still go through the congruence closure (during
     // construction only).
@@ -171,6 +178,11 @@ private:
     std::vector<std::pair<uint32_t, Symbol*>> sort_symbols;
     // Values of compound terms under the finished model.
     std::unique_ptr<ModelEvaluator> evaluator;
+    // What the completion walks and what it leaves out: the formula's root
+    // and the excluded terms at construction.
+    Term* root = nullptr;
+    TermSetById kept_out;
+    bool completed = false;
 };
 
 }  // namespace qorv

@@ -264,6 +264,45 @@ Term* SmtSolver::get_model_value(Term* t) {
     return representative;
 }
 
+void SmtSolver::keep_model_inputs() {
+    drop_model_inputs();
+    model_inputs.recording = true;
+    model_inputs.theory_names = tsolver_names.size();
+    model_inputs.consistent = consistent;
+}
+
+void SmtSolver::rewind_model_inputs() {
+    ModelInputs& m = model_inputs;
+    if (!m.recording || m.rewound) return;
+    m.rewound = true;
+    for (size_t i = m.live.size(); i-- > 0;) live_atoms[m.live[i].id] = m.live[i].before;
+    for (int v : m.inputs) input_atom_vars[(size_t)v] = 0;
+    num_input_atoms -= m.inputs.size();
+    m.later_names.assign(tsolver_names.begin() + (long)m.theory_names, tsolver_names.end());
+    tsolver_names.resize(m.theory_names);
+    m.consistent_now = consistent;
+    consistent = m.consistent;
+    live_changes++;  // the footprint is rebuilt over the answer's atoms
+}
+
+void SmtSolver::replay_model_inputs() {
+    ModelInputs& m = model_inputs;
+    if (!m.rewound) return;
+    m.rewound = false;
+    for (const ModelInputs::LiveChange& c : m.live) live_atoms[c.id] = c.after;
+    for (int v : m.inputs) input_atom_vars[(size_t)v] = 1;
+    num_input_atoms += m.inputs.size();
+    tsolver_names.insert(tsolver_names.end(), m.later_names.begin(), m.later_names.end());
+    m.later_names.clear();
+    consistent = m.consistent_now;
+    live_changes++;
+}
+
+void SmtSolver::drop_model_inputs() {
+    replay_model_inputs();
+    model_inputs = ModelInputs();
+}
+
 int SmtSolver::get_theory_lemmas(std::vector<Term*>* out) const {
     out->clear();
     out->reserve((size_t)theory_clauses.size() + removed_theory_clauses.size());

@@ -270,6 +270,18 @@ public:
 
     void get_bool_model(std::vector<Term*>& out) const;
     Term* get_model_value(Term* t);
+    // A caller that changes the engine after a satisfiable answer (asserts,
+    // pops, adds a theory) and reads the model later calls
+    // keep_model_inputs() before its first change: until the next search
+    // the engine then records how the inputs of the two calls above change
+    // (live atoms, input atoms, theory names, consistency).
+    // rewind_model_inputs() puts them back as they were at the answer and
+    // replay_model_inputs() as they are now, so that values read in between
+    // are the answer's; drop_model_inputs() stops the record.
+    void keep_model_inputs();
+    void rewind_model_inputs();
+    void replay_model_inputs();
+    void drop_model_inputs();
     // The footprint of every atom registered so far (see atom_footprint).
     const TheoryFootprint& footprint();
     int get_theory_lemmas(std::vector<Term*>* out) const;
@@ -405,6 +417,25 @@ public:
     // Changes of the live atoms (the footprint is rebuilt after one).
     size_t live_changes = 0;
     size_t footprint_live_changes = 0;
+    // The record of keep_model_inputs: each change of a live-atom slot (by
+    // term id), each variable marked an input atom, and the theory names
+    // and consistency at the answer.
+    struct ModelInputs {
+        struct LiveChange {
+            uint32_t id;
+            const Term* before;
+            const Term* after;
+        };
+        bool recording = false;
+        bool rewound = false;
+        std::vector<LiveChange> live;
+        std::vector<int> inputs;
+        size_t theory_names = 0;
+        std::vector<std::string> later_names;  // taken off while rewound
+        bool consistent = true;
+        bool consistent_now = true;
+    };
+    ModelInputs model_inputs;
     NelsonOppenEmulator no_emulator;
 
 private:
@@ -493,6 +524,9 @@ private:
     void drop_pending_implications();
     // One progress letter at log level 1.
     void progress(const char* letter);
+    // Sets the live-atom slot of `id` (the array grown to hold it), recorded
+    // for the model's inputs.
+    void set_live(uint32_t id, const Term* atom);
     bool held_live(const Term* atom) const {
         const uint32_t id = atom->get_id();
         return id < live_atoms.size() && live_atoms[id] == atom;

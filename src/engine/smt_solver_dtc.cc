@@ -87,19 +87,23 @@ void SmtSolver::hold_atoms(const std::vector<Term*>& literals) {
         Term* a = l;
         while (a->get_kind() == Term::TERM_NOT) a = a->get_child(0);
         if (a->is_boolean_constant() || held_live(a)) continue;
-        const uint32_t id = a->get_id();
-        // resize grows the array geometrically.
-        if (id >= live_atoms.size()) live_atoms.resize((size_t)id + 1, nullptr);
-        live_atoms[id] = a;
+        set_live(a->get_id(), a);
         level_atoms.back().push_back(a);
         live_changes++;
     }
 }
 
 void SmtSolver::close_atom_level() {
-    for (Term* a : level_atoms.back()) live_atoms[a->get_id()] = nullptr;
+    for (Term* a : level_atoms.back()) set_live(a->get_id(), nullptr);
     live_changes += level_atoms.back().size();
     level_atoms.pop_back();
+}
+
+void SmtSolver::set_live(uint32_t id, const Term* atom) {
+    // resize grows the array geometrically.
+    if (id >= live_atoms.size()) live_atoms.resize((size_t)id + 1, nullptr);
+    if (model_inputs.recording) model_inputs.live.push_back({id, live_atoms[id], atom});
+    live_atoms[id] = atom;
 }
 
 void SmtSolver::note_input_atoms(const std::vector<Term*>& literals) {
@@ -116,6 +120,7 @@ void SmtSolver::note_input_atoms(const std::vector<Term*>& literals) {
         if (input_atom_vars[v] != 0) continue;
         input_atom_vars[v] = 1;
         num_input_atoms++;
+        if (model_inputs.recording) model_inputs.inputs.push_back((int)v);
         if (!options.dtc) continue;
         if (use_no_emulator && options.dual_rail == 0 && is_interface_var((int)v)) release_interface_var((int)v);
         // Skipped by an earlier classification as a split inequality.

@@ -160,6 +160,7 @@ bool SmtSolver::solve() { return solve(std::vector<Term*>()); }
 
 bool SmtSolver::solve(const std::vector<Term*>& assumps) {
     num_searches++;
+    drop_model_inputs();
     model.clear();
     conflict.clear();
     if (!consistent) return false;

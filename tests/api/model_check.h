@@ -9,7 +9,10 @@
 // f(v1, .., vn) at the arguments' values has a value, the iterator lists
 // that entry with it, and the application itself answers the same value.
 // For each atom and if-then-else: the value the API gives is the one the
-// test computes. The iterator's pairs all agree with the values.
+// test computes. The iterator's pairs all agree with the values. With
+// `values_first`, every subterm's value is read before the iterator lists
+// the model (a read completes only the part of the model it needs), and
+// each must be the one the whole model gives afterwards.
 #pragma once
 
 #include <gmpxx.h>
@@ -42,21 +45,27 @@ struct ApiValue {
 
 class ApiModelCheck {
 public:
-    explicit ApiModelCheck(qorv_env e) : e(e) {
-        qorv_model_iterator it = qorv_create_model_iterator(e);
-        qorv_term t, v;
-        while (qorv_model_iterator_next(it, &t, &v) == 0) listed[T(t)] = T(v);
-        qorv_destroy_model_iterator(it);
+    explicit ApiModelCheck(qorv_env e, bool values_first = false) : e(e), values_first(values_first) {
+        if (!values_first) take_listing();
     }
 
     // The formula's value under the model; every hole and disagreement met
     // on the way is in problems().
     bool holds(qorv_term formula) {
+        if (values_first) {
+            read_each_value(T(formula));
+            take_listing();
+            values_first = false;
+        }
         const ApiValue v = eval(T(formula));
         if (v.kind != ApiValue::BOOL) problem("the formula has no truth value", T(formula));
         for (const auto& [t, v2] : listed) {
             const qorv_term got = qorv_get_model_value(e, handle_of(e, const_cast<Term*>(t)));
             if (T(got) != v2) problem("the iterator's value differs from qorv_get_model_value", t);
+        }
+        for (const auto& [t, v2] : early) {
+            const qorv_term got = qorv_get_model_value(e, handle_of(e, const_cast<Term*>(t)));
+            if (T(got) != v2) problem("a value read before the iterator differs from the whole model's", t);
         }
         return v.kind == ApiValue::BOOL && v.b;
     }
@@ -117,10 +126,34 @@ private:
         return v;
     }
 
+    void take_listing() {
+        qorv_model_iterator it = qorv_create_model_iterator(e);
+        qorv_term t, v;
+        while (qorv_model_iterator_next(it, &t, &v) == 0) listed[T(t)] = T(v);
+        qorv_destroy_model_iterator(it);
+    }
+    // The API's value of every subterm of root, leaves first, into `early`.
+    void read_each_value(Term* root) {
+        std::vector<std::pair<Term*, bool>> stack{{root, false}};
+        while (!stack.empty()) {
+            auto [t, expanded] = stack.back();
+            stack.pop_back();
+            if (early.count(t)) continue;
+            if (expanded) {
+                early[t] = T(qorv_get_model_value(e, handle_of(e, t)));
+                continue;
+            }
+            stack.emplace_back(t, true);
+            for (unsigned i = 0; i < t->get_arity(); i++) stack.emplace_back(t->get_child(i), false);
+        }
+    }
+
     ApiValue eval(Term* root);
     ApiValue fold(Term* t, const std::vector<ApiValue>& a);
 
     qorv_env e;
+    bool values_first;
+    std::map<const Term*, Term*> early;   // values read before the iterator
     std::map<const Term*, Term*> listed;  // the iterator's pairs
     std::map<const Term*, ApiValue> memo;
     std::vector<std::string> found;
@@ -314,6 +347,31 @@ inline ApiValue ApiModelCheck::fold(Term* t, const std::vector<ApiValue>& a) {
     }
     default: problem("no rule for the operator", t); return r;
     }
+}
+
+// The model's pairs as the iterator lists them, printed (term to value).
+inline std::map<std::string, std::string> model_listing(qorv_env e) {
+    std::map<std::string, std::string> pairs;
+    qorv_model_iterator it = qorv_create_model_iterator(e);
+    qorv_term t, v;
+    while (qorv_model_iterator_next(it, &t, &v) == 0) pairs[T(t)->to_str()] = T(v)->to_str();
+    qorv_destroy_model_iterator(it);
+    return pairs;
+}
+
+// The pairs of one listing that the other lacks or values otherwise, one a
+// line ("" when the two are the same).
+inline std::string listing_difference(const std::map<std::string, std::string>& before,
+                                      const std::map<std::string, std::string>& after) {
+    std::string d;
+    for (const auto& [t, v] : before) {
+        auto it = after.find(t);
+        if (it == after.end() || it->second != v)
+            d += "  " + t + " = " + v + " became " + (it == after.end() ? "<none>" : it->second) + "\n";
+    }
+    for (const auto& [t, v] : after)
+        if (before.count(t) == 0) d += "  " + t + " = " + v + " is new\n";
+    return d;
 }
 
 }  // namespace qorv::test

@@ -108,7 +108,10 @@ public:
     // under every combination mode and every dual-rail encoding: solved with
     // the level, then again after its pop, each answer against z3 and each
     // model through the API (the popped roots' atoms keep values from the
-    // search that no part of the model may honour).
+    // search that no part of the model may honour). A twin environment
+    // reads the first answer's model only after the pop (and, for every
+    // other formula, an assertion that revives the popped atoms with the
+    // other sign): the same whole model.
     void run_pushed(const OracleLogic& L, int formulas, uint32_t seed0, int& index) {
         for (int k = 0; k < formulas; k++) {
             if (!begin_case(index++)) continue;
@@ -117,26 +120,21 @@ public:
             for (int m = 0; m < 3; m++)
                 for (const char* rail : {"off", "cnf", "circuit"}) {
                     ApiEnv a;
-                    for (qorv_theory t : L.theories) ASSERT_EQ(qorv_add_theory(a.e, t), 0);
-                    qorv_set_theory_combination(a.e, kCombinations[m]);
-                    ASSERT_EQ(qorv_set_option(a.e, "dual_rail", rail), 0);
-                    ModelGen gen(a, L, seed);
-                    const size_t split = std::max<size_t>(1, gen.roots.size() / 2);
-                    const std::vector<qorv_term> base(gen.roots.begin(), gen.roots.begin() + long(split));
+                    std::vector<qorv_term> roots;
+                    size_t split = 0;
+                    start_pushed(a, L, seed, kCombinations[m], rail, roots, split);
+                    const std::vector<qorv_term> base(roots.begin(), roots.begin() + long(split));
                     if (with.script.empty()) {
-                        with.script = script_of(gen.roots);
+                        with.script = script_of(roots);
                         after.script = script_of(base);
                         note_case(with.script);
                     }
-                    for (size_t i = 0; i < gen.roots.size(); i++) {
-                        if (i == split) {
-                            ASSERT_EQ(qorv_push_backtrack_point(a.e), 0);
-                        }
-                        ASSERT_EQ(a.assert_(gen.roots[i]), 0);
-                    }
                     const std::string setting =
                         std::string(L.name) + " " + kCombinationNames[m] + " " + rail + " pushed";
-                    with.answers.push_back(judge(a, L, setting, gen.roots, with.script));
+                    with.answers.push_back(judge(a, L, setting, roots, with.script));
+                    if (with.answers.back().second == QORV_SAT)
+                        read_after_change(L, seed, kCombinations[m], rail, k % 2 == 1, model_listing(a.e), setting,
+                                          with.script);
                     ASSERT_EQ(qorv_pop_backtrack_point(a.e), 0);
                     after.answers.push_back(judge(a, L, setting, base, after.script));
                 }
@@ -171,6 +169,57 @@ public:
     }
 
 private:
+    // A formula of the seed in `a`: its first half asserted on the base
+    // level, the rest on a pushed one (`split` roots on the base).
+    static void start_pushed(ApiEnv& a, const OracleLogic& L, uint32_t seed, int combination, const char* rail,
+                             std::vector<qorv_term>& roots, size_t& split) {
+        for (qorv_theory t : L.theories) ASSERT_EQ(qorv_add_theory(a.e, t), 0);
+        qorv_set_theory_combination(a.e, combination);
+        ASSERT_EQ(qorv_set_option(a.e, "dual_rail", rail), 0);
+        ModelGen gen(a, L, seed);
+        roots = gen.roots;
+        split = std::max<size_t>(1, roots.size() / 2);
+        for (size_t i = 0; i < roots.size(); i++) {
+            if (i == split) {
+                ASSERT_EQ(qorv_push_backtrack_point(a.e), 0);
+            }
+            ASSERT_EQ(a.assert_(roots[i]), 0);
+        }
+    }
+
+    // The satisfiable answer of the pushed formula in a twin environment,
+    // its level popped (and the pushed roots asserted negated on the base
+    // level when `revive`) before the first read: the model read is the
+    // answer's, whole, as `before` lists it.
+    void read_after_change(const OracleLogic& L, uint32_t seed, int combination, const char* rail, bool revive,
+                           const std::map<std::string, std::string>& before, const std::string& setting,
+                           const std::string& script) {
+        ApiEnv b;
+        std::vector<qorv_term> roots;
+        size_t split = 0;
+        start_pushed(b, L, seed, combination, rail, roots, split);
+        if (b.solve() != QORV_SAT) {
+            ADD_FAILURE() << setting << ": the twin environment's answer differs\n" << script;
+            return;
+        }
+        ASSERT_EQ(qorv_pop_backtrack_point(b.e), 0);
+        if (revive) {
+            qorv_term pushed = b.t();
+            for (size_t i = split; i < roots.size(); i++) pushed = b.land(pushed, roots[i]);
+            ASSERT_EQ(b.assert_(b.lnot(pushed)), 0);
+        }
+        qorv_term all = b.t();
+        for (qorv_term r : roots) all = b.land(all, r);
+        ApiModelCheck check(b.e, true);
+        const bool holds = check.holds(all);
+        const std::string changed = listing_difference(before, model_listing(b.e));
+        if (!holds || !check.problems().empty() || !changed.empty())
+            ADD_FAILURE() << setting << (revive ? ", popped and revived" : ", popped")
+                          << ": the model read after the change is not the answer's whole model\n"
+                          << check.report() << "changed pairs:\n" << changed << "the model:\n" << check.listing()
+                          << script;
+    }
+
     struct Query {
         std::string logic;
         std::string script;
@@ -192,7 +241,9 @@ private:
         t.sat += answer == QORV_SAT;
         t.unsat += answer == QORV_UNSAT;
         if (answer == QORV_UNSAT) return {setting, answer};
-        ApiModelCheck check(a.e);
+        // Every other answer's values are read before the iterator: one
+        // by one, each completing only what it needs.
+        ApiModelCheck check(a.e, ++judged % 2 == 0);
         if (answer == QORV_UNKNOWN) {
             const Unknown why = unknown_reason(L, log);
             // Without a combination mode the answer stays open only where
@@ -227,6 +278,7 @@ private:
     }
 
     std::vector<Query> queries;
+    int judged = 0;
     std::map<std::string, ModeTally> tally;
     std::map<std::string, OurAnswers> answers;  // by setting
 };

@@ -86,6 +86,70 @@ TEST(ModelPoppedLevels, ModelsOfTheLiveFormulasInEveryModeAndDualRail) {
     }
 }
 
+// A change between a satisfiable answer and the first read of its model:
+// the model read is still that answer's, whole (as a twin environment read
+// it before the change), in every combination mode and dual-rail encoding.
+// The pushed level's atoms, its application f(x0) and the polarities of its
+// atoms are what a pop or an assertion changes; f(x0) had no value after a
+// pop under Ackermann expansion and delayed combination.
+TEST(ModelPoppedLevels, AModelFirstReadAfterAChangeIsTheAnswersWholeModel) {
+    struct Change {
+        const char* name;
+        std::vector<const char*> steps;  // "pop", "push", "theory", or a formula to assert
+    };
+    const Change changes[] = {
+        {"pop", {"pop"}},
+        {"pop, then assert the popped formula negated", {"pop", "!(f(x0) = x0 + 5 & (!(x1 < x0) | b))"}},
+        {"assert on the pushed level", {"x0 < 3"}},
+        {"push, then assert", {"push", "!(f(x0) = x0 + 5) & (x1 < x0)"}},
+        {"add a theory", {"theory"}},
+        {"assert over new mixed terms", {"f(x1 + 1) = f(x0 + 2) & f(x1 + 1) > x1"}},
+    };
+    const char* const base = "x0 > 3";
+    const char* const pushed = "f(x0) = x0 + 5 & (!(x1 < x0) | b)";
+    auto start = [&](ApiEnv& a, int mode, const char* rail) {
+        qorv_add_theory(a.e, QORV_UF);
+        qorv_add_theory(a.e, QORV_LRA);
+        qorv_set_theory_combination(a.e, mode);
+        qorv_set_option(a.e, "dual_rail", rail);
+        a.var("x0", QORV_REAL);
+        a.var("x1", QORV_REAL);
+        a.var("b");
+        qorv_type real = QORV_REAL;
+        qorv_declare_uif(a.e, "f", QORV_REAL, 1, &real);
+        EXPECT_EQ(a.assert_(qorv_from_string(a.e, base)), 0);
+        qorv_push_backtrack_point(a.e);
+        EXPECT_EQ(a.assert_(qorv_from_string(a.e, pushed)), 0);
+        EXPECT_EQ(a.solve(), QORV_SAT);
+    };
+    for (int mode : kCombinations)
+        for (const char* rail : {"off", "cnf", "circuit"})
+            for (const Change& c : changes) {
+                SCOPED_TRACE(std::string(c.name) + ", mode " + std::to_string(mode) + ", dual rail " + rail);
+                ApiEnv twin;
+                start(twin, mode, rail);
+                const auto before = model_listing(twin.e);
+                ApiEnv a;
+                start(a, mode, rail);
+                for (const char* step : c.steps) {
+                    const std::string s = step;
+                    if (s == "pop")
+                        ASSERT_EQ(qorv_pop_backtrack_point(a.e), 0);
+                    else if (s == "push")
+                        ASSERT_EQ(qorv_push_backtrack_point(a.e), 0);
+                    else if (s == "theory")
+                        ASSERT_EQ(qorv_add_theory(a.e, QORV_LIA), 0);
+                    else
+                        ASSERT_EQ(a.assert_(qorv_from_string(a.e, step)), 0);
+                }
+                ApiModelCheck check(a.e);
+                const qorv_term answered = a.land(qorv_from_string(a.e, base), qorv_from_string(a.e, pushed));
+                EXPECT_TRUE(check.holds(answered)) << check.report() << check.listing();
+                EXPECT_EQ(check.report(), "") << check.listing();
+                EXPECT_EQ(listing_difference(before, model_listing(a.e)), "");
+            }
+}
+
 }  // namespace QORV_UNITY_ID
 }  // namespace
 }  // namespace qorv::test

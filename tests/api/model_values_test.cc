@@ -407,6 +407,38 @@ TEST(ModelValues, BuiltWhenFirstRead) {
     }
 }
 
+// Reading one value costs what the value rests on: a variable the search
+// valued is read without evaluating every atom of the formula (each atom's
+// sum a number term of its own, made when it is evaluated); the iterator
+// then has the whole model, every atom true under it.
+TEST(ModelValues, OneValueIsReadWithoutEvaluatingTheWholeFormula) {
+    ApiEnv a;
+    ASSERT_EQ(qorv_add_theory(a.e, QORV_LRA), 0);
+    std::vector<qorv_term> x;
+    for (const char* name : {"x0", "x1", "x2", "x3"}) x.push_back(a.var(name, QORV_REAL));
+    const char* const fixed[] = {"3", "5", "7", "11"};
+    qorv_term all = a.t();
+    for (size_t i = 0; i < x.size(); i++) all = a.land(all, a.eq(x[i], a.num(fixed[i])));
+    const int atoms = 200;
+    for (int k = 1; k <= atoms; k++) {
+        const qorv_term scaled_x = qorv_make_times(a.e, a.num(std::to_string(k).c_str()), x[size_t(k + 1) % 4]);
+        const qorv_term sum = qorv_make_plus(a.e, x[size_t(k) % 4], scaled_x);
+        all = a.land(all, qorv_make_leq(a.e, sum, a.num("100000")));
+    }
+    ASSERT_EQ(a.assert_(all), 0);
+    ASSERT_EQ(a.solve(), QORV_SAT);
+    // The terms made meanwhile: the difference of two fresh numbers' ids.
+    auto fresh_id = [&](const char* text) { return qorv_term_id(a.num(text)); };
+    const int before = fresh_id("123456789");
+    EXPECT_EQ(repr(qorv_get_model_value(a.e, x[0])), "3");
+    EXPECT_EQ(repr(qorv_get_model_value(a.e, x[3])), "11");
+    const int made = fresh_id("123456790") - before - 1;
+    EXPECT_LT(made, atoms / 4);
+    ApiModelCheck check(a.e);
+    EXPECT_TRUE(check.holds(all)) << check.report();
+    EXPECT_EQ(check.report(), "");
+}
+
 }  // namespace QORV_UNITY_ID
 }  // namespace
 }  // namespace qorv::test
