@@ -236,7 +236,9 @@ public:
     // Registers the interface equalities the atoms give rise to (null: the
     // atoms registered since the last scan), splits them with option
     // split_eq, adds the fixed ones as units and tells the theory solvers
-    // the full list. Answers the number of new interface-equality atoms.
+    // the full list. Answers the number of new interface-equality atoms,
+    // one more when a solver may take on an atom the search has a value
+    // for (the assignment must be checked again).
     int init_interface_equalities(std::vector<Term*>* atoms);
     // The emulation check of a total, theory-consistent assignment: -1
     // unsatisfiable, 0 a conflict was learnt, 1 the assignment stands.
@@ -334,6 +336,9 @@ public:
     bool reduce_db_requested;
     int ie_split_level;
     std::vector<int>* interface_vars;  // sorted; null until built
+    // Under dual rail, per variable: an atom of the search that is also an
+    // interface equality has its clause "one rail holds".
+    std::vector<char> rail_required;
     int num_ie_activations;
     // The important atoms of all-sat, as a mark per term id and the ids
     // marked; none marked: every atom is important. (Marks by id rather than
@@ -405,6 +410,11 @@ private:
     // The interface-equality atoms of `ies` and their rails (new ones only);
     // answers the new variables.
     void register_interface_atoms(const std::vector<Term*>& ies, std::vector<int>& new_vars);
+    // Under dual rail, an atom the search holds already (an input atom)
+    // that is an interface equality: the search may leave both its rails
+    // false, yet the combination needs it decided; adds the clause "one rail
+    // holds" once.
+    void require_one_rail(int v);
     // Starts (or widens) splitting on interface equalities at this level.
     void activate_splitting(const std::vector<int>& new_vars);
     // The literal of a term under NOTs, registering its atom; new_atom set

@@ -35,7 +35,10 @@ void SmtSolver::register_interface_atoms(const std::vector<Term*>& ies, std::vec
     const bool dual = options.dual_rail != 0;
     for (Term* e : ies) {
         int v;
-        if (!add_atom(e, &v)) continue;
+        if (!add_atom(e, &v)) {
+            if (dual) require_one_rail(v);
+            continue;
+        }
         user_polarity[v] = 1;
         is_decision[v] = 0;
         interface_vars->push_back(v);
@@ -53,6 +56,18 @@ void SmtSolver::register_interface_atoms(const std::vector<Term*>& ies, std::vec
         }
     }
     std::sort(interface_vars->begin(), interface_vars->end());
+}
+
+void SmtSolver::require_one_rail(int v) {
+    if ((size_t)v >= rail_required.size()) rail_required.resize((size_t)v + 1, 0);
+    if (rail_required[(size_t)v] != 0) return;
+    rail_required[(size_t)v] = 1;
+    // Both rails false for good (an atom nothing holds any more) stay so.
+    if (value(v) == l_False && value(v + 1) == l_False && level(v) == 0 && level(v + 1) == 0) return;
+    vec<Lit> either;
+    either.push(Lit(v));
+    either.push(Lit(v + 1));
+    store_clause(either, false);
 }
 
 void SmtSolver::hold_atoms(const std::vector<Term*>& literals) {
@@ -133,6 +148,17 @@ int SmtSolver::init_interface_equalities(std::vector<Term*>* atoms) {
         return 0;
     }
 
+    // An equality over an application that the search has a value for
+    // already (an input atom over words EUF crowds): the word solver takes
+    // it on only now, so the assignment must be checked again.
+    bool recheck = false;
+    for (size_t i = dtc_manager.first_new_equality(); i < ies.size(); i++) {
+        Term* e = ies[i];
+        if (e->get_child(0)->get_kind() != Term::TERM_UIF && e->get_child(1)->get_kind() != Term::TERM_UIF) continue;
+        const int v = find_atom_var(e);
+        recheck = recheck || (v >= 0 && value(v) != l_Undef);
+    }
+
     std::vector<std::vector<Term*>> split_clauses;
     size_t first_half = ies.size();  // the halves of split equalities follow the equalities
     if (options.split_eq) {
@@ -197,7 +223,7 @@ int SmtSolver::init_interface_equalities(std::vector<Term*>* atoms) {
     } else if (ie_split_level >= 0) {
         activate_splitting(new_vars);
     }
-    return (int)new_vars.size();
+    return (int)new_vars.size() + (recheck ? 1 : 0);
 }
 
 void SmtSolver::activate_splitting(const std::vector<int>& vars) {
@@ -212,7 +238,8 @@ lbool SmtSolver::combine_theories() {
         const int trail_before = trail.size(), level_before = decisionLevel();
         const int made = init_interface_equalities(nullptr);
         if (!consistent) return l_False;
-        // New atoms, clauses or units: the assignment is not total any more.
+        // New atoms, clauses or units: the assignment is not total any more;
+        // atoms a solver took on only now: it must be checked again.
         if (made > 0 || trail.size() != trail_before || decisionLevel() != level_before) return l_Undef;
     }
     if (use_no_emulator) {
