@@ -5,14 +5,13 @@
 #include "engine/model_store.h"
 
 #include <algorithm>
-#include <map>
-#include <set>
 
 #include "core/error_manager.h"
 #include "core/formula.h"
 #include "core/logger.h"
 #include "core/symbol.h"
 #include "core/symbol_table.h"
+#include "engine/model_fresh_values.h"
 #include "engine/smt_solver.h"
 #include "theorysolver/eqsolver/eq_solver.h"
 
@@ -397,58 +396,7 @@ void ModelStore::extend_to_full_model(const std::vector<Term*>& bool_model) {
         return;
     }
 
-    // Numbers in use (the classes' and those of the Boolean model's atoms:
-    // a fresh value equal to the 2 of f(x) != 2 or p(2) would break them),
-    // then a fresh integer for every class without one.
-    std::set<mpq_class> used;
-    collect_numbers(bool_model, used);
-    std::vector<Term*> reps;
-    es.get_all_representatives(&reps);
-    // The values of the interpreted classes share their subterms (a chain
-    // x + 1, x + 1 + 2, ...): one memo while model_map stays the same.
-    TermMap<Term*> applied;
-    for (Term* r : reps) {
-        if (r->is_number()) {
-            used.insert(*r->to_number());
-        } else if (is_interpreted(r)) {
-            Term* v = apply_cur_model(r, applied);
-            if (v->is_number()) used.insert(*v->to_number());
-        }
-    }
-    mpq_class cur = -1;
-    std::map<unsigned, mpq_class> word_cur;  // the last word value taken, by width
-    for (Term* r : reps) {
-        Term* r2 = es.get_representative(r);
-        if (is_boolean(r2)) continue;
-        Term* value = nullptr;
-        if (is_interpreted(r2)) {
-            Term* w = apply_cur_model(r2, applied);
-            if (w->is_number()) value = w;
-        }
-        if (value == nullptr) {
-            if (r2->is_number() || r2->get_kind() == Term::TERM_TRUE || r2->get_kind() == Term::TERM_UNSIGNED) continue;
-            // cur only grows, so the values taken here need not join `used`.
-            // A word takes a word of its width: the next one not in use,
-            // or 0 once the width has none left.
-            mpq_class& next = r2->is_word() ? word_cur.emplace(r2->get_width(), -1).first->second : cur;
-            do {
-                next += 1;
-            } while (used.count(next) != 0);
-            if (r2->is_word()) {
-                mpz_class top;
-                mpz_ui_pow_ui(top.get_mpz_t(), 2, r2->get_width());
-                value = formula->make_word_constant(next < top ? next : mpq_class(0), r2->get_width());
-            } else {
-                value = formula->make_number(cur);
-            }
-            if (is_variable(r2)) {
-                model_map.assign(r2, value);
-                applied.clear();
-            }
-            if (log.verbosity >= 2) log << loglevel(2) << "REPR: " << r2 << " --> " << value << EndLog;
-        }
-        assert_in(es, formula->make_equal(r2, value), "asserting ", "");
-    }
+    value_classes(es, bool_model);
 
     // Final values and function tables.
     cache.clear();
@@ -476,19 +424,116 @@ void ModelStore::extend_to_full_model(const std::vector<Term*>& bool_model) {
     }
 }
 
-void ModelStore::collect_numbers(const std::vector<Term*>& literals, std::set<mpq_class>& out) {
-    TermMap<char> seen;
-    std::vector<Term*> stack(literals.begin(), literals.end());
+Term* ModelStore::closure_value(eqsolver::EqSolver& es, Term* t, TermMap<Term*>& memo) {
+    // memo: a term's value, or the term itself when it has none (yet).
+    std::vector<Term*> stack{t};
+    std::vector<Term*> values;
     while (!stack.empty()) {
-        Term* t = stack.back();
-        stack.pop_back();
-        if (seen.find(t) != nullptr) continue;
-        seen.assign(t, 1);
-        if (t->is_number()) {
-            out.insert(*t->to_number());
+        Term* s = stack.back();
+        if (memo.find(s) != nullptr) {
+            stack.pop_back();
             continue;
         }
-        for (unsigned i = 0; i < t->get_arity(); i++) stack.push_back(t->get_child(i));
+        Term* r = ModelEvaluator::is_value(s) ? s : es.get_representative(s);
+        if (r != nullptr && ModelEvaluator::is_value(r)) {
+            memo.assign(s, r);
+            stack.pop_back();
+            continue;
+        }
+        if (!is_interpreted(s)) {
+            Term* m = lookup(model_map, s);
+            memo.assign(s, m != nullptr && good_model_value(m) ? m : s);
+            stack.pop_back();
+            continue;
+        }
+        if (push_unvalued(s, stack, memo)) continue;
+        stack.pop_back();
+        values.clear();
+        bool all = true;
+        for (unsigned i = 0; i < s->get_arity(); i++) {
+            Term* v = *memo.find(s->get_child(i));
+            all = all && ModelEvaluator::is_value(v);
+            values.push_back(v);
+        }
+        Term* v = all ? rebuild(s, values) : nullptr;
+        memo.assign(s, v != nullptr && good_model_value(v) ? v : s);
+    }
+    Term* v = *memo.find(t);
+    return v != t || good_model_value(t) ? v : nullptr;
+}
+
+bool ModelStore::push_unvalued(Term* s, std::vector<Term*>& stack, const TermMap<Term*>& memo) {
+    bool pushed = false;
+    for (unsigned i = 0; i < s->get_arity(); i++) {
+        if (memo.find(s->get_child(i)) == nullptr) {
+            stack.push_back(s->get_child(i));
+            pushed = true;
+        }
+    }
+    return pushed;
+}
+
+void ModelStore::value_classes(eqsolver::EqSolver& es, const std::vector<Term*>& bool_model) {
+    Logger& log = the_logger();
+    // Values in use: the classes' numbers, those of the interpreted classes
+    // over the finished values (the model map's), and those the Boolean
+    // model's atoms name.
+    FreshValues values(formula, bool_model);
+    std::vector<Term*> reps;
+    es.get_all_representatives(&reps);
+    // The values of the interpreted classes share their subterms (a chain
+    // x + 1, x + 1 + 2, ...): one memo while the map stays the same, one
+    // while the closure gains no number.
+    TermMap<Term*> applied, memo;
+    for (Term* r : reps) {
+        if (r->is_number()) {
+            values.take(r);
+        } else if (is_interpreted(r)) {
+            Term* v = apply_cur_model(r, applied);
+            if (v->is_number()) values.take(v);
+        }
+    }
+    // A fresh value for every class of variables and applications without
+    // one (none where no word of a crowded width keeps the closure
+    // consistent: its terms take their sort's default at the end), then the
+    // interpreted classes take their operator's value over those (a fresh
+    // one where it has none, a division by zero say).
+    auto fresh = [&](Term* r2) {
+        Term* value = values.next(r2);
+        if (value != nullptr)
+            assert_in(es, formula->make_equal(r2, value), "asserting ", "");
+        else
+            value = values.full_width_word(
+                es, r2, [&](Term* v) { return assert_in(es, formula->make_equal(r2, v), "trying ", ""); });
+        if (value == nullptr) return;
+        if (is_variable(r2)) model_map.assign(r2, value);
+        if (log.verbosity >= 2) log << loglevel(2) << "REPR: " << r2 << " --> " << value << EndLog;
+    };
+    std::vector<Term*> interpreted;
+    for (Term* r : reps) {
+        Term* r2 = es.get_representative(r);
+        if (is_boolean(r2) || r2->is_number() || r2->get_kind() == Term::TERM_TRUE ||
+            r2->get_kind() == Term::TERM_UNSIGNED)
+            continue;
+        if (is_interpreted(r2)) {
+            interpreted.push_back(r2);
+            continue;
+        }
+        fresh(r2);
+    }
+    for (Term* r : interpreted) {
+        Term* r2 = es.get_representative(r);
+        if (good_model_value(r2)) continue;
+        if (Term* value = is_interpreted(r2) ? closure_value(es, r2, memo) : nullptr) {
+            // A value that joins classes the search kept apart (without a
+            // combination mode it never heard of the operator's value) is
+            // left out: the term's value is its operator's in the end.
+            es.push_checkpoint();
+            if (!assert_in(es, formula->make_equal(r2, value), "asserting ", "") || !es.check()) es.backtrack();
+        } else {
+            fresh(r2);
+            memo.clear();
+        }
     }
 }
 
@@ -523,7 +568,10 @@ void ModelStore::do_compute_model_value(eqsolver::EqSolver& es, Term* t) {
                 if (v == nullptr) v = boolean_classes.size() % 2 == 1 ? formula->make_false() : formula->make_true();
                 r = v;
             }
-            if (r != nullptr) {
+            // A class the completion left without a value (no value kept
+            // the closure consistent): the variable takes its sort's
+            // default at the end.
+            if (r != nullptr && good_model_value(r)) {
                 if (logged) log << loglevel(2) << "SETTING: " << s << " --> " << r << EndLog;
                 model_map.assign(s, r);
                 store_in_cache(s, r);

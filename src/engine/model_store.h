@@ -105,8 +105,16 @@ public:
     static bool mentions(Term* t, const TermSetById& terms, TermMap<char>& memo);
     // The completion in a fresh congruence closure (see above).
     void extend_to_full_model(const std::vector<Term*>& bool_model);
-    // Adds the numbers that occur in `literals` to `out`.
-    static void collect_numbers(const std::vector<Term*>& literals, std::set<mpq_class>& out);
+    // Gives every class of the completion without a number one: a fresh
+    // value of its sort for a class of variables and applications, then its
+    // operator's value over its arguments' values for an interpreted class.
+    void value_classes(eqsolver::EqSolver& es, const std::vector<Term*>& bool_model);
+    // The value of t in the completion: its class's number, else (an
+    // interpreted term) its operator over its arguments' values; null when
+    // it has none yet. `memo` keeps the subterms' answers (the term itself
+    // where it has none): the caller empties it when the closure gains a
+    // number that may change one.
+    Term* closure_value(eqsolver::EqSolver& es, Term* t, TermMap<Term*>& memo);
     // The final value of t in the term cache; variables and function-table
     // entries go to model_map.
     void do_compute_model_value(eqsolver::EqSolver& es, Term* t);
@@ -154,6 +162,8 @@ private:
     // folded to false.
     bool assert_in(eqsolver::EqSolver& es, Term* eq, const char* what, const char* tail);
     Symbol* sort_symbol(const SimpleDataType& sort);
+    // Pushes the arguments of s that `memo` lacks; true when it pushed one.
+    static bool push_unvalued(Term* s, std::vector<Term*>& stack, const TermMap<Term*>& memo);
     void rebuild_without_excluded(const TermSetById& excluded_terms);
     // Drops every value: the store has no model.
     void give_up(const char* why);
