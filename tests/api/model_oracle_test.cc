@@ -1,7 +1,8 @@
 // Random formulas of EUF alone, of EUF with each arithmetic theory and with
-// bit-vectors, and of those theories alone, each solved without a
-// combination mode, with Ackermann expansion and with delayed combination:
-// every answer against z3, every satisfiable answer's model through
+// bit-vectors (also words of width 1 and 2 as arguments and results of
+// functions), and of those theories alone, each solved without a
+// combination mode, with Ackermann expansion and with delayed combination,
+// under every dual-rail encoding: every answer against z3, every satisfiable answer's model through
 // ApiModelCheck (API values only), and an unknown answer only without a
 // combination mode over shared terms, where the model read through the API
 // must make the formula false. The formulas hold term-level and Boolean
@@ -24,6 +25,8 @@
 namespace qorv::test {
 namespace {
 namespace QORV_UNITY_ID {
+
+const char* const kRails[] = {"off", "cnf", "circuit"};
 
 struct ModeTally {
     int solves = 0, sat = 0, unsat = 0, disagreements = 0, falsifying = 0, holes = 0;
@@ -78,19 +81,21 @@ public:
             if (!begin_case(index++)) continue;
             const uint32_t seed = seed0 + uint32_t(k);
             Query query{L.name, "", {}};
-            for (int m = 0; m < 3; m++) {
-                ApiEnv a;
-                for (qorv_theory t : L.theories) ASSERT_EQ(qorv_add_theory(a.e, t), 0);
-                qorv_set_theory_combination(a.e, kCombinations[m]);
-                ModelGen gen(a, L, seed);
-                if (m == 0) {
-                    query.script = script_of(gen.roots);
-                    note_case(query.script);
+            for (int m = 0; m < 3; m++)
+                for (const char* rail : kRails) {
+                    ApiEnv a;
+                    for (qorv_theory t : L.theories) ASSERT_EQ(qorv_add_theory(a.e, t), 0);
+                    qorv_set_theory_combination(a.e, kCombinations[m]);
+                    ASSERT_EQ(qorv_set_option(a.e, "dual_rail", rail), 0);
+                    const std::vector<qorv_term> roots = oracle_roots(a, L, seed);
+                    if (query.script.empty()) {
+                        query.script = script_of(roots);
+                        note_case(query.script);
+                    }
+                    for (qorv_term r : roots) ASSERT_EQ(a.assert_(r), 0);
+                    const std::string setting = std::string(L.name) + " " + kCombinationNames[m] + " " + rail;
+                    query.answers.push_back(judge(a, L, setting, roots, query.script));
                 }
-                for (qorv_term r : gen.roots) ASSERT_EQ(a.assert_(r), 0);
-                query.answers.push_back(judge(a, L, std::string(L.name) + " " + kCombinationNames[m], gen.roots,
-                                              query.script));
-            }
             queries.push_back(query);
         }
     }
@@ -106,28 +111,28 @@ public:
             const uint32_t seed = seed0 + uint32_t(k);
             Query with{L.name, "", {}}, after{L.name, "", {}};
             for (int m = 0; m < 3; m++)
-                for (const char* rail : {"off", "cnf", "circuit"}) {
+                for (const char* rail : kRails) {
                     ApiEnv a;
                     for (qorv_theory t : L.theories) ASSERT_EQ(qorv_add_theory(a.e, t), 0);
                     qorv_set_theory_combination(a.e, kCombinations[m]);
                     ASSERT_EQ(qorv_set_option(a.e, "dual_rail", rail), 0);
-                    ModelGen gen(a, L, seed);
-                    const size_t split = std::max<size_t>(1, gen.roots.size() / 2);
-                    const std::vector<qorv_term> base(gen.roots.begin(), gen.roots.begin() + long(split));
+                    const std::vector<qorv_term> roots = oracle_roots(a, L, seed);
+                    const size_t split = std::max<size_t>(1, roots.size() / 2);
+                    const std::vector<qorv_term> base(roots.begin(), roots.begin() + long(split));
                     if (with.script.empty()) {
-                        with.script = script_of(gen.roots);
+                        with.script = script_of(roots);
                         after.script = script_of(base);
                         note_case(with.script);
                     }
-                    for (size_t i = 0; i < gen.roots.size(); i++) {
+                    for (size_t i = 0; i < roots.size(); i++) {
                         if (i == split) {
                             ASSERT_EQ(qorv_push_backtrack_point(a.e), 0);
                         }
-                        ASSERT_EQ(a.assert_(gen.roots[i]), 0);
+                        ASSERT_EQ(a.assert_(roots[i]), 0);
                     }
                     const std::string setting =
                         std::string(L.name) + " " + kCombinationNames[m] + " " + rail + " pushed";
-                    with.answers.push_back(judge(a, L, setting, gen.roots, with.script));
+                    with.answers.push_back(judge(a, L, setting, roots, with.script));
                     ASSERT_EQ(qorv_pop_backtrack_point(a.e), 0);
                     after.answers.push_back(judge(a, L, setting, base, after.script));
                 }
