@@ -84,10 +84,8 @@ public:
             for (int m = 0; m < 3; m++)
                 for (const char* rail : kRails) {
                     ApiEnv a;
-                    for (qorv_theory t : L.theories) ASSERT_EQ(qorv_add_theory(a.e, t), 0);
-                    qorv_set_theory_combination(a.e, kCombinations[m]);
-                    ASSERT_EQ(qorv_set_option(a.e, "dual_rail", rail), 0);
-                    const std::vector<qorv_term> roots = oracle_roots(a, L, seed);
+                    std::vector<qorv_term> roots;
+                    ASSERT_NO_FATAL_FAILURE(set_up(a, L, m, rail, seed, roots));
                     if (query.script.empty()) {
                         query.script = script_of(roots);
                         note_case(query.script);
@@ -113,10 +111,8 @@ public:
             for (int m = 0; m < 3; m++)
                 for (const char* rail : kRails) {
                     ApiEnv a;
-                    for (qorv_theory t : L.theories) ASSERT_EQ(qorv_add_theory(a.e, t), 0);
-                    qorv_set_theory_combination(a.e, kCombinations[m]);
-                    ASSERT_EQ(qorv_set_option(a.e, "dual_rail", rail), 0);
-                    const std::vector<qorv_term> roots = oracle_roots(a, L, seed);
+                    std::vector<qorv_term> roots;
+                    ASSERT_NO_FATAL_FAILURE(set_up(a, L, m, rail, seed, roots));
                     const size_t split = std::max<size_t>(1, roots.size() / 2);
                     const std::vector<qorv_term> base(roots.begin(), roots.begin() + long(split));
                     if (with.script.empty()) {
@@ -167,6 +163,16 @@ public:
     }
 
 private:
+    // `a` in the logic, combination mode m and dual-rail encoding `rail`,
+    // with the declarations of the seed's formula, whose roots are `roots`.
+    static void set_up(ApiEnv& a, const OracleLogic& L, int m, const char* rail, uint32_t seed,
+                       std::vector<qorv_term>& roots) {
+        for (qorv_theory t : L.theories) ASSERT_EQ(qorv_add_theory(a.e, t), 0);
+        qorv_set_theory_combination(a.e, kCombinations[m]);
+        ASSERT_EQ(qorv_set_option(a.e, "dual_rail", rail), 0);
+        roots = oracle_roots(a, L, seed);
+    }
+
     struct Query {
         std::string logic;
         std::string script;
