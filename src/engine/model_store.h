@@ -8,9 +8,11 @@
 //  1. the engine's Boolean model and its theory solvers' values;
 //  2. a completion in a fresh congruence closure that holds the known
 //     values, the positive equalities of the Boolean model and the terms
-//     without value: every class without a number gets a fresh integer not
-//     in use, and applications get function-table entries over the values
-//     of their arguments (f(1, 2) = 5, p(2) = true);
+//     without value: every class of variables and applications without a
+//     number gets a fresh value of its sort not in use (FreshValues: a word
+//     of its width), every interpreted class its operator's value over its
+//     arguments' classes, and applications get function-table entries over
+//     the values of their arguments (f(1, 2) = 5, p(2) = true);
 //  3. a repair when a disequality of the Boolean model is violated by the
 //     completion: a second engine solves the Boolean model again with
 //     numeric disequalities split into two strict inequalities, and the
