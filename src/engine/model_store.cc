@@ -396,6 +396,7 @@ void ModelStore::extend_to_full_model(const std::vector<Term*>& bool_model) {
         return;
     }
 
+    tell_disequalities(es, bool_model);
     value_classes(es, bool_model);
 
     // Final values and function tables.
@@ -420,8 +421,24 @@ void ModelStore::extend_to_full_model(const std::vector<Term*>& bool_model) {
             Term* m = lookup(model_map, a);
             values.push_back(c != nullptr && good_model_value(c) ? c : m != nullptr ? m : a);
         }
+        // Only over values (an argument whose class kept none takes its
+        // default at the end, and the entry there is the table's).
+        if (!std::all_of(values.begin(), values.end(), [](Term* x) { return ModelEvaluator::is_value(x); })) continue;
         if (Term* k2 = rebuild(k, values)) model_map.assign(k2, v);
     }
+}
+
+void ModelStore::tell_disequalities(eqsolver::EqSolver& es, const std::vector<Term*>& bool_model) {
+    es.push_checkpoint();
+    bool ok = true;
+    for (Term* l : bool_model) {
+        if (l->get_kind() != Term::TERM_NOT || l->get_child(0)->get_kind() != Term::TERM_EQUAL) continue;
+        Term* eq = l->get_child(0);
+        if (is_boolean(eq->get_child(0))) continue;
+        es.tell_atom(eq, 1);
+        ok = es.push_constraint(eq, false) && ok;
+    }
+    if (!ok || !es.check()) es.backtrack();
 }
 
 Term* ModelStore::closure_value(eqsolver::EqSolver& es, Term* t, TermMap<Term*>& memo) {
@@ -493,11 +510,20 @@ void ModelStore::value_classes(eqsolver::EqSolver& es, const std::vector<Term*>&
             if (v->is_number()) values.take(v);
         }
     }
-    // A fresh value for every class of variables and applications without
-    // one (none where no word of a crowded width keeps the closure
-    // consistent: its terms take their sort's default at the end), then the
-    // interpreted classes take their operator's value over those (a fresh
-    // one where it has none, a division by zero say).
+    // An interpreted class takes its operator's value over its arguments'
+    // classes, except where that joins classes the closure keeps apart
+    // (without a combination mode the search never heard of the operator's
+    // value): the term's value is its operator's in the end all the same.
+    auto operate = [&](Term* r) {
+        Term* value = closure_value(es, r, memo);
+        if (value == nullptr) return false;
+        es.push_checkpoint();
+        if (!assert_in(es, formula->make_equal(r, value), "asserting ", "") || !es.check()) es.backtrack();
+        return true;
+    };
+    // A fresh value of its sort for a class of variables and applications
+    // (none where no word of a crowded width keeps the closure consistent:
+    // its terms take their sort's default at the end).
     auto fresh = [&](Term* r2) {
         Term* value = values.next(r2);
         if (value != nullptr)
@@ -509,31 +535,30 @@ void ModelStore::value_classes(eqsolver::EqSolver& es, const std::vector<Term*>&
         if (is_variable(r2)) model_map.assign(r2, value);
         if (log.verbosity >= 2) log << loglevel(2) << "REPR: " << r2 << " --> " << value << EndLog;
     };
+    // First the interpreted classes whose arguments have values (an
+    // extraction of a known word), so the fresh values meet them; then the
+    // classes of variables and applications; then the other interpreted
+    // classes (a fresh value where the operator has none, a division by
+    // zero say).
+    for (Term* r : reps)
+        if (is_interpreted(r) && !good_model_value(es.get_representative(r))) operate(r);
+    memo.clear();
     std::vector<Term*> interpreted;
     for (Term* r : reps) {
         Term* r2 = es.get_representative(r);
         if (is_boolean(r2) || r2->is_number() || r2->get_kind() == Term::TERM_TRUE ||
             r2->get_kind() == Term::TERM_UNSIGNED)
             continue;
-        if (is_interpreted(r2)) {
+        if (is_interpreted(r2))
             interpreted.push_back(r2);
-            continue;
-        }
-        fresh(r2);
+        else
+            fresh(r2);
     }
     for (Term* r : interpreted) {
         Term* r2 = es.get_representative(r);
-        if (good_model_value(r2)) continue;
-        if (Term* value = is_interpreted(r2) ? closure_value(es, r2, memo) : nullptr) {
-            // A value that joins classes the search kept apart (without a
-            // combination mode it never heard of the operator's value) is
-            // left out: the term's value is its operator's in the end.
-            es.push_checkpoint();
-            if (!assert_in(es, formula->make_equal(r2, value), "asserting ", "") || !es.check()) es.backtrack();
-        } else {
-            fresh(r2);
-            memo.clear();
-        }
+        if (good_model_value(r2) || (is_interpreted(r2) && operate(r2))) continue;
+        fresh(r2);
+        memo.clear();
     }
 }
 

@@ -107,9 +107,16 @@ public:
     static bool mentions(Term* t, const TermSetById& terms, TermMap<char>& memo);
     // The completion in a fresh congruence closure (see above).
     void extend_to_full_model(const std::vector<Term*>& bool_model);
-    // Gives every class of the completion without a number one: a fresh
-    // value of its sort for a class of variables and applications, then its
-    // operator's value over its arguments' values for an interpreted class.
+    // Tells the completion's closure the Boolean model's disequalities (of
+    // terms that are not Boolean), so the values given below never join two
+    // classes they keep apart; none when the known values break one (the
+    // repair follows then).
+    void tell_disequalities(eqsolver::EqSolver& es, const std::vector<Term*>& bool_model);
+    // Gives every class of the completion without a number one: its
+    // operator's value for an interpreted class whose arguments have values,
+    // a fresh value of its sort for a class of variables and applications,
+    // then the operator's value over those for the other interpreted
+    // classes.
     void value_classes(eqsolver::EqSolver& es, const std::vector<Term*>& bool_model);
     // The value of t in the completion: its class's number, else (an
     // interpreted term) its operator over its arguments' values; null when
