@@ -79,16 +79,21 @@ void DtcManager::tell_atoms(const std::vector<Term*>& atoms, SmtSolver* engine) 
 void DtcManager::walk(Term* atom) {
     Logger& log = the_logger();
     stack.clear();
-    stack.emplace_back(atom, TheoryFlags());
+    stack.push_back({atom, TheoryFlags(), false});
     while (!stack.empty()) {
-        Term* t = stack.back().first;
-        const TheoryFlags inherited = stack.back().second;
+        const Pending p = stack.back();
+        Term* t = p.term;
+        const TheoryFlags inherited = p.inherited;
         stack.pop_back();
         const bool variable = t->get_kind() == Term::TERM_VARIABLE;
+        const bool application = t->get_kind() == Term::TERM_UIF;
         TheoryFlags* entry = flags.find(t);
         if (entry != nullptr) {
             // A classified term passed its (unchanging) flags down already.
-            if (!variable) continue;
+            if (!variable) {
+                if (p.euf_side) note_euf_word(t);
+                continue;
+            }
             entry->euf = entry->euf || inherited.euf;
             entry->math = entry->math || inherited.math;
         } else if (variable) {
@@ -102,7 +107,9 @@ void DtcManager::walk(Term* atom) {
             own.math = is_math(t);
             entry = &flags.assign(t, own);
         }
+        // Sharing a word sets its own flags only, never those it passes down.
         const TheoryFlags mine = *entry;
+        if (p.euf_side || application) note_euf_word(t);
         if (log.verbosity >= 2)
             log << loglevel(2) << "TheoryFlags for " << t << ": " << (int)mine.euf << " "
                 << (int)mine.math << EndLog;
@@ -110,8 +117,25 @@ void DtcManager::walk(Term* atom) {
             if (mine.euf && mine.math) add_interface_term(t);
             continue;
         }
-        for (unsigned i = 0; i < t->get_arity(); i++) stack.emplace_back(t->get_child(i), mine);
+        const bool euf_children = application || (t->get_kind() == Term::TERM_EQUAL && is_euf(t, true));
+        for (unsigned i = 0; i < t->get_arity(); i++) stack.push_back({t->get_child(i), mine, euf_children});
     }
+}
+
+void DtcManager::note_euf_word(Term* t) {
+    switch (words.note(t)) {
+    case WordDomains::FILLED_NOW:
+        for (Term* w : words.of_width(t->get_width())) share_word(w);
+        break;
+    case WordDomains::CROWDED: share_word(t); break;
+    default: break;
+    }
+}
+
+void DtcManager::share_word(Term* t) {
+    // The bit-vector solver values it: it takes the interface equalities.
+    flags[t].math = true;
+    add_interface_term(t);
 }
 
 void DtcManager::collect_euf_numbers(const std::vector<Term*>& atoms) {
@@ -150,6 +174,7 @@ void DtcManager::add_interface_term(Term* t) {
 void DtcManager::get_interface_equalities(std::vector<Term*>* out) {
     Canonizer canonizer(formula, false);
     const size_t n = interface_terms.size();
+    new_from = equalities.size();
     for (size_t j = paired_upto; j < n; j++) {
         Term* v = interface_terms[j];
         for (size_t i = 0; i < j; i++) {

@@ -5,6 +5,11 @@
 // terms of one sort, recording those that canonization fixes to a constant.
 // The engine turns the equalities into atoms, clauses and decisions.
 //
+// Words EUF reasons about share their finite domain with the bit-vector
+// theory: once a width has more such terms than values (WordDomains), every
+// one of them (variables, applications and constants of that width) is an
+// interface term, so the bit-vector solver hears which of them are equal.
+//
 // Classification is incremental: a non-variable term keeps the flags of its
 // first visit and is not walked again; every variable-to-variable equality
 // seen so far is re-examined at each call, so atoms told in several calls
@@ -16,6 +21,7 @@
 
 #include "core/term.h"
 #include "core/term_map.h"
+#include "engine/word_domains.h"
 
 namespace qorv {
 
@@ -45,6 +51,9 @@ public:
     // Every interface equality, in the order the interface terms were found;
     // records the ones canonization fixes.
     void get_interface_equalities(std::vector<Term*>* out);
+    // Where the equalities the last get_interface_equalities made begin in
+    // its list.
+    size_t first_new_equality() const { return new_from; }
     // The fixed interface equalities with their values, in the order found.
     void get_fixed_interface_equalities(std::vector<std::pair<Term*, bool>>* out) const;
     bool is_fixed(const Term* equality) const { return fixed_known.find(equality) != nullptr; }
@@ -52,11 +61,16 @@ public:
     static void activate_interface_equalities(SmtSolver& engine, const std::vector<int>& vars);
 
     const std::vector<Term*>& get_interface_terms() const { return interface_terms; }
+    bool is_interface_term(const Term* t) const { return interface_set.count(t) != 0; }
     const TheoryFlags* flags_of(const Term* t) const { return flags.find(t); }
 
 private:
     void walk(Term* atom);
     void add_interface_term(Term* t);
+    // t occurs where EUF reasons about it: a word of a crowded width is
+    // shared (and so is every word of its width once it crowds it).
+    void note_euf_word(Term* t);
+    void share_word(Term* t);
 
     Formula* formula;
     std::vector<Term*> interface_terms;  // in the order found
@@ -70,7 +84,16 @@ private:
     // pair with i < paired_upto.
     size_t paired_upto = 0;
     std::vector<Term*> equalities;  // every interface equality made so far
-    std::vector<std::pair<Term*, TheoryFlags>> stack;
+    size_t new_from = 0;
+    WordDomains words;
+    // A term to classify: the flags its parent passes down, and whether its
+    // parent is an application or an equality EUF holds.
+    struct Pending {
+        Term* term;
+        TheoryFlags inherited;
+        bool euf_side;
+    };
+    std::vector<Pending> stack;
 };
 
 }  // namespace qorv

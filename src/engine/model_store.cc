@@ -5,14 +5,13 @@
 #include "engine/model_store.h"
 
 #include <algorithm>
-#include <map>
-#include <set>
 
 #include "core/error_manager.h"
 #include "core/formula.h"
 #include "core/logger.h"
 #include "core/symbol.h"
 #include "core/symbol_table.h"
+#include "engine/model_fresh_values.h"
 #include "engine/smt_solver.h"
 #include "theorysolver/eqsolver/eq_solver.h"
 
@@ -29,19 +28,6 @@ bool is_interpreted(const Term* t) { return t->get_arity() > 0 && !is_applicatio
 Term* lookup(const TermMap<Term*>& map, const Term* t) {
     Term* const* v = map.find(t);
     return v != nullptr ? *v : nullptr;
-}
-
-// Pushes the arguments of t that `done` has no entry for; true when it
-// pushed one (t waits for them).
-bool push_children_not_done(const Term* t, const TermMap<Term*>& done, std::vector<Term*>& stack) {
-    bool pushed = false;
-    for (unsigned i = 0; i < t->get_arity(); i++) {
-        if (done.find(t->get_child(i)) == nullptr) {
-            stack.push_back(t->get_child(i));
-            pushed = true;
-        }
-    }
-    return pushed;
 }
 
 // Class representatives: a number first, then the true constant, then an
@@ -210,36 +196,6 @@ Term* ModelStore::rebuild(Term* t, std::vector<Term*>& values) {
         }
     }
     return formula->simplify_term_with_arguments(t, values);
-}
-
-Term* ModelStore::closure_value(eqsolver::EqSolver& es, Term* t) {
-    TermMap<Term*> done;  // null: no value
-    std::vector<Term*> stack{t};
-    std::vector<Term*> values;
-    while (!stack.empty()) {
-        Term* s = stack.back();
-        if (done.find(s) != nullptr) {
-            stack.pop_back();
-            continue;
-        }
-        Term* rep = es.get_representative(s);
-        if (good_model_value(s) || s->get_kind() == Term::TERM_UNSIGNED) {
-            done.assign(s, s);
-        } else if (rep != nullptr && good_model_value(rep)) {
-            done.assign(s, rep);
-        } else if (!is_interpreted(s)) {
-            done.assign(s, nullptr);
-        } else {
-            if (push_children_not_done(s, done, stack)) continue;
-            values.clear();
-            for (unsigned i = 0; i < s->get_arity() && values.size() == i; i++)
-                if (Term* v = *done.find(s->get_child(i))) values.push_back(v);
-            Term* r = values.size() == s->get_arity() ? rebuild(s, values) : nullptr;
-            done.assign(s, r != nullptr && good_model_value(r) ? r : nullptr);
-        }
-        stack.pop_back();
-    }
-    return *done.find(t);
 }
 
 // ---- B: the engine's values ------------------------------------------------------------
@@ -469,64 +425,8 @@ void ModelStore::extend_to_full_model(const std::vector<Term*>& bool_model) {
         return;
     }
 
-    // Numbers in use (the classes' and those of the Boolean model's atoms:
-    // a fresh value equal to the 2 of f(x) != 2 or p(2) would break them),
-    // then a fresh integer for every class without one.
-    std::set<mpq_class> used;
-    collect_numbers(bool_model, used);
-    std::vector<Term*> reps;
-    es.get_all_representatives(&reps);
-    // The values of the interpreted classes share their subterms (a chain
-    // x + 1, x + 1 + 2, ...): one memo while model_map stays the same.
-    TermMap<Term*> applied;
-    // An interpreted class takes the value its operator gives over the
-    // known values, or over the numbers of its arguments' classes: the
-    // variables of the search hold theirs in the closure only (x0 - x1 with
-    // x0 = -3 and x1 = -2 is -1, not a fresh number, whose equality would
-    // fold to x0 = x1 and merge the two).
-    auto interpreted_value = [&](Term* t) -> Term* {
-        Term* v = apply_cur_model(t, applied);
-        if (!v->is_number()) v = closure_value(es, t);
-        return v != nullptr && v->is_number() ? v : nullptr;
-    };
-    for (Term* r : reps) {
-        if (r->is_number()) {
-            used.insert(*r->to_number());
-        } else if (is_interpreted(r)) {
-            if (Term* v = interpreted_value(r)) used.insert(*v->to_number());
-        }
-    }
-    mpq_class cur = -1;
-    std::map<unsigned, mpq_class> word_cur;  // the last word value taken, by width
-    for (Term* r : reps) {
-        Term* r2 = es.get_representative(r);
-        if (is_boolean(r2)) continue;
-        Term* value = nullptr;
-        if (is_interpreted(r2)) value = interpreted_value(r2);
-        if (value == nullptr) {
-            if (r2->is_number() || r2->get_kind() == Term::TERM_TRUE || r2->get_kind() == Term::TERM_UNSIGNED) continue;
-            // cur only grows, so the values taken here need not join `used`.
-            // A word takes a word of its width: the next one not in use,
-            // or 0 once the width has none left.
-            mpq_class& next = r2->is_word() ? word_cur.emplace(r2->get_width(), -1).first->second : cur;
-            do {
-                next += 1;
-            } while (used.count(next) != 0);
-            if (r2->is_word()) {
-                mpz_class top;
-                mpz_ui_pow_ui(top.get_mpz_t(), 2, r2->get_width());
-                value = formula->make_word_constant(next < top ? next : mpq_class(0), r2->get_width());
-            } else {
-                value = formula->make_number(cur);
-            }
-            if (is_variable(r2)) {
-                model_map.assign(r2, value);
-                applied.clear();
-            }
-            if (log.verbosity >= 2) log << loglevel(2) << "REPR: " << r2 << " --> " << value << EndLog;
-        }
-        assert_in(es, formula->make_equal(r2, value), "asserting ", "");
-    }
+    tell_disequalities(es, bool_model);
+    value_classes(es, bool_model);
 
     // Final values and function tables.
     cache.clear();
@@ -550,23 +450,144 @@ void ModelStore::extend_to_full_model(const std::vector<Term*>& bool_model) {
             Term* m = lookup(model_map, a);
             values.push_back(c != nullptr && good_model_value(c) ? c : m != nullptr ? m : a);
         }
+        // Only over values (an argument whose class kept none takes its
+        // default at the end, and the entry there is the table's).
+        if (!std::all_of(values.begin(), values.end(), [](Term* x) { return ModelEvaluator::is_value(x); })) continue;
         if (Term* k2 = rebuild(k, values)) model_map.assign(k2, v);
     }
 }
 
-void ModelStore::collect_numbers(const std::vector<Term*>& literals, std::set<mpq_class>& out) {
-    TermMap<char> seen;
-    std::vector<Term*> stack(literals.begin(), literals.end());
+void ModelStore::tell_disequalities(eqsolver::EqSolver& es, const std::vector<Term*>& bool_model) {
+    es.push_checkpoint();
+    bool ok = true;
+    for (Term* l : bool_model) {
+        if (l->get_kind() != Term::TERM_NOT || l->get_child(0)->get_kind() != Term::TERM_EQUAL) continue;
+        Term* eq = l->get_child(0);
+        if (is_boolean(eq->get_child(0))) continue;
+        es.tell_atom(eq, 1);
+        ok = es.push_constraint(eq, false) && ok;
+    }
+    if (!ok || !es.check()) es.backtrack();
+}
+
+Term* ModelStore::closure_value(eqsolver::EqSolver& es, Term* t, TermMap<Term*>& memo) {
+    // memo: a term's value, or the term itself when it has none (yet).
+    std::vector<Term*> stack{t};
+    std::vector<Term*> values;
     while (!stack.empty()) {
-        Term* t = stack.back();
-        stack.pop_back();
-        if (seen.find(t) != nullptr) continue;
-        seen.assign(t, 1);
-        if (t->is_number()) {
-            out.insert(*t->to_number());
+        Term* s = stack.back();
+        if (memo.find(s) != nullptr) {
+            stack.pop_back();
             continue;
         }
-        for (unsigned i = 0; i < t->get_arity(); i++) stack.push_back(t->get_child(i));
+        Term* r = ModelEvaluator::is_value(s) ? s : es.get_representative(s);
+        if (r != nullptr && ModelEvaluator::is_value(r)) {
+            memo.assign(s, r);
+            stack.pop_back();
+            continue;
+        }
+        if (!is_interpreted(s)) {
+            Term* m = lookup(model_map, s);
+            memo.assign(s, m != nullptr && good_model_value(m) ? m : s);
+            stack.pop_back();
+            continue;
+        }
+        if (push_unvalued(s, stack, memo)) continue;
+        stack.pop_back();
+        values.clear();
+        bool all = true;
+        for (unsigned i = 0; i < s->get_arity(); i++) {
+            Term* v = *memo.find(s->get_child(i));
+            all = all && ModelEvaluator::is_value(v);
+            values.push_back(v);
+        }
+        Term* v = all ? rebuild(s, values) : nullptr;
+        memo.assign(s, v != nullptr && good_model_value(v) ? v : s);
+    }
+    Term* v = *memo.find(t);
+    return v != t || good_model_value(t) ? v : nullptr;
+}
+
+bool ModelStore::push_unvalued(Term* s, std::vector<Term*>& stack, const TermMap<Term*>& memo) {
+    bool pushed = false;
+    for (unsigned i = 0; i < s->get_arity(); i++) {
+        if (memo.find(s->get_child(i)) == nullptr) {
+            stack.push_back(s->get_child(i));
+            pushed = true;
+        }
+    }
+    return pushed;
+}
+
+void ModelStore::value_classes(eqsolver::EqSolver& es, const std::vector<Term*>& bool_model) {
+    Logger& log = the_logger();
+    // Values in use: the classes' numbers, those of the interpreted classes
+    // over the finished values (the model map's), and those the Boolean
+    // model's atoms name.
+    FreshValues values(formula, bool_model);
+    std::vector<Term*> reps;
+    es.get_all_representatives(&reps);
+    // The values of the interpreted classes share their subterms (a chain
+    // x + 1, x + 1 + 2, ...): one memo while the map stays the same, one
+    // while the closure gains no number.
+    TermMap<Term*> applied, memo;
+    for (Term* r : reps) {
+        if (r->is_number()) {
+            values.take(r);
+        } else if (is_interpreted(r)) {
+            Term* v = apply_cur_model(r, applied);
+            if (v->is_number()) values.take(v);
+        }
+    }
+    // An interpreted class takes its operator's value over its arguments'
+    // classes, except where that joins classes the closure keeps apart
+    // (without a combination mode the search never heard of the operator's
+    // value): the term's value is its operator's in the end all the same.
+    auto operate = [&](Term* r) {
+        Term* value = closure_value(es, r, memo);
+        if (value == nullptr) return false;
+        es.push_checkpoint();
+        if (!assert_in(es, formula->make_equal(r, value), "asserting ", "") || !es.check()) es.backtrack();
+        return true;
+    };
+    // A fresh value of its sort for a class of variables and applications
+    // (none where no word of a crowded width keeps the closure consistent:
+    // its terms take their sort's default at the end).
+    auto fresh = [&](Term* r2) {
+        Term* value = values.next(r2);
+        if (value != nullptr)
+            assert_in(es, formula->make_equal(r2, value), "asserting ", "");
+        else
+            value = values.full_width_word(
+                es, r2, [&](Term* v) { return assert_in(es, formula->make_equal(r2, v), "trying ", ""); });
+        if (value == nullptr) return;
+        if (is_variable(r2)) model_map.assign(r2, value);
+        if (log.verbosity >= 2) log << loglevel(2) << "REPR: " << r2 << " --> " << value << EndLog;
+    };
+    // First the interpreted classes whose arguments have values (an
+    // extraction of a known word), so the fresh values meet them; then the
+    // classes of variables and applications; then the other interpreted
+    // classes (a fresh value where the operator has none, a division by
+    // zero say).
+    for (Term* r : reps)
+        if (is_interpreted(r) && !good_model_value(es.get_representative(r))) operate(r);
+    memo.clear();
+    std::vector<Term*> interpreted;
+    for (Term* r : reps) {
+        Term* r2 = es.get_representative(r);
+        if (is_boolean(r2) || r2->is_number() || r2->get_kind() == Term::TERM_TRUE ||
+            r2->get_kind() == Term::TERM_UNSIGNED)
+            continue;
+        if (is_interpreted(r2))
+            interpreted.push_back(r2);
+        else
+            fresh(r2);
+    }
+    for (Term* r : interpreted) {
+        Term* r2 = es.get_representative(r);
+        if (good_model_value(r2) || (is_interpreted(r2) && operate(r2))) continue;
+        fresh(r2);
+        memo.clear();
     }
 }
 
@@ -601,7 +622,10 @@ void ModelStore::do_compute_model_value(eqsolver::EqSolver& es, Term* t) {
                 if (v == nullptr) v = boolean_classes.size() % 2 == 1 ? formula->make_false() : formula->make_true();
                 r = v;
             }
-            if (r != nullptr) {
+            // A class the completion left without a value (no value kept
+            // the closure consistent): the variable takes its sort's
+            // default at the end.
+            if (r != nullptr && good_model_value(r)) {
                 if (logged) log << loglevel(2) << "SETTING: " << s << " --> " << r << EndLog;
                 model_map.assign(s, r);
                 store_in_cache(s, r);
@@ -680,7 +704,7 @@ Term* ModelStore::apply_cur_model(Term* t, TermMap<Term*>& done) {
             stack.pop_back();
             continue;
         }
-        if (push_children_not_done(s, done, stack)) continue;
+        if (push_unvalued(s, stack, done)) continue;
         stack.pop_back();
         values.clear();
         for (unsigned i = 0; i < s->get_arity(); i++) values.push_back(*done.find(s->get_child(i)));

@@ -8,9 +8,11 @@
 //  1. the engine's Boolean model and its theory solvers' values;
 //  2. a completion in a fresh congruence closure that holds the known
 //     values, the positive equalities of the Boolean model and the terms
-//     without value: every class without a number gets a fresh integer not
-//     in use, and applications get function-table entries over the values
-//     of their arguments (f(1, 2) = 5, p(2) = true);
+//     without value: every class of variables and applications without a
+//     number gets a fresh value of its sort not in use (FreshValues: a word
+//     of its width), every interpreted class its operator's value over its
+//     arguments' classes, and applications get function-table entries over
+//     the values of their arguments (f(1, 2) = 5, p(2) = true);
 //  3. a repair when a disequality of the Boolean model is violated by the
 //     completion: a second engine solves the Boolean model again with
 //     numeric disequalities split into two strict inequalities, and the
@@ -112,8 +114,23 @@ public:
     static bool mentions(Term* t, const TermSetById& terms, TermMap<char>& memo);
     // The completion in a fresh congruence closure (see above).
     void extend_to_full_model(const std::vector<Term*>& bool_model);
-    // Adds the numbers that occur in `literals` to `out`.
-    static void collect_numbers(const std::vector<Term*>& literals, std::set<mpq_class>& out);
+    // Tells the completion's closure the Boolean model's disequalities (of
+    // terms that are not Boolean), so the values given below never join two
+    // classes they keep apart; none when the known values break one (the
+    // repair follows then).
+    void tell_disequalities(eqsolver::EqSolver& es, const std::vector<Term*>& bool_model);
+    // Gives every class of the completion without a number one: its
+    // operator's value for an interpreted class whose arguments have values,
+    // a fresh value of its sort for a class of variables and applications,
+    // then the operator's value over those for the other interpreted
+    // classes.
+    void value_classes(eqsolver::EqSolver& es, const std::vector<Term*>& bool_model);
+    // The value of t in the completion: its class's number, else (an
+    // interpreted term) its operator over its arguments' values; null when
+    // it has none yet. `memo` keeps the subterms' answers (the term itself
+    // where it has none): the caller empties it when the closure gains a
+    // number that may change one.
+    Term* closure_value(eqsolver::EqSolver& es, Term* t, TermMap<Term*>& memo);
     // The final value of t in the term cache; variables and function-table
     // entries go to model_map.
     void do_compute_model_value(eqsolver::EqSolver& es, Term* t);
@@ -157,13 +174,12 @@ private:
     // not fit the function's argument sort; other kinds rebuilt through
     // their constructors.
     Term* rebuild(Term* t, std::vector<Term*>& args);
-    // The value of t over the numbers (and truth values) that the classes
-    // of es hold for its subterms, or null when a leaf's class has none.
-    Term* closure_value(eqsolver::EqSolver& es, Term* t);
     // Asserts `eq` (an equality made by the completion) in es; false when it
     // folded to false.
     bool assert_in(eqsolver::EqSolver& es, Term* eq, const char* what, const char* tail);
     Symbol* sort_symbol(const SimpleDataType& sort);
+    // Pushes the arguments of s that `memo` lacks; true when it pushed one.
+    static bool push_unvalued(Term* s, std::vector<Term*>& stack, const TermMap<Term*>& memo);
     void rebuild_without_excluded(const TermSetById& excluded_terms);
     // Drops every value: the store has no model.
     void give_up(const char* why);

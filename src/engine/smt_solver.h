@@ -249,7 +249,9 @@ public:
     // Registers the interface equalities the atoms give rise to (null: the
     // atoms registered since the last scan), splits them with option
     // split_eq, adds the fixed ones as units and tells the theory solvers
-    // the full list. Answers the number of new interface-equality atoms.
+    // the full list. Answers the number of new interface-equality atoms,
+    // one more when a solver may take on an atom the search has a value
+    // for (the assignment must be checked again).
     int init_interface_equalities(std::vector<Term*>* atoms);
     // The emulation check of a total, theory-consistent assignment: -1
     // unsatisfiable, 0 a conflict was learnt, 1 the assignment stands.

@@ -58,6 +58,8 @@ void SmtSolver::hold_one_rail(int v) {
     if ((size_t)v >= one_rail_held.size()) one_rail_held.resize((size_t)v + 1, 0);
     if (one_rail_held[(size_t)v] != 0) return;
     one_rail_held[(size_t)v] = 1;
+    // Both rails false for good (an atom nothing holds any more) stay so.
+    if (value(v) == l_False && value(v + 1) == l_False && level(v) == 0 && level(v + 1) == 0) return;
     vec<Lit> both;
     both.push(Lit(v));
     both.push(Lit(v + 1));
@@ -164,6 +166,17 @@ int SmtSolver::init_interface_equalities(std::vector<Term*>* atoms) {
         return 0;
     }
 
+    // An equality over an application that the search has a value for
+    // already (an input atom over words EUF crowds): the word solver takes
+    // it on only now, so the assignment must be checked again.
+    bool recheck = false;
+    for (size_t i = dtc_manager.first_new_equality(); i < ies.size(); i++) {
+        Term* e = ies[i];
+        if (e->get_child(0)->get_kind() != Term::TERM_UIF && e->get_child(1)->get_kind() != Term::TERM_UIF) continue;
+        const int v = find_atom_var(e);
+        recheck = recheck || (v >= 0 && value(v) != l_Undef);
+    }
+
     std::vector<std::vector<Term*>> split_clauses;
     size_t first_half = ies.size();  // the halves of split equalities follow the equalities
     if (options.split_eq) {
@@ -233,7 +246,7 @@ int SmtSolver::init_interface_equalities(std::vector<Term*>* atoms) {
     } else if (ie_split_level >= 0) {
         activate_splitting(new_vars);
     }
-    return (int)new_vars.size();
+    return (int)new_vars.size() + (recheck ? 1 : 0);
 }
 
 void SmtSolver::activate_splitting(const std::vector<int>& vars) {
@@ -259,7 +272,8 @@ lbool SmtSolver::combine_theories() {
         const int trail_before = trail.size(), level_before = decisionLevel();
         const int made = init_interface_equalities(nullptr);
         if (!consistent) return l_False;
-        // New atoms, clauses or units: the assignment is not total any more.
+        // New atoms, clauses or units: the assignment is not total any more;
+        // atoms a solver took on only now: it must be checked again.
         if (made > 0 || trail.size() != trail_before || decisionLevel() != level_before) return l_Undef;
     }
     if (use_no_emulator) {

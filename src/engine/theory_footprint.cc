@@ -9,6 +9,7 @@
 #include "core/term.h"
 #include "core/term_map.h"
 #include "core/term_table.h"
+#include "engine/word_domains.h"
 
 namespace qorv {
 
@@ -62,6 +63,9 @@ public:
         for (size_t i = 0; i < parent.size(); i++) classes[size_t(find(int(i)))] |= out.roles[i];
         for (uint8_t r : classes)
             if (r == (IN_THEORY | IN_EUF)) out.shared = true;
+        // Words of a width EUF crowds share their domain with the
+        // bit-vector theory.
+        if (words.any_crowded()) out.shared = true;
     }
 
 private:
@@ -103,6 +107,7 @@ private:
     // An application: EUF's own term, its arguments EUF's too.
     void application(Term* t, uint8_t r) {
         out.functions = true;
+        words.note(t);
         mark(t, r | IN_EUF);
         push_children(t, EUF);
     }
@@ -224,6 +229,7 @@ private:
 
     // A plain side's class (-1 for a number).
     int join_plain(Term* s) {
+        words.note(s);
         if (s->get_kind() == Term::TERM_NUMBER) return -1;
         if (s->get_kind() == Term::TERM_UIF) application(s, 0);
         return leaf(s);
@@ -270,8 +276,10 @@ private:
     }
 
     void euf_term(Term* t, uint32_t k) {
+        if (k == Term::TERM_NUMBER) words.note(t);
         if (k == Term::TERM_NUMBER || k == Term::TERM_UNSIGNED) return;
         if (k == Term::TERM_VARIABLE) {
+            words.note(t);
             mark(t, IN_EUF);
         } else if (k == Term::TERM_UIF) {
             application(t, 0);
@@ -287,6 +295,8 @@ private:
 
     TheoryFootprint& out;
     TermTable<uint8_t> visited;
+    // The words EUF reasons about, by width.
+    WordDomains words;
     std::vector<int> parent;  // union-find over out.roles
     std::vector<std::pair<Term*, Context>> stack;
     // Per if-then-else node of an equality side: whether its leaves are all

@@ -5,8 +5,10 @@
 // that EUF reasons about (an application, an argument of one, a side of an
 // equality EUF holds with one) and that an arithmetic or bit-vector atom
 // constrains, directly or through equalities of plain terms (variables,
-// numbers, applications) that both solvers hold. Without a combination mode
-// neither solver hears what the other derives about such a term.
+// numbers, applications) that both solvers hold; or a word of a width that
+// has more terms in EUF than values (WordDomains), which shares its finite
+// domain. Without a combination mode neither solver hears what the other
+// derives about such a term.
 //
 // The environment reads it after a satisfiable search (a theory missing for
 // the atoms, or shared terms without combination, leave the answer open);

@@ -1,10 +1,13 @@
-// A random formula generator for the model oracles: formulas of EUF alone,
+// Random formula generators for the model oracles: formulas of EUF alone,
 // of EUF with each arithmetic theory and with bit-vectors, and of those
 // theories alone, with term-level and Boolean if-then-else, distinct,
 // predicates, nested applications and the word operators (extraction,
 // concatenation, extension, shifts, division), and Boolean arguments of
-// predicates and of functions of the theory's sort. A seed builds the same
-// formula in every environment.
+// predicates and of functions of the theory's sort; and formulas over words
+// of widths 1, 2 and 4 whose functions take and give the small ones (with
+// extraction, shifts, arithmetic, if-then-else and distinct inside their
+// arguments), where three terms of width 1 already outnumber its values. A
+// seed builds the same formula in every environment.
 #pragma once
 
 #include <cstdint>
@@ -24,6 +27,8 @@ struct OracleLogic {
     Theory theory;
     qorv_type sort;
     bool functions;
+    // Words of widths 1, 2 and 4 (SmallWordGen) rather than of `sort` alone.
+    bool small_words = false;
 };
 
 constexpr unsigned kWidth = 6;
@@ -37,15 +42,55 @@ inline const OracleLogic kOracleLogics[] = {
     {"QF_LRA", {QORV_LRA}, Theory::LRA, QORV_REAL, false},
     {"QF_IDL", {QORV_IDL}, Theory::IDL, QORV_INT, false},
     {"QF_BV", {QORV_WORD}, Theory::BV, qorv_type(QORV_BV + kWidth), false},
+    {"QF_UFBV124", {QORV_UF, QORV_WORD}, Theory::BV, qorv_type(QORV_BV + 4), true, true},
 };
 inline const int kCombinations[] = {QORV_COMB_NONE, QORV_COMB_ACK, QORV_COMB_DTC};
 inline const char* const kCombinationNames[] = {"none", "ack", "dtc"};
 
-// One random formula of a logic, built the same for a seed in every
-// environment: `roots` are asserted one by one.
-class ModelGen {
+// The Boolean structure both generators put over their atoms.
+class ShapeGen {
 public:
-    ModelGen(ApiEnv& a, const OracleLogic& logic, uint32_t seed) : a(a), L(logic), rng(seed) {
+    virtual ~ShapeGen() = default;
+
+protected:
+    ShapeGen(ApiEnv& a, uint32_t seed) : a(a), rng(seed) {}
+
+    int below(int n) { return int(rng() % uint32_t(n)); }
+    bool chance(int percent) { return below(100) < percent; }
+    virtual qorv_term atom(int depth) = 0;
+    qorv_term formula(int depth) {
+        if (depth <= 0 || chance(40)) {
+            qorv_term x = atom(depth);
+            return chance(30) ? a.lnot(x) : x;
+        }
+        qorv_term x = formula(depth - 1);
+        switch (below(6)) {
+        case 0: return a.lnot(x);
+        case 1: return a.land(x, formula(depth - 1));
+        case 2: return a.lor(x, formula(depth - 1));
+        case 3: return qorv_make_iff(a.e, x, formula(depth - 1));
+        case 4: return qorv_make_ite(a.e, x, formula(depth - 1), formula(depth - 1));
+        default: return a.lor(a.lnot(x), formula(depth - 1));
+        }
+    }
+    // Pairwise different, over three terms.
+    qorv_term distinct(qorv_term x, qorv_term y, qorv_term z) {
+        const qorv_term t[3] = {x, y, z};
+        qorv_term d = a.t();
+        for (int i = 0; i < 3; i++)
+            for (int j = i + 1; j < 3; j++) d = a.land(d, a.lnot(a.eq(t[i], t[j])));
+        return d;
+    }
+
+    ApiEnv& a;
+    std::mt19937 rng;
+};
+
+// One random formula of a logic (not of small words), built the same for a
+// seed in every environment: `roots` are asserted one by one.
+class ModelGen : public ShapeGen {
+public:
+    ModelGen(ApiEnv& a, const OracleLogic& logic, uint32_t seed) : ShapeGen(a, seed), L(logic) {
         const int nvars = 3 + below(3);
         for (int i = 0; i < nvars; i++) vars.push_back(a.var(("x" + std::to_string(i)).c_str(), L.sort));
         for (int i = 0; i < 2; i++) bools.push_back(a.var(("b" + std::to_string(i)).c_str(), QORV_BOOL));
@@ -64,8 +109,6 @@ public:
     std::vector<qorv_term> roots;
 
 private:
-    int below(int n) { return int(rng() % uint32_t(n)); }
-    bool chance(int percent) { return below(100) < percent; }
     bool words() const { return L.theory == Theory::BV; }
 
     qorv_term constant() {
@@ -143,7 +186,7 @@ private:
                                                                    qorv_make_geq};
         return make[below(4)](a.e, x, y);
     }
-    qorv_term atom(int depth) {
+    qorv_term atom(int depth) override {
         const int r = below(100);
         if (r < 10) return bools[size_t(below(2))];
         if (r < 25 && L.functions) {
@@ -153,37 +196,140 @@ private:
             return qorv_make_uif(a.e, q, args);
         }
         if (r < 35) {
-            // distinct over three terms
-            qorv_term t[3] = {term(depth), term(depth), term(depth)};
-            qorv_term d = a.t();
-            for (int i = 0; i < 3; i++)
-                for (int j = i + 1; j < 3; j++) d = a.land(d, a.lnot(a.eq(t[i], t[j])));
-            return d;
+            qorv_term x = term(depth), y = term(depth);
+            return distinct(x, y, term(depth));
         }
         if (r < 65 || L.theory == Theory::UF) return a.eq(term(depth), term(depth));
         return comparison(depth);
     }
-    qorv_term formula(int depth) {
-        if (depth <= 0 || chance(40)) {
-            qorv_term x = atom(depth);
-            return chance(30) ? a.lnot(x) : x;
-        }
-        qorv_term x = formula(depth - 1);
-        switch (below(6)) {
-        case 0: return a.lnot(x);
-        case 1: return a.land(x, formula(depth - 1));
-        case 2: return a.lor(x, formula(depth - 1));
-        case 3: return qorv_make_iff(a.e, x, formula(depth - 1));
-        case 4: return qorv_make_ite(a.e, x, formula(depth - 1), formula(depth - 1));
-        default: return a.lor(a.lnot(x), formula(depth - 1));
-        }
-    }
-
-    ApiEnv& a;
     const OracleLogic& L;
-    std::mt19937 rng;
     std::vector<qorv_term> vars, bools;
     qorv_decl f{nullptr}, g{nullptr}, p{nullptr}, q{nullptr}, h{nullptr};
 };
+
+// Formulas over words of widths 1, 2 and 4 and functions between them
+// (arguments and results of width 1 and 2), with extraction, extension,
+// concatenation, shifts, arithmetic and if-then-else inside the arguments
+// and distinct over three words as atoms and as Boolean arguments.
+class SmallWordGen : public ShapeGen {
+public:
+    SmallWordGen(ApiEnv& a, uint32_t seed) : ShapeGen(a, seed) {
+        const char* const names[][3] = {{"c0", "c1", "c2"}, {"d0", "d1", "d2"}, {"x0", "x1", "x2"}};
+        for (size_t w = 0; w < kWidths.size(); w++)
+            for (const char* name : names[w]) vars[w].push_back(a.var(name, word_type(kWidths[w])));
+        for (const char* name : {"b0", "b1"}) bools.push_back(a.var(name, QORV_BOOL));
+        for (const Function& f : kFunctions) {
+            std::vector<qorv_type> args;
+            for (unsigned w : f.args) args.push_back(word_type(w));
+            decls.push_back(qorv_declare_uif(a.e, f.name, word_type(f.result), int(args.size()), args.data()));
+        }
+        const int n = 2 + below(4);
+        for (int i = 0; i < n; i++) roots.push_back(formula(2));
+    }
+
+    std::vector<qorv_term> roots;
+
+private:
+    // A function of words (width 0: a Boolean, as a result a predicate).
+    struct Function {
+        const char* name;
+        unsigned result;
+        std::vector<unsigned> args;
+    };
+    static inline const std::vector<unsigned> kWidths = {1, 2, 4};
+    static inline const Function kFunctions[] = {
+        {"f", 1, {1}},    {"g", 2, {2, 1}}, {"k", 4, {1}},    {"m", 1, {4}},
+        {"n", 2, {4}},    {"h", 2, {2, 0}}, {"p", 0, {2}},    {"q", 0, {1, 0}},
+    };
+
+    static qorv_type word_type(unsigned w) { return w == 0 ? QORV_BOOL : qorv_type(QORV_BV + w); }
+    unsigned width() {
+        const int r = below(10);
+        return r < 4 ? 1 : r < 8 ? 2 : 4;
+    }
+    size_t slot(unsigned w) const { return w == 1 ? 0 : w == 2 ? 1 : 2; }
+
+    qorv_term constant(unsigned w) {
+        return a.num(("0d" + std::to_string(w) + "_" + std::to_string(below(1 << w))).c_str());
+    }
+    qorv_term app(const Function& f, qorv_decl d, int depth) {
+        std::vector<qorv_term> args;
+        for (unsigned w : f.args)
+            args.push_back(w != 0 ? word(w, depth - 1)
+                                  : chance(40) ? distinct(word(1, depth - 1), word(1, depth - 1), word(1, depth - 1))
+                                               : formula(depth - 1));
+        return qorv_make_uif(a.e, d, args.data());
+    }
+    // An application of a random function with result width w (0: a
+    // predicate; every width has one).
+    qorv_term app_of(unsigned w, int depth) {
+        std::vector<size_t> fit;
+        for (size_t i = 0; i < decls.size(); i++)
+            if (kFunctions[i].result == w) fit.push_back(i);
+        const size_t i = fit[size_t(below(int(fit.size())))];
+        return app(kFunctions[i], decls[i], depth);
+    }
+    qorv_term word(unsigned w, int depth) {
+        const int r = below(100);
+        if (depth <= 0 || r < 35) return vars[slot(w)][size_t(below(3))];
+        if (r < 45) return constant(w);
+        if (r < 70) return app_of(w, depth);
+        if (r < 78) return qorv_make_ite(a.e, formula(depth - 1), word(w, depth - 1), word(w, depth - 1));
+        return word_op(w, depth);
+    }
+    // A word of width w from the word operators.
+    qorv_term word_op(unsigned w, int depth) {
+        const int op = below(14);
+        if (op == 0) return qorv_make_bv_not(a.e, word(w, depth - 1));
+        if (op == 1) return qorv_make_bv_neg(a.e, word(w, depth - 1));
+        if (op == 2 && w < 4) {
+            // Bits of a wider word.
+            const unsigned from = w == 1 && chance(50) ? 2 : 4;
+            const unsigned low = unsigned(below(int(from - w) + 1));
+            return qorv_make_bv_select(a.e, word(from, depth - 1), low + w - 1, low);
+        }
+        if (op == 3 && w > 1) {
+            qorv_term hi = word(w / 2, depth - 1);
+            return qorv_make_bv_concat(a.e, hi, word(w / 2, depth - 1));
+        }
+        if (op == 4 && w > 1) {
+            qorv_term part = word(w / 2, depth - 1);
+            return chance(50) ? qorv_make_bv_zext(a.e, part, w) : qorv_make_bv_sext(a.e, part, w);
+        }
+        qorv_term x = word(w, depth - 1);
+        qorv_term y = chance(30) ? constant(w) : word(w, depth - 1);
+        qorv_term (*const make[])(qorv_env, qorv_term, qorv_term) = {
+            qorv_make_bv_plus, qorv_make_bv_minus, qorv_make_bv_times, qorv_make_bv_udiv, qorv_make_bv_urem,
+            qorv_make_bv_and,  qorv_make_bv_or,    qorv_make_bv_xor,   qorv_make_bv_lsl,  qorv_make_bv_lsr,
+            qorv_make_bv_asr};
+        return make[below(11)](a.e, x, y);
+    }
+    qorv_term atom(int depth) override {
+        const int r = below(100);
+        if (r < 10) return bools[size_t(below(2))];
+        if (r < 25) return app_of(0, depth);
+        const unsigned w = width();
+        if (r < 40) {
+            qorv_term x = word(w, depth), y = word(w, depth);
+            return distinct(x, y, word(w, depth));
+        }
+        qorv_term x = word(w, depth);
+        qorv_term y = chance(30) ? constant(w) : word(w, depth);
+        if (r < 70) return a.eq(x, y);
+        qorv_term (*const make[])(qorv_env, qorv_term, qorv_term) = {qorv_make_bv_ult, qorv_make_bv_uleq,
+                                                                   qorv_make_bv_slt, qorv_make_bv_sleq};
+        return make[below(4)](a.e, x, y);
+    }
+
+    std::vector<qorv_term> vars[3], bools;
+    std::vector<qorv_decl> decls;  // by kFunctions' order
+};
+
+// The roots of a logic's random formula for a seed (declaring its symbols
+// in `a`).
+inline std::vector<qorv_term> oracle_roots(ApiEnv& a, const OracleLogic& L, uint32_t seed) {
+    if (L.small_words) return SmallWordGen(a, seed).roots;
+    return ModelGen(a, L, seed).roots;
+}
 
 }  // namespace qorv::test

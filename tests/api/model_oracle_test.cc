@@ -1,7 +1,8 @@
 // Random formulas of EUF alone, of EUF with each arithmetic theory and with
-// bit-vectors, and of those theories alone, each solved without a
-// combination mode, with Ackermann expansion and with delayed combination:
-// every answer against z3, every satisfiable answer's model through
+// bit-vectors (also words of width 1 and 2 as arguments and results of
+// functions), and of those theories alone, each solved without a
+// combination mode, with Ackermann expansion and with delayed combination,
+// under every dual-rail encoding: every answer against z3, every satisfiable answer's model through
 // ApiModelCheck (API values only), and an unknown answer only without a
 // combination mode over shared terms, where the model read through the API
 // must make the formula false. The formulas hold term-level and Boolean
@@ -25,6 +26,8 @@ namespace qorv::test {
 namespace {
 namespace QORV_UNITY_ID {
 
+const char* const kRails[] = {"off", "cnf", "circuit"};
+
 struct ModeTally {
     int solves = 0, sat = 0, unsat = 0, disagreements = 0, falsifying = 0, holes = 0;
 };
@@ -39,10 +42,12 @@ const std::map<std::string, double> kModeZeroUnknowns = {
     {"QF_UFLIA none", 0.03},         // 0/30, 0/90, 2/300
     {"QF_UFLRA none", 0.04},         // 0/30, 2/90, 2/300
     {"QF_UFBV none", 0.03},          // 0/30, 1/90, 3/300
+    {"QF_UFBV124 none", 0.04},       // 0/30, 1/90, 5/300 (23/1200 at scale 40)
     {"QF_UFIDL none pushed", 0.05},  // 0/20, 2/60, 3/200
     {"QF_UFLIA none pushed", 0.03},  // 0/20, 0/60, 3/200
     {"QF_UFLRA none pushed", 0.03},  // 0/20, 0/60, 1/200
     {"QF_UFBV none pushed", 0.03},   // 0/20, 0/60, 1/200
+    {"QF_UFBV124 none pushed", 0.04},  // 0/20, 1/60, 3/200 (15/800 at scale 40)
 };
 
 // The known reasons for an unknown answer of a setting ("QF_UFLIA dtc",
@@ -87,19 +92,19 @@ public:
             if (!begin_case(index++)) continue;
             const uint32_t seed = seed0 + uint32_t(k);
             Query query{L.name, "", {}};
-            for (int m = 0; m < 3; m++) {
-                ApiEnv a;
-                for (qorv_theory t : L.theories) ASSERT_EQ(qorv_add_theory(a.e, t), 0);
-                qorv_set_theory_combination(a.e, kCombinations[m]);
-                ModelGen gen(a, L, seed);
-                if (m == 0) {
-                    query.script = script_of(gen.roots);
-                    note_case(query.script);
+            for (int m = 0; m < 3; m++)
+                for (const char* rail : kRails) {
+                    ApiEnv a;
+                    std::vector<qorv_term> roots;
+                    ASSERT_NO_FATAL_FAILURE(set_up(a, L, kCombinations[m], rail, seed, roots));
+                    if (query.script.empty()) {
+                        query.script = script_of(roots);
+                        note_case(query.script);
+                    }
+                    for (qorv_term r : roots) ASSERT_EQ(a.assert_(r), 0);
+                    const std::string setting = std::string(L.name) + " " + kCombinationNames[m] + " " + rail;
+                    query.answers.push_back(judge(a, L, setting, roots, query.script));
                 }
-                for (qorv_term r : gen.roots) ASSERT_EQ(a.assert_(r), 0);
-                query.answers.push_back(judge(a, L, std::string(L.name) + " " + kCombinationNames[m], gen.roots,
-                                              query.script));
-            }
             queries.push_back(query);
         }
     }
@@ -118,7 +123,7 @@ public:
             const uint32_t seed = seed0 + uint32_t(k);
             Query with{L.name, "", {}}, after{L.name, "", {}};
             for (int m = 0; m < 3; m++)
-                for (const char* rail : {"off", "cnf", "circuit"}) {
+                for (const char* rail : kRails) {
                     ApiEnv a;
                     std::vector<qorv_term> roots;
                     size_t split = 0;
@@ -173,11 +178,7 @@ private:
     // level, the rest on a pushed one (`split` roots on the base).
     static void start_pushed(ApiEnv& a, const OracleLogic& L, uint32_t seed, int combination, const char* rail,
                              std::vector<qorv_term>& roots, size_t& split) {
-        for (qorv_theory t : L.theories) ASSERT_EQ(qorv_add_theory(a.e, t), 0);
-        qorv_set_theory_combination(a.e, combination);
-        ASSERT_EQ(qorv_set_option(a.e, "dual_rail", rail), 0);
-        ModelGen gen(a, L, seed);
-        roots = gen.roots;
+        ASSERT_NO_FATAL_FAILURE(set_up(a, L, combination, rail, seed, roots));
         split = std::max<size_t>(1, roots.size() / 2);
         for (size_t i = 0; i < roots.size(); i++) {
             if (i == split) {
@@ -218,6 +219,16 @@ private:
                           << ": the model read after the change is not the answer's whole model\n"
                           << check.report() << "changed pairs:\n" << changed << "the model:\n" << check.listing()
                           << script;
+    }
+
+    // `a` in the logic, combination mode m and dual-rail encoding `rail`,
+    // with the declarations of the seed's formula, whose roots are `roots`.
+    static void set_up(ApiEnv& a, const OracleLogic& L, int combination, const char* rail, uint32_t seed,
+                       std::vector<qorv_term>& roots) {
+        for (qorv_theory t : L.theories) ASSERT_EQ(qorv_add_theory(a.e, t), 0);
+        qorv_set_theory_combination(a.e, combination);
+        ASSERT_EQ(qorv_set_option(a.e, "dual_rail", rail), 0);
+        roots = oracle_roots(a, L, seed);
     }
 
     struct Query {

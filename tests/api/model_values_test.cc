@@ -25,10 +25,11 @@ struct Decl {
 // unknown answer passes too where the model read through the API, without
 // holes, makes the formula false.
 bool solves_with_model(const std::vector<qorv_theory>& theories, int comb, const std::vector<Decl>& decls,
-                       const char* text, int answer, bool open_if_falsified = false) {
+                       const char* text, int answer, bool open_if_falsified = false, const char* rail = "off") {
     ApiEnv a;
     for (qorv_theory t : theories) qorv_add_theory(a.e, t);
     if (comb != QORV_COMB_NONE) qorv_set_theory_combination(a.e, comb);
+    qorv_set_option(a.e, "dual_rail", rail);
     for (const Decl& d : decls) {
         if (d.args.empty()) {
             a.decl(d.name, d.type);
@@ -218,6 +219,98 @@ TEST(ModelValues, WordTermsAndApplicationsMixedInEveryMode) {
             EXPECT_TRUE(passes_in_child([&] {
                 return solves_with_model({QORV_UF, QORV_WORD}, comb, words, c.text, c.answer, comb == QORV_COMB_NONE);
             }));
+        }
+}
+
+// Words of width 1 and 2 as arguments and results of functions: EUF takes
+// every sort as infinite, yet three 1-bit terms have two values. Each
+// formula in every combination mode and dual-rail encoding: the answer (z3's;
+// without a combination mode unknown too, with a whole model that makes the
+// formula false) and every satisfiable answer's model through the API.
+TEST(ModelValues, SmallWordsAsFunctionArgumentsInEveryModeAndRail) {
+    const qorv_type w1 = qorv_type(QORV_BV + 1), w2 = qorv_type(QORV_BV + 2), w4 = qorv_type(QORV_BV + 4);
+    const std::vector<Decl> narrow = {{"a", w1, {}}, {"b", w1, {}}, {"c", w1, {}}, {"k", kWord8, {w1}}};
+    const std::vector<Decl> pairs = {{"a", w2, {}}, {"b", w2, {}}, {"c", w2, {}},
+                                     {"d", w2, {}}, {"e", w2, {}}, {"k", kWord8, {w2}}};
+    const std::vector<Decl> mixed = {{"w", kWord8, {}}, {"c", w1, {}}, {"h", w1, {kWord8}}, {"k", kWord8, {w1}}};
+    const std::vector<Decl> onto = {{"v1", w1, {}}, {"v2", w1, {}}, {"h", w1, {w1}}};
+    const std::vector<Decl> images = {{"x", w4, {}}, {"c1", w1, {}}, {"c2", w1, {}}, {"m", w1, {w4}}};
+    const std::vector<Decl> wide = {{"x", w4, {}}, {"y", w4, {}}, {"b", QORV_BOOL, {}}, {"f", w4, {w4}}};
+    const std::vector<Decl> apart = {{"b0", QORV_BOOL, {}}, {"d0", w2, {}}, {"d1", w2, {}}, {"d2", w2, {}}};
+    const struct {
+        const std::vector<Decl>& decls;
+        const char* text;
+        int answer;
+    } cases[] = {
+        // Three (five) images of a function over 1-bit (2-bit) arguments.
+        {narrow, "k(a) = 0d8_5 & k(b) = 0d8_6 & k(c) = 0d8_7", QORV_UNSAT},
+        {pairs, "k(a) = 0d8_5 & k(b) = 0d8_6 & k(c) = 0d8_7 & k(d) = 0d8_8 & k(e) = 0d8_9", QORV_UNSAT},
+        {mixed, "k(w[0:0]) = 0d8_5 & k(h(w)) = 0d8_6 & k(c) = 0d8_7", QORV_UNSAT},
+        // Three 1-bit terms pairwise apart in equalities the input holds.
+        {images, "!(m(x) = c1) & !(m(x) = c2) & !(c2 = c1)", QORV_UNSAT},
+        // Models: the images of a 1-bit function, an extraction's value
+        // beside an application's.
+        {onto, "!(h(h(v2)) = v1)", QORV_SAT},
+        {mixed, "!(k(w[0:0]) = k(h(w)))", QORV_SAT},
+        {mixed, "k(w[0:0]) = 0d8_5 & k(h(w)) = 0d8_6", QORV_SAT},
+        // Under dual rail the search may leave an input equality of two
+        // shared words open, which the combination must decide.
+        {wide, "!(f(x) = f(y)) & x <= 0d4_0 & y <= 0d4_0 & ((x = y) | b)", QORV_UNSAT},
+        // Words in equalities of two variables only take the completion's
+        // values; the numbers of comparisons must not use up the width.
+        {apart,
+         "d0 <= 0d2_1 & ((!(!(d1 = d0) & !(d2 = d0) & !(d2 = d1)) & b0) | d0 < 0d2_2) & "
+         "(!(!(!(d1 = d0) & !(d2 = d0) & !(d2 = d1)) & b0) | !(d0 < 0d2_2)) & b0",
+         QORV_SAT},
+    };
+    for (const auto& c : cases)
+        for (int comb : {QORV_COMB_NONE, QORV_COMB_ACK, QORV_COMB_DTC})
+            for (const char* rail : {"off", "cnf", "circuit"}) {
+                SCOPED_TRACE(std::string(c.text) + " combination " + std::to_string(comb) + " dual_rail " + rail);
+                EXPECT_TRUE(passes_in_child([&] {
+                    return solves_with_model({QORV_UF, QORV_WORD}, comb, c.decls, c.text, c.answer,
+                                             comb == QORV_COMB_NONE, rail);
+                }));
+            }
+}
+
+// A later assertion crowds a width the earlier ones left room in: the words
+// asserted before are shared from then on, and a pop leaves a satisfiable
+// state with a model, in every combination mode and dual-rail encoding.
+TEST(ModelValues, SmallWordsCrowdedByALaterLevel) {
+    for (int comb : {QORV_COMB_NONE, QORV_COMB_ACK, QORV_COMB_DTC})
+        for (const char* rail : {"off", "cnf", "circuit"}) {
+            SCOPED_TRACE(std::to_string(comb) + " dual_rail " + rail);
+            ApiEnv a;
+            qorv_add_theory(a.e, QORV_UF);
+            qorv_add_theory(a.e, QORV_WORD);
+            qorv_set_theory_combination(a.e, comb);
+            ASSERT_EQ(qorv_set_option(a.e, "dual_rail", rail), 0);
+            const qorv_type bit = qorv_type(QORV_BV + 1);
+            for (const char* v : {"a", "b", "c"}) a.var(v, bit);
+            qorv_declare_uif(a.e, "k", kWord8, 1, const_cast<qorv_type*>(&bit));
+            const qorv_term base = qorv_from_string(a.e, "k(a) = 0d8_5 & k(b) = 0d8_6");
+            ASSERT_EQ(a.assert_(base), 0);
+            auto sat_with_model = [&] {
+                ASSERT_EQ(a.solve(), QORV_SAT);
+                ApiModelCheck check(a.e);
+                EXPECT_TRUE(check.holds(base)) << check.listing();
+                EXPECT_EQ(check.report(), "");
+            };
+            sat_with_model();
+            ASSERT_EQ(qorv_push_backtrack_point(a.e), 0);
+            const qorv_term third = qorv_from_string(a.e, "k(c) = 0d8_7");
+            ASSERT_EQ(a.assert_(third), 0);
+            const int answer = a.solve();
+            if (comb == QORV_COMB_NONE && answer == QORV_UNKNOWN) {
+                ApiModelCheck check(a.e);
+                EXPECT_FALSE(check.holds(a.land(base, third)));
+                EXPECT_EQ(check.report(), "");
+            } else {
+                EXPECT_EQ(answer, QORV_UNSAT);
+            }
+            ASSERT_EQ(qorv_pop_backtrack_point(a.e), 0);
+            sat_with_model();
         }
 }
 

@@ -1,6 +1,7 @@
-// DtcManager: which terms become interface terms, over one or several calls;
-// the interface equalities between them (one sort each, fixed ones); the
-// classification of a deeply shared term graph.
+// DtcManager: which terms become interface terms, over one or several calls
+// (words of a width EUF crowds among them); the interface equalities between
+// them (one sort each, fixed ones); the classification of a deeply shared
+// term graph.
 #include "engine/dtc_manager.h"
 
 #include <gtest/gtest.h>
@@ -82,6 +83,39 @@ TEST(DtcManager, NumbersOfEufAtomsOnly) {
     EXPECT_TRUE(k.m.get_interface_terms().empty());
     k.m.tell_atoms({k.app(p, {three})}, nullptr);
     EXPECT_TRUE(k.interface(three));
+}
+
+// EUF takes every sort as infinite: once one width has more words in EUF
+// than values, each of them is shared with the bit-vector theory, also those
+// told before, applications and constants included.
+TEST(DtcManager, WordsOfACrowdedWidthBecomeInterfaceTerms) {
+    DtcKit k;
+    auto word = [&](const std::string& name) {
+        DataType bit(T::TYPE_WORD, 1);
+        k.f.declare_variable(name, bit);
+        return k.f.make_variable(name);
+    };
+    Term *a = word("a"), *b = word("b"), *c = word("c");
+    DataType sig(T::TYPE_WORD, 1);
+    sig.add_type(T::TYPE_WORD, 4);
+    k.f.declare_variable("g", sig);
+    Symbol* g = k.f.get_symbol_table().find_symbol("g");
+    Term* ga = k.app(g, {a});
+    k.m.tell_atoms({k.f.make_equal(ga, k.f.make_word_constant(5, 4)),
+                    k.f.make_equal(k.app(g, {b}), k.f.make_word_constant(6, 4))},
+                   nullptr);
+    // Two 1-bit words have their two values.
+    EXPECT_FALSE(k.interface(a));
+    EXPECT_FALSE(k.interface(b));
+    k.m.tell_atoms({k.f.make_equal(k.app(g, {c}), k.f.make_word_constant(7, 4))}, nullptr);
+    for (Term* t : {a, b, c}) {
+        EXPECT_TRUE(k.interface(t)) << t;
+        EXPECT_TRUE(k.m.flags_of(t)->math) << t;
+    }
+    // Width 4 has room for the applications and constants.
+    EXPECT_FALSE(k.interface(ga));
+    const std::vector<Term*> eqs = k.equalities();
+    EXPECT_NE(std::find(eqs.begin(), eqs.end(), k.f.make_equal(a, b)), eqs.end());
 }
 
 TEST(DtcManager, EqualitiesPairOneSortAndRecordFixedOnes) {

@@ -1,7 +1,7 @@
 // TheoryFootprint: the vocabularies a formula's atoms use, the terms shared
 // between EUF and a theory (directly, through equalities of plain terms,
-// through if-then-else sides), the theory a solver list lacks, and a deep
-// term graph.
+// through if-then-else sides, through a word's finite domain), the theory a
+// solver list lacks, and a deep term graph.
 #include "engine/theory_footprint.h"
 
 #include <gtest/gtest.h>
@@ -24,7 +24,9 @@ const char* const kDeclarations =
     "VAR c : BOOLEAN\n"
     "VAR f : INTEGER -> INTEGER\n"
     "VAR p : INTEGER -> BOOLEAN\n"
-    "VAR h : WORD[4] -> WORD[4]\n";
+    "VAR h : WORD[4] -> WORD[4]\n"
+    "VAR a, b, e : WORD[1]\n"
+    "VAR k : WORD[1] -> WORD[4]\n";
 
 Term* read(Formula& f, const std::string& formula) {
     const std::string text = std::string(kDeclarations) + "FORMULA " + formula + "\n";
@@ -65,6 +67,11 @@ TEST(TheoryFootprint, VocabulariesAndSharedTerms) {
         {"(u / v) = 0d4_5 & u = 0d4_12", false, false, false, true, false, false},
         {"!(u = v)", false, false, false, true, false, false},
         {"!(h(u) = h(v)) & u <= v & v <= u", false, false, false, true, true, true},
+        // Words share their domain once EUF holds more of one width than
+        // it has values: three 1-bit arguments, or two and two constants.
+        {"k(a) = 0d4_5 & k(b) = 0d4_6", false, false, false, true, true, false},
+        {"k(a) = 0d4_5 & k(b) = 0d4_6 & k(e) = 0d4_7", false, false, false, true, true, true},
+        {"k(a) = k(b) & !(a = 0d1_0) & !(b = 0d1_1)", false, false, false, true, true, true},
         {"c | !c", false, false, false, false, false, false},
     };
     for (const Case& c : cases) {

@@ -84,9 +84,13 @@ bool is_application_atom(const Term* a) {
 
 // Whether an atom belongs to this solver: no array operand, and a first
 // argument that is a word or Boolean where the kind has arguments to judge;
-// under delayed combination not an atom of EUF over applications.
-bool is_bv_atom(const Term* a, bool dtc) {
-    if (dtc && is_application_atom(a)) return false;
+// under delayed combination not an atom of EUF over applications, unless
+// it equates two interface terms.
+bool is_bv_atom(const Term* a, const SmtSolver& engine) {
+    if (engine.options.dtc && is_application_atom(a) &&
+        !(a->get_kind() == Term::TERM_EQUAL && engine.dtc_manager.is_interface_term(a->get_child(0)) &&
+          engine.dtc_manager.is_interface_term(a->get_child(1))))
+        return false;
     const unsigned n = a->get_arity();
     if ((n > 0 && is_array_operand(a->get_child(0))) || (n > 1 && is_array_operand(a->get_child(1))))
         return false;
@@ -107,7 +111,7 @@ void BVSolver::tell_atoms(const std::vector<Term*>& told) {
     tiers.resize(NUM_TIERS);
     if (told.empty()) return;
     for (Term* a : told) {
-        if (!is_bv_atom(a, solver.options.dtc)) continue;
+        if (!is_bv_atom(a, solver)) continue;
         // Each atom is filed once, also when told again (dual rail tells
         // every atom twice).
         char& seen = filed[a];
@@ -175,6 +179,11 @@ bool BVSolver::add_tier(bool lazy) {
 
 void BVSolver::blast_atom(Term* a) {
     l_bool l;
+    // An interface equality over an application (under delayed
+    // combination): the application is a term of its own.
+    if (solver.options.dtc && a->get_kind() == Term::TERM_EQUAL)
+        for (unsigned i = 0; i < 2; i++)
+            if (a->get_child(i)->get_kind() == Term::TERM_UIF) clausifier.take_as_term(a->get_child(i), &sink);
     try {
         l = clausifier(a, &sink);
     } catch (const UnsupportedTerm&) {

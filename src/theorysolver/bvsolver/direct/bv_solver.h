@@ -18,9 +18,13 @@
 //
 // Applications of uninterpreted functions: under delayed combination the
 // atoms of EUF alone (a predicate, an equality with an application side,
-// over applications, variables and numbers) are not this solver's; an
-// application elsewhere is refused (purification leaves none there). Without a combination mode an application is a term of its
-// own, with free bits, and the model check of the answer judges the rest.
+// over applications, variables and numbers) are not this solver's, except
+// the interface equalities (words of a width EUF crowds are interface
+// terms, applications among them), whose application sides are terms of
+// their own with free bits; an application elsewhere is refused
+// (purification leaves none there). Without a combination mode every
+// application is such a term, and the model check of the answer judges the
+// rest.
 #pragma once
 
 #include <deque>

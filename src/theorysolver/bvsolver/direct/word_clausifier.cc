@@ -245,6 +245,10 @@ word_clausifier::word_clausifier(Formula* f) : formula(f) {
 
 void word_clausifier::take_applications_as_terms() { register_hook(Term::TERM_UIF, hook_variable); }
 
+void word_clausifier::take_as_term(Term* t, DirectSink* sink) {
+    if (!is_cached(t)) hook_variable(cache, *sink, t);
+}
+
 word_clausifier::~word_clausifier() {
     cache.for_each([](const Term*, bit_vector* bits) { delete bits; });
 }

@@ -56,6 +56,9 @@ public:
     // variable; before, it cannot be encoded. Its arguments are never
     // encoded for it.
     void take_applications_as_terms();
+    // t (an application) is a term of its own with free bits from now on,
+    // whatever the hooks say.
+    void take_as_term(Term* t, DirectSink* sink);
     // Runs t's hook. A kind without one logs "Unsupported term: " and the
     // term at level 2 and throws; so does a failed element access.
     void call_hook(DirectSink* sink, Term* t);
