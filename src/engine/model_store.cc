@@ -72,7 +72,7 @@ ModelStore::ModelStore(Formula* f, SmtSolver& s, TermMap<Term*>& defs, TermMap<T
     }
 }
 
-void ModelStore::build(const TermSetById& excluded_terms) {
+std::vector<Term*> ModelStore::live_bool_model() {
     std::vector<Term*> bool_model;
     solver.get_bool_model(bool_model);
     // The values of atoms that only popped levels held are no part of the
@@ -83,32 +83,40 @@ void ModelStore::build(const TermSetById& excluded_terms) {
                                                                                                      : l);
                                     }),
                      bool_model.end());
+    return bool_model;
+}
+
+void ModelStore::build(const TermSetById& excluded_terms) {
+    const std::vector<Term*> bool_model = live_bool_model();
     // Ackermann variables stand for applications: they are never values.
     ack_map.for_each([&](const Term*, Term* av) { excluded[av] = 1; });
     get_model_values(solver, &excluded_terms, &bool_model);
     extend_to_full_model(bool_model);
-    if (!check_model_on_disequalities(bool_model)) {
-        // A repair that cannot give a model leaves the search's, completed
-        // below: whoever rests on the model checks it (without a
-        // combination mode the answer is unknown when it makes the formula
-        // false), and it still has a value for every term.
-        TermMap<Term*> search_model = model_map;
-        split_disequalities_and_fix_model(bool_model);
-        if (!valid) {
-            the_logger() << loglevel(1) << "model repair failed (" << failure_reason
-                         << "): the model is the search's" << EndLog;
-            valid = true;
-            failure_reason.clear();
-            std::swap(model_map, search_model);
-            partial_map.clear();
-        }
-    }
+    if (!check_model_on_disequalities(bool_model)) repair(bool_model);
     if (!excluded.empty() || !excluded_terms.empty()) rebuild_without_excluded(excluded_terms);
     partial_map.clear();
     evaluator = std::make_unique<ModelEvaluator>(formula, model_map);
     // What the completion walks, kept for it.
     root = formula->get_root_term();
     kept_out = excluded_terms;
+}
+
+bool ModelStore::repair(const std::vector<Term*>& bool_model) {
+    repaired = true;
+    // A repair that cannot give a model leaves the search's: whoever rests
+    // on the model checks it (without a combination mode the answer is
+    // unknown when it makes the formula false), and it still has a value
+    // for every term.
+    TermMap<Term*> search_model = model_map;
+    split_disequalities_and_fix_model(bool_model);
+    if (valid) return true;
+    the_logger() << loglevel(1) << "model repair failed (" << failure_reason << "): the model is the search's"
+                 << EndLog;
+    valid = true;
+    failure_reason.clear();
+    std::swap(model_map, search_model);
+    partial_map.clear();
+    return false;
 }
 
 ModelStore::~ModelStore() = default;
@@ -726,7 +734,7 @@ bool ModelStore::check_model_on_disequalities(const std::vector<Term*>& bool_mod
     for (Term* l : bool_model) {
         if (l->get_kind() != Term::TERM_NOT) continue;
         Term* a = l->get_child(0);
-        if (a->get_kind() != Term::TERM_EQUAL || a->get_child(0)->is_word()) continue;
+        if (a->get_kind() != Term::TERM_EQUAL) continue;
         if (apply_cur_model(l, applied)->get_kind() == Term::TERM_FALSE) {
             log << loglevel(2) << "Model NOT consistent, " << "disequality violated: " << l << EndLog;
             return false;
@@ -737,6 +745,33 @@ bool ModelStore::check_model_on_disequalities(const std::vector<Term*>& bool_mod
 }
 
 // ---- H: self-check -----------------------------------------------------------------------------
+
+bool ModelStore::repair_at_check() {
+    // No disequality of the Boolean model is broken, yet the formula is
+    // false: the completion gave two applications of one function equal
+    // arguments and different values (k(w[0:0]) = 5 & k(h(w)) = 6 over
+    // 1-bit arguments). The repair's pairs of applications keep the tables
+    // functional. It runs at the answer, while the engine holds its model.
+    Formula* own = formula;
+    try {
+        RecoverableErrors recoverable;
+        if (!repair(live_bool_model())) {
+            evaluator->forget();
+            return false;
+        }
+        if (!excluded.empty() || !kept_out.empty()) rebuild_without_excluded(kept_out);
+        partial_map.clear();
+        evaluator = std::make_unique<ModelEvaluator>(formula, model_map);
+        completed = false;
+        return true;
+    } catch (const ErrorManager::Failure& failure) {
+        formula = own;  // the repair may have been working in its own
+        give_up(failure.what());
+        evaluator.reset();
+        the_logger() << loglevel(1) << "no model: " << failure_reason << EndLog;
+        return false;
+    }
+}
 
 Term* ModelStore::evaluate_formula() {
     Term* root = formula->get_root_term();
@@ -753,8 +788,11 @@ Term* ModelStore::evaluate_formula() {
 bool ModelStore::check_model() {
     complete();
     if (!valid) return false;
-    Term* value = evaluate_formula();
-    if (value->get_kind() == Term::TERM_TRUE) return true;
+    if (evaluate_formula()->get_kind() == Term::TERM_TRUE) return true;
+    if (!repaired && repair_at_check()) {
+        complete();
+        if (valid && evaluate_formula()->get_kind() == Term::TERM_TRUE) return true;
+    }
     the_logger() << loglevel(1) << "ERROR, the formula does not evaluate to true!\n" << EndLog;
     return false;
 }

@@ -14,8 +14,11 @@
 //     arguments' classes, and applications get function-table entries over
 //     the values of their arguments (f(1, 2) = 5, p(2) = true);
 //  3. a repair when a disequality of the Boolean model is violated by the
-//     completion: a second engine solves the Boolean model again with
-//     numeric disequalities split into two strict inequalities, and the
+//     completion (or, at the check of an answer, when the model makes the
+//     formula false): a second engine solves the Boolean model again with
+//     numeric disequalities split into two strict inequalities and two
+//     applications of one function over numbers or words tied (some
+//     argument differs, or their values are equal), and the
 //     completion is redone from its values. A repair that cannot give a
 //     model (an incomplete check, an unsatisfiable or violated result)
 //     leaves the search's model of step 2, which may violate the formula
@@ -135,17 +138,27 @@ public:
     // entries go to model_map.
     void do_compute_model_value(eqsolver::EqSolver& es, Term* t);
     // False when the completion was inconsistent or a disequality of the
-    // Boolean model (other than between words) evaluates to false.
+    // Boolean model evaluates to false.
     bool check_model_on_disequalities(const std::vector<Term*>& bool_model);
     // The repair (see above); clears `valid` (and empties the maps) when it
     // cannot give a model.
     void split_disequalities_and_fix_model(const std::vector<Term*>& bool_model);
+    // The repair, or the search's model back when it cannot give one (a
+    // log line says why); true when it gave one.
+    bool repair(const std::vector<Term*>& bool_model);
+    // The repair of a model that makes the formula false while keeping
+    // every disequality of the Boolean model; true when it gave a model.
+    bool repair_at_check();
+    // The engine's Boolean model over the atoms still asserted.
+    std::vector<Term*> live_bool_model();
 
     // ---- self-check ----
 
     // The value of the formula's root under the model.
     Term* evaluate_formula();
-    // The completed model makes the root true.
+    // The completed model makes the root true. When it does not and no
+    // repair ran yet, the repair runs once first (at the answer only: it
+    // reads the engine's Boolean model).
     bool check_model();
 
     // The model: term to value; whole once complete() ran.
@@ -199,6 +212,8 @@ private:
     Term* root = nullptr;
     TermSetById kept_out;
     bool completed = false;
+    // The repair ran (it runs at most once per model).
+    bool repaired = false;
 };
 
 }  // namespace qorv

@@ -40,6 +40,11 @@ bool numeric(const Term* t) {
     return type.is_real() || type.is_integer();
 }
 
+// A number or a word: a value some other theory than EUF gives.
+bool valued_by_theory(const Term* t) {
+    return numeric(t) || t->get_output_type().is_word();
+}
+
 // Calls `visit` once for each term under the atoms of the Boolean model.
 template <typename Visit>
 void for_each_subterm(const std::vector<Term*>& bool_model, Visit visit) {
@@ -88,18 +93,19 @@ std::vector<std::pair<Term*, Term*>> congruences(Formula* formula, const std::ve
 }
 
 // The pairs of applications of one function under the atoms of the
-// Boolean model, for functions over or of numeric terms: without a
+// Boolean model, for functions over or of numbers or words: without a
 // combination mode the arithmetic may give two of them equal arguments (x0
-// and -x1 both 0) and different values, which no function table holds.
+// and -x1 both 0, or w[0:0] and h(w) both 0d1_0) and different values,
+// which no function table holds.
 std::vector<std::pair<Term*, Term*>> application_pairs(const std::vector<Term*>& bool_model) {
     // By function, in first-seen order (the repair's formula is deterministic).
     std::vector<std::vector<Term*>> by_symbol;
     std::unordered_map<const Symbol*, size_t> slot_of;
     for_each_subterm(bool_model, [&](Term* t) {
         if (t->get_kind() != Term::TERM_UIF || t->get_arity() == 0) return;
-        bool arithmetic = numeric(t);
-        for (unsigned i = 0; i < t->get_arity(); i++) arithmetic = arithmetic || numeric(t->get_child(i));
-        if (!arithmetic) return;
+        bool theory = valued_by_theory(t);
+        for (unsigned i = 0; i < t->get_arity(); i++) theory = theory || valued_by_theory(t->get_child(i));
+        if (!theory) return;
         const auto [it, fresh] = slot_of.emplace(t->get_symbol(), by_symbol.size());
         if (fresh) by_symbol.emplace_back();
         by_symbol[it->second].push_back(t);

@@ -269,7 +269,7 @@ TEST(ModelValues, SmallWordsAsFunctionArgumentsInEveryModeAndRail) {
                 SCOPED_TRACE(std::string(c.text) + " combination " + std::to_string(comb) + " dual_rail " + rail);
                 EXPECT_TRUE(passes_in_child([&] {
                     return solves_with_model({QORV_UF, QORV_WORD}, comb, c.decls, c.text, c.answer,
-                                             comb == QORV_COMB_NONE, rail);
+                                             comb == QORV_COMB_NONE && c.answer == QORV_UNSAT, rail);
                 }));
             }
 }
