@@ -64,7 +64,7 @@ int TccSolver::check_round(bool approximate, Term** out) {
         the_logger() << loglevel(3) << "YES (approx)" << EndLog;
         return 1;
     }
-    return search_above(out);
+    return search_above(out, rc == TCALL_CONSISTENT);
 }
 
 int TccSolver::settle(Term* atom, Term** out, const char* tag) {
@@ -94,7 +94,7 @@ Term* TccSolver::put_frames_back() {
     return to_undo;
 }
 
-int TccSolver::search_above(Term** out) {
+int TccSolver::search_above(Term** out, bool trail_seen) {
     // A search above the assumptions: it decides only decision variables
     // (the halves of assumed split equalities, the atoms of theory lemmas and
     // the like). Its base is the level of the assumptions in both modes: the
@@ -102,21 +102,27 @@ int TccSolver::search_above(Term** out) {
     // going back there would take assumptions off the trail.
     Logger& log = the_logger();
     const int base = decisionLevel();
-    // The trail as the theories saw it at their last call: while it stands,
-    // asking them again only repeats their answer.
-    int seen_size = -1, seen_level = -1;
+    // The trail as the theories saw it at their last complete call: while it
+    // stands, asking them again only repeats their answer.
+    int seen_size = trail_seen ? trail.size() : -1, seen_level = trail_seen ? base : -1;
     bool propagate = false;
     for (;;) {
         if (!propagate) {
             const Lit p = pickBranchLit(1, 0.0);
             if (p == lit_Undef) {
-                log << loglevel(3) << "YES" << EndLog;
-                cancelUntil(base);
-                return 1;
+                // Nothing to decide: consistent once the theories have
+                // accepted the whole trail (literals propagated from their
+                // implications, say, reach them only now).
+                if (trail.size() == seen_size && decisionLevel() == seen_level) {
+                    log << loglevel(3) << "YES" << EndLog;
+                    cancelUntil(base);
+                    return 1;
+                }
+            } else {
+                newDecisionLevel();
+                log << loglevel(3) << "TCC - branching on " << p << " (" << var_to_atom[var(p)] << ")" << EndLog;
+                SmtSolver::assume(p);
             }
-            newDecisionLevel();
-            log << loglevel(3) << "TCC - branching on " << p << " (" << var_to_atom[var(p)] << ")" << EndLog;
-            SmtSolver::assume(p);
         }
         propagate = false;
         if (Clause* c = do_propagation()) {

@@ -146,6 +146,105 @@ TEST(Tcc, CompleteCheckOfASatisfiableStateAnswersOne) {
     }
 }
 
+// The clauses force x1 >= 3 and 3x0 + 3x1 = -2, against which a4 is
+// inconsistent and !a9 is not. An atom assumed a second time (either way)
+// after the inconsistency stays assumed until it is undone as often: the
+// first undo leaves a4 to undo, the second leaves !a9 alone, satisfiable.
+TEST(Tcc, AnAtomAssumedTwiceStaysUntilUndoneTwice) {
+    for (int flag : {0, 1}) {
+        for (int again : {0, 1}) {
+            SCOPED_TRACE("flag " + std::to_string(flag) + ", a4 assumed again " + (again ? "true" : "false"));
+            ApiEnv owner;
+            ApiEnv t(qorv_create_tcc_env(owner.e, flag));
+            ASSERT_EQ(qorv_tcc_add_theory(t.e, QORV_LRA), 0);
+            qorv_term x[3];
+            for (int i = 0; i < 3; i++) x[i] = owner.var(("x" + std::to_string(i)).c_str(), QORV_REAL);
+            auto sum = [&](const char* a, qorv_term u, const char* b, qorv_term v) {
+                return qorv_make_plus(owner.e, qorv_make_times(owner.e, owner.num(a), u),
+                                      qorv_make_times(owner.e, owner.num(b), v));
+            };
+            qorv_term a1 = owner.eq(sum("3", x[0], "3", x[1]), owner.num("-2"));
+            qorv_term a4 = qorv_make_leq(owner.e, sum("-2", x[0], "1", x[1]), owner.num("4"));
+            qorv_term a6 = qorv_make_leq(owner.e, sum("1", x[1], "1", x[2]), owner.num("-3"));
+            qorv_term a8 = qorv_make_leq(owner.e, sum("-2", x[2], "-3", x[1]), owner.num("3"));
+            qorv_term a9 = owner.eq(sum("1", x[1], "3", x[0]), owner.num("0"));
+            for (qorv_term c : {a8, a6, owner.lor(owner.lnot(a6), a1)}) ASSERT_EQ(qorv_tcc_assert_formula(t.e, c), 0);
+            qorv_term conflict = qorv_null_term;
+            qorv_tcc_assume(t.e, a9, 0);
+            ASSERT_EQ(qorv_tcc_check(t.e, 1, &conflict), 1);
+            qorv_tcc_assume(t.e, a4, 1);
+            ASSERT_EQ(qorv_tcc_check(t.e, 1, &conflict), 0);
+            EXPECT_TRUE(same(conflict, a4)) << repr(conflict);
+            qorv_tcc_assume(t.e, a4, again);
+            qorv_tcc_undo(t.e, a4);
+            EXPECT_EQ(qorv_tcc_check(t.e, 1, &conflict), 0);
+            EXPECT_TRUE(same(conflict, a4)) << repr(conflict);
+            qorv_tcc_undo(t.e, a4);
+            EXPECT_EQ(qorv_tcc_get_value(t.e, a9), 0);
+            EXPECT_EQ(qorv_tcc_check(t.e, 1, &conflict), 1) << repr(conflict);
+            EXPECT_EQ(qorv_tcc_solve(t.e, &conflict), 1) << repr(conflict);
+        }
+    }
+}
+
+// A complete check hands the theories what the clauses propagate from
+// their implications. Over UTVPI, !(x2 - x3 <= 5) and x2 <= -2 imply
+// x3 <= -3; the clause then forces x2 + x3 = -3, which contradicts them.
+TEST(Tcc, CompleteCheckTellsTheTheoriesWhatTheirImplicationsPropagate) {
+    for (int flag : {0, 1}) {
+        SCOPED_TRACE("flag " + std::to_string(flag));
+        ApiEnv owner;
+        ApiEnv t(qorv_create_tcc_env(owner.e, flag));
+        ASSERT_EQ(qorv_tcc_add_theory(t.e, QORV_UTVPI), 0);
+        qorv_term x2 = owner.var("x2", QORV_INT), x3 = owner.var("x3", QORV_INT);
+        qorv_term eq = owner.eq(qorv_make_plus(owner.e, x2, x3), owner.num("-3"));
+        qorv_term b3 = qorv_make_leq(owner.e, x3, owner.num("-3"));
+        qorv_term d = qorv_make_leq(owner.e, qorv_make_minus(owner.e, x2, x3), owner.num("5"));
+        qorv_term b2 = qorv_make_leq(owner.e, x2, owner.num("-2"));
+        ASSERT_EQ(qorv_tcc_assert_formula(t.e, owner.lor(owner.lnot(b3), eq)), 0);
+        qorv_tcc_assume(t.e, d, 0);
+        qorv_tcc_assume(t.e, b2, 1);
+        qorv_term conflict = qorv_null_term;
+        ASSERT_EQ(qorv_tcc_check(t.e, 1, &conflict), 0)
+            << "x3 <= -3: " << qorv_tcc_get_value(t.e, b3) << ", x2 + x3 = -3: " << qorv_tcc_get_value(t.e, eq);
+        ASSERT_TRUE(same(conflict, d) || same(conflict, b2)) << repr(conflict);
+        EXPECT_EQ(qorv_tcc_solve(t.e, &conflict), 0);
+        qorv_tcc_undo(t.e, conflict);
+        EXPECT_EQ(qorv_tcc_check(t.e, 1, &conflict), 1);
+        EXPECT_EQ(qorv_tcc_solve(t.e, &conflict), 1);
+    }
+}
+
+// A unit asserted while assumptions stand is a fact of level 0, which the
+// assumptions are put back above. Here it contradicts what is known at
+// level 0 only through a lemma the theory taught before: the clauses alone
+// are unsatisfiable, with the first assumption to undo, and nothing breaks.
+TEST(Tcc, UnitAssertedUnderAssumptionsIsPropagatedBeforeThem) {
+    for (int flag : {0, 1}) {
+        SCOPED_TRACE("flag " + std::to_string(flag));
+        ApiEnv owner;
+        ApiEnv t(qorv_create_tcc_env(owner.e, flag));
+        ASSERT_EQ(qorv_tcc_add_theory(t.e, QORV_LRA), 0);
+        qorv_term x = owner.var("x", QORV_REAL), p = owner.var("p");
+        qorv_term ge0 = qorv_make_leq(owner.e, owner.num("0"), x), ge1 = qorv_make_leq(owner.e, owner.num("1"), x);
+        qorv_term conflict = qorv_null_term;
+        qorv_tcc_assume(t.e, ge0, 0);
+        qorv_tcc_assume(t.e, ge1, 1);
+        ASSERT_EQ(qorv_tcc_check(t.e, 1, &conflict), 0);  // the theory's lemma: 1 <= x implies 0 <= x
+        ASSERT_TRUE(same(conflict, ge1)) << repr(conflict);
+        qorv_tcc_undo(t.e, ge1);
+        ASSERT_EQ(qorv_tcc_assert_formula(t.e, owner.lnot(ge0)), 0);
+        qorv_tcc_assume(t.e, p, 1);
+        ASSERT_EQ(qorv_tcc_assert_formula(t.e, ge1), 0);
+        for (int complete : {0, 1}) {
+            conflict = qorv_null_term;
+            EXPECT_EQ(qorv_tcc_check(t.e, complete, &conflict), 0);
+            EXPECT_TRUE(same(conflict, ge0)) << repr(conflict);
+        }
+        EXPECT_EQ(qorv_tcc_solve(t.e, &conflict), 0);
+    }
+}
+
 struct Count {
     int models = 0;
     int atoms = 0;
