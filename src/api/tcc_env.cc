@@ -1,6 +1,7 @@
 // TccEnv: the incremental theory-check environment and its assertion road.
 #include "api/env.h"
 #include "core/logger.h"
+#include "engine/theory_footprint.h"
 #include "preprocess/cnfizer.h"
 #include "preprocess/ite_remover.h"
 #include "preprocess/static_learner.h"
@@ -27,9 +28,26 @@ int TccEnv::tcc_add_theory(int code) {
     return 0;
 }
 
+bool TccEnv::tcc_register(Term* atom) {
+    const bool known = atom->is_boolean_constant() || tcc_solver->find_atom_var(atom) >= 0;
+    if (!tcc_solver->add_constraint(atom)) return false;
+    if (!known) vocabulary.merge(TheoryFootprint({atom}).vocabulary());
+    return true;
+}
+
+int TccEnv::decided(int answer) const {
+    if (answer != 1) return answer;
+    const char* missing = vocabulary.missing_theory(tcc_solver->tsolver_names);
+    if (missing == nullptr) return answer;
+    the_logger() << loglevel(1) << "unknown: the atoms use operators that no theory of the environment "
+                 << "interprets; add " << missing << " with qorv_tcc_add_theory" << EndLog;
+    return -1;
+}
+
 int TccEnv::tcc_assert_formula(Term* t) {
     formula->set_root_term(t);
     level_formulas.back().push_back(t);
+    if (!t->is_boolean_constant()) vocabulary.merge(TheoryFootprint({t}).vocabulary());
     the_logger() << loglevel(5) << "ASSERTING FORMULA: " << t << EndLog;
     setup_options();
 

@@ -245,6 +245,55 @@ TEST(Tcc, UnitAssertedUnderAssumptionsIsPropagatedBeforeThem) {
     }
 }
 
+// Without a theory nothing reads arithmetic atoms: a check or solve that
+// would answer 1 is undecided, however the atoms came in. Boolean atoms
+// need no theory, and an inconsistency of the clauses still answers 0.
+TEST(Tcc, WithoutATheoryArithmeticStaysUndecided) {
+    enum Entry { ASSUMED, REGISTERED, ASSERTED };
+    for (int flag : {0, 1}) {
+        for (Entry entry : {ASSUMED, REGISTERED, ASSERTED}) {
+            SCOPED_TRACE("flag " + std::to_string(flag) + ", entry " + std::to_string(int(entry)));
+            ApiEnv owner;
+            ApiEnv t(qorv_create_tcc_env(owner.e, flag));
+            qorv_term x = owner.var("x", QORV_REAL), p = owner.var("p");
+            qorv_term lt1 = qorv_make_lt(owner.e, x, owner.num("1")), gt2 = qorv_make_gt(owner.e, x, owner.num("2"));
+            if (entry == REGISTERED) {
+                ASSERT_EQ(qorv_tcc_add_constraint(t.e, gt2), 0);
+            } else if (entry == ASSERTED) {
+                ASSERT_EQ(qorv_tcc_assert_formula(t.e, owner.lor(gt2, p)), 0);
+            }
+            qorv_term conflict = qorv_null_term;
+            // Boolean atoms alone are decided; registered atoms count.
+            qorv_tcc_assume(t.e, p, 0);
+            EXPECT_EQ(qorv_tcc_check(t.e, 1, &conflict), entry == ASSUMED ? 1 : -1);
+            qorv_tcc_assume(t.e, lt1, 1);
+            if (entry != ASSERTED) qorv_tcc_assume(t.e, gt2, 1);
+            EXPECT_EQ(qorv_tcc_check(t.e, 0, &conflict), -1);
+            EXPECT_EQ(qorv_tcc_check(t.e, 1, &conflict), -1);
+            EXPECT_EQ(qorv_tcc_solve(t.e, &conflict), -1);
+            qorv_tcc_assume(t.e, gt2, 0);
+            EXPECT_EQ(qorv_tcc_check(t.e, 1, &conflict), 0);
+        }
+    }
+}
+
+// A handle that is no live tcc environment is refused with -1, and the
+// reason slot holds the null term afterwards, not what it held before.
+TEST(Tcc, ReasonOfARefusedEnvironmentIsTheNullTerm) {
+    Tcc t;
+    qorv_tcc_assume(t.e, t.xy, 1);
+    qorv_env dead = qorv_create_tcc_env(t.owner.e, 1);
+    qorv_destroy_tcc_env(dead);
+    for (qorv_env e : {t.owner.e, dead}) {
+        qorv_term reason = t.xy;
+        EXPECT_EQ(qorv_tcc_get_reason(e, t.xy, &reason), -1);
+        EXPECT_TRUE(QORV_ERROR_TERM(reason)) << repr(reason);
+    }
+    qorv_term reason = qorv_null_term;
+    EXPECT_EQ(qorv_tcc_get_reason(t.e, t.xy, &reason), 1);
+    EXPECT_TRUE(same(reason, t.xy)) << repr(reason);
+}
+
 struct Count {
     int models = 0;
     int atoms = 0;
@@ -355,7 +404,7 @@ TEST(Tcc, AllSatReportsEveryModelItCounts) {
 // No selector guards the blocking clauses of a tcc enumeration: they stay
 // for good. The first enumeration reports each model of the background over
 // its atoms once (against the truth table), a second one reports none, and
-// a solve answers unsatisfiable; in both tcc modes.
+// a solve and the checks answer unsatisfiable; in both tcc modes.
 TEST(Tcc, AllSatBlocksEveryModelItReportsForGood) {
     struct Case {
         const char* name;
@@ -397,8 +446,14 @@ TEST(Tcc, AllSatBlocksEveryModelItReportsForGood) {
             log.models.clear();
             EXPECT_EQ(qorv_tcc_all_sat(t.e, atoms, 2, &ModelLog::callback, &log), 0);
             EXPECT_TRUE(log.models.empty());
-            qorv_term conflict;
+            qorv_term conflict = p;
             EXPECT_EQ(qorv_tcc_solve(t.e, &conflict), QORV_UNSAT);
+            // No assumption stands: the clauses themselves are to blame.
+            for (int complete : {0, 1}) {
+                conflict = p;
+                EXPECT_EQ(qorv_tcc_check(t.e, complete, &conflict), 0);
+                EXPECT_TRUE(QORV_ERROR_TERM(conflict)) << repr(conflict);
+            }
         }
     }
 }
