@@ -200,9 +200,17 @@ bool TccSolver::solve(Term** out) {
     to_undo = nullptr;
 
     if (!use_backjumping && !assumptions_stack.empty()) {
-        for (int i = 0; i < learnt_clauses.size(); i++)
-            if (!locked(*learnt_clauses[i])) removeClause(*learnt_clauses[i]);
-        learnt_clauses.clear();
+        // A learnt clause that is the reason of a fact stays (and stays
+        // listed, so that it is released with the others).
+        int kept = 0;
+        for (int i = 0; i < learnt_clauses.size(); i++) {
+            Clause* c = learnt_clauses[i];
+            if (locked(*c))
+                learnt_clauses[kept++] = c;
+            else
+                removeClause(*c);
+        }
+        learnt_clauses.shrink(learnt_clauses.size() - kept);
     }
     if (sat || !use_backjumping) {
         reassume(SIZE_MAX);
