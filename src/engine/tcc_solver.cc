@@ -127,6 +127,11 @@ void TccSolver::assume(Term* t, bool negated) {
     Logger& log = the_logger();
     log << loglevel(3) << "TCC assume: " << (negated ? "!" : "") << t << EndLog;
     if (to_undo != nullptr) return;
+    if (!consistent) {
+        // The clauses alone are unsatisfiable: nothing goes on the trail.
+        to_undo = first_atom();
+        return;
+    }
     AssumpFrame& frame = assumptions_stack.back();
     if (is_constant(t)) {
         if (contradicts(frame)) to_undo = t;

@@ -171,7 +171,11 @@ bool TccSolver::solve(Term** out) {
     std::vector<Term*> terms;
     for (const AssumpFrame& f : assumptions_stack)
         if (!is_constant(f.atom)) terms.push_back(f.negated() ? formula->make_not(f.atom) : f.atom);
+    // Every variable is decided in the search; afterwards each gets its own
+    // flag back (the atoms of theory lemmas stay decided in complete checks).
+    std::vector<char> decided_before(static_cast<size_t>(nVars()));
     for (int v = 0; v < nVars(); v++) {
+        decided_before[size_t(v)] = is_decision[v];
         is_decision[v] = 1;
         if (!decision_heap.inHeap(v)) decision_heap.insert(v);
     }
@@ -184,19 +188,19 @@ bool TccSolver::solve(Term** out) {
         assumptions_stack.clear();
         for (size_t i = 0; i < frames.size() && i < upto; i++) assume(frames[i].atom, frames[i].negated());
     };
-    auto clear_decisions = [&] {
-        for (int v = 0; v < nVars(); v++) is_decision[v] = 0;
+    auto restore_decisions = [&] {
+        for (size_t v = 0; v < decided_before.size(); v++) is_decision[int(v)] = decided_before[v];
     };
 
     bool sat;
     try {
         sat = SmtSolver::solve(terms);
     } catch (const TheorySolver::ExceptionIncomplete&) {
-        clear_decisions();
+        restore_decisions();
         reassume(SIZE_MAX);
         throw;
     }
-    clear_decisions();
+    restore_decisions();
     to_undo = nullptr;
 
     if (!use_backjumping && !assumptions_stack.empty()) {

@@ -215,6 +215,31 @@ TEST(Tcc, CompleteCheckTellsTheTheoriesWhatTheirImplicationsPropagate) {
     }
 }
 
+// An integer disequality holds through the clauses its theory splits it
+// into, over atoms a complete check decides; a solve in between leaves them
+// to decide. Here the bounds make x - y exactly 5.
+TEST(Tcc, CompleteCheckAfterASolveStillDecidesSplitDisequalities) {
+    for (qorv_theory theory : {QORV_UTVPI, QORV_IDL, QORV_LIA}) {
+        for (int flag : {0, 1}) {
+            SCOPED_TRACE("theory " + std::to_string(int(theory)) + ", flag " + std::to_string(flag));
+            ApiEnv owner;
+            ApiEnv t(qorv_create_tcc_env(owner.e, flag));
+            ASSERT_EQ(qorv_tcc_add_theory(t.e, theory), 0);
+            qorv_term x = owner.var("x", QORV_INT), y = owner.var("y", QORV_INT);
+            qorv_term five = owner.num("5"), zero = owner.num("0");
+            qorv_term conflict = qorv_null_term;
+            qorv_tcc_assume(t.e, owner.eq(qorv_make_minus(owner.e, x, y), five), 0);
+            ASSERT_EQ(qorv_tcc_check(t.e, 1, &conflict), 1);
+            ASSERT_EQ(qorv_tcc_solve(t.e, &conflict), 1);
+            for (qorv_term bound : {qorv_make_leq(owner.e, x, five), qorv_make_leq(owner.e, five, x),
+                                    qorv_make_leq(owner.e, y, zero), qorv_make_leq(owner.e, zero, y)})
+                qorv_tcc_assume(t.e, bound, 1);
+            EXPECT_EQ(qorv_tcc_check(t.e, 1, &conflict), 0);
+            EXPECT_EQ(qorv_tcc_solve(t.e, &conflict), 0);
+        }
+    }
+}
+
 // A unit asserted while assumptions stand is a fact of level 0, which the
 // assumptions are put back above. Here it contradicts what is known at
 // level 0 only through a lemma the theory taught before: the clauses alone
@@ -245,10 +270,32 @@ TEST(Tcc, UnitAssertedUnderAssumptionsIsPropagatedBeforeThem) {
     }
 }
 
-// Without a theory nothing reads arithmetic atoms: a check or solve that
-// would answer 1 is undecided, however the atoms came in. Boolean atoms
-// need no theory, and an inconsistency of the clauses still answers 0.
-TEST(Tcc, WithoutATheoryArithmeticStaysUndecided) {
+// Once the clauses alone are unsatisfiable an assumption goes nowhere near
+// the trail: every check names the first assumption.
+TEST(Tcc, AssumptionsAfterUnsatisfiableClausesNameTheFirst) {
+    for (int flag : {0, 1}) {
+        SCOPED_TRACE("flag " + std::to_string(flag));
+        ApiEnv owner;
+        ApiEnv t(qorv_create_tcc_env(owner.e, flag));
+        qorv_term a = owner.var("a"), b = owner.var("b"), c = owner.var("c");
+        ASSERT_EQ(qorv_tcc_assert_formula(t.e, owner.lor(a, c)), 0);
+        ASSERT_EQ(qorv_tcc_assert_formula(t.e, owner.lor(a, owner.lnot(c))), 0);
+        ASSERT_EQ(qorv_tcc_assert_formula(t.e, owner.lnot(a)), 0);
+        qorv_tcc_assume(t.e, b, 1);
+        qorv_tcc_assume(t.e, c, 0);
+        qorv_term conflict = qorv_null_term;
+        for (int complete : {0, 1}) {
+            EXPECT_EQ(qorv_tcc_check(t.e, complete, &conflict), 0);
+            EXPECT_TRUE(same(conflict, b)) << repr(conflict);
+        }
+        EXPECT_EQ(qorv_tcc_solve(t.e, &conflict), 0);
+    }
+}
+
+// Without a theory nothing reads theory atoms: a check or solve that would
+// answer 1 is undecided, however the atoms came in. Boolean atoms need no
+// theory, and an inconsistency of the clauses still answers 0.
+TEST(Tcc, WithoutATheoryTheoryAtomsAreUndecided) {
     enum Entry { ASSUMED, REGISTERED, ASSERTED };
     for (int flag : {0, 1}) {
         for (Entry entry : {ASSUMED, REGISTERED, ASSERTED}) {
@@ -275,6 +322,16 @@ TEST(Tcc, WithoutATheoryArithmeticStaysUndecided) {
             EXPECT_EQ(qorv_tcc_check(t.e, 1, &conflict), 0);
         }
     }
+    // Equalities of plain terms too: x = y, y = z, x != z.
+    ApiEnv owner;
+    ApiEnv t(qorv_create_tcc_env(owner.e, 1));
+    qorv_term x = owner.var("x", QORV_INT), y = owner.var("y", QORV_INT), z = owner.var("z", QORV_INT);
+    qorv_tcc_assume(t.e, owner.eq(x, y), 1);
+    qorv_tcc_assume(t.e, owner.eq(y, z), 1);
+    qorv_tcc_assume(t.e, owner.eq(x, z), 0);
+    qorv_term conflict = qorv_null_term;
+    EXPECT_EQ(qorv_tcc_check(t.e, 1, &conflict), -1);
+    EXPECT_EQ(qorv_tcc_solve(t.e, &conflict), -1);
 }
 
 // A handle that is no live tcc environment is refused with -1, and the
