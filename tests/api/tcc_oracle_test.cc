@@ -38,15 +38,19 @@ enum Logic { LRA, IDL, LIA, UF, UTVPI };
 const char* const kLogicName[] = {"LRA", "IDL", "LIA", "UF", "UTVPI"};
 const qorv_theory kTheory[] = {QORV_LRA, QORV_IDL, QORV_LIA, QORV_UF, QORV_UTVPI};
 
-// How a case departs from the plain operation mix: no theory added (its
-// checks and solves stay undecided where 1 would be a guess, and it runs no
-// enumeration, whose cubes nothing checks against a theory), or assumptions
-// of atoms already on the stack, each undone as often as it was assumed.
+// How a case departs from the plain operation mix.
 struct Variant {
+    // No theory added: checks and solves stay undecided where 1 would be a
+    // guess; solves stand in for enumerations, whose cubes nothing checks
+    // against a theory.
     bool theory = true;
+    // Atoms already on the stack assumed again (the atom named to undo among
+    // them), each undone as often as it was assumed.
     bool repeats = false;
-    int clauses = 0;  // asserted before the first assumption, besides the usual
-    bool check_assumed = false;  // a complete check after most assumptions
+    // Clauses asserted before the first assumption, besides the usual.
+    int clauses = 0;
+    // A complete check after most assumptions.
+    bool check_assumed = false;
 };
 
 // One script for z3 and what our answer says of it.
@@ -523,6 +527,10 @@ INSTANTIATE_TEST_SUITE_P(Logics, TccOracle,
                          });
 
 // ---- UTVPI, repeated assumptions, no theory ---------------------------------------------
+// Runs with a variant each, checked against z3 as above: UTVPI with complete
+// checks after assumptions (and the atoms their implied atoms propagate),
+// every logic with assumptions repeated and undone as often, and LRA and LIA
+// without a theory.
 
 // The answers that z3 contradicts, each reported as a failure.
 int wrong_answers(const std::vector<Query>& queries, const std::string& label) {
@@ -556,8 +564,7 @@ TEST_P(TccOracleRuns, AgreeWithZ3) {
     const OracleRun run = GetParam();
     const uint32_t seed = 9100u + 97u * uint32_t(run.logic) + 13u * uint32_t(run.flag) +
                           5u * uint32_t(run.variant.repeats) + 3u * uint32_t(run.variant.theory);
-    // Complete checks that miss a conflict of the atoms that implied atoms
-    // propagate: a few in a thousand UTVPI cases (which are cheap).
+    // The biased runs look for faults that a few cases in a thousand meet.
     const int cases = scaled(run.variant.check_assumed ? 400 : 60);
     std::vector<Query> queries;
     Counts counts;
@@ -577,7 +584,7 @@ TEST_P(TccOracleRuns, AgreeWithZ3) {
     EXPECT_GT(counts.inconsistent, 0);
     EXPECT_GT(counts.solves_unsat, 0);
     if (!run.variant.theory) {
-        // Every case registers arithmetic atoms: most checks and solves stay
+        // Every case registers theory atoms: most checks and solves stay
         // undecided.
         EXPECT_GT(counts.undecided, counts.solves / 4);
     } else if (run.logic != LIA) {
