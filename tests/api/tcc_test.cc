@@ -1,6 +1,11 @@
-// Incremental theory checks through the C API, over EUF atoms: conflicts and
-// undo, implied atoms and their reasons, truth values across undo-all,
-// registration, background clauses and all-sat on a tcc environment.
+// Incremental theory checks through the C API: conflicts and undo (also of
+// an atom assumed twice), implied atoms and their reasons, truth values
+// across undo-all, registration, background clauses (also asserted under
+// assumptions), complete checks over what implications propagate and over
+// split disequalities, environments without a theory, and all-sat on a tcc
+// environment.
+#include <optional>
+
 #include "api_kit.h"
 #include "core/error_manager.h"
 
@@ -29,6 +34,28 @@ struct Tcc {
 };
 
 bool same(qorv_term a, qorv_term b) { return a.repr == b.repr; }
+
+// A tcc environment over a fresh ordinary one, with a theory (or none).
+struct TccOver {
+    ApiEnv owner;
+    ApiEnv t;
+    TccOver(int flag, std::optional<qorv_theory> theory) : t(qorv_create_tcc_env(owner.e, flag)) {
+        if (theory) {
+            EXPECT_EQ(qorv_tcc_add_theory(t.e, *theory), 0);
+        }
+    }
+};
+
+// Both checks answer 0 naming `named`, and a solve answers 0.
+void expect_inconsistent(qorv_env e, qorv_term named) {
+    for (int complete : {0, 1}) {
+        qorv_term conflict = qorv_null_term;
+        EXPECT_EQ(qorv_tcc_check(e, complete, &conflict), 0) << "complete " << complete;
+        EXPECT_TRUE(same(conflict, named)) << "complete " << complete << ": " << repr(conflict);
+    }
+    qorv_term conflict = qorv_null_term;
+    EXPECT_EQ(qorv_tcc_solve(e, &conflict), 0);
+}
 
 TEST(Tcc, ConflictNamesAnAssumptionAndUndoingItRestoresConsistency) {
     for (int flag : {0, 1}) {
@@ -154,9 +181,8 @@ TEST(Tcc, AnAtomAssumedTwiceStaysUntilUndoneTwice) {
     for (int flag : {0, 1}) {
         for (int again : {0, 1}) {
             SCOPED_TRACE("flag " + std::to_string(flag) + ", a4 assumed again " + (again ? "true" : "false"));
-            ApiEnv owner;
-            ApiEnv t(qorv_create_tcc_env(owner.e, flag));
-            ASSERT_EQ(qorv_tcc_add_theory(t.e, QORV_LRA), 0);
+            TccOver tcc(flag, QORV_LRA);
+            ApiEnv &owner = tcc.owner, &t = tcc.t;
             qorv_term x[3];
             for (int i = 0; i < 3; i++) x[i] = owner.var(("x" + std::to_string(i)).c_str(), QORV_REAL);
             auto sum = [&](const char* a, qorv_term u, const char* b, qorv_term v) {
@@ -193,9 +219,8 @@ TEST(Tcc, AnAtomAssumedTwiceStaysUntilUndoneTwice) {
 TEST(Tcc, CompleteCheckTellsTheTheoriesWhatTheirImplicationsPropagate) {
     for (int flag : {0, 1}) {
         SCOPED_TRACE("flag " + std::to_string(flag));
-        ApiEnv owner;
-        ApiEnv t(qorv_create_tcc_env(owner.e, flag));
-        ASSERT_EQ(qorv_tcc_add_theory(t.e, QORV_UTVPI), 0);
+        TccOver tcc(flag, QORV_UTVPI);
+        ApiEnv &owner = tcc.owner, &t = tcc.t;
         qorv_term x2 = owner.var("x2", QORV_INT), x3 = owner.var("x3", QORV_INT);
         qorv_term eq = owner.eq(qorv_make_plus(owner.e, x2, x3), owner.num("-3"));
         qorv_term b3 = qorv_make_leq(owner.e, x3, owner.num("-3"));
@@ -222,9 +247,8 @@ TEST(Tcc, CompleteCheckAfterASolveStillDecidesSplitDisequalities) {
     for (qorv_theory theory : {QORV_UTVPI, QORV_IDL, QORV_LIA}) {
         for (int flag : {0, 1}) {
             SCOPED_TRACE("theory " + std::to_string(int(theory)) + ", flag " + std::to_string(flag));
-            ApiEnv owner;
-            ApiEnv t(qorv_create_tcc_env(owner.e, flag));
-            ASSERT_EQ(qorv_tcc_add_theory(t.e, theory), 0);
+            TccOver tcc(flag, theory);
+            ApiEnv &owner = tcc.owner, &t = tcc.t;
             qorv_term x = owner.var("x", QORV_INT), y = owner.var("y", QORV_INT);
             qorv_term five = owner.num("5"), zero = owner.num("0");
             qorv_term conflict = qorv_null_term;
@@ -247,9 +271,8 @@ TEST(Tcc, CompleteCheckAfterASolveStillDecidesSplitDisequalities) {
 TEST(Tcc, UnitAssertedUnderAssumptionsIsPropagatedBeforeThem) {
     for (int flag : {0, 1}) {
         SCOPED_TRACE("flag " + std::to_string(flag));
-        ApiEnv owner;
-        ApiEnv t(qorv_create_tcc_env(owner.e, flag));
-        ASSERT_EQ(qorv_tcc_add_theory(t.e, QORV_LRA), 0);
+        TccOver tcc(flag, QORV_LRA);
+        ApiEnv &owner = tcc.owner, &t = tcc.t;
         qorv_term x = owner.var("x", QORV_REAL), p = owner.var("p");
         qorv_term ge0 = qorv_make_leq(owner.e, owner.num("0"), x), ge1 = qorv_make_leq(owner.e, owner.num("1"), x);
         qorv_term conflict = qorv_null_term;
@@ -261,12 +284,7 @@ TEST(Tcc, UnitAssertedUnderAssumptionsIsPropagatedBeforeThem) {
         ASSERT_EQ(qorv_tcc_assert_formula(t.e, owner.lnot(ge0)), 0);
         qorv_tcc_assume(t.e, p, 1);
         ASSERT_EQ(qorv_tcc_assert_formula(t.e, ge1), 0);
-        for (int complete : {0, 1}) {
-            conflict = qorv_null_term;
-            EXPECT_EQ(qorv_tcc_check(t.e, complete, &conflict), 0);
-            EXPECT_TRUE(same(conflict, ge0)) << repr(conflict);
-        }
-        EXPECT_EQ(qorv_tcc_solve(t.e, &conflict), 0);
+        expect_inconsistent(t.e, ge0);
     }
 }
 
@@ -275,20 +293,15 @@ TEST(Tcc, UnitAssertedUnderAssumptionsIsPropagatedBeforeThem) {
 TEST(Tcc, AssumptionsAfterUnsatisfiableClausesNameTheFirst) {
     for (int flag : {0, 1}) {
         SCOPED_TRACE("flag " + std::to_string(flag));
-        ApiEnv owner;
-        ApiEnv t(qorv_create_tcc_env(owner.e, flag));
+        TccOver tcc(flag, std::nullopt);
+        ApiEnv &owner = tcc.owner, &t = tcc.t;
         qorv_term a = owner.var("a"), b = owner.var("b"), c = owner.var("c");
         ASSERT_EQ(qorv_tcc_assert_formula(t.e, owner.lor(a, c)), 0);
         ASSERT_EQ(qorv_tcc_assert_formula(t.e, owner.lor(a, owner.lnot(c))), 0);
         ASSERT_EQ(qorv_tcc_assert_formula(t.e, owner.lnot(a)), 0);
         qorv_tcc_assume(t.e, b, 1);
         qorv_tcc_assume(t.e, c, 0);
-        qorv_term conflict = qorv_null_term;
-        for (int complete : {0, 1}) {
-            EXPECT_EQ(qorv_tcc_check(t.e, complete, &conflict), 0);
-            EXPECT_TRUE(same(conflict, b)) << repr(conflict);
-        }
-        EXPECT_EQ(qorv_tcc_solve(t.e, &conflict), 0);
+        expect_inconsistent(t.e, b);
     }
 }
 
@@ -300,8 +313,8 @@ TEST(Tcc, WithoutATheoryTheoryAtomsAreUndecided) {
     for (int flag : {0, 1}) {
         for (Entry entry : {ASSUMED, REGISTERED, ASSERTED}) {
             SCOPED_TRACE("flag " + std::to_string(flag) + ", entry " + std::to_string(int(entry)));
-            ApiEnv owner;
-            ApiEnv t(qorv_create_tcc_env(owner.e, flag));
+            TccOver tcc(flag, std::nullopt);
+            ApiEnv &owner = tcc.owner, &t = tcc.t;
             qorv_term x = owner.var("x", QORV_REAL), p = owner.var("p");
             qorv_term lt1 = qorv_make_lt(owner.e, x, owner.num("1")), gt2 = qorv_make_gt(owner.e, x, owner.num("2"));
             if (entry == REGISTERED) {
@@ -323,8 +336,8 @@ TEST(Tcc, WithoutATheoryTheoryAtomsAreUndecided) {
         }
     }
     // Equalities of plain terms too: x = y, y = z, x != z.
-    ApiEnv owner;
-    ApiEnv t(qorv_create_tcc_env(owner.e, 1));
+    TccOver tcc(1, std::nullopt);
+    ApiEnv &owner = tcc.owner, &t = tcc.t;
     qorv_term x = owner.var("x", QORV_INT), y = owner.var("y", QORV_INT), z = owner.var("z", QORV_INT);
     qorv_tcc_assume(t.e, owner.eq(x, y), 1);
     qorv_tcc_assume(t.e, owner.eq(y, z), 1);
