@@ -88,7 +88,7 @@ int qorv_tcc_add_constraint(qorv_env e, qorv_term atom) {
     return api_call(__func__, [&] {
         TccEnv* tcc = tcc_to_change(e);
         Term* x = atom_in(tcc, atom, "qorv_tcc_add_constraint");
-        return x != nullptr && tcc->tcc_solver->add_constraint(x) ? 0 : -1;
+        return x != nullptr && tcc->tcc_register(x) ? 0 : -1;
     });
 }
 
@@ -98,7 +98,7 @@ void qorv_tcc_assume(qorv_env e, qorv_term atom, int value) {
         bool negated = false;
         Term* x = atom_in(tcc, atom, "qorv_tcc_assume", &negated);
         // An atom is registered on its first assumption.
-        if (x == nullptr || !tcc->tcc_solver->add_constraint(x)) return;
+        if (x == nullptr || !tcc->tcc_register(x)) return;
         tcc->tcc_solver->assume(x, (value == 0) != negated);
     });
 }
@@ -126,7 +126,7 @@ int qorv_tcc_check(qorv_env e, int complete, qorv_term* conflict) {
         try {
             Term* c = nullptr;
             const bool ok = tcc->tcc_solver->is_consistent(complete == 0, &c);
-            return check_result(tcc, ok, c, conflict);
+            return tcc->decided(check_result(tcc, ok, c, conflict));
         } catch (const TheorySolver::ExceptionIncomplete&) {
             return -1;
         }
@@ -139,7 +139,7 @@ int qorv_tcc_solve(qorv_env e, qorv_term* conflict) {
         try {
             Term* c = nullptr;
             const bool ok = tcc->tcc_solver->solve(&c);
-            return check_result(tcc, ok, c, conflict);
+            return tcc->decided(check_result(tcc, ok, c, conflict));
         } catch (const TheorySolver::ExceptionIncomplete&) {
             return -1;
         }
@@ -176,13 +176,16 @@ int qorv_tcc_get_implied(qorv_env e, qorv_term* out) {
 }
 
 int qorv_tcc_get_reason(qorv_env e, qorv_term atom, qorv_term* reason) {
+    if (reason == nullptr) return -1;
+    // A refused call (no live tcc environment) leaves no stale term behind.
+    *reason = qorv_null_term;
     return api_call(__func__, [&] {
         TccEnv* tcc = tcc_to_change(e);
         Term* x = atom_in(tcc, atom, "qorv_tcc_get_reason");
-        if (reason == nullptr) return -1;
         Term* r = x == nullptr ? nullptr : tcc->tcc_solver->get_reason(x);
-        *reason = r == nullptr ? qorv_null_term : tcc->handle(r);
-        return r == nullptr ? 0 : 1;
+        if (r == nullptr) return 0;
+        *reason = tcc->handle(r);
+        return 1;
     });
 }
 

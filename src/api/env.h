@@ -340,9 +340,19 @@ public:
     int tcc_add_theory(int code);
     // 0; 1 when the TccSolver refuses an atom of a clause.
     int tcc_assert_formula(Term* t);
+    // Registers an atom with the TccSolver; false when it is refused.
+    bool tcc_register(Term* atom);
+    // The answer of a check or solve: 1 (consistent) stays undecided (-1)
+    // while the atoms use operators that no added theory interprets (with no
+    // theory added: any atom but a Boolean variable).
+    int decided(int answer) const;
     int tcc_all_sat(const std::vector<Term*>* important, qorv_all_sat_model_callback cb, void* user_data);
 
     std::unique_ptr<TccSolver> tcc_solver;
+    // What the registered atoms and asserted formulas ask of the theories,
+    // and whether any of them is more than a Boolean variable.
+    TheoryVocabulary vocabulary;
+    bool theory_atoms = false;
 };
 
 }  // namespace qorv::api

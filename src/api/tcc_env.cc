@@ -1,6 +1,7 @@
 // TccEnv: the incremental theory-check environment and its assertion road.
 #include "api/env.h"
 #include "core/logger.h"
+#include "engine/theory_footprint.h"
 #include "preprocess/cnfizer.h"
 #include "preprocess/ite_remover.h"
 #include "preprocess/static_learner.h"
@@ -27,9 +28,40 @@ int TccEnv::tcc_add_theory(int code) {
     return 0;
 }
 
+namespace {
+
+// Every atom but a Boolean variable asks something of a theory.
+bool theory_atom(const Term* atom) {
+    return atom->get_kind() != Term::TERM_VARIABLE && !atom->is_boolean_constant();
+}
+
+}  // namespace
+
+bool TccEnv::tcc_register(Term* atom) {
+    const bool known = atom->is_boolean_constant() || tcc_solver->find_atom_var(atom) >= 0;
+    if (!tcc_solver->add_constraint(atom)) return false;
+    if (known) return true;
+    vocabulary.merge(TheoryFootprint({atom}).vocabulary());
+    theory_atoms = theory_atoms || theory_atom(atom);
+    return true;
+}
+
+int TccEnv::decided(int answer) const {
+    if (answer != 1) return answer;
+    const std::vector<std::string>& names = tcc_solver->tsolver_names;
+    const char* missing = vocabulary.missing_theory(names);
+    // With no theory at all nothing reads an equality or a predicate either.
+    if (missing == nullptr && names.empty() && theory_atoms) missing = "a theory";
+    if (missing == nullptr) return answer;
+    the_logger() << loglevel(1) << "unknown: the atoms use operators that no theory of the environment "
+                 << "interprets; add " << missing << " with qorv_tcc_add_theory" << EndLog;
+    return -1;
+}
+
 int TccEnv::tcc_assert_formula(Term* t) {
     formula->set_root_term(t);
     level_formulas.back().push_back(t);
+    if (!t->is_boolean_constant()) vocabulary.merge(TheoryFootprint({t}).vocabulary());
     the_logger() << loglevel(5) << "ASSERTING FORMULA: " << t << EndLog;
     setup_options();
 
@@ -40,6 +72,10 @@ int TccEnv::tcc_assert_formula(Term* t) {
     std::vector<Formula::Clause>& clauses = formula->get_clauses();
     int result = 0;
     for (Formula::Clause& c : clauses) {
+        for (Term* l : c) {
+            while (l->get_kind() == Term::TERM_NOT) l = l->get_child(0);
+            theory_atoms = theory_atoms || theory_atom(l);
+        }
         if (!tcc_solver->add_clause(c)) {
             result = 1;
             break;

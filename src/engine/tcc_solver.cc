@@ -84,9 +84,8 @@ bool TccSolver::add_clause(std::vector<Term*>& clause) {
     // Above level 0 the intake may backtrack (a unit, or a clause false
     // under the assumptions): the assumptions are put back on the trail, or,
     // when the clauses alone are unsatisfiable, the first one is to undo.
-    const int level = decisionLevel();
     SmtSolver::add_clause(clause, false, true);
-    if (decisionLevel() < level) restore_frames();
+    restore_frames();
     return true;
 }
 
@@ -128,6 +127,11 @@ void TccSolver::assume(Term* t, bool negated) {
     Logger& log = the_logger();
     log << loglevel(3) << "TCC assume: " << (negated ? "!" : "") << t << EndLog;
     if (to_undo != nullptr) return;
+    if (!consistent) {
+        // The clauses alone are unsatisfiable: nothing goes on the trail.
+        to_undo = first_atom();
+        return;
+    }
     AssumpFrame& frame = assumptions_stack.back();
     if (is_constant(t)) {
         if (contradicts(frame)) to_undo = t;
@@ -222,13 +226,16 @@ void TccSolver::undo(Term* t) {
     while (i > 0 && assumptions_stack[i - 1].atom != t) i--;
     if (i == 0) return;  // not assumed: nothing to undo
     const int level = assumptions_stack[i - 1].level();
+    bool popped_split = false;
     while (assumptions_stack.size() >= i) {
         const AssumpFrame f = assumptions_stack.back();
         assumptions_stack.pop_back();
         activate_splitted(f.atom, false);
+        popped_split = popped_split || splitted_eqs.find(f.atom) != nullptr;
         if (const int v = var_of(f.atom); v >= 0) assumed_sign[size_t(v)] = 0;
         if (to_undo == f.atom) to_undo = nullptr;
     }
+    mark_frames_left(popped_split);
     if (level != -1) {
         const int target = level > 0 ? level - 1 : level;
         if (assumptions_stack.empty()) to_undo = nullptr;
@@ -244,8 +251,26 @@ void TccSolver::undo(Term* t) {
     restore_frames();
 }
 
+void TccSolver::mark_frames_left(bool popped_split) {
+    // The topmost frame of an atom gives its sign, as assume does.
+    for (const AssumpFrame& f : assumptions_stack)
+        if (const int v = var_of(f.atom); v >= 0) assumed_sign[size_t(v)] = f.negated() ? -1 : 1;
+    if (!popped_split) return;
+    for (const AssumpFrame& f : assumptions_stack)
+        if (splitted_eqs.find(f.atom) != nullptr) activate_splitted(f.atom, true);
+}
+
 void TccSolver::restore_frames() {
     if (to_undo != nullptr) return;
+    // What the intake enqueued (a unit at level 0, a clause's asserted
+    // literal) is propagated at its own level before any frame opens a new
+    // one: a conflict analysed there must hold a literal of that level.
+    if (consistent) {
+        if (Clause* confl = do_propagation()) {
+            to_undo = atom_after_conflict(confl);
+            return;
+        }
+    }
     if (!consistent) {
         // The clauses alone are unsatisfiable.
         to_undo = first_atom();

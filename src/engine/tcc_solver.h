@@ -131,11 +131,16 @@ private:
     // Puts the assumption of frame i on the trail again at a new level;
     // false on a conflict (left to the caller).
     Clause* redo(size_t i);
-    // Puts every frame off the trail on it again, so the trail holds every
-    // assumption still on the stack; names the first contradicted frame (or
-    // the first frame when the clauses alone are unsatisfiable) instead.
+    // Propagates what waits on the trail, then puts every frame off the
+    // trail on it again, so the trail holds every assumption still on the
+    // stack; names the atom to undo after a conflict, the first contradicted
+    // frame, or the first frame when the clauses alone are unsatisfiable.
     // Nothing while an atom to undo is named.
     void restore_frames();
+    // After frames were popped: an atom assumed more than once keeps its
+    // sign, and an equality its decided halves (when `popped_split`), while
+    // a frame of it is left.
+    void mark_frames_left(bool popped_split);
     // The first frame's atom, or null on an empty stack.
     Term* first_atom() const { return assumptions_stack.empty() ? nullptr : assumptions_stack[0].atom; }
     // Names the atom to undo after a conflict of the current assignment
@@ -147,8 +152,9 @@ private:
     // conflict that named none of them.
     static constexpr int kCheckAgain = -1;
     int check_round(bool approximate, Term** out);
-    // The complete check's search above the assumptions (results as above).
-    int search_above(Term** out);
+    // The complete check's search above the assumptions (results as above);
+    // `trail_seen`: the theories have accepted the trail as it stands.
+    int search_above(Term** out, bool trail_seen);
     // Answers a conflict with `atom` to undo; a null atom while the clauses
     // are satisfiable asks for another round, once every assumption is back
     // on the trail (one that cannot be put back is the atom to undo).

@@ -64,7 +64,7 @@ int TccSolver::check_round(bool approximate, Term** out) {
         the_logger() << loglevel(3) << "YES (approx)" << EndLog;
         return 1;
     }
-    return search_above(out);
+    return search_above(out, rc == TCALL_CONSISTENT);
 }
 
 int TccSolver::settle(Term* atom, Term** out, const char* tag) {
@@ -94,7 +94,7 @@ Term* TccSolver::put_frames_back() {
     return to_undo;
 }
 
-int TccSolver::search_above(Term** out) {
+int TccSolver::search_above(Term** out, bool trail_seen) {
     // A search above the assumptions: it decides only decision variables
     // (the halves of assumed split equalities, the atoms of theory lemmas and
     // the like). Its base is the level of the assumptions in both modes: the
@@ -102,21 +102,27 @@ int TccSolver::search_above(Term** out) {
     // going back there would take assumptions off the trail.
     Logger& log = the_logger();
     const int base = decisionLevel();
-    // The trail as the theories saw it at their last call: while it stands,
-    // asking them again only repeats their answer.
-    int seen_size = -1, seen_level = -1;
+    // The trail as the theories saw it at their last complete call: while it
+    // stands, asking them again only repeats their answer.
+    int seen_size = trail_seen ? trail.size() : -1, seen_level = trail_seen ? base : -1;
     bool propagate = false;
     for (;;) {
         if (!propagate) {
             const Lit p = pickBranchLit(1, 0.0);
             if (p == lit_Undef) {
-                log << loglevel(3) << "YES" << EndLog;
-                cancelUntil(base);
-                return 1;
+                // Nothing to decide: consistent once the theories have
+                // accepted the whole trail (literals propagated from their
+                // implications, say, reach them only now).
+                if (trail.size() == seen_size && decisionLevel() == seen_level) {
+                    log << loglevel(3) << "YES" << EndLog;
+                    cancelUntil(base);
+                    return 1;
+                }
+            } else {
+                newDecisionLevel();
+                log << loglevel(3) << "TCC - branching on " << p << " (" << var_to_atom[var(p)] << ")" << EndLog;
+                SmtSolver::assume(p);
             }
-            newDecisionLevel();
-            log << loglevel(3) << "TCC - branching on " << p << " (" << var_to_atom[var(p)] << ")" << EndLog;
-            SmtSolver::assume(p);
         }
         propagate = false;
         if (Clause* c = do_propagation()) {
@@ -165,7 +171,11 @@ bool TccSolver::solve(Term** out) {
     std::vector<Term*> terms;
     for (const AssumpFrame& f : assumptions_stack)
         if (!is_constant(f.atom)) terms.push_back(f.negated() ? formula->make_not(f.atom) : f.atom);
+    // Every variable is decided in the search; afterwards each gets its own
+    // flag back (the atoms of theory lemmas stay decided in complete checks).
+    std::vector<char> decided_before(static_cast<size_t>(nVars()));
     for (int v = 0; v < nVars(); v++) {
+        decided_before[size_t(v)] = is_decision[v];
         is_decision[v] = 1;
         if (!decision_heap.inHeap(v)) decision_heap.insert(v);
     }
@@ -178,25 +188,33 @@ bool TccSolver::solve(Term** out) {
         assumptions_stack.clear();
         for (size_t i = 0; i < frames.size() && i < upto; i++) assume(frames[i].atom, frames[i].negated());
     };
-    auto clear_decisions = [&] {
-        for (int v = 0; v < nVars(); v++) is_decision[v] = 0;
+    auto restore_decisions = [&] {
+        for (size_t v = 0; v < decided_before.size(); v++) is_decision[int(v)] = decided_before[v];
     };
 
     bool sat;
     try {
         sat = SmtSolver::solve(terms);
     } catch (const TheorySolver::ExceptionIncomplete&) {
-        clear_decisions();
+        restore_decisions();
         reassume(SIZE_MAX);
         throw;
     }
-    clear_decisions();
+    restore_decisions();
     to_undo = nullptr;
 
     if (!use_backjumping && !assumptions_stack.empty()) {
-        for (int i = 0; i < learnt_clauses.size(); i++)
-            if (!locked(*learnt_clauses[i])) removeClause(*learnt_clauses[i]);
-        learnt_clauses.clear();
+        // A learnt clause that is the reason of a fact stays (and stays
+        // listed, so that it is released with the others).
+        int kept = 0;
+        for (int i = 0; i < learnt_clauses.size(); i++) {
+            Clause* c = learnt_clauses[i];
+            if (locked(*c))
+                learnt_clauses[kept++] = c;
+            else
+                removeClause(*c);
+        }
+        learnt_clauses.shrink(learnt_clauses.size() - kept);
     }
     if (sat || !use_backjumping) {
         reassume(SIZE_MAX);

@@ -34,9 +34,24 @@ namespace qorv::test {
 namespace {
 namespace QORV_UNITY_ID {
 
-enum Logic { LRA, IDL, LIA, UF };
-const char* const kLogicName[] = {"LRA", "IDL", "LIA", "UF"};
-const qorv_theory kTheory[] = {QORV_LRA, QORV_IDL, QORV_LIA, QORV_UF};
+enum Logic { LRA, IDL, LIA, UF, UTVPI };
+const char* const kLogicName[] = {"LRA", "IDL", "LIA", "UF", "UTVPI"};
+const qorv_theory kTheory[] = {QORV_LRA, QORV_IDL, QORV_LIA, QORV_UF, QORV_UTVPI};
+
+// How a case departs from the plain operation mix.
+struct Variant {
+    // No theory added: checks and solves stay undecided where 1 would be a
+    // guess; solves stand in for enumerations, whose cubes nothing checks
+    // against a theory.
+    bool theory = true;
+    // Atoms already on the stack assumed again (the atom named to undo among
+    // them), each undone as often as it was assumed.
+    bool repeats = false;
+    // Clauses asserted before the first assumption, besides the usual.
+    int clauses = 0;
+    // A complete check after most assumptions.
+    bool check_assumed = false;
+};
 
 // One script for z3 and what our answer says of it.
 struct Query {
@@ -67,24 +82,28 @@ std::pair<Term*, bool> atom_of(Term* t) {
 
 class TccCase {
 public:
-    TccCase(Logic logic, int flag, int index, uint32_t seed, std::vector<Query>& queries, Counts& counts)
-        : logic(logic), index(index), rng(seed), queries(queries), counts(counts) {
+    TccCase(Logic logic, int flag, int index, uint32_t seed, std::vector<Query>& queries, Counts& counts,
+            Variant variant = {})
+        : logic(logic), variant(variant), index(index), rng(seed), queries(queries), counts(counts) {
         tcc = qorv_create_tcc_env(owner.e, flag);
         make_symbols();
     }
     ~TccCase() { qorv_destroy_tcc_env(tcc); }
 
     void run(int steps) {
-        EXPECT_EQ(qorv_tcc_add_theory(tcc, kTheory[logic]), 0);
+        if (variant.theory) {
+            EXPECT_EQ(qorv_tcc_add_theory(tcc, kTheory[logic]), 0);
+        }
         for (int i = 0, n = 4 + below(6); i < n; i++) fresh_atom();
         for (int i = 0, n = below(4); i < n; i++) register_atom(atoms[size_t(below(int(atoms.size())))]);
         // Without a first assertion the environment is not set up, and the
         // theory solvers are made anew at each set-up.
-        for (int i = 0, n = below(4); i < n; i++) assert_clause();
+        for (int i = 0, n = below(4) + variant.clauses; i < n; i++) assert_clause();
         for (step = 0; step < steps; step++) {
             const int op = below(100);
             if (op < 34) {
                 assume();
+                if (variant.check_assumed && chance(60)) check(true);
             } else if (op < 44) {
                 undo();
             } else if (op < 47) {
@@ -101,8 +120,10 @@ public:
                 value_and_reason();
             } else if (op < 97) {
                 solve();
-            } else {
+            } else if (variant.theory) {
                 all_sat();
+            } else {
+                solve();
             }
             if (broken || !invariants()) return;
         }
@@ -177,6 +198,13 @@ private:
                 const int i = below(int(vars.size())), j = below(int(vars.size()));
                 qorv_term lhs = i == j ? vars[size_t(i)] : qorv_make_minus(owner.e, vars[size_t(i)], vars[size_t(j)]);
                 a = relation(lhs, num(below(11) - 5));
+            } else if (logic == UTVPI) {
+                // +-x, or +-x +- y.
+                const int i = below(int(vars.size())), j = below(int(vars.size()));
+                qorv_term lhs = chance(30) ? qorv_make_negate(owner.e, vars[size_t(i)]) : vars[size_t(i)];
+                if (i != j && chance(75))
+                    lhs = (chance(50) ? qorv_make_plus : qorv_make_minus)(owner.e, lhs, vars[size_t(j)]);
+                a = relation(lhs, num(below(11) - 5));
             } else {
                 a = relation(linear_sum(), num(below(11) - 5));
             }
@@ -223,7 +251,12 @@ private:
 
     void assume() {
         qorv_term t = literal(some_atom());
-        const int value = below(2);
+        // The atom of an assumption on the stack, either way.
+        if (variant.repeats && !stack.empty() && chance(50))
+            t = literal(handle_of(tcc, atom_of(T(stack[size_t(below(int(stack.size())))].first)).first));
+        assume_literal(t, below(2));
+    }
+    void assume_literal(qorv_term t, int value) {
         note("assume " + text(t) + " " + std::to_string(value));
         qorv_tcc_assume(tcc, t, value);
         stack.push_back({t, value != 0});
@@ -245,7 +278,17 @@ private:
         }
         qorv_term t = stack[size_t(below(int(top)))].first;
         if (chance(50)) t = handle_of(tcc, atom_of(T(t)).first);
+        undo_repeated(t);
+    }
+    // Undoes t's atom; an atom assumed more than once is often undone as
+    // often, each time its topmost assumption.
+    void undo_repeated(qorv_term t) {
         undo_term(t);
+        if (variant.repeats && chance(50))
+            while (on_stack(atom_of(T(t)).first)) undo_term(t);
+    }
+    bool on_stack(Term* a) const {
+        return std::any_of(stack.begin(), stack.end(), [&](const auto& fr) { return atom_of(T(fr.first)).first == a; });
     }
     void undo_term(qorv_term t) {
         note("undo " + text(t));
@@ -271,7 +314,10 @@ private:
             EXPECT_TRUE(on_stack) << where() << ": " << what << " names " << text(named) << ", not assumed";
         }
         pending = a;
-        if (a != nullptr && chance(75)) undo_term(named);
+        if (a == nullptr) return;
+        // Assumed again, recorded only: undone once, it still stands.
+        if (variant.repeats && chance(50)) assume_literal(literal(named), below(2));
+        if (chance(75)) undo_repeated(named);
     }
 
     void check(bool complete) {
@@ -410,6 +456,7 @@ private:
     }
 
     Logic logic;
+    Variant variant;
     int index;
     std::mt19937 rng;
     std::vector<Query>& queries;
@@ -487,6 +534,88 @@ INSTANTIATE_TEST_SUITE_P(Logics, TccOracle,
                              return std::string(kLogicName[info.param.logic]) + "_flag" +
                                     std::to_string(info.param.flag);
                          });
+
+// ---- UTVPI, repeated assumptions, no theory ---------------------------------------------
+// Runs with a variant each, checked against z3 as above: UTVPI with complete
+// checks after assumptions (and the atoms their implied atoms propagate),
+// every logic with assumptions repeated and undone as often, and LRA and LIA
+// without a theory.
+
+// The answers that z3 contradicts, each reported as a failure.
+int wrong_answers(const std::vector<Query>& queries, const std::string& label) {
+    std::vector<std::string> scripts;
+    for (const Query& q : queries) scripts.push_back(q.script);
+    const std::vector<std::string> z3 = z3_check(scripts, kBounds, "ALL", 2000);
+    EXPECT_EQ(z3.size(), scripts.size());
+    int wrong = 0;
+    for (size_t i = 0; i < queries.size() && i < z3.size(); i++) {
+        const Query& q = queries[i];
+        if (agrees(q.expect_sat ? "sat" : "unsat", z3[i])) continue;
+        wrong++;
+        ADD_FAILURE() << label << " case " << q.case_index << " step " << q.step << ": " << q.what << ", z3 " << z3[i]
+                      << "\n" << q.script;
+    }
+    return wrong;
+}
+
+struct OracleRun {
+    Logic logic;
+    int flag;
+    Variant variant;
+    const char* name;
+};
+
+void PrintTo(const OracleRun& run, std::ostream* out) { *out << run.name << " flag " << run.flag; }
+
+class TccOracleRuns : public ::testing::TestWithParam<OracleRun> {};
+
+TEST_P(TccOracleRuns, AgreeWithZ3) {
+    const OracleRun run = GetParam();
+    const uint32_t seed = 9100u + 97u * uint32_t(run.logic) + 13u * uint32_t(run.flag) +
+                          5u * uint32_t(run.variant.repeats) + 3u * uint32_t(run.variant.theory);
+    // The biased runs look for faults that a few cases in a thousand meet.
+    const int cases = scaled(run.variant.check_assumed ? 400 : 60);
+    std::vector<Query> queries;
+    Counts counts;
+    for (int k = 0; k < cases; k++) {
+        if (!begin_case(k)) continue;
+        counts.cases++;
+        TccCase c(run.logic, run.flag, k, seed * 7919u + uint32_t(k), queries, counts, run.variant);
+        c.run(30);
+    }
+    end_cases();
+    const std::string label = std::string(run.name) + " flag " + std::to_string(run.flag);
+    counts.wrong = wrong_answers(queries, label);
+    std::printf("tcc oracle %s: cases %d, checks %d approximate + %d complete (%d inconsistent), solves %d (%d unsat), "
+                "implied %d, all-sat %d, undecided %d, z3 scripts %zu, wrong %d\n",
+                label.c_str(), counts.cases, counts.approx, counts.complete, counts.inconsistent, counts.solves,
+                counts.solves_unsat, counts.implied, counts.all_sat, counts.undecided, queries.size(), counts.wrong);
+    EXPECT_GT(counts.inconsistent, 0);
+    EXPECT_GT(counts.solves_unsat, 0);
+    if (!run.variant.theory) {
+        // Every case registers theory atoms: most checks and solves stay
+        // undecided.
+        EXPECT_GT(counts.undecided, counts.solves / 4);
+    } else if (run.logic != LIA) {
+        EXPECT_EQ(counts.undecided, 0);
+    }
+}
+
+const Variant kChecked{true, false, 4, true}, kRepeats{true, true, 2, true}, kNoTheory{false, false};
+
+INSTANTIATE_TEST_SUITE_P(
+    Runs, TccOracleRuns,
+    ::testing::Values(OracleRun{UTVPI, 0, kChecked, "UTVPI"}, OracleRun{UTVPI, 1, kChecked, "UTVPI"},
+                      OracleRun{UTVPI, 0, kRepeats, "UTVPI_repeats"}, OracleRun{UTVPI, 1, kRepeats, "UTVPI_repeats"},
+                      OracleRun{LRA, 0, kRepeats, "LRA_repeats"}, OracleRun{LRA, 1, kRepeats, "LRA_repeats"},
+                      OracleRun{IDL, 0, kRepeats, "IDL_repeats"}, OracleRun{IDL, 1, kRepeats, "IDL_repeats"},
+                      OracleRun{LIA, 0, kRepeats, "LIA_repeats"}, OracleRun{LIA, 1, kRepeats, "LIA_repeats"},
+                      OracleRun{UF, 0, kRepeats, "UF_repeats"}, OracleRun{UF, 1, kRepeats, "UF_repeats"},
+                      OracleRun{LRA, 0, kNoTheory, "LRA_no_theory"}, OracleRun{LRA, 1, kNoTheory, "LRA_no_theory"},
+                      OracleRun{LIA, 0, kNoTheory, "LIA_no_theory"}, OracleRun{LIA, 1, kNoTheory, "LIA_no_theory"}),
+    [](const ::testing::TestParamInfo<OracleRun>& info) {
+        return std::string(info.param.name) + "_flag" + std::to_string(info.param.flag);
+    });
 
 }  // namespace QORV_UNITY_ID
 }  // namespace

@@ -1,6 +1,11 @@
-// Incremental theory checks through the C API, over EUF atoms: conflicts and
-// undo, implied atoms and their reasons, truth values across undo-all,
-// registration, background clauses and all-sat on a tcc environment.
+// Incremental theory checks through the C API: conflicts and undo (also of
+// an atom assumed twice), implied atoms and their reasons, truth values
+// across undo-all, registration, background clauses (also asserted under
+// assumptions), complete checks over what implications propagate and over
+// split disequalities, environments without a theory, and all-sat on a tcc
+// environment.
+#include <optional>
+
 #include "api_kit.h"
 #include "core/error_manager.h"
 
@@ -29,6 +34,28 @@ struct Tcc {
 };
 
 bool same(qorv_term a, qorv_term b) { return a.repr == b.repr; }
+
+// A tcc environment over a fresh ordinary one, with a theory (or none).
+struct TccOver {
+    ApiEnv owner;
+    ApiEnv t;
+    TccOver(int flag, std::optional<qorv_theory> theory) : t(qorv_create_tcc_env(owner.e, flag)) {
+        if (theory) {
+            EXPECT_EQ(qorv_tcc_add_theory(t.e, *theory), 0);
+        }
+    }
+};
+
+// Both checks answer 0 naming `named`, and a solve answers 0.
+void expect_inconsistent(qorv_env e, qorv_term named) {
+    for (int complete : {0, 1}) {
+        qorv_term conflict = qorv_null_term;
+        EXPECT_EQ(qorv_tcc_check(e, complete, &conflict), 0) << "complete " << complete;
+        EXPECT_TRUE(same(conflict, named)) << "complete " << complete << ": " << repr(conflict);
+    }
+    qorv_term conflict = qorv_null_term;
+    EXPECT_EQ(qorv_tcc_solve(e, &conflict), 0);
+}
 
 TEST(Tcc, ConflictNamesAnAssumptionAndUndoingItRestoresConsistency) {
     for (int flag : {0, 1}) {
@@ -146,6 +173,197 @@ TEST(Tcc, CompleteCheckOfASatisfiableStateAnswersOne) {
     }
 }
 
+// The clauses force x1 >= 3 and 3x0 + 3x1 = -2, against which a4 is
+// inconsistent and !a9 is not. An atom assumed a second time (either way)
+// after the inconsistency stays assumed until it is undone as often: the
+// first undo leaves a4 to undo, the second leaves !a9 alone, satisfiable.
+TEST(Tcc, AnAtomAssumedTwiceStaysUntilUndoneTwice) {
+    for (int flag : {0, 1}) {
+        for (int again : {0, 1}) {
+            SCOPED_TRACE("flag " + std::to_string(flag) + ", a4 assumed again " + (again ? "true" : "false"));
+            TccOver tcc(flag, QORV_LRA);
+            ApiEnv &owner = tcc.owner, &t = tcc.t;
+            qorv_term x[3];
+            for (int i = 0; i < 3; i++) x[i] = owner.var(("x" + std::to_string(i)).c_str(), QORV_REAL);
+            auto sum = [&](const char* a, qorv_term u, const char* b, qorv_term v) {
+                return qorv_make_plus(owner.e, qorv_make_times(owner.e, owner.num(a), u),
+                                      qorv_make_times(owner.e, owner.num(b), v));
+            };
+            qorv_term a1 = owner.eq(sum("3", x[0], "3", x[1]), owner.num("-2"));
+            qorv_term a4 = qorv_make_leq(owner.e, sum("-2", x[0], "1", x[1]), owner.num("4"));
+            qorv_term a6 = qorv_make_leq(owner.e, sum("1", x[1], "1", x[2]), owner.num("-3"));
+            qorv_term a8 = qorv_make_leq(owner.e, sum("-2", x[2], "-3", x[1]), owner.num("3"));
+            qorv_term a9 = owner.eq(sum("1", x[1], "3", x[0]), owner.num("0"));
+            for (qorv_term c : {a8, a6, owner.lor(owner.lnot(a6), a1)}) ASSERT_EQ(qorv_tcc_assert_formula(t.e, c), 0);
+            qorv_term conflict = qorv_null_term;
+            qorv_tcc_assume(t.e, a9, 0);
+            ASSERT_EQ(qorv_tcc_check(t.e, 1, &conflict), 1);
+            qorv_tcc_assume(t.e, a4, 1);
+            ASSERT_EQ(qorv_tcc_check(t.e, 1, &conflict), 0);
+            EXPECT_TRUE(same(conflict, a4)) << repr(conflict);
+            qorv_tcc_assume(t.e, a4, again);
+            qorv_tcc_undo(t.e, a4);
+            EXPECT_EQ(qorv_tcc_check(t.e, 1, &conflict), 0);
+            EXPECT_TRUE(same(conflict, a4)) << repr(conflict);
+            qorv_tcc_undo(t.e, a4);
+            EXPECT_EQ(qorv_tcc_get_value(t.e, a9), 0);
+            EXPECT_EQ(qorv_tcc_check(t.e, 1, &conflict), 1) << repr(conflict);
+            EXPECT_EQ(qorv_tcc_solve(t.e, &conflict), 1) << repr(conflict);
+        }
+    }
+}
+
+// A complete check hands the theories what the clauses propagate from
+// their implications. Over UTVPI, !(x2 - x3 <= 5) and x2 <= -2 imply
+// x3 <= -3; the clause then forces x2 + x3 = -3, which contradicts them.
+TEST(Tcc, CompleteCheckTellsTheTheoriesWhatTheirImplicationsPropagate) {
+    for (int flag : {0, 1}) {
+        SCOPED_TRACE("flag " + std::to_string(flag));
+        TccOver tcc(flag, QORV_UTVPI);
+        ApiEnv &owner = tcc.owner, &t = tcc.t;
+        qorv_term x2 = owner.var("x2", QORV_INT), x3 = owner.var("x3", QORV_INT);
+        qorv_term eq = owner.eq(qorv_make_plus(owner.e, x2, x3), owner.num("-3"));
+        qorv_term b3 = qorv_make_leq(owner.e, x3, owner.num("-3"));
+        qorv_term d = qorv_make_leq(owner.e, qorv_make_minus(owner.e, x2, x3), owner.num("5"));
+        qorv_term b2 = qorv_make_leq(owner.e, x2, owner.num("-2"));
+        ASSERT_EQ(qorv_tcc_assert_formula(t.e, owner.lor(owner.lnot(b3), eq)), 0);
+        qorv_tcc_assume(t.e, d, 0);
+        qorv_tcc_assume(t.e, b2, 1);
+        qorv_term conflict = qorv_null_term;
+        ASSERT_EQ(qorv_tcc_check(t.e, 1, &conflict), 0)
+            << "x3 <= -3: " << qorv_tcc_get_value(t.e, b3) << ", x2 + x3 = -3: " << qorv_tcc_get_value(t.e, eq);
+        ASSERT_TRUE(same(conflict, d) || same(conflict, b2)) << repr(conflict);
+        EXPECT_EQ(qorv_tcc_solve(t.e, &conflict), 0);
+        qorv_tcc_undo(t.e, conflict);
+        EXPECT_EQ(qorv_tcc_check(t.e, 1, &conflict), 1);
+        EXPECT_EQ(qorv_tcc_solve(t.e, &conflict), 1);
+    }
+}
+
+// An integer disequality holds through the clauses its theory splits it
+// into, over atoms a complete check decides; a solve in between leaves them
+// to decide. Here the bounds make x - y exactly 5.
+TEST(Tcc, CompleteCheckAfterASolveStillDecidesSplitDisequalities) {
+    for (qorv_theory theory : {QORV_UTVPI, QORV_IDL, QORV_LIA}) {
+        for (int flag : {0, 1}) {
+            SCOPED_TRACE("theory " + std::to_string(int(theory)) + ", flag " + std::to_string(flag));
+            TccOver tcc(flag, theory);
+            ApiEnv &owner = tcc.owner, &t = tcc.t;
+            qorv_term x = owner.var("x", QORV_INT), y = owner.var("y", QORV_INT);
+            qorv_term five = owner.num("5"), zero = owner.num("0");
+            qorv_term conflict = qorv_null_term;
+            qorv_tcc_assume(t.e, owner.eq(qorv_make_minus(owner.e, x, y), five), 0);
+            ASSERT_EQ(qorv_tcc_check(t.e, 1, &conflict), 1);
+            ASSERT_EQ(qorv_tcc_solve(t.e, &conflict), 1);
+            for (qorv_term bound : {qorv_make_leq(owner.e, x, five), qorv_make_leq(owner.e, five, x),
+                                    qorv_make_leq(owner.e, y, zero), qorv_make_leq(owner.e, zero, y)})
+                qorv_tcc_assume(t.e, bound, 1);
+            EXPECT_EQ(qorv_tcc_check(t.e, 1, &conflict), 0);
+            EXPECT_EQ(qorv_tcc_solve(t.e, &conflict), 0);
+        }
+    }
+}
+
+// A unit asserted while assumptions stand is a fact of level 0, which the
+// assumptions are put back above. Here it contradicts what is known at
+// level 0 only through a lemma the theory taught before: the clauses alone
+// are unsatisfiable, with the first assumption to undo, and nothing breaks.
+TEST(Tcc, UnitAssertedUnderAssumptionsIsPropagatedBeforeThem) {
+    for (int flag : {0, 1}) {
+        SCOPED_TRACE("flag " + std::to_string(flag));
+        TccOver tcc(flag, QORV_LRA);
+        ApiEnv &owner = tcc.owner, &t = tcc.t;
+        qorv_term x = owner.var("x", QORV_REAL), p = owner.var("p");
+        qorv_term ge0 = qorv_make_leq(owner.e, owner.num("0"), x), ge1 = qorv_make_leq(owner.e, owner.num("1"), x);
+        qorv_term conflict = qorv_null_term;
+        qorv_tcc_assume(t.e, ge0, 0);
+        qorv_tcc_assume(t.e, ge1, 1);
+        ASSERT_EQ(qorv_tcc_check(t.e, 1, &conflict), 0);  // the theory's lemma: 1 <= x implies 0 <= x
+        ASSERT_TRUE(same(conflict, ge1)) << repr(conflict);
+        qorv_tcc_undo(t.e, ge1);
+        ASSERT_EQ(qorv_tcc_assert_formula(t.e, owner.lnot(ge0)), 0);
+        qorv_tcc_assume(t.e, p, 1);
+        ASSERT_EQ(qorv_tcc_assert_formula(t.e, ge1), 0);
+        expect_inconsistent(t.e, ge0);
+    }
+}
+
+// Once the clauses alone are unsatisfiable an assumption goes nowhere near
+// the trail: every check names the first assumption.
+TEST(Tcc, AssumptionsAfterUnsatisfiableClausesNameTheFirst) {
+    for (int flag : {0, 1}) {
+        SCOPED_TRACE("flag " + std::to_string(flag));
+        TccOver tcc(flag, std::nullopt);
+        ApiEnv &owner = tcc.owner, &t = tcc.t;
+        qorv_term a = owner.var("a"), b = owner.var("b"), c = owner.var("c");
+        ASSERT_EQ(qorv_tcc_assert_formula(t.e, owner.lor(a, c)), 0);
+        ASSERT_EQ(qorv_tcc_assert_formula(t.e, owner.lor(a, owner.lnot(c))), 0);
+        ASSERT_EQ(qorv_tcc_assert_formula(t.e, owner.lnot(a)), 0);
+        qorv_tcc_assume(t.e, b, 1);
+        qorv_tcc_assume(t.e, c, 0);
+        expect_inconsistent(t.e, b);
+    }
+}
+
+// Without a theory nothing reads theory atoms: a check or solve that would
+// answer 1 is undecided, however the atoms came in. Boolean atoms need no
+// theory, and an inconsistency of the clauses still answers 0.
+TEST(Tcc, WithoutATheoryTheoryAtomsAreUndecided) {
+    enum Entry { ASSUMED, REGISTERED, ASSERTED };
+    for (int flag : {0, 1}) {
+        for (Entry entry : {ASSUMED, REGISTERED, ASSERTED}) {
+            SCOPED_TRACE("flag " + std::to_string(flag) + ", entry " + std::to_string(int(entry)));
+            TccOver tcc(flag, std::nullopt);
+            ApiEnv &owner = tcc.owner, &t = tcc.t;
+            qorv_term x = owner.var("x", QORV_REAL), p = owner.var("p");
+            qorv_term lt1 = qorv_make_lt(owner.e, x, owner.num("1")), gt2 = qorv_make_gt(owner.e, x, owner.num("2"));
+            if (entry == REGISTERED) {
+                ASSERT_EQ(qorv_tcc_add_constraint(t.e, gt2), 0);
+            } else if (entry == ASSERTED) {
+                ASSERT_EQ(qorv_tcc_assert_formula(t.e, owner.lor(gt2, p)), 0);
+            }
+            qorv_term conflict = qorv_null_term;
+            // Boolean atoms alone are decided; registered atoms count.
+            qorv_tcc_assume(t.e, p, 0);
+            EXPECT_EQ(qorv_tcc_check(t.e, 1, &conflict), entry == ASSUMED ? 1 : -1);
+            qorv_tcc_assume(t.e, lt1, 1);
+            if (entry != ASSERTED) qorv_tcc_assume(t.e, gt2, 1);
+            EXPECT_EQ(qorv_tcc_check(t.e, 0, &conflict), -1);
+            EXPECT_EQ(qorv_tcc_check(t.e, 1, &conflict), -1);
+            EXPECT_EQ(qorv_tcc_solve(t.e, &conflict), -1);
+            qorv_tcc_assume(t.e, gt2, 0);
+            EXPECT_EQ(qorv_tcc_check(t.e, 1, &conflict), 0);
+        }
+    }
+    // Equalities of plain terms too: x = y, y = z, x != z.
+    TccOver tcc(1, std::nullopt);
+    ApiEnv &owner = tcc.owner, &t = tcc.t;
+    qorv_term x = owner.var("x", QORV_INT), y = owner.var("y", QORV_INT), z = owner.var("z", QORV_INT);
+    qorv_tcc_assume(t.e, owner.eq(x, y), 1);
+    qorv_tcc_assume(t.e, owner.eq(y, z), 1);
+    qorv_tcc_assume(t.e, owner.eq(x, z), 0);
+    qorv_term conflict = qorv_null_term;
+    EXPECT_EQ(qorv_tcc_check(t.e, 1, &conflict), -1);
+    EXPECT_EQ(qorv_tcc_solve(t.e, &conflict), -1);
+}
+
+// A handle that is no live tcc environment is refused with -1, and the
+// reason slot holds the null term afterwards, not what it held before.
+TEST(Tcc, ReasonOfARefusedEnvironmentIsTheNullTerm) {
+    Tcc t;
+    qorv_tcc_assume(t.e, t.xy, 1);
+    qorv_env dead = qorv_create_tcc_env(t.owner.e, 1);
+    qorv_destroy_tcc_env(dead);
+    for (qorv_env e : {t.owner.e, dead}) {
+        qorv_term reason = t.xy;
+        EXPECT_EQ(qorv_tcc_get_reason(e, t.xy, &reason), -1);
+        EXPECT_TRUE(QORV_ERROR_TERM(reason)) << repr(reason);
+    }
+    qorv_term reason = qorv_null_term;
+    EXPECT_EQ(qorv_tcc_get_reason(t.e, t.xy, &reason), 1);
+    EXPECT_TRUE(same(reason, t.xy)) << repr(reason);
+}
+
 struct Count {
     int models = 0;
     int atoms = 0;
@@ -256,7 +474,7 @@ TEST(Tcc, AllSatReportsEveryModelItCounts) {
 // No selector guards the blocking clauses of a tcc enumeration: they stay
 // for good. The first enumeration reports each model of the background over
 // its atoms once (against the truth table), a second one reports none, and
-// a solve answers unsatisfiable; in both tcc modes.
+// a solve and the checks answer unsatisfiable; in both tcc modes.
 TEST(Tcc, AllSatBlocksEveryModelItReportsForGood) {
     struct Case {
         const char* name;
@@ -298,8 +516,14 @@ TEST(Tcc, AllSatBlocksEveryModelItReportsForGood) {
             log.models.clear();
             EXPECT_EQ(qorv_tcc_all_sat(t.e, atoms, 2, &ModelLog::callback, &log), 0);
             EXPECT_TRUE(log.models.empty());
-            qorv_term conflict;
+            qorv_term conflict = p;
             EXPECT_EQ(qorv_tcc_solve(t.e, &conflict), QORV_UNSAT);
+            // No assumption stands: the clauses themselves are to blame.
+            for (int complete : {0, 1}) {
+                conflict = p;
+                EXPECT_EQ(qorv_tcc_check(t.e, complete, &conflict), 0);
+                EXPECT_TRUE(QORV_ERROR_TERM(conflict)) << repr(conflict);
+            }
         }
     }
 }

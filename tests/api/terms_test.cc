@@ -2,7 +2,9 @@
 // against the Formula constructor it forwards to (with the atom hook and
 // the preprocessing flags), every node test against every node kind, the
 // bit-vector checks, declarations, numbers, copying and rebuilding.
+#include <fstream>
 #include <functional>
+#include <iterator>
 
 #include "api_kit.h"
 #include "support/child_process.h"
@@ -456,6 +458,53 @@ TEST(Terms, CopyKeepsFunctionsWithBooleanArguments) {
         qorv_term copy = qorv_make_copy_from(dst.e, atom, src.e);
         return !QORV_ERROR_TERM(copy) && repr(copy) == repr(atom);
     }));
+}
+
+// The public header's comments as one line of words (comment marks and
+// line breaks gone), so a message wrapped over lines is found whole.
+std::string header_words() {
+    std::ifstream in(QORV_TEST_INCLUDE_DIR "/quorvex");
+    std::string words, word;
+    while (in >> word)
+        if (word != "*" && word != "/*" && word != "*/") words += (words.empty() ? "" : " ") + word;
+    return words;
+}
+
+// Each fatal error of term construction ends the process with its message,
+// and the header names that message.
+TEST(Terms, FatalConstructorErrorsAreNamedInTheHeader) {
+    struct Row {
+        const char* message;
+        std::function<void(ApiEnv&)> call;
+    };
+    const Row rows[] = {
+        {"Nonlinear multiplication not supported",
+         [](ApiEnv& a) { qorv_make_times(a.e, a.var("x", QORV_INT), a.var("y", QORV_INT)); }},
+        {"Nonlinear division not supported",
+         [](ApiEnv& a) { qorv_make_divide(a.e, a.num("2"), a.var("y", QORV_REAL)); }},
+        {"division by zero", [](ApiEnv& a) { qorv_make_divide(a.e, a.var("x", QORV_REAL), a.num("0")); }},
+        {"variable 'x' already declared",
+         [](ApiEnv& a) {
+             ApiEnv src;
+             qorv_term x = src.var("x", QORV_INT);
+             a.var("x", QORV_REAL);
+             qorv_make_copy_from(a.e, qorv_make_leq(src.e, x, src.num("1")), src.e);
+         }},
+        {"numeric arguments required", [](ApiEnv& a) { qorv_make_plus(a.e, a.var("p"), a.num("1")); }},
+        {"boolean arguments required", [](ApiEnv& a) { qorv_make_and(a.e, a.var("p"), a.num("1")); }},
+    };
+    const std::string header = header_words();
+    ASSERT_NE(header.find("qorv_make_copy_from"), std::string::npos) << "header not read";
+    for (const Row& row : rows) {
+        ChildResult r = run_in_child([&] {
+            ApiEnv a;
+            row.call(a);
+            std::exit(0);
+        });
+        EXPECT_TRUE(r.exited && r.status == 255) << row.message;
+        EXPECT_EQ(r.out, std::string("error : ") + row.message + ".\n");
+        EXPECT_NE(header.find(row.message), std::string::npos) << "the header does not name \"" << row.message << "\"";
+    }
 }
 
 }  // namespace QORV_UNITY_ID

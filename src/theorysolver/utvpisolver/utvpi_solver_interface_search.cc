@@ -25,6 +25,9 @@ void UtvpiSolverInterface::push_backtrack_point() {
 
 void UtvpiSolverInterface::pop_backtrack_point() {
     for (int i = 0; i < pushed_count; i++) solver->pop_constraint();
+    // Deductions nobody read (a check that failed after its propagation left
+    // them) may rest on what was popped: the next check must not report them.
+    if (solver != nullptr) solver->get_deductions().clear();
     pushed_count = backtrack_stack.back();
     backtrack_stack.pop_back();
     unreadable_pushed = unreadable_bt.back();

@@ -232,6 +232,30 @@ TEST(UtvpiSearch, ImplicationProofIsThatOfTheExplanationRead) {
     expect_proofs_match_explanations(a, out);
 }
 
+// A check that fails after its propagation (a parity conflict) leaves its
+// deductions unread; they may rest on what the backtrack pops, so they go
+// with it: the next check, which adds no constraint, reports none.
+TEST(UtvpiSearch, BacktrackDropsDeductionsNobodyRead) {
+    UtvpiKit k(true);
+    Term* apart = k.f.make_leq(k.diff(k.x, k.y), k.num(5));
+    Term* low = k.f.make_leq(k.y, k.num(-3));
+    k.know({apart, low});
+    UtvpiSolverInterface a(*k.engine);
+    a.set_deduction_level(2);
+    a.tell_atoms({apart, low});
+    a.push_backtrack_point();
+    a.push_constraints({lit_of(a, apart, false)});
+    ASSERT_TRUE(a.check(false));
+    a.push_backtrack_point();
+    const int low_id = a.mapper.map_term(low, false), apart_id = a.mapper.map_term(apart, false);
+    a.solver->get_deductions().push_back(DlDeduction{2 * low_id, 1, {2 * apart_id}});
+    a.goto_backtrack_point(1);
+    ASSERT_TRUE(a.check(true));
+    std::vector<Lit> out;
+    a.get_implied_literals(&out);
+    EXPECT_TRUE(out.empty());
+}
+
 // Atoms tight at a hidden point: the checks pass, and many bounds follow
 // over more than one path.
 TEST(UtvpiSearch, ImplicationProofsMatchExplanationsOnRandomAtoms) {
