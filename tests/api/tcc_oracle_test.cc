@@ -477,10 +477,27 @@ struct Mode {
     int flag;
 };
 
-class TccOracle : public ::testing::TestWithParam<Mode> {};
-
 // Measured: z3 decides every script.
 const OracleBounds kBounds = OracleBounds::decided(1.0);
+// The answers that z3 contradicts, each reported as a failure.
+int wrong_answers(const std::vector<Query>& queries, const std::string& label) {
+    std::vector<std::string> scripts;
+    for (const Query& q : queries) scripts.push_back(q.script);
+    const std::vector<std::string> z3 = z3_check(scripts, kBounds, "ALL", 2000);
+    EXPECT_EQ(z3.size(), scripts.size());
+    int wrong = 0;
+    for (size_t i = 0; i < queries.size() && i < z3.size(); i++) {
+        const Query& q = queries[i];
+        if (agrees(q.expect_sat ? "sat" : "unsat", z3[i])) continue;
+        wrong++;
+        ADD_FAILURE() << label << " case " << q.case_index << " step " << q.step << ": " << q.what << ", z3 " << z3[i]
+                      << "\n" << q.script;
+    }
+    return wrong;
+}
+
+class TccOracle : public ::testing::TestWithParam<Mode> {};
+
 // The share of the integer checks, solves and enumerations that may be
 // undecided (the integer search's budget). Measured: none of about 1000 at
 // scale 1, nor of 9350 at scale 10.
@@ -503,19 +520,7 @@ TEST_P(TccOracle, OperationMixesAgreeWithZ3) {
     }
     end_cases();
 
-    std::vector<std::string> scripts;
-    for (const Query& q : queries) scripts.push_back(q.script);
-    const std::vector<std::string> z3 = z3_check(scripts, kBounds, "ALL", 2000);
-    ASSERT_EQ(z3.size(), scripts.size());
-    for (size_t i = 0; i < queries.size(); i++) {
-        const Query& q = queries[i];
-        if (!agrees(q.expect_sat ? "sat" : "unsat", z3[i])) {
-            counts.wrong++;
-            ADD_FAILURE() << kLogicName[mode.logic] << " flag " << mode.flag << " case " << q.case_index << " step "
-                          << q.step << ": " << q.what << ", z3 " << z3[i] << "\n"
-                          << q.script;
-        }
-    }
+    counts.wrong = wrong_answers(queries, name);
     std::printf("tcc oracle %s flag %d: cases %d, checks %d approximate + %d complete (%d inconsistent), "
                 "solves %d (%d unsat), implied %d, all-sat %d, undecided %d, z3 scripts %zu, wrong %d\n",
                 kLogicName[mode.logic], mode.flag, counts.cases, counts.approx, counts.complete, counts.inconsistent,
@@ -541,23 +546,6 @@ INSTANTIATE_TEST_SUITE_P(Logics, TccOracle,
 // every logic with assumptions repeated and undone as often, and LRA and LIA
 // without a theory.
 
-// The answers that z3 contradicts, each reported as a failure.
-int wrong_answers(const std::vector<Query>& queries, const std::string& label) {
-    std::vector<std::string> scripts;
-    for (const Query& q : queries) scripts.push_back(q.script);
-    const std::vector<std::string> z3 = z3_check(scripts, kBounds, "ALL", 2000);
-    EXPECT_EQ(z3.size(), scripts.size());
-    int wrong = 0;
-    for (size_t i = 0; i < queries.size() && i < z3.size(); i++) {
-        const Query& q = queries[i];
-        if (agrees(q.expect_sat ? "sat" : "unsat", z3[i])) continue;
-        wrong++;
-        ADD_FAILURE() << label << " case " << q.case_index << " step " << q.step << ": " << q.what << ", z3 " << z3[i]
-                      << "\n" << q.script;
-    }
-    return wrong;
-}
-
 struct OracleRun {
     Logic logic;
     int flag;
@@ -577,6 +565,9 @@ TEST_P(TccOracleRuns, AgreeWithZ3) {
     const int cases = scaled(run.variant.check_assumed ? 400 : 60);
     std::vector<Query> queries;
     Counts counts;
+    const std::string label = std::string(run.name) + " flag " + std::to_string(run.flag);
+    counts.ours = OurAnswers(run.logic == LIA ? kBounds.allow(Unknown::integer_budget, kIntegerUndecided) : kBounds,
+                             "tcc oracle " + label);
     for (int k = 0; k < cases; k++) {
         if (!begin_case(k)) continue;
         counts.cases++;
@@ -584,20 +575,20 @@ TEST_P(TccOracleRuns, AgreeWithZ3) {
         c.run(30);
     }
     end_cases();
-    const std::string label = std::string(run.name) + " flag " + std::to_string(run.flag);
     counts.wrong = wrong_answers(queries, label);
     std::printf("tcc oracle %s: cases %d, checks %d approximate + %d complete (%d inconsistent), solves %d (%d unsat), "
                 "implied %d, all-sat %d, undecided %d, z3 scripts %zu, wrong %d\n",
                 label.c_str(), counts.cases, counts.approx, counts.complete, counts.inconsistent, counts.solves,
-                counts.solves_unsat, counts.implied, counts.all_sat, counts.undecided, queries.size(), counts.wrong);
+                counts.solves_unsat, counts.implied, counts.all_sat, counts.ours.unknowns(), queries.size(),
+                counts.wrong);
     EXPECT_GT(counts.inconsistent, 0);
     EXPECT_GT(counts.solves_unsat, 0);
     if (!run.variant.theory) {
         // Every case registers theory atoms: most checks and solves stay
         // undecided.
-        EXPECT_GT(counts.undecided, counts.solves / 4);
-    } else if (run.logic != LIA) {
-        EXPECT_EQ(counts.undecided, 0);
+        EXPECT_GT(counts.ours.unknowns(), counts.solves / 4);
+    } else {
+        counts.ours.check();
     }
 }
 

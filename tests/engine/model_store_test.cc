@@ -274,19 +274,22 @@ TEST_F(ModelFixture, FreshValuesAvoidTheNumbersOfDisequalities) {
     }
 }
 
-TEST_F(ModelFixture, WordDisequalitiesNeverTriggerTheRepair) {
+TEST_F(ModelFixture, ViolatedDisequalitiesOverNumbersAndWordsTriggerTheRepair) {
     Term *x = intv("x"), *y = intv("y");
     // An integer disequality that holds: a model.
     auto m = solve({f.make_not(f.make_equal(x, y)), f.make_equal(y, num(7))});
     EXPECT_TRUE(m->has_model());
     EXPECT_TRUE(m->check_model_on_disequalities({f.make_not(f.make_equal(x, y))}));
-    // The same shape over words is not looked at, even when it fails.
+    // The same shape over words: one that fails asks for the repair (the
+    // completion may give two words of a narrow width one value).
     DataType w(SimpleDataType::TYPE_WORD, 8);
     f.declare_variable("a", w);
     Term* a = f.make_variable("a");
     Term* lit = f.make_not(f.make_equal(a, f.make_word_constant(0u, 8)));
-    m->model_map.assign(a, f.make_word_constant(0u, 8));
+    m->model_map.assign(a, f.make_word_constant(1u, 8));
     EXPECT_TRUE(m->check_model_on_disequalities({lit}));
+    m->model_map.assign(a, f.make_word_constant(0u, 8));
+    EXPECT_FALSE(m->check_model_on_disequalities({lit}));
 }
 
 TEST_F(ModelFixture, DeepTermsAreValuedIteratively) {
