@@ -64,7 +64,12 @@ int Env::assert_formula(Term* t) {
     if (!t->is_boolean_constant()) level_vocabulary.back().merge(TheoryFootprint({t}).vocabulary());
     if (interpolation) level_groups.back().push_back(itp_group);
     if (t->is_boolean_constant()) return 0;
+    take_road();
+    return 0;
+}
 
+void Env::take_road() {
+    Logger& log = the_logger();
     // Expanding a Boolean argument of a function of another sort makes a term
     // if-then-else.
     const bool made_term_ite = flags.boolean_arguments && BoolArgExpander(formula).expand();
@@ -79,7 +84,7 @@ int Env::assert_formula(Term* t) {
         Term* t2 = ackermanizer.ackermanize_incr(pre, &constraints);
         if (t2 == nullptr) t2 = pre;
         if (log.verbosity > 1) {
-            log << loglevel(2) << "Incremental ACK constraints after adding: " << t << "\n";
+            log << loglevel(2) << "Incremental ACK constraints after adding: " << pre << "\n";
             for (Term* c : constraints) log << "\t" << c << "\n";
             log << EndLog;
         }
@@ -144,7 +149,6 @@ int Env::assert_formula(Term* t) {
     }
     std::vector<Formula::Clause>().swap(clauses);
     std::vector<bool>().swap(clause_flags);
-    return 0;
 }
 
 // Only atoms are kept: the engine looks up the atoms it registers, and a
@@ -203,22 +207,18 @@ void Env::split_equality(EqualitySplitter& splitter, Term* eq, std::vector<Formu
     for (Term* a : {eq, le1, le2}) merge_polarity(a, BOTH);
 }
 
-void Env::add_enumeration_atoms(const std::vector<Term*>& atoms) {
-    std::vector<Term*> equalities;
-    for (Term* a : atoms)
-        if (options.split_eq && a->get_kind() == Term::TERM_EQUAL && is_numeric(a->get_child(0)) &&
-            solver->find_atom_var(a) < 0)
-            equalities.push_back(a);
-    solver->add_enumeration_atoms(atoms);
-    // An equality the engine meets here is split as the assertion road
-    // splits those of the formula: the arithmetic solvers read it through
-    // its two inequalities.
-    EqualitySplitter splitter(formula);
-    std::vector<Formula::Clause> clauses;
-    for (Term* eq : equalities) {
-        split_equality(splitter, eq, clauses);
-        for (const Formula::Clause& c : clauses) solver->add_clause(c, true, true);
-    }
+Term* Env::enumeration_symbol(Term* atom) {
+    if (atom->get_kind() == Term::TERM_VARIABLE || atom->is_boolean_constant() || solver->find_atom_var(atom) >= 0)
+        return atom;
+    // The passes would give the atom another form in a formula (a Boolean
+    // argument expanded, an application replaced by its Ackermann variable
+    // or purified, an equality split): a fresh variable defined as the atom
+    // takes that road, so the engine reads the atom as it reads the
+    // formula's. The definition is no asserted formula.
+    Term* name = fresh_bool_var("allsat_atom");
+    formula->set_root_term(formula->make_iff(name, atom));
+    take_road();
+    return name;
 }
 
 // The negated activation variable of the top level (made on first use), or

@@ -175,8 +175,15 @@ public:
     // The value of t; null when the model has none or the value is an
     // arithmetic term that is not a number.
     Term* model_value(Term* t);
-    // The model makes the conjunction of the asserted formulas true.
-    bool model_holds();
+    // The model makes the conjunction of the asserted formulas (and of
+    // `literals`) true.
+    bool model_holds(const std::vector<Term*>& literals = {});
+    // Without a combination mode, over terms EUF shares with another
+    // theory, no theory checks the whole assignment: a satisfiable answer
+    // (and an enumeration's model) rests on its model.
+    bool rests_on_model();
+    // Logs at level 1 why an answer resting on its model is unknown.
+    static void log_combination_rule();
     // Every (term, value) pair of the model.
     std::vector<std::pair<Term*, Term*>> model_pairs();
 
@@ -304,6 +311,10 @@ private:
     Term* level_conjunction();
     // The answer after a satisfiable search (see solve).
     int checked_sat();
+    // The asserted formulas, or the important atoms of an enumeration, use
+    // operators that no added theory interprets (with no theory added: any
+    // atom but a Boolean variable); logs at level 1 which theory to add.
+    bool lacks_theory(const std::vector<Term*>& important);
     // The footprint of the asserted formulas; walked again only when they
     // changed since the last solve.
     const TheoryFootprint& asserted_footprint();
@@ -317,10 +328,12 @@ private:
     void add_split_equalities();
     // Splits one equality: its splitting clauses in `clauses`.
     void split_equality(EqualitySplitter& splitter, Term* eq, std::vector<Formula::Clause>& clauses);
-    // Registers the important atoms of an enumeration that the engine does
-    // not know (SmtSolver::add_enumeration_atoms), splitting an equality
-    // with option split_eq as the assertion road does.
-    void add_enumeration_atoms(const std::vector<Term*>& atoms);
+    // The passes, the conversion and the engine, for the formula's root.
+    void take_road();
+    // The symbol the engine enumerates for an important atom: the atom when
+    // the engine knows it (or it is a Boolean variable), else a fresh
+    // variable defined as the atom through the assertion road.
+    Term* enumeration_symbol(Term* atom);
     Term* activation_literal();
     // The slot of the current group on the top level (made on first use)
     // becomes the classifier's current group.
@@ -349,10 +362,8 @@ public:
     int tcc_all_sat(const std::vector<Term*>* important, qorv_all_sat_model_callback cb, void* user_data);
 
     std::unique_ptr<TccSolver> tcc_solver;
-    // What the registered atoms and asserted formulas ask of the theories,
-    // and whether any of them is more than a Boolean variable.
+    // What the registered atoms and asserted formulas ask of the theories.
     TheoryVocabulary vocabulary;
-    bool theory_atoms = false;
 };
 
 }  // namespace qorv::api

@@ -98,10 +98,16 @@ std::vector<Term*> Env::answer_formulas() const {
     return all;
 }
 
-bool Env::model_holds() {
+bool Env::model_holds(const std::vector<Term*>& literals) {
     ModelStore& store = model();
     Term* saved = formula->get_root_term();
-    formula->set_root_term(asserted_conjunction());
+    Term* root = asserted_conjunction();
+    if (!literals.empty()) {
+        std::vector<Term*> all{root};
+        all.insert(all.end(), literals.begin(), literals.end());
+        root = formula->make_and(all);
+    }
+    formula->set_root_term(root);
     const bool holds = store.has_model() && store.check_model();
     formula->set_root_term(saved);
     return holds;

@@ -1,5 +1,6 @@
 // Env: solving and all-sat enumeration.
 #include <algorithm>
+#include <unordered_map>
 
 #include "api/env.h"
 #include "core/logger.h"
@@ -12,23 +13,44 @@ namespace {
 
 // Hands each model of an enumeration to the caller's callback, without the
 // selector variable that guards the enumeration's blocking clauses. The
-// callback may read the model (model values, iterators): the environment's
-// model store, when it has one (`store`), is dropped before each call, so
+// callback may read the model (model values, iterators): with
+// `reads_models` the environment's model is dropped before each call, so
 // what the callback reads is built from the model it is given.
 class AllSatModelCallback : public AllSatModelFoundHook {
 public:
     AllSatModelCallback(Env& env, Term* selector, qorv_all_sat_model_callback callback, void* user_data,
-                        std::unique_ptr<ModelStore>* store)
-        : env(env), selector(selector), callback(callback), user_data(user_data), store(store) {}
+                        bool reads_models, bool checks_models, std::unordered_map<Term*, Term*> names)
+        : env(env),
+          selector(selector),
+          callback(callback),
+          user_data(user_data),
+          reads_models(reads_models),
+          checks_models(checks_models),
+          names(std::move(names)) {}
 
     // The selector is an important atom assumed true, so it stands
     // unnegated in every model; it moves to the front and the caller gets
     // the rest (the former first atom takes the selector's place).
     void operator()(const std::vector<Term*>& model) override {
+        if (reads_models) {
+            env.model_store.reset();
+            env.model_withheld = false;
+        }
+        if (checks_models) {
+            // No theory has checked the cube as a whole: its model must make
+            // the formula and the cube true, or the enumeration is undecided
+            // (before the cube is reported).
+            cube.clear();
+            for (Term* lit : model)
+                if (lit != selector) cube.push_back(named(lit));
+            if (!env.model_holds(cube)) {
+                Env::log_combination_rule();
+                throw TheorySolver::ExceptionIncomplete();
+            }
+        }
         if (callback != nullptr) {
-            if (store != nullptr) store->reset();
             handles.resize(model.size());
-            for (size_t i = 0; i < model.size(); i++) handles[i] = env.handle(model[i]);
+            for (size_t i = 0; i < model.size(); i++) handles[i] = env.handle(named(model[i]));
             size_t first = 0;
             if (selector != nullptr) {
                 auto it = std::find(model.begin(), model.end(), selector);
@@ -45,11 +67,23 @@ public:
     int models() const { return count; }
 
 private:
+    // A literal over a defined symbol as one over its atom.
+    Term* named(Term* lit) const {
+        if (names.empty()) return lit;
+        const bool negated = lit->get_kind() == Term::TERM_NOT;
+        auto it = names.find(negated ? lit->get_child(0) : lit);
+        if (it == names.end()) return lit;
+        return negated ? env.formula->make_not(it->second) : it->second;
+    }
+
     Env& env;
     Term* selector;
     qorv_all_sat_model_callback callback;
     void* user_data;
-    std::unique_ptr<ModelStore>* store;
+    bool reads_models;
+    bool checks_models;
+    std::vector<Term*> cube;  // the model over the caller's atoms, reused
+    std::unordered_map<Term*, Term*> names;  // see Env::enumeration_symbol
     int count = 0;
     std::vector<qorv_term> handles;  // the model as handles, reused
 };
@@ -140,27 +174,40 @@ const TheoryFootprint& Env::asserted_footprint() {
     return footprint_of_roots;
 }
 
-int Env::checked_sat() {
-    Logger& log = the_logger();
+bool Env::lacks_theory(const std::vector<Term*>& important) {
     TheoryVocabulary vocabulary;
     for (const TheoryVocabulary& v : level_vocabulary) vocabulary.merge(v);
-    if (const char* missing = vocabulary.missing_theory(solver->tsolver_names)) {
-        log << loglevel(1) << "unknown: the formula uses operators that no theory of the environment "
-            << "interprets; add " << missing << " with qorv_add_theory" << EndLog;
+    if (!important.empty()) vocabulary.merge(TheoryFootprint(important).vocabulary());
+    const char* missing = vocabulary.missing_theory(solver->tsolver_names);
+    if (missing == nullptr) return false;
+    the_logger() << loglevel(1) << "unknown: the formula " << (important.empty() ? "uses" : "or the important atoms use")
+                 << " operators that no theory of the environment interprets; add " << missing
+                 << " with qorv_add_theory" << EndLog;
+    return true;
+}
+
+void Env::log_combination_rule() {
+    the_logger() << loglevel(1) << "unknown: terms shared between EUF and arithmetic or bit-vectors, and no "
+                 << "theory combination; choose QORV_COMB_ACK or QORV_COMB_DTC with qorv_set_theory_combination"
+                 << EndLog;
+}
+
+bool Env::rests_on_model() {
+    return options.print_model && !options.ack && !options.dtc && TheoryFootprint::mixes_euf(solver->tsolver_names) &&
+           asserted_footprint().shared;
+}
+
+int Env::checked_sat() {
+    if (lacks_theory({})) {
         model_withheld = true;
         return QORV_UNKNOWN;
     }
-    // Only without a combination mode, over terms EUF shares with another
-    // theory, does the answer rest on the model: it is built here.
-    if (!options.print_model || options.ack || options.dtc || !TheoryFootprint::mixes_euf(solver->tsolver_names) ||
-        !asserted_footprint().shared)
-        return QORV_SAT;
+    if (!rests_on_model()) return QORV_SAT;
     // The model that makes the formula false stays readable; so does one
     // whose repair failed (the theories' values contradict each other),
     // which the answer checks the same way.
     if (!model_holds()) {
-        log << loglevel(1) << "unknown: terms shared between EUF and arithmetic or bit-vectors, and no theory "
-            << "combination; choose QORV_COMB_ACK or QORV_COMB_DTC with qorv_set_theory_combination" << EndLog;
+        log_combination_rule();
         return QORV_UNKNOWN;
     }
     return QORV_SAT;
@@ -182,20 +229,35 @@ int Env::all_sat(const std::vector<Term*>* important, qorv_all_sat_model_callbac
         allsat_atoms = *important;
         allsat_atoms_given = true;
     }
+    // No theory would check the cubes: none is reported, and the answer is
+    // open unless the formula has no Boolean model at all.
+    if (lacks_theory(allsat_atoms_given ? allsat_atoms : std::vector<Term*>())) {
+        try {
+            return solver->solve(level_assumption_terms()) ? -1 : 0;
+        } catch (const TheorySolver::ExceptionIncomplete&) {
+            return -1;
+        }
+    }
     // Every enumeration gets a fresh selector (under dual rail too), so a
     // later search never meets this one's blocking clauses.
     allsat_selector = fresh_bool_var("allsat_selector");
+    std::unordered_map<Term*, Term*> names;  // defined symbol -> its atom
     if (allsat_atoms_given) {
-        add_enumeration_atoms(allsat_atoms);
-        allsat_atoms.push_back(allsat_selector);
-        solver->set_all_sat_important_symbols(allsat_atoms, allsat_selector);
-        allsat_atoms.pop_back();
+        std::vector<Term*> symbols;
+        for (Term* a : allsat_atoms) {
+            Term* s = enumeration_symbol(a);
+            if (s != a) names.emplace(s, a);
+            symbols.push_back(s);
+        }
+        solver->add_enumeration_atoms(symbols);
+        symbols.push_back(allsat_selector);
+        solver->set_all_sat_important_symbols(symbols, allsat_selector);
     } else {
         // No list yet: every atom is important, the selector among them.
         solver->set_all_sat_important_symbols({}, allsat_selector);
     }
 
-    AllSatModelCallback hook(*this, allsat_selector, cb, user_data, &model_store);
+    AllSatModelCallback hook(*this, allsat_selector, cb, user_data, true, rests_on_model(), std::move(names));
     AllSatScope scope(*this, *solver, &hook);
     std::vector<Term*> assumptions = level_assumption_terms();
     if (allsat_selector != nullptr) assumptions.push_back(allsat_selector);
@@ -213,10 +275,21 @@ int TccEnv::tcc_all_sat(const std::vector<Term*>* important, qorv_all_sat_model_
     // answer unsatisfiable.
     // Every important atom takes a value in each cube: it must be known.
     if (important != nullptr) {
-        for (Term* a : *important) tcc_solver->add_constraint(a);
+        for (Term* a : *important) tcc_register(a);
         tcc_solver->set_all_sat_important_symbols(*important);
     }
-    AllSatModelCallback hook(*this, nullptr, cb, user_data, nullptr);
+    // No theory would check the cubes: none is reported (and no blocking
+    // clause stays), and the answer is open unless the clauses have no
+    // Boolean model under the assumptions.
+    if (decided(1) != 1) {
+        try {
+            Term* conflict = nullptr;
+            return tcc_solver->solve(&conflict) ? -1 : 0;
+        } catch (const TheorySolver::ExceptionIncomplete&) {
+            return -1;
+        }
+    }
+    AllSatModelCallback hook(*this, nullptr, cb, user_data, false, false, {});
     AllSatScope scope(*this, *tcc_solver, &hook);
     try {
         Term* conflict = nullptr;

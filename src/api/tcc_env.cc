@@ -28,30 +28,16 @@ int TccEnv::tcc_add_theory(int code) {
     return 0;
 }
 
-namespace {
-
-// Every atom but a Boolean variable asks something of a theory.
-bool theory_atom(const Term* atom) {
-    return atom->get_kind() != Term::TERM_VARIABLE && !atom->is_boolean_constant();
-}
-
-}  // namespace
-
 bool TccEnv::tcc_register(Term* atom) {
     const bool known = atom->is_boolean_constant() || tcc_solver->find_atom_var(atom) >= 0;
     if (!tcc_solver->add_constraint(atom)) return false;
-    if (known) return true;
-    vocabulary.merge(TheoryFootprint({atom}).vocabulary());
-    theory_atoms = theory_atoms || theory_atom(atom);
+    if (!known) vocabulary.merge(TheoryFootprint({atom}).vocabulary());
     return true;
 }
 
 int TccEnv::decided(int answer) const {
     if (answer != 1) return answer;
-    const std::vector<std::string>& names = tcc_solver->tsolver_names;
-    const char* missing = vocabulary.missing_theory(names);
-    // With no theory at all nothing reads an equality or a predicate either.
-    if (missing == nullptr && names.empty() && theory_atoms) missing = "a theory";
+    const char* missing = vocabulary.missing_theory(tcc_solver->tsolver_names);
     if (missing == nullptr) return answer;
     the_logger() << loglevel(1) << "unknown: the atoms use operators that no theory of the environment "
                  << "interprets; add " << missing << " with qorv_tcc_add_theory" << EndLog;
@@ -72,10 +58,6 @@ int TccEnv::tcc_assert_formula(Term* t) {
     std::vector<Formula::Clause>& clauses = formula->get_clauses();
     int result = 0;
     for (Formula::Clause& c : clauses) {
-        for (Term* l : c) {
-            while (l->get_kind() == Term::TERM_NOT) l = l->get_child(0);
-            theory_atoms = theory_atoms || theory_atom(l);
-        }
         if (!tcc_solver->add_clause(c)) {
             result = 1;
             break;

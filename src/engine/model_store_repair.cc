@@ -190,9 +190,12 @@ void ModelStore::split_disequalities_and_fix_model(const std::vector<Term*>& boo
     f2->set_root_term(conjunction);
 
     // The second engine, on a copy of the options: it must not write back
-    // into the environment's record, and it must report values.
+    // into the environment's record, it must report values, and it answers
+    // (a model read inside an enumeration's callback must not make it
+    // enumerate the repair's models until none is left).
     SmtOptions options = solver.options;
     options.print_model = true;
+    options.allsat = false;
     bool sat = false;
     bool complete = true;
     {

@@ -135,11 +135,15 @@ private:
     }
 
     void skeleton(Term* t, uint32_t k) {
-        if (k == Term::TERM_EQUAL || k == Term::TERM_NOT_EQUAL) {
-            if (t->get_arity() > 0 && boolean(t->get_child(0)))
-                push_children(t, SKELETON);
-            else
-                equality(t);
+        const bool connective = (k >= Term::TERM_IFF && k <= Term::TERM_NOT) ||
+                                ((k == Term::TERM_EQUAL || k == Term::TERM_NOT_EQUAL) && t->get_arity() > 0 &&
+                                 boolean(t->get_child(0)));
+        // Every other atom but a Boolean variable asks something of a theory.
+        if (!connective && k != Term::TERM_VARIABLE && !t->is_boolean_constant()) out.theory_atoms = true;
+        if (connective) {
+            push_children(t, SKELETON);
+        } else if (k == Term::TERM_EQUAL || k == Term::TERM_NOT_EQUAL) {
+            equality(t);
         } else if (comparison(k)) {
             out.arithmetic = true;
             push_children(t, ARITH);
@@ -149,8 +153,6 @@ private:
         } else if (k == Term::TERM_UIF) {
             out.functions = true;
             push_children(t, EUF);
-        } else if (k >= Term::TERM_IFF && k <= Term::TERM_NOT) {
-            push_children(t, SKELETON);
         } else {
             push_children(t, EUF);
         }
@@ -328,8 +330,8 @@ bool TheoryFootprint::mixes_euf(const std::vector<std::string>& names) {
 const char* TheoryVocabulary::missing_theory(const std::vector<std::string>& names) const {
     if (arithmetic && !TheoryFootprint::has_arithmetic_solver(names)) return integer || !real ? "QORV_LIA" : "QORV_LRA";
     if (words && !TheoryFootprint::has_word_solver(names)) return "QORV_WORD";
+    if (theory_atoms && names.empty()) return "a theory";
     return nullptr;
 }
-
 
 }  // namespace qorv

@@ -35,15 +35,20 @@ struct TheoryVocabulary {
     bool integer = false;
     bool real = false;
     bool words = false;
+    // An atom that only a theory reads (anything but a Boolean variable or
+    // constant): an empty list reads none of them.
+    bool theory_atoms = false;
 
     void merge(const TheoryVocabulary& o) {
         arithmetic |= o.arithmetic;
         integer |= o.integer;
         real |= o.real;
         words |= o.words;
+        theory_atoms |= o.theory_atoms;
     }
     // The theory the list (theory-solver names) lacks, as the C API names
-    // it ("QORV_LIA", "QORV_LRA", "QORV_WORD"); null when it lacks none.
+    // it ("QORV_LIA", "QORV_LRA", "QORV_WORD", or "a theory" for an empty
+    // list and theory atoms of no such vocabulary); null when it lacks none.
     const char* missing_theory(const std::vector<std::string>& solver_names) const;
 };
 
@@ -67,12 +72,14 @@ public:
     bool words = false;
     // Uninterpreted functions or predicates.
     bool functions = false;
+    // Atoms that only a theory reads (see TheoryVocabulary).
+    bool theory_atoms = false;
     // A term shared between EUF and arithmetic or bit-vectors (above).
     bool shared = false;
 
     // The theory that a solver list (theory-solver names) lacks for these
-    // atoms, as the C API names it ("QORV_LIA", "QORV_LRA", "QORV_WORD");
-    // null when the list interprets every operator they use.
+    // atoms (TheoryVocabulary::missing_theory); null when the list
+    // interprets every operator they use.
     const char* missing_theory(const std::vector<std::string>& solver_names) const {
         return vocabulary().missing_theory(solver_names);
     }
@@ -82,6 +89,7 @@ public:
         v.integer = integer;
         v.real = real;
         v.words = words;
+        v.theory_atoms = theory_atoms;
         return v;
     }
 

@@ -161,6 +161,140 @@ TEST(AllSatTheoryAtoms, EveryCubeIsAModelOverWords) {
             }
 }
 
+// Important atoms that the passes rewrite in the formula: q(x0, b1) and
+// q(x1, b1) with a Boolean argument (expanded), f(x0) < 3 (an application:
+// Ackermann's variable, or purified). !(b0 <-> q(x0, b1)) & q(x1, b1) &
+// (f(x0) < 3 | b0) has two models over (q(x0, b1), q(x1, b1), b0), in every
+// combination mode and dual_rail value, and the enumeration finds them twice.
+TEST(AllSatTheoryAtoms, AtomsThePassesRewriteAreReadAsTheFormulasAre) {
+    for (int mode : {QORV_COMB_NONE, QORV_COMB_ACK, QORV_COMB_DTC})
+        for (const char* rail : kRails) {
+            SCOPED_TRACE("mode " + std::to_string(mode) + ", rail " + rail);
+            ApiEnv a;
+            qorv_add_theory(a.e, QORV_UF);
+            qorv_add_theory(a.e, QORV_LIA);
+            qorv_set_theory_combination(a.e, mode);
+            qorv_set_option(a.e, "dual_rail", rail);
+            qorv_type mixed[] = {QORV_INT, QORV_BOOL}, one[] = {QORV_INT};
+            const qorv_decl q = qorv_declare_uif(a.e, "q", QORV_BOOL, 2, mixed);
+            const qorv_decl f = qorv_declare_uif(a.e, "f", QORV_INT, 1, one);
+            qorv_term x0 = a.var("x0", QORV_INT), x1 = a.var("x1", QORV_INT), b0 = a.var("b0"),
+                            b1 = a.var("b1");
+            qorv_term args0[] = {x0, b1}, args1[] = {x1, b1};
+            const qorv_term q0 = qorv_make_uif(a.e, q, args0), q1 = qorv_make_uif(a.e, q, args1);
+            const qorv_term small = qorv_make_lt(a.e, qorv_make_uif(a.e, f, &x0), a.num("3"));
+            const qorv_term formula =
+                a.land(a.land(a.lnot(qorv_make_iff(a.e, b0, q0)), q1), a.lor(small, b0));
+            enumerate_twice(a, Example{formula, {q0, q1, b0}, {0b011, 0b110}}, false);
+        }
+}
+
+// With no theory that reads the atoms nothing checks a cube: the
+// enumeration reports none and answers -1 (a solve answers unknown), whether
+// the theory atoms are the formula's or only the important list's, and
+// leaves no blocking clause behind; a formula without a Boolean model still
+// answers 0, and Boolean atoms need no theory. With the theory added the
+// same enumeration lists exactly the models.
+TEST(AllSatTheoryAtoms, WithoutATheoryNoCubeIsReported) {
+    struct Case {
+        const char* name;
+        qorv_theory theory;
+        // The formula and the important atoms over x, y, z (of the theory's
+        // sort) and Booleans b, c; the models over the atoms.
+        Example (*make)(ApiEnv& a, qorv_term x, qorv_term y, qorv_term z, qorv_term b, qorv_term c);
+        bool undecided_without;  // with no theory added: -1 and no cube
+        bool formula_needs_theory;
+    };
+    const Case cases[] = {
+        {"theory atoms in the formula", QORV_LRA,
+         [](ApiEnv& a, qorv_term x, qorv_term, qorv_term, qorv_term, qorv_term) {
+             const qorv_term p = qorv_make_leq(a.e, x, a.num("0")), q = qorv_make_leq(a.e, a.num("2"), x);
+             return Example{a.lor(p, q), {p, q}, {1, 2}};
+         },
+         true, true},
+        {"theory atoms only in the list", QORV_LRA,
+         [](ApiEnv& a, qorv_term x, qorv_term, qorv_term, qorv_term b, qorv_term) {
+             return Example{b, {b, qorv_make_leq(a.e, x, a.num("0"))}, {1, 3}};
+         },
+         true, false},
+        {"equalities of plain terms", QORV_LIA,
+         [](ApiEnv& a, qorv_term x, qorv_term y, qorv_term z, qorv_term, qorv_term) {
+             return Example{a.land(a.eq(x, y), a.eq(y, z)), {a.eq(x, z)}, {1}};
+         },
+         true, true},
+        {"no Boolean model", QORV_LRA,
+         [](ApiEnv& a, qorv_term x, qorv_term, qorv_term, qorv_term b, qorv_term) {
+             const qorv_term p = qorv_make_leq(a.e, x, a.num("0"));
+             return Example{a.land(a.land(p, b), qorv_make_implies(a.e, b, a.lnot(p))), {p, b}, {}};
+         },
+         false, true},
+        {"Boolean atoms", QORV_LRA,
+         [](ApiEnv& a, qorv_term, qorv_term, qorv_term, qorv_term b, qorv_term c) {
+             return Example{a.lor(b, c), {b, c}, {1, 2, 3}};
+         },
+         false, false},
+    };
+    for (const Case& k : cases)
+        for (const char* rail : kRails)
+            for (bool with_theory : {false, true}) {
+                SCOPED_TRACE(std::string(k.name) + ", rail " + rail + (with_theory ? ", theory added" : ""));
+                ApiEnv a;
+                if (with_theory) qorv_add_theory(a.e, k.theory);
+                qorv_set_option(a.e, "dual_rail", rail);
+                const qorv_type sort = k.theory == QORV_LIA ? QORV_INT : QORV_REAL;
+                const Example ex =
+                    k.make(a, a.var("x", sort), a.var("y", sort), a.var("z", sort), a.var("b"), a.var("c"));
+                ASSERT_EQ(a.assert_(ex.formula), 0);
+                std::vector<qorv_term> atoms = ex.atoms;
+                std::vector<Term*> terms;
+                for (qorv_term t : atoms) terms.push_back(T(t));
+                const bool undecided = !with_theory && k.undecided_without;
+                // Twice: the first enumeration leaves nothing that changes the
+                // second.
+                for (int round = 0; round < 2; round++) {
+                    CubeLog log;
+                    const int count = qorv_all_sat(a.e, atoms.data(), int(atoms.size()), &CubeLog::callback, &log);
+                    if (undecided) {
+                        EXPECT_EQ(count, -1);
+                        EXPECT_TRUE(log.cubes.empty());
+                    } else {
+                        EXPECT_EQ(count, int(log.cubes.size()));
+                        std::string why;
+                        EXPECT_EQ(log.covered(terms, &why), ex.models) << why;
+                    }
+                }
+                if (undecided && k.formula_needs_theory) {
+                    EXPECT_EQ(a.solve(), QORV_UNKNOWN);
+                }
+            }
+}
+
+// The same in a theory-check environment: with no theory added an
+// enumeration over theory atoms reports nothing and answers -1, and, since
+// its blocking clauses would stay for good, leaves none: the clauses keep
+// every model.
+TEST(AllSatTheoryAtoms, WithoutATheoryATheoryCheckEnvironmentReportsNoCube) {
+    for (int flag : {0, 1}) {
+        SCOPED_TRACE("flag " + std::to_string(flag));
+        ApiEnv owner;
+        ApiEnv t(qorv_create_tcc_env(owner.e, flag));
+        const qorv_term x = owner.var("x", QORV_REAL);
+        const qorv_term p = qorv_make_leq(owner.e, x, owner.num("0")), q = qorv_make_leq(owner.e, owner.num("2"), x);
+        ASSERT_EQ(qorv_tcc_assert_formula(t.e, owner.lor(p, q)), 0);
+        qorv_term atoms[] = {p, q};
+        CubeLog log;
+        EXPECT_EQ(qorv_tcc_all_sat(t.e, atoms, 2, &CubeLog::callback, &log), -1);
+        EXPECT_TRUE(log.cubes.empty());
+        qorv_term conflict = qorv_null_term;
+        EXPECT_EQ(qorv_tcc_solve(t.e, &conflict), -1);
+        // With the theory added both models are still there.
+        ASSERT_EQ(qorv_tcc_add_theory(t.e, QORV_LRA), 0);
+        EXPECT_EQ(qorv_tcc_all_sat(t.e, atoms, 2, &CubeLog::callback, &log), 2);
+        std::string why;
+        EXPECT_EQ(log.covered({T(p), T(q)}, &why), (std::set<unsigned>{1, 2})) << why;
+    }
+}
+
 }  // namespace QORV_UNITY_ID
 }  // namespace
 }  // namespace qorv::test

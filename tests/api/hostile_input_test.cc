@@ -182,7 +182,8 @@ TEST(Hostile, BadValuesSizesAndText) {
     EXPECT_EQ(qorv_model_iterator_next(qorv_model_iterator{&t}, &t, &v), -1);
     qorv_destroy_model_iterator(qorv_model_iterator{&t});
 
-    // Still usable.
+    // Still usable (with a theory that reads x = 2).
+    ASSERT_EQ(qorv_add_theory(a.e, QORV_LIA), 0);
     ASSERT_EQ(a.assert_(a.land(p, a.eq(x, a.num("2")))), 0);
     EXPECT_EQ(a.solve(), QORV_SAT);
 }

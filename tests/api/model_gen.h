@@ -11,6 +11,7 @@
 #pragma once
 
 #include <cstdint>
+#include <ostream>
 #include <random>
 #include <string>
 #include <vector>
@@ -30,6 +31,9 @@ struct OracleLogic {
     // Words of widths 1, 2 and 4 (SmallWordGen) rather than of `sort` alone.
     bool small_words = false;
 };
+
+// Test parameters print as their name.
+inline void PrintTo(const OracleLogic& L, std::ostream* out) { *out << L.name; }
 
 constexpr unsigned kWidth = 6;
 inline const OracleLogic kOracleLogics[] = {

@@ -1,0 +1,193 @@
+// All-sat over random formulas of EUF alone and of EUF with each arithmetic
+// theory and with bit-vectors (the model oracles' formulas: applications
+// with Boolean arguments, if-then-else, distinct, predicates), over up to
+// five of their atoms, in every combination mode and under every dual_rail
+// value: the cubes must cover exactly the assignments a brute force finds
+// (each decided by a plain solve with Ackermann expansion in a second
+// environment over the same terms), each once, with a model read inside
+// the callback that makes the formula and the cube true. Each formula is
+// enumerated twice (the second time over the atoms of the first); half of
+// them put a part inside a pushed level, which is popped and the rest
+// enumerated again. Without a combination mode over shared terms no theory
+// checks a cube as a whole: an enumeration may then answer -1 (undecided),
+// never report a cube that is no model.
+#include <algorithm>
+#include <map>
+#include <random>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "api_kit.h"
+#include "cube_log.h"
+#include "model_gen.h"
+#include "support/oracle_bounds.h"
+#include "support/test_scale.h"
+
+namespace qorv::test {
+namespace {
+namespace QORV_UNITY_ID {
+
+const char* const kRails[] = {"off", "cnf", "circuit"};
+
+// The share of mode 0's enumerations per logic that may be undecided by its
+// rule (a cube whose model, repaired once, makes the formula or the cube
+// false): each enumeration checks many cubes, so the share is far above a
+// solve's. From today's counts (in the comments: at scales 1 and 3) with a
+// little room; a repair that copies the enumeration's options (and gives up
+// more often) passes the bounds of all but QF_UFBV124.
+const std::map<std::string, double> kModeZeroUndecided = {
+    {"QF_UFLIA", 0.175},   // 48/300, 130/894
+    {"QF_UFLRA", 0.20},    // 57/342, 145/972
+    {"QF_UFIDL", 0.17},    // 42/318, 145/960
+    {"QF_UFBV", 0.16},     // 49/354, 112/1038
+    {"QF_UFBV124", 0.16},  // 45/324, 129/954
+};
+
+OracleBounds bounds_of(const OracleLogic& L, int mode) {
+    OracleBounds b = OracleBounds::decided(1);
+    auto rule = kModeZeroUndecided.find(L.name);
+    if (mode == QORV_COMB_NONE && rule != kModeZeroUndecided.end())
+        b = b.allow(Unknown::combination_rule, rule->second);
+    if (L.theory == Theory::LIA) b = b.allow(Unknown::integer_budget, 0.02);
+    return b;
+}
+
+class AllSatCombinationCase {
+public:
+    AllSatCombinationCase(const OracleLogic& L, uint32_t seed) : L(L), seed(seed) {}
+
+    void run(std::vector<OurAnswers>& ours, OurAnswers& brute, int index) {
+        const bool pushed = index % 2 != 0;
+        for (int m = 0; m < 3; m++)
+            for (const char* rail : kRails) {
+                SCOPED_TRACE(std::string(L.name) + " seed " + std::to_string(seed) + ", " + kCombinationNames[m] +
+                             ", rail " + rail + (pushed ? ", pushed" : ""));
+                ApiEnv a;
+                for (qorv_theory t : L.theories) ASSERT_EQ(qorv_add_theory(a.e, t), 0);
+                qorv_set_theory_combination(a.e, kCombinations[m]);
+                ASSERT_EQ(qorv_set_option(a.e, "dual_rail", rail), 0);
+                const std::vector<qorv_term> roots = oracle_roots(a, L, seed);
+                const size_t split = pushed ? (roots.size() + 1) / 2 : roots.size();
+                qorv_term base = a.t(), whole = a.t();
+                for (size_t i = 0; i < roots.size(); i++) {
+                    if (i < split) base = a.land(base, roots[i]);
+                    whole = a.land(whole, roots[i]);
+                }
+                if (T(whole)->is_boolean_constant()) return;
+                pick_atoms(a, whole);
+                if (m == 0 && rail == kRails[0]) note_case(repr(whole));
+                for (size_t i = 0; i < split; i++) ASSERT_EQ(a.assert_(roots[i]), 0);
+                if (pushed) {
+                    qorv_push_backtrack_point(a.e);
+                    for (size_t i = split; i < roots.size(); i++) ASSERT_EQ(a.assert_(roots[i]), 0);
+                }
+                enumerate(a, ours[size_t(m)], brute, whole);
+                if (pushed && !T(base)->is_boolean_constant()) {
+                    qorv_pop_backtrack_point(a.e);
+                    SCOPED_TRACE("after the pop");
+                    enumerate(a, ours[size_t(m)], brute, base);
+                }
+            }
+    }
+
+private:
+    // Up to five atoms of f, the same for a seed in every environment.
+    void pick_atoms(ApiEnv& a, qorv_term f) {
+        std::vector<Term*> all;
+        for (const Term* t : CubeLog::atoms_of(T(f))) all.push_back(const_cast<Term*>(t));
+        std::sort(all.begin(), all.end(), [](const Term* x, const Term* y) { return x->get_id() < y->get_id(); });
+        std::shuffle(all.begin(), all.end(), std::mt19937(seed));
+        all.resize(std::min<size_t>(all.size(), 5));
+        terms = all;
+        atoms.clear();
+        for (Term* t : terms) atoms.push_back(handle_of(a.e, t));
+    }
+
+    // The assignments over the atoms (bit i: atom i) that extend to a model
+    // of f; false when one is undecided.
+    bool brute_force(ApiEnv& a, qorv_term f, OurAnswers& ours, std::set<unsigned>* models) {
+        ApiEnv o(qorv_create_shared_env(a.e));
+        for (qorv_theory t : L.theories) qorv_add_theory(o.e, t);
+        qorv_set_theory_combination(o.e, QORV_COMB_ACK);
+        o.assert_(f);
+        bool decided = true;
+        for (unsigned m = 0; m < 1u << atoms.size(); m++) {
+            qorv_push_backtrack_point(o.e);
+            for (size_t i = 0; i < atoms.size(); i++) o.assert_(m >> i & 1u ? atoms[i] : o.lnot(atoms[i]));
+            const int r = o.solve();
+            ours.count(r, Unknown::integer_budget);
+            if (r == QORV_SAT) models->insert(m);
+            decided &= r >= 0;
+            qorv_pop_backtrack_point(o.e);
+        }
+        return decided;
+    }
+
+    void enumerate(ApiEnv& a, OurAnswers& ours, OurAnswers& brute, qorv_term f) {
+        std::set<unsigned> models;
+        if (!brute_force(a, f, brute, &models)) return;
+        for (int round = 0; round < 2; round++) {
+            SCOPED_TRACE(round == 0 ? "first enumeration" : "second enumeration (the atoms of the first)");
+            CubeLog log;
+            log.inside = [&](const CubeLog::Cube& cube) { CubeLog::expect_model_of_cube(a.e, f, cube); };
+            qorv_set_verbosity(1);
+            ::testing::internal::CaptureStdout();
+            const int count = round == 0 ? qorv_all_sat(a.e, atoms.data(), int(atoms.size()), &CubeLog::callback, &log)
+                                         : qorv_all_sat(a.e, nullptr, 0, &CubeLog::callback, &log);
+            const std::string said = ::testing::internal::GetCapturedStdout();
+            qorv_set_verbosity(0);
+            ours.count(count < 0 ? -1 : 1, unknown_reason(said));
+            if (count < 0) continue;
+            EXPECT_EQ(count, int(log.cubes.size()));
+            std::string why;
+            EXPECT_EQ(log.covered(terms, &why), models) << why << "\n" << repr(f);
+        }
+    }
+
+    // Why an enumeration answered -1, from its log line.
+    Unknown unknown_reason(const std::string& log) const {
+        if (log.find("terms shared between EUF") != std::string::npos) return Unknown::combination_rule;
+        if (L.theory == Theory::LIA && log.find("no theory of the environment") == std::string::npos)
+            return Unknown::integer_budget;
+        return Unknown::unexplained;
+    }
+
+    const OracleLogic& L;
+    uint32_t seed;
+    std::vector<qorv_term> atoms;
+    std::vector<Term*> terms;
+};
+
+class AllSatCombinationOracle : public ::testing::TestWithParam<OracleLogic> {};
+
+TEST_P(AllSatCombinationOracle, CubesCoverExactlyTheModelsInEveryMode) {
+    const OracleLogic& L = GetParam();
+    std::vector<OurAnswers> ours;
+    for (int m = 0; m < 3; m++)
+        ours.emplace_back(bounds_of(L, kCombinations[m]), std::string(L.name) + " all-sat " + kCombinationNames[m]);
+    OurAnswers brute(bounds_of(L, QORV_COMB_ACK), std::string(L.name) + " brute force (ack)");
+    const int cases = scaled(40);
+    for (int c = 0; c < cases; c++) {
+        if (!begin_case(c)) continue;
+        AllSatCombinationCase(L, 7000u + uint32_t(c)).run(ours, brute, c);
+    }
+    end_cases();
+    for (OurAnswers& o : ours) o.check();
+    brute.check();
+}
+
+// The logics with functions.
+std::vector<OracleLogic> logics_with_functions() {
+    std::vector<OracleLogic> out;
+    for (const OracleLogic& L : kOracleLogics)
+        if (L.functions) out.push_back(L);
+    return out;
+}
+
+INSTANTIATE_TEST_SUITE_P(Logics, AllSatCombinationOracle, ::testing::ValuesIn(logics_with_functions()),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace QORV_UNITY_ID
+}  // namespace
+}  // namespace qorv::test
