@@ -44,11 +44,16 @@ const std::map<std::string, double> kModeZeroUndecided = {
     {"QF_UFBV124", 0.16},  // 45/324, 129/954
 };
 
-OracleBounds bounds_of(const OracleLogic& L, int mode) {
+// An undecided formula is undecided under each rail and in both rounds, so
+// the share moves in steps of six enumerations: on fewer than 30 formulas
+// (the sanitizer build's tenth) it says nothing and is not bounded.
+constexpr int kFormulasForTheShare = 30;
+
+OracleBounds bounds_of(const OracleLogic& L, int mode, int cases) {
     OracleBounds b = OracleBounds::decided(1);
     auto rule = kModeZeroUndecided.find(L.name);
     if (mode == QORV_COMB_NONE && rule != kModeZeroUndecided.end())
-        b = b.allow(Unknown::combination_rule, rule->second);
+        b = b.allow(Unknown::combination_rule, cases >= kFormulasForTheShare ? rule->second : 1.0);
     if (L.theory == Theory::LIA) b = b.allow(Unknown::integer_budget, 0.02);
     return b;
 }
@@ -163,11 +168,12 @@ class AllSatCombinationOracle : public ::testing::TestWithParam<OracleLogic> {};
 
 TEST_P(AllSatCombinationOracle, CubesCoverExactlyTheModelsInEveryMode) {
     const OracleLogic& L = GetParam();
+    const int cases = scaled(40);
     std::vector<OurAnswers> ours;
     for (int m = 0; m < 3; m++)
-        ours.emplace_back(bounds_of(L, kCombinations[m]), std::string(L.name) + " all-sat " + kCombinationNames[m]);
-    OurAnswers brute(bounds_of(L, QORV_COMB_ACK), std::string(L.name) + " brute force (ack)");
-    const int cases = scaled(40);
+        ours.emplace_back(bounds_of(L, kCombinations[m], cases),
+                          std::string(L.name) + " all-sat " + kCombinationNames[m]);
+    OurAnswers brute(bounds_of(L, QORV_COMB_ACK, cases), std::string(L.name) + " brute force (ack)");
     for (int c = 0; c < cases; c++) {
         if (!begin_case(c)) continue;
         AllSatCombinationCase(L, 7000u + uint32_t(c)).run(ours, brute, c);
