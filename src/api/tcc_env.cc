@@ -37,6 +37,13 @@ bool TccEnv::tcc_register(Term* atom) {
 
 int TccEnv::decided(int answer) const {
     if (answer != 1) return answer;
+    if (vocabulary.boolean_arguments) {
+        // No pass expands them here: EUF would take q(x, b) and q(x, c)
+        // for unrelated whatever b and c are.
+        the_logger() << loglevel(1) << "unknown: an application takes a Boolean argument that is not a constant, "
+                     << "which the theory-check environment does not interpret" << EndLog;
+        return -1;
+    }
     const char* missing = vocabulary.missing_theory(tcc_solver->tsolver_names);
     if (missing == nullptr) return answer;
     the_logger() << loglevel(1) << "unknown: the atoms use operators that no theory of the environment "

@@ -38,6 +38,9 @@ struct TheoryVocabulary {
     // An atom that only a theory reads (anything but a Boolean variable or
     // constant): an empty list reads none of them.
     bool theory_atoms = false;
+    // An application with a Boolean argument that is not a constant (the
+    // assertion road expands it; a theory alone does not read it).
+    bool boolean_arguments = false;
 
     void merge(const TheoryVocabulary& o) {
         arithmetic |= o.arithmetic;
@@ -45,6 +48,7 @@ struct TheoryVocabulary {
         real |= o.real;
         words |= o.words;
         theory_atoms |= o.theory_atoms;
+        boolean_arguments |= o.boolean_arguments;
     }
     // The theory the list (theory-solver names) lacks, as the C API names
     // it ("QORV_LIA", "QORV_LRA", "QORV_WORD", or "a theory" for an empty
@@ -72,8 +76,10 @@ public:
     bool words = false;
     // Uninterpreted functions or predicates.
     bool functions = false;
-    // Atoms that only a theory reads (see TheoryVocabulary).
+    // Atoms that only a theory reads, Boolean arguments (see
+    // TheoryVocabulary).
     bool theory_atoms = false;
+    bool boolean_arguments = false;
     // A term shared between EUF and arithmetic or bit-vectors (above).
     bool shared = false;
 
@@ -90,6 +96,7 @@ public:
         v.real = real;
         v.words = words;
         v.theory_atoms = theory_atoms;
+        v.boolean_arguments = boolean_arguments;
         return v;
     }
 

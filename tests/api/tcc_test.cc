@@ -347,6 +347,47 @@ TEST(Tcc, WithoutATheoryTheoryAtomsAreUndecided) {
     EXPECT_EQ(qorv_tcc_solve(t.e, &conflict), -1);
 }
 
+// No pass expands a Boolean argument here, and EUF alone takes q(x, b) and
+// q(x, c) for unrelated: a check or solve that would answer 1 with such an
+// application is undecided, however it came in; a constant argument is
+// read, and an inconsistency still answers 0.
+TEST(Tcc, ApplicationsOverBooleanArgumentsAreUndecided) {
+    for (int flag : {0, 1})
+        for (bool asserted : {false, true}) {
+            SCOPED_TRACE("flag " + std::to_string(flag) + (asserted ? ", asserted" : ", assumed"));
+            TccOver tcc(flag, QORV_UF);
+            ApiEnv &owner = tcc.owner, &t = tcc.t;
+            qorv_type mixed[] = {QORV_INT, QORV_BOOL};
+            const qorv_decl q = qorv_declare_uif(owner.e, "q", QORV_BOOL, 2, mixed);
+            const qorv_term x = owner.var("x", QORV_INT), b = owner.var("b"), c = owner.var("c");
+            qorv_term args_b[] = {x, b}, args_c[] = {x, c}, args_true[] = {x, owner.t()};
+            const qorv_term qb = qorv_make_uif(owner.e, q, args_b), qc = qorv_make_uif(owner.e, q, args_c);
+            const qorv_term qt = qorv_make_uif(owner.e, q, args_true);
+            // A constant argument alone is decided.
+            qorv_tcc_assume(t.e, qt, 1);
+            qorv_term conflict = qorv_null_term;
+            EXPECT_EQ(qorv_tcc_check(t.e, 1, &conflict), 1);
+            // q(x, b) & !q(x, c) & (b <-> c) is unsatisfiable.
+            if (asserted) {
+                const qorv_term f = owner.land(owner.land(qb, owner.lnot(qc)), qorv_make_iff(owner.e, b, c));
+                ASSERT_EQ(qorv_tcc_assert_formula(t.e, f), 0);
+                EXPECT_EQ(qorv_tcc_solve(t.e, &conflict), -1);
+            } else {
+                qorv_tcc_assume(t.e, qb, 1);
+                qorv_tcc_assume(t.e, qc, 0);
+                qorv_tcc_assume(t.e, b, 1);
+                qorv_tcc_assume(t.e, c, 1);
+            }
+            EXPECT_EQ(qorv_tcc_check(t.e, 0, &conflict), -1);
+            EXPECT_EQ(qorv_tcc_check(t.e, 1, &conflict), -1);
+            qorv_term atoms[] = {qb, qc, b};
+            EXPECT_EQ(qorv_tcc_all_sat(t.e, atoms, 3, nullptr, nullptr), -1);
+            // Still an inconsistency of the assumptions.
+            qorv_tcc_assume(t.e, qt, 0);
+            EXPECT_EQ(qorv_tcc_check(t.e, 1, &conflict), 0);
+        }
+}
+
 // A handle that is no live tcc environment is refused with -1, and the
 // reason slot holds the null term afterwards, not what it held before.
 TEST(Tcc, ReasonOfARefusedEnvironmentIsTheNullTerm) {
