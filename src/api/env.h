@@ -175,13 +175,20 @@ public:
     // The value of t; null when the model has none or the value is an
     // arithmetic term that is not a number.
     Term* model_value(Term* t);
-    // The model makes the conjunction of the asserted formulas (and of
-    // `literals`) true.
-    bool model_holds(const std::vector<Term*>& literals = {});
+    // The model makes the conjunction of the asserted formulas (and of the
+    // enumerated literals) true.
+    bool model_holds();
+    // Inside an enumeration's callback: the model being reported, as
+    // literals over the caller's atoms; the model walks them too.
+    std::vector<Term*> enumerated_literals;
+    // What the model walks: the asserted formulas and the enumerated
+    // literals.
+    Term* model_root();
     // Without a combination mode, over terms EUF shares with another
     // theory, no theory checks the whole assignment: a satisfiable answer
-    // (and an enumeration's model) rests on its model.
-    bool rests_on_model();
+    // (and an enumeration's model, also over the `important` atoms) rests
+    // on its model.
+    bool rests_on_model(const std::vector<Term*>& important = {});
     // Logs at level 1 why an answer resting on its model is unknown.
     static void log_combination_rule();
     // Every (term, value) pair of the model.

@@ -46,7 +46,7 @@ ModelStore& Env::model() {
                                              b.ack_map ? *b.ack_map : ackermanizer.get_ack_map(),
                                              b.purification_terms ? *b.purification_terms : purification_terms));
         } else {
-            formula->set_root_term(asserted_conjunction());
+            formula->set_root_term(model_root());
             model_store.reset(new ModelStore(formula, *solver, model_term_map, ackermanizer.get_ack_map(),
                                              purification_terms));
         }
@@ -98,16 +98,18 @@ std::vector<Term*> Env::answer_formulas() const {
     return all;
 }
 
-bool Env::model_holds(const std::vector<Term*>& literals) {
+Term* Env::model_root() {
+    Term* root = asserted_conjunction();
+    if (enumerated_literals.empty()) return root;
+    std::vector<Term*> all{root};
+    all.insert(all.end(), enumerated_literals.begin(), enumerated_literals.end());
+    return formula->make_and(all);
+}
+
+bool Env::model_holds() {
     ModelStore& store = model();
     Term* saved = formula->get_root_term();
-    Term* root = asserted_conjunction();
-    if (!literals.empty()) {
-        std::vector<Term*> all{root};
-        all.insert(all.end(), literals.begin(), literals.end());
-        root = formula->make_and(all);
-    }
-    formula->set_root_term(root);
+    formula->set_root_term(model_root());
     const bool holds = store.has_model() && store.check_model();
     formula->set_root_term(saved);
     return holds;

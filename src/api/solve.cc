@@ -35,15 +35,16 @@ public:
         if (reads_models) {
             env.model_store.reset();
             env.model_withheld = false;
+            std::vector<Term*>& cube = env.enumerated_literals;
+            cube.clear();
+            for (Term* lit : model)
+                if (lit != selector) cube.push_back(named(lit));
         }
         if (checks_models) {
             // No theory has checked the cube as a whole: its model must make
             // the formula and the cube true, or the enumeration is undecided
             // (before the cube is reported).
-            cube.clear();
-            for (Term* lit : model)
-                if (lit != selector) cube.push_back(named(lit));
-            if (!env.model_holds(cube)) {
+            if (!env.model_holds()) {
                 Env::log_combination_rule();
                 throw TheorySolver::ExceptionIncomplete();
             }
@@ -82,7 +83,6 @@ private:
     void* user_data;
     bool reads_models;
     bool checks_models;
-    std::vector<Term*> cube;  // the model over the caller's atoms, reused
     std::unordered_map<Term*, Term*> names;  // see Env::enumeration_symbol
     int count = 0;
     std::vector<qorv_term> handles;  // the model as handles, reused
@@ -107,6 +107,7 @@ public:
         env.options.allsat = false;
         engine.allsat_hook = nullptr;
         env.model_store.reset();
+        env.enumerated_literals.clear();
     }
 
 private:
@@ -192,9 +193,15 @@ void Env::log_combination_rule() {
                  << EndLog;
 }
 
-bool Env::rests_on_model() {
-    return options.print_model && !options.ack && !options.dtc && TheoryFootprint::mixes_euf(solver->tsolver_names) &&
-           asserted_footprint().shared;
+bool Env::rests_on_model(const std::vector<Term*>& important) {
+    if (!options.print_model || options.ack || options.dtc || !TheoryFootprint::mixes_euf(solver->tsolver_names))
+        return false;
+    if (asserted_footprint().shared) return true;
+    if (important.empty()) return false;
+    // Atoms outside the formula may share its terms, or share among them.
+    std::vector<Term*> roots = asserted_formulas();
+    roots.insert(roots.end(), important.begin(), important.end());
+    return TheoryFootprint(roots).shared;
 }
 
 int Env::checked_sat() {
@@ -257,7 +264,8 @@ int Env::all_sat(const std::vector<Term*>* important, qorv_all_sat_model_callbac
         solver->set_all_sat_important_symbols({}, allsat_selector);
     }
 
-    AllSatModelCallback hook(*this, allsat_selector, cb, user_data, true, rests_on_model(), std::move(names));
+    const bool check = rests_on_model(allsat_atoms_given ? allsat_atoms : std::vector<Term*>());
+    AllSatModelCallback hook(*this, allsat_selector, cb, user_data, true, check, std::move(names));
     AllSatScope scope(*this, *solver, &hook);
     std::vector<Term*> assumptions = level_assumption_terms();
     if (allsat_selector != nullptr) assumptions.push_back(allsat_selector);

@@ -135,13 +135,19 @@ private:
         for (int round = 0; round < 2; round++) {
             SCOPED_TRACE(round == 0 ? "first enumeration" : "second enumeration (the atoms of the first)");
             CubeLog log;
-            log.inside = [&](const CubeLog::Cube& cube) { CubeLog::expect_model_of_cube(a.e, f, cube); };
+            // The callback runs while stdout is captured (for the log line):
+            // what it finds is reported after.
+            std::string problems;
+            log.inside = [&](const CubeLog::Cube& cube) {
+                problems += CubeLog::model_of_cube_problems(a.e, f, cube);
+            };
             qorv_set_verbosity(1);
             ::testing::internal::CaptureStdout();
             const int count = round == 0 ? qorv_all_sat(a.e, atoms.data(), int(atoms.size()), &CubeLog::callback, &log)
                                          : qorv_all_sat(a.e, nullptr, 0, &CubeLog::callback, &log);
             const std::string said = ::testing::internal::GetCapturedStdout();
             qorv_set_verbosity(0);
+            EXPECT_EQ(problems, "") << repr(f);
             ours.count(count < 0 ? -1 : 1, unknown_reason(said));
             if (count < 0) continue;
             EXPECT_EQ(count, int(log.cubes.size()));

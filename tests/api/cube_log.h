@@ -66,14 +66,23 @@ struct CubeLog {
     // and every literal of the cube on an atom of the formula true (the
     // model values the variables of the asserted formulas only).
     static void expect_model_of_cube(qorv_env e, qorv_term formula, const Cube& cube) {
+        EXPECT_EQ(model_of_cube_problems(e, formula, cube), "");
+    }
+    // The same as text (empty when the model is one), for a callback that
+    // runs while stdout is captured.
+    static std::string model_of_cube_problems(qorv_env e, qorv_term formula, const Cube& cube) {
         ApiModelCheck model(e);
-        EXPECT_TRUE(model.holds(formula)) << model.report();
+        std::string problems;
+        if (!model.holds(formula)) problems += "the model makes the formula false; " + model.report();
         const std::set<const Term*> held = atoms_of(T(formula));
         for (const auto& [atom, truth] : cube) {
             if (!held.count(atom)) continue;
             const qorv_term h = handle_of(e, atom);
-            EXPECT_TRUE(model.holds(truth ? h : qorv_make_not(e, h))) << repr(atom) << " " << model.report();
+            if (!model.holds(truth ? h : qorv_make_not(e, h)))
+                problems += "the model makes the cube's " + repr(atom) + " " + (truth ? "false" : "true") + "; " +
+                            model.report();
         }
+        return problems;
     }
 
     // The atoms under the Boolean connectives of f.
