@@ -215,9 +215,15 @@ Term* Env::enumeration_symbol(Term* atom) {
     // or purified, an equality split): a fresh variable defined as the atom
     // takes that road, so the engine reads the atom as it reads the
     // formula's. The definition is no asserted formula.
+    // One definition per atom while the level it was made on stands.
+    for (const auto& level : enumeration_names) {
+        auto it = level.find(atom);
+        if (it != level.end()) return it->second;
+    }
     Term* name = fresh_bool_var("allsat_atom");
     formula->set_root_term(formula->make_iff(name, atom));
     take_road();
+    enumeration_names.back().emplace(atom, name);
     return name;
 }
 
@@ -255,6 +261,7 @@ int Env::push_backtrack_point() {
     level_formulas.emplace_back();
     solver->open_atom_level();
     level_vocabulary.emplace_back();
+    enumeration_names.emplace_back();
     return 0;
 }
 
@@ -268,6 +275,7 @@ int Env::pop_backtrack_point() {
         level_formulas.pop_back();
         solver->close_atom_level();
         level_vocabulary.pop_back();
+        enumeration_names.pop_back();
         level_groups.pop_back();
         // The level's slots leave both sides for good; a group keeps the
         // slots of the levels below.
@@ -293,6 +301,7 @@ int Env::pop_backtrack_point() {
     level_formulas.pop_back();
     solver->close_atom_level();
     level_vocabulary.pop_back();
+    enumeration_names.pop_back();
     return 0;
 }
 

@@ -49,6 +49,7 @@ Env::Env(Env* creator, NoEngine) {
     canonizer.reset(new Canonizer(formula, creator == nullptr));
     level_formulas.emplace_back();
     level_vocabulary.emplace_back();
+    enumeration_names.emplace_back();
     level_groups.emplace_back();
     register_options();
     ackermanizer = Ackermanizer(formula);
@@ -109,6 +110,7 @@ void Env::reset() {
     atom_polarities.clear();
     level_formulas.assign(1, std::vector<Term*>());
     level_vocabulary.assign(1, TheoryVocabulary());
+    enumeration_names.assign(1, {});
     footprint_roots.clear();
     footprint_of_roots = TheoryFootprint();
     level_assumptions.clear();

@@ -293,6 +293,8 @@ public:
     std::vector<std::vector<Term*>> level_formulas;  // base level first
     // Per level, what its formulas ask of the theories.
     std::vector<TheoryVocabulary> level_vocabulary;
+    // Per level, the important atoms defined there (enumeration_symbol).
+    std::vector<std::unordered_map<Term*, Term*>> enumeration_names;
 
     Term* allsat_selector = nullptr;
     // The atoms of the last enumeration that was given a list.
