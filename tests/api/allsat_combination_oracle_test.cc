@@ -33,15 +33,16 @@ const char* const kRails[] = {"off", "cnf", "circuit"};
 // The share of mode 0's enumerations per logic that may be undecided by its
 // rule (a cube whose model, repaired once, makes the formula or the cube
 // false): each enumeration checks many cubes, so the share is far above a
-// solve's. From today's counts (in the comments: at scales 1 and 3) with a
-// little room; a repair that copies the enumeration's options (and gives up
-// more often) passes the bounds of all but QF_UFBV124.
+// solve's. From today's counts (in the comments: at scales 1, 3 and 10)
+// with a little room; a repair that runs with the enumeration's switch on
+// (and gives up more often: 78/342, 53/318, 64/354 at scale 1) fails the
+// QF_UFLRA, QF_UFIDL and QF_UFBV bounds.
 const std::map<std::string, double> kModeZeroUndecided = {
-    {"QF_UFLIA", 0.175},   // 48/300, 130/894
-    {"QF_UFLRA", 0.20},    // 57/342, 145/972
-    {"QF_UFIDL", 0.17},    // 42/318, 145/960
-    {"QF_UFBV", 0.16},     // 49/354, 112/1038
-    {"QF_UFBV124", 0.16},  // 45/324, 129/954
+    {"QF_UFLIA", 0.175},   // 48/300, 141/894, 389/3084
+    {"QF_UFLRA", 0.20},    // 54/342, 179/972, 484/3216
+    {"QF_UFIDL", 0.15},    // 36/318, 125/960, 391/3156
+    {"QF_UFBV", 0.16},     // 49/354, 131/1038, 449/3384
+    {"QF_UFBV124", 0.16},  // 39/324, 110/954, 407/3222
 };
 
 // An undecided formula is undecided under each rail and in both rounds, so
