@@ -116,18 +116,7 @@ private:
         ApiEnv o(qorv_create_shared_env(a.e));
         for (qorv_theory t : L.theories) qorv_add_theory(o.e, t);
         qorv_set_theory_combination(o.e, QORV_COMB_ACK);
-        o.assert_(f);
-        bool decided = true;
-        for (unsigned m = 0; m < 1u << atoms.size(); m++) {
-            qorv_push_backtrack_point(o.e);
-            for (size_t i = 0; i < atoms.size(); i++) o.assert_(m >> i & 1u ? atoms[i] : o.lnot(atoms[i]));
-            const int r = o.solve();
-            ours.count(r, Unknown::integer_budget);
-            if (r == QORV_SAT) models->insert(m);
-            decided &= r >= 0;
-            qorv_pop_backtrack_point(o.e);
-        }
-        return decided;
+        return models_by_brute_force(o, f, atoms, ours, models);
     }
 
     void enumerate(ApiEnv& a, OurAnswers& ours, OurAnswers& brute, qorv_term f) {

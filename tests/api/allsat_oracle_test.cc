@@ -163,18 +163,7 @@ private:
         qorv_set_option(o.e, "dual_rail", "off");
         qorv_set_option(o.e, "pure_literal_filter", "false");
         qorv_set_option(o.e, "ghost_filter", "false");
-        o.assert_(f);
-        bool decided = true;
-        for (unsigned m = 0; m < 1u << atoms.size(); m++) {
-            qorv_push_backtrack_point(o.e);
-            for (size_t i = 0; i < atoms.size(); i++) o.assert_(m >> i & 1u ? atoms[i] : o.lnot(atoms[i]));
-            const int r = o.solve();
-            ours.count(r, Unknown::integer_budget);
-            if (r == QORV_SAT) models->insert(m);
-            decided &= r >= 0;
-            qorv_pop_backtrack_point(o.e);
-        }
-        return decided;
+        return models_by_brute_force(o, f, atoms, ours, models);
     }
 
     void enumerate(ApiEnv& a, OurAnswers& ours, qorv_term f, int rounds) {

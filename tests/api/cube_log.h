@@ -11,8 +11,28 @@
 
 #include "api_kit.h"
 #include "model_check.h"
+#include "support/oracle_bounds.h"
 
 namespace qorv::test {
+
+// The assignments over `atoms` (bit i: atom i) that extend to a model of f,
+// each decided by a solve in `o` (an environment over the same terms that
+// the caller sets up) and counted in `ours`; false when one is undecided.
+inline bool models_by_brute_force(ApiEnv& o, qorv_term f, const std::vector<qorv_term>& atoms, OurAnswers& ours,
+                                  std::set<unsigned>* models) {
+    o.assert_(f);
+    bool decided = true;
+    for (unsigned m = 0; m < 1u << atoms.size(); m++) {
+        qorv_push_backtrack_point(o.e);
+        for (size_t i = 0; i < atoms.size(); i++) o.assert_(m >> i & 1u ? atoms[i] : o.lnot(atoms[i]));
+        const int r = o.solve();
+        ours.count(r, Unknown::integer_budget);
+        if (r == QORV_SAT) models->insert(m);
+        decided &= r >= 0;
+        qorv_pop_backtrack_point(o.e);
+    }
+    return decided;
+}
 
 struct CubeLog {
     using Cube = std::vector<std::pair<Term*, bool>>;
