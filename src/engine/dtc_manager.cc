@@ -42,7 +42,16 @@ bool DtcManager::is_euf(const Term* t, bool numbers) {
 }
 
 bool DtcManager::is_math(const Term* t) {
-    if (t->get_kind() == Term::TERM_EQUAL) return is_math(t->get_child(0)) && is_math(t->get_child(1));
+    if (t->get_kind() == Term::TERM_EQUAL) {
+        // A word equated with a word constant is the bit-vector solver's
+        // atom: the word is that theory's term.
+        const Term* a = t->get_child(0);
+        const Term* b = t->get_child(1);
+        if (a->is_word() && a->get_kind() != Term::TERM_UIF && b->get_kind() != Term::TERM_UIF &&
+            (a->is_number() || b->is_number()))
+            return true;
+        return is_math(a) && is_math(b);
+    }
     // Bit-vector operators and comparisons are the other theory's terms as
     // arithmetic ones are: their variables are that theory's.
     const uint32_t k = t->get_kind();
@@ -71,6 +80,11 @@ void DtcManager::tell_atoms(const std::vector<Term*>& atoms, SmtSolver* engine) 
         if ((fx.euf || fy.euf) && (fx.math || fy.math)) {
             add_interface_term(x);
             add_interface_term(y);
+        } else if (x->is_word()) {
+            // The bit-vector solver takes x = y as its own atom: a side that
+            // EUF reads elsewhere is a term of both.
+            if (fx.euf) add_interface_term(x);
+            if (fy.euf) add_interface_term(y);
         }
     }
     collect_euf_numbers(atoms);

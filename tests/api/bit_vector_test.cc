@@ -6,6 +6,7 @@
 #include <string>
 
 #include "api_kit.h"
+#include "model_check.h"
 #include "engine/smt_solver.h"
 #include "theorysolver/bvsolver/direct/bv_solver_interface.h"
 
@@ -129,6 +130,40 @@ TEST(BitVectorApi, ApplicationsOverWordsDecideAndUnpurifiedOnesAnswerUnknown) {
         w.assert_(qorv_make_bv_ult(w.e, y, w.bv("0d4_1")));
         EXPECT_EQ(w.solve(), QORV_UNKNOWN);
     }
+}
+
+// Words that EUF equates through applications and equalities between
+// variables, and that only the bit-vector solver bounds: h(a) = u, u = t,
+// t = v, v <u 18, h(a) = s, s = k. Under delayed combination u, t and s are
+// terms of both theories (the bit-vector solver takes u = t and s = k as its
+// own atoms): with k = 40 the formula is unsatisfiable, with k = 10 a model
+// makes it true, in every mode and under every dual_rail value.
+TEST(BitVectorApi, WordsEufEquatesThroughApplicationsCombineInEveryMode) {
+    const char* const rails[] = {"off", "cnf", "circuit"};
+    for (const char* k : {"0d6_40", "0d6_10"})
+        for (int mode : {QORV_COMB_NONE, QORV_COMB_ACK, QORV_COMB_DTC})
+            for (const char* rail : rails) {
+                SCOPED_TRACE(std::string("s = ") + k + ", mode " + std::to_string(mode) + ", rail " + rail);
+                test::ApiEnv a;
+                qorv_add_theory(a.e, QORV_UF);
+                qorv_add_theory(a.e, QORV_WORD);
+                qorv_set_theory_combination(a.e, mode);
+                qorv_set_option(a.e, "dual_rail", rail);
+                qorv_type w6 = qorv_type(QORV_BV + 6);
+                qorv_term x = a.var("a", w6);
+                const qorv_term u = a.var("u", w6), t = a.var("t", w6), v = a.var("v", w6), s = a.var("s", w6);
+                const qorv_term ha = qorv_make_uif(a.e, qorv_declare_uif(a.e, "h", w6, 1, &w6), &x);
+                qorv_term f = a.land(a.eq(ha, u), a.eq(u, t));
+                f = a.land(f, a.land(a.eq(t, v), qorv_make_bv_ult(a.e, v, a.num("0d6_18"))));
+                f = a.land(f, a.land(a.eq(ha, s), a.eq(s, a.num(k))));
+                ASSERT_EQ(a.assert_(f), 0);
+                const bool sat = std::string(k) == "0d6_10";
+                ASSERT_EQ(a.solve(), sat ? QORV_SAT : QORV_UNSAT);
+                if (sat) {
+                    test::ApiModelCheck model(a.e);
+                    EXPECT_TRUE(model.holds(f)) << model.report() << model.listing();
+                }
+            }
 }
 
 TEST(BitVectorApi, SignedModuloFollowsSmtLib) {
