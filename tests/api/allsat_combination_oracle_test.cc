@@ -38,11 +38,11 @@ const char* const kRails[] = {"off", "cnf", "circuit"};
 // (and gives up more often: 78/342, 53/318, 64/354 at scale 1) fails the
 // QF_UFLRA, QF_UFIDL and QF_UFBV bounds.
 const std::map<std::string, double> kModeZeroUndecided = {
-    {"QF_UFLIA", 0.175},   // 48/300, 141/894, 389/3084
-    {"QF_UFLRA", 0.20},    // 54/342, 179/972, 484/3216
-    {"QF_UFIDL", 0.15},    // 36/318, 125/960, 391/3156
-    {"QF_UFBV", 0.16},     // 49/354, 131/1038, 449/3384
-    {"QF_UFBV124", 0.16},  // 39/324, 110/954, 407/3222
+    {"QF_UFLIA", 0.175},   // 48/300, 141/894, 397/3084
+    {"QF_UFLRA", 0.20},    // 58/342, 179/972, 500/3216
+    {"QF_UFIDL", 0.15},    // 38/318, 125/960, 390/3156
+    {"QF_UFBV", 0.16},     // 48/354, 131/1038, 437/3384
+    {"QF_UFBV124", 0.16},  // 37/324, 110/954, 415/3222
 };
 
 // An undecided formula is undecided under each rail and in both rounds, so
