@@ -88,6 +88,17 @@ private:
     std::vector<qorv_term> handles;  // the model as handles, reused
 };
 
+// The answer of an enumeration that cannot check its cubes and reports
+// none: 0 when `search` (the Boolean search alone) finds no model, else -1.
+template <class Search>
+int open_unless_unsatisfiable(Search search) {
+    try {
+        return search() ? -1 : 0;
+    } catch (const TheorySolver::ExceptionIncomplete&) {
+        return -1;
+    }
+}
+
 // Installs a hook and the all-sat switch for one enumeration and marks the
 // environment as searched (the API refuses calls that would change it);
 // all of it is taken back however the enumeration ends, and so is a model
@@ -238,13 +249,8 @@ int Env::all_sat(const std::vector<Term*>* important, qorv_all_sat_model_callbac
     }
     // No theory would check the cubes: none is reported, and the answer is
     // open unless the formula has no Boolean model at all.
-    if (lacks_theory(allsat_atoms_given ? allsat_atoms : std::vector<Term*>())) {
-        try {
-            return solver->solve(level_assumption_terms()) ? -1 : 0;
-        } catch (const TheorySolver::ExceptionIncomplete&) {
-            return -1;
-        }
-    }
+    if (lacks_theory(allsat_atoms_given ? allsat_atoms : std::vector<Term*>()))
+        return open_unless_unsatisfiable([this] { return solver->solve(level_assumption_terms()); });
     // Every enumeration gets a fresh selector (under dual rail too), so a
     // later search never meets this one's blocking clauses.
     allsat_selector = fresh_bool_var("allsat_selector");
@@ -290,12 +296,10 @@ int TccEnv::tcc_all_sat(const std::vector<Term*>* important, qorv_all_sat_model_
     // clause stays), and the answer is open unless the clauses have no
     // Boolean model under the assumptions.
     if (decided(1) != 1) {
-        try {
+        return open_unless_unsatisfiable([this] {
             Term* conflict = nullptr;
-            return tcc_solver->solve(&conflict) ? -1 : 0;
-        } catch (const TheorySolver::ExceptionIncomplete&) {
-            return -1;
-        }
+            return tcc_solver->solve(&conflict);
+        });
     }
     AllSatModelCallback hook(*this, nullptr, cb, user_data, false, false, {});
     AllSatScope scope(*this, *tcc_solver, &hook);

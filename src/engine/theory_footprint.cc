@@ -123,8 +123,10 @@ private:
         }
         if (c != SKELETON && boolean(t)) {
             // A Boolean argument of an application: a formula of its own.
-            if (!t->is_boolean_constant()) out.boolean_arguments = true;
-            if (k != Term::TERM_VARIABLE && !t->is_boolean_constant()) push(t, SKELETON);
+            if (!t->is_boolean_constant()) {
+                out.boolean_arguments = true;
+                if (k != Term::TERM_VARIABLE) push(t, SKELETON);
+            }
             return;
         }
         switch (c) {
