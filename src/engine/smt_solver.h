@@ -496,7 +496,8 @@ private:
     // Runs of the restart policy until search decides.
     lbool restart_loop();
     // The step of a total Boolean assignment: complete check, model, all-sat.
-    lbool complete_step();
+    // A theory conflict counts in `run_conflicts`, the running search run's.
+    lbool complete_step(int& run_conflicts);
     // Before a cube is reported every important theory atom has a value
     // (a Boolean atom may stay out of it: it takes either value). l_True:
     // each has one; l_Undef: one was decided, or the clause asking for a

@@ -371,7 +371,7 @@ lbool SmtSolver::search(int nof_conflicts, int nof_learnts) {
             if (++num_decisions % 1000 == 0) progress(".");
             next = pickBranchLit(2, random_decision_freq);
             if (next == lit_Undef) {
-                const lbool done = complete_step();
+                const lbool done = complete_step(run_conflicts);
                 if (done == l_Undef) continue;
                 return done;
             }
@@ -384,7 +384,7 @@ lbool SmtSolver::search(int nof_conflicts, int nof_learnts) {
 
 // The Boolean assignment is total: the complete theory check, then a model
 // (or the next all-sat model). l_Undef: the search goes on.
-lbool SmtSolver::complete_step() {
+lbool SmtSolver::complete_step(int& run_conflicts) {
     Logger& log = the_logger();
     log << loglevel(2) << "Found boolean model, " << "performing complete theory check" << EndLog;
     if (ep_interval == 0) {
@@ -398,6 +398,7 @@ lbool SmtSolver::complete_step() {
     if (r == TCALL_NEW_INFO) return l_Undef;
     if (r == TCALL_CONFLICT) {
         num_conflicts++;
+        run_conflicts++;
         return l_Undef;
     }
     models_built_by_emulator = false;

@@ -230,6 +230,39 @@ TEST(TheoryConflicts, EmptyConflictSetIsAnInternalError) {
     EXPECT_EQ(r.out, "error : internal error: theory solver `mock' reported an empty conflict.\n");
 }
 
+TEST(TheoryConflicts, ConflictsOfCompleteChecksEndSearchRuns) {
+    // Accepts every partial assignment and rejects every total one: each
+    // conflict comes from a complete check.
+    class TotalOnly : public MockTheorySolver {
+    public:
+        using MockTheorySolver::MockTheorySolver;
+        bool check(bool approx) override { return approx || MockTheorySolver::check(false); }
+    };
+    class TotalOnlyFactory : public TheorySolverFactory {
+    public:
+        explicit TotalOnlyFactory(const MockScript& s) : script(s) {}
+        TheorySolver* operator()(SmtSolver& e) override { return new TotalOnly(e, script, nullptr); }
+        MockScript script;
+    };
+    TheoryKit kit(8);
+    MockScript script;
+    for (int m = 0; m < 256; m++) {
+        Nogood n;
+        for (int i = 0; i < 8; i++) n.push_back({kit.atoms[i], ((m >> i) & 1) != 0});
+        script.nogoods.push_back(n);
+    }
+    TheorySolverFactory* previous = the_theory_solver_manager().replace_factory("euf", new TotalOnlyFactory(script));
+    SmtSolver& e = kit.make_engine();
+    for (Term* t : kit.atoms) kit.var_of(t);
+    EXPECT_FALSE(e.solve());
+    // Over 250 conflicts: the runs end at 100 and 250 (limits 100, 150,
+    // 225), the third refutes.
+    EXPECT_GT(e.num_conflicts, 250u);
+    EXPECT_EQ(e.num_restarts, 3u);
+    kit.engine.reset();
+    delete the_theory_solver_manager().replace_factory("euf", previous);
+}
+
 // Lemmas delivered after the first consistent check, with each flag.
 struct LemmaRun {
     std::unique_ptr<ScopedMockFactory> mock;  // outlives the engine's solvers
