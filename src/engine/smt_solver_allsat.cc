@@ -142,6 +142,11 @@ bool SmtSolver::add_enumeration_clause(vec<Lit>& lits) {
     c->size_and_flags |= CLAUSE_MARK1;
     theory_clauses.push(c);
     attachClause(*c);
+    // A variable whose input clauses are all satisfied is a ghost and is not
+    // decided; were the blocking clauses hidden from the filter, a cube that
+    // leaves such a variable out would overlap the cubes blocked before.
+    // (Under dual rail the filter hears of no clause.)
+    if (options.ghost_filter && options.dual_rail == 0) ghost_filter.tell_clause(c);
     if (proof_mode != 0) store_hyp_proof(c);
     const int g = level(var((*c)[0]));
     if (g == 0) {
