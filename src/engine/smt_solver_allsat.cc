@@ -83,9 +83,10 @@ lbool SmtSolver::value_important_atoms() {
 
 bool SmtSolver::build_all_sat_model_and_backjump() {
     const bool dual = options.dual_rail != 0;
-    // Under dual rail a model may leave a Boolean atom out (both rails
-    // false): it is a cube. Its blocking clause asks some atom of it for the
-    // other value (the other rail true), so later cubes never overlap it.
+    // A model may leave a Boolean atom out (under dual rail both rails
+    // false; without it unassigned, a ghost say): it is a cube. Its blocking
+    // clause asks some atom of it for the other value, so later cubes never
+    // overlap it.
     vec<Lit>& block = allsat_block;
     block.clear();
     if (allsat_hook != nullptr) {
