@@ -198,6 +198,47 @@ TEST(AllSatTheoryAtoms, CubesWithoutAGhostAtomNeverOverlap) {
             }
 }
 
+// f(x) < 1 & f(y) > 2 & (x = y | b) over UF and arithmetic: x = y only
+// with b true, and then x = y false. Without a combination mode neither
+// theory sees that x = y makes f(x) and f(y) equal, so the search accepts
+// x = y: each cube's model is checked before it is reported, and the
+// enumeration stops undecided rather than report a cube that is no model.
+// Under ACK and DTC the one model comes alone.
+TEST(AllSatTheoryAtoms, WithoutACombinationNoCubeThatIsNoModel) {
+    for (int mode : {QORV_COMB_NONE, QORV_COMB_ACK, QORV_COMB_DTC})
+        for (const char* rail : kRails)
+            for (const Theory& th : {kTheories[0], kTheories[1]}) {
+                SCOPED_TRACE(std::string(th.name) + ", mode " + std::to_string(mode) + ", rail " + rail);
+                ApiEnv a;
+                qorv_add_theory(a.e, QORV_UF);
+                qorv_add_theory(a.e, th.theory);
+                qorv_set_theory_combination(a.e, mode);
+                qorv_set_option(a.e, "dual_rail", rail);
+                qorv_type sort = th.sort;
+                const qorv_decl f = qorv_declare_uif(a.e, "f", th.sort, 1, &sort);
+                qorv_term x = a.var("x", th.sort), y = a.var("y", th.sort), b = a.var("b");
+                const qorv_term xy = a.eq(x, y);
+                const qorv_term formula =
+                    a.land(a.land(qorv_make_lt(a.e, qorv_make_uif(a.e, f, &x), a.num("1")),
+                                  qorv_make_gt(a.e, qorv_make_uif(a.e, f, &y), a.num("2"))),
+                           a.lor(xy, b));
+                ASSERT_EQ(a.assert_(formula), 0);
+                qorv_term atoms[] = {xy, b};
+                CubeLog log;
+                log.inside = [&](const CubeLog::Cube& cube) { CubeLog::expect_model_of_cube(a.e, formula, cube); };
+                const int count = qorv_all_sat(a.e, atoms, 2, &CubeLog::callback, &log);
+                std::string why;
+                const std::set<unsigned> covered = log.covered({T(xy), T(b)}, &why);
+                EXPECT_EQ(why, "");
+                if (mode == QORV_COMB_NONE && count == -1) {
+                    EXPECT_TRUE(covered.empty() || covered == std::set<unsigned>{2});
+                    continue;
+                }
+                EXPECT_EQ(count, 1);
+                EXPECT_EQ(covered, std::set<unsigned>{2});
+            }
+}
+
 // Important atoms that the passes rewrite in the formula: q(x0, b1) and
 // q(x1, b1) with a Boolean argument (expanded), f(x0) < 3 (an application:
 // Ackermann's variable, or purified). !(b0 <-> q(x0, b1)) & q(x1, b1) &
