@@ -499,11 +499,16 @@ private:
     // A theory conflict counts in `run_conflicts`, the running search run's.
     lbool complete_step(int& run_conflicts);
     // Before a cube is reported every important theory atom has a value
-    // (a Boolean atom may stay out of it: it takes either value). l_True:
+    // (a Boolean atom may stay out of it: it takes either value; without
+    // dual rail not while a blocking clause open on it would let the cube
+    // overlap one before). l_True:
     // each has one; l_Undef: one was decided, or the clause asking for a
     // value of one whose rails are both false was learnt from, and the
     // search goes on; l_False: no model is left.
     lbool value_important_atoms();
+    // True when a blocking clause of the enumeration that no literal
+    // satisfies watches a literal of v (v unassigned).
+    bool in_open_blocking_clause(int v) const;
     // Adds a clause of the enumeration whose literals are all false now,
     // in ascending code: kept with the theory clauses (reduction keeps it),
     // analysed as a conflict and learnt from. False when it is false at

@@ -45,7 +45,10 @@ lbool SmtSolver::value_important_atoms() {
     const int vars = std::min(nVars(), (int)var_to_atom.size());
     for (int v = 0; v < vars; v += dual ? 2 : 1) {
         Term* a = var_to_atom[v];
-        if (a == nullptr || boolean_leaf(a) || !all_sat_important(a)) continue;
+        if (a == nullptr || !all_sat_important(a)) continue;
+        // A Boolean atom left unassigned (a ghost, say) takes either value in
+        // the cube, unless the cube would then overlap one blocked before.
+        if (boolean_leaf(a) && (dual || value(v) != l_Undef || !in_open_blocking_clause(v))) continue;
         // The sign the core would pick: the saved phase, else the user
         // polarity (true: the atom false).
         const bool falsify = saved_phase[v] != l_Undef ? saved_phase[v] == l_False : user_polarity[v] != 0;
@@ -81,11 +84,27 @@ lbool SmtSolver::value_important_atoms() {
     return l_True;
 }
 
+bool SmtSolver::in_open_blocking_clause(int v) const {
+    // After propagation a clause that no literal satisfies watches two open
+    // literals; its open literals are important atoms left unassigned, so
+    // the watches of those atoms find every such blocking clause.
+    for (const Lit p : {Lit(v), ~Lit(v)}) {
+        const vec<Watch>& ws = watches[toInt(p)];
+        for (int i = 0; i < ws.size(); i++) {
+            if (value(ws[i].blocker) == l_True) continue;  // satisfied: no need to read it
+            const Clause& c = *ws[i].clause;
+            if ((c.mark() & CLAUSE_MARK1) && !satisfied(c)) return true;
+        }
+    }
+    return false;
+}
+
 bool SmtSolver::build_all_sat_model_and_backjump() {
     const bool dual = options.dual_rail != 0;
-    // Under dual rail a model may leave a Boolean atom out (both rails
-    // false): it is a cube. Its blocking clause asks some atom of it for the
-    // other value (the other rail true), so later cubes never overlap it.
+    // A model may leave a Boolean atom out (under dual rail both rails
+    // false; without it unassigned, a ghost say): it is a cube. Its blocking
+    // clause asks some atom of it for the other value, so later cubes never
+    // overlap it.
     vec<Lit>& block = allsat_block;
     block.clear();
     if (allsat_hook != nullptr) {

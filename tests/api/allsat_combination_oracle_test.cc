@@ -2,15 +2,17 @@
 // theory and with bit-vectors (the model oracles' formulas: applications
 // with Boolean arguments, if-then-else, distinct, predicates), over up to
 // five of their atoms, in every combination mode and under every dual_rail
-// value: the cubes must cover exactly the assignments a brute force finds
-// (each decided by a plain solve with Ackermann expansion in a second
-// environment over the same terms), each once, with a model read inside
-// the callback that makes the formula and the cube true. Each formula is
-// enumerated twice (the second time over the atoms of the first); half of
-// them put a part inside a pushed level, which is popped and the rest
-// enumerated again. Without a combination mode over shared terms no theory
-// checks a cube as a whole: an enumeration may then answer -1 (undecided),
-// never report a cube that is no model.
+// value, with the pure-literal and ghost filters drawn for each (as the
+// preset leaves them, on or off): the cubes must cover exactly the
+// assignments a brute force that is not the library finds (each decided by
+// the formula's Boolean structure or by z3, z3_brute_force.h), each once,
+// with a model read inside the callback that makes the formula and the
+// cube true. Each formula is enumerated twice (the second time over the
+// atoms of the first); half of them put a part inside a pushed level,
+// which is popped and the rest enumerated again. Without a combination
+// mode over shared terms no theory checks a cube as a whole: an
+// enumeration may then answer -1 (undecided), never report a cube that is
+// no model.
 #include <algorithm>
 #include <map>
 #include <random>
@@ -23,12 +25,18 @@
 #include "model_gen.h"
 #include "support/oracle_bounds.h"
 #include "support/test_scale.h"
+#include "z3_brute_force.h"
 
 namespace qorv::test {
 namespace {
 namespace QORV_UNITY_ID {
 
 const char* const kRails[] = {"off", "cnf", "circuit"};
+// A filter as the preset leaves it, on, or off.
+const char* const kFilterValues[] = {nullptr, "true", "false"};
+
+// z3 decides every script today.
+const OracleBounds kZ3Bounds = OracleBounds::decided(0.99);
 
 // The share of mode 0's enumerations per logic that may be undecided by its
 // rule (a cube whose model, repaired once, makes the formula or the cube
@@ -63,16 +71,29 @@ class AllSatCombinationCase {
 public:
     AllSatCombinationCase(const OracleLogic& L, uint32_t seed) : L(L), seed(seed) {}
 
-    void run(std::vector<OurAnswers>& ours, OurAnswers& brute, int index) {
+    void run(std::vector<OurAnswers>& ours, Z3BruteForce& reference, std::vector<EnumerationRecord>& records,
+             int index) {
         const bool pushed = index % 2 != 0;
+        std::mt19937 draw(seed);
         for (int m = 0; m < 3; m++)
             for (const char* rail : kRails) {
-                SCOPED_TRACE(std::string(L.name) + " seed " + std::to_string(seed) + ", " + kCombinationNames[m] +
-                             ", rail " + rail + (pushed ? ", pushed" : ""));
+                const char* pure = kFilterValues[draw() % 3];
+                const char* ghost = kFilterValues[draw() % 3];
+                const std::string setting = std::string(L.name) + " seed " + std::to_string(seed) + ", " +
+                                            kCombinationNames[m] + ", rail " + rail + ", pure " +
+                                            (pure ? pure : "preset") + ", ghost " + (ghost ? ghost : "preset") +
+                                            (pushed ? ", pushed" : "");
+                SCOPED_TRACE(setting);
                 ApiEnv a;
                 for (qorv_theory t : L.theories) ASSERT_EQ(qorv_add_theory(a.e, t), 0);
                 qorv_set_theory_combination(a.e, kCombinations[m]);
                 ASSERT_EQ(qorv_set_option(a.e, "dual_rail", rail), 0);
+                if (pure) {
+                    ASSERT_EQ(qorv_set_option(a.e, "pure_literal_filter", pure), 0);
+                }
+                if (ghost) {
+                    ASSERT_EQ(qorv_set_option(a.e, "ghost_filter", ghost), 0);
+                }
                 const std::vector<qorv_term> roots = oracle_roots(a, L, seed);
                 const size_t split = pushed ? (roots.size() + 1) / 2 : roots.size();
                 qorv_term base = a.t(), whole = a.t();
@@ -88,11 +109,11 @@ public:
                     qorv_push_backtrack_point(a.e);
                     for (size_t i = split; i < roots.size(); i++) ASSERT_EQ(a.assert_(roots[i]), 0);
                 }
-                enumerate(a, ours[size_t(m)], brute, whole);
+                records.push_back(enumerate(a, ours[size_t(m)], reference, setting, whole));
                 if (pushed && !T(base)->is_boolean_constant()) {
                     qorv_pop_backtrack_point(a.e);
                     SCOPED_TRACE("after the pop");
-                    enumerate(a, ours[size_t(m)], brute, base);
+                    records.push_back(enumerate(a, ours[size_t(m)], reference, setting + ", after the pop", base));
                 }
             }
     }
@@ -110,18 +131,12 @@ private:
         for (Term* t : terms) atoms.push_back(handle_of(a.e, t));
     }
 
-    // The assignments over the atoms (bit i: atom i) that extend to a model
-    // of f; false when one is undecided.
-    bool brute_force(ApiEnv& a, qorv_term f, OurAnswers& ours, std::set<unsigned>* models) {
-        ApiEnv o(qorv_create_shared_env(a.e));
-        for (qorv_theory t : L.theories) qorv_add_theory(o.e, t);
-        qorv_set_theory_combination(o.e, QORV_COMB_ACK);
-        return models_by_brute_force(o, f, atoms, ours, models);
-    }
-
-    void enumerate(ApiEnv& a, OurAnswers& ours, OurAnswers& brute, qorv_term f) {
-        std::set<unsigned> models;
-        if (!brute_force(a, f, brute, &models)) return;
+    EnumerationRecord enumerate(ApiEnv& a, OurAnswers& ours, Z3BruteForce& reference, const std::string& setting,
+                                qorv_term f) {
+        EnumerationRecord record;
+        record.what = setting + "\nformula " + repr(f) + "\natoms";
+        for (Term* t : terms) record.what += " " + repr(t);
+        record.query = reference.add(T(f), terms);
         for (int round = 0; round < 2; round++) {
             SCOPED_TRACE(round == 0 ? "first enumeration" : "second enumeration (the atoms of the first)");
             CubeLog log;
@@ -142,8 +157,11 @@ private:
             if (count < 0) continue;
             EXPECT_EQ(count, int(log.cubes.size()));
             std::string why;
-            EXPECT_EQ(log.covered(terms, &why), models) << why << "\n" << repr(f);
+            const std::set<unsigned> covered = log.covered(terms, &why);
+            EXPECT_EQ(why, "") << repr(f);
+            if (why.empty()) record.rounds.push_back(covered);
         }
+        return record;
     }
 
     // Why an enumeration answered -1, from its log line.
@@ -169,14 +187,16 @@ TEST_P(AllSatCombinationOracle, CubesCoverExactlyTheModelsInEveryMode) {
     for (int m = 0; m < 3; m++)
         ours.emplace_back(bounds_of(L, kCombinations[m], cases),
                           std::string(L.name) + " all-sat " + kCombinationNames[m]);
-    OurAnswers brute(bounds_of(L, QORV_COMB_ACK, cases), std::string(L.name) + " brute force (ack)");
+    Z3BruteForce reference;
+    std::vector<EnumerationRecord> records;
     for (int c = 0; c < cases; c++) {
         if (!begin_case(c)) continue;
-        AllSatCombinationCase(L, 7000u + uint32_t(c)).run(ours, brute, c);
+        AllSatCombinationCase(L, 7000u + uint32_t(c)).run(ours, reference, records, c);
     }
     end_cases();
+    reference.decide(kZ3Bounds);
+    expect_cubes_cover_models(reference, records);
     for (OurAnswers& o : ours) o.check();
-    brute.check();
 }
 
 // The logics with functions.

@@ -1,17 +1,21 @@
-// All-sat over random formulas of 3 to 8 theory atoms against a brute-force
-// count: each assignment of the important atoms is decided with the formula
-// by a plain solve in a second environment (no filter, no dual rail), and
-// the cubes of the enumeration must cover exactly the satisfiable ones,
-// each once, with a model read inside the callback that makes the formula
-// and the cube true. Under every dual_rail value, with the options the
-// setup takes from the logic's preset and with the filters of the guessed
-// presets on top; each enumeration runs twice on the same environment, and
-// half of the formulas put a part inside a pushed level, which is popped
-// and the rest enumerated again.
+// All-sat over random formulas of 3 to 8 theory atoms and two Boolean
+// variables against a brute force that is not the library: each assignment
+// of the important atoms is decided by the formula's Boolean structure or
+// by z3 (z3_brute_force.h), and the cubes of the enumeration must cover
+// exactly the models, each once, with a model read inside the callback
+// that makes the formula and the cube true. Each case draws its switches:
+// the dual_rail value, the pure-literal and ghost filters (as the preset
+// leaves them, on or off), which atoms are important (some of the
+// formula's, the Boolean variables at random, atoms the formula does not
+// hold; each given as it is, negated or both), and whether a part of the
+// formula sits inside a pushed level (popped after, and the rest
+// enumerated again). Each enumeration runs twice on the same environment;
+// a solve after it answers as the models say.
 #include <random>
 
 #include "api_kit.h"
 #include "cube_log.h"
+#include "z3_brute_force.h"
 #include "support/oracle_bounds.h"
 #include "support/test_scale.h"
 
@@ -30,43 +34,64 @@ struct Logic {
 };
 
 const char* const kRails[] = {"off", "cnf", "circuit"};
+// A filter as the preset leaves it, on, or off.
+const char* const kFilterValues[] = {nullptr, "true", "false"};
+
+// z3 decides every script today.
+const OracleBounds kZ3Bounds = OracleBounds::decided(0.99);
 
 // Our unknown answers: none, but "laz" may give up on an integer search.
-const OracleBounds kBounds = OracleBounds::decided(1).allow(Unknown::integer_budget, 0.02);
+bool integer_search(const Logic& logic) { return logic.theory == QORV_LIA; }
+OracleBounds bounds_of(const Logic& logic) {
+    const OracleBounds b = OracleBounds::decided(1);
+    return integer_search(logic) ? b.allow(Unknown::integer_budget, 0.02) : b;
+}
+
+// A solve after an enumeration, to compare with the models once z3 has
+// decided them.
+struct SolveRecord {
+    std::string what;
+    size_t query = 0;
+    int answer = 0;
+};
 
 class AllSatCase {
 public:
     AllSatCase(const Logic& logic, uint32_t seed) : logic(logic), rng(seed) {}
 
-    void run(OurAnswers& ours, int index) {
-        const char* rail = kRails[index % 3];
-        const bool filters = index / 3 % 2 != 0;
-        const bool pushed = index / 6 % 2 != 0;
+    void run(OurAnswers& ours, Z3BruteForce& reference, std::vector<EnumerationRecord>& records,
+             std::vector<SolveRecord>& solves, int index) {
+        // Half of the cases without dual rail, and half with each filter
+        // on: where the filters leave atoms out of a cube.
+        const int preset_on_on_off[] = {0, 1, 1, 2};
+        const char* rail = kRails[std::max(0, below(4) - 1)];
+        const char* pure = kFilterValues[preset_on_on_off[below(4)]];
+        const char* ghost = kFilterValues[preset_on_on_off[below(4)]];
+        const bool pushed = below(2) != 0;
         ApiEnv a;
         qorv_add_theory(a.e, logic.theory);
         qorv_set_option(a.e, "dual_rail", rail);
-        if (filters) {
-            qorv_set_option(a.e, "pure_literal_filter", "true");
-            qorv_set_option(a.e, "ghost_filter", "true");
-        }
+        if (pure) qorv_set_option(a.e, "pure_literal_filter", pure);
+        if (ghost) qorv_set_option(a.e, "ghost_filter", ghost);
         make_vars(a);
         make_atoms(a);
         const qorv_term base = formula(a, 3), level = pushed ? formula(a, 2) : a.t();
         const qorv_term whole = a.land(base, level);
         if (T(whole)->is_boolean_constant()) return;
-        note_case("(all-sat case " + std::to_string(index) + ", " + rail + (filters ? ", filters" : "") + ") " +
-                  repr(whole));
-        SCOPED_TRACE(std::string(logic.name) + " case " + std::to_string(index) + ", rail " + rail +
-                     (filters ? ", filters on" : "") + (pushed ? ", pushed" : "") + ": " + repr(whole));
+        choose_important(a);
+        setting = std::string(logic.name) + " case " + std::to_string(index) + ", rail " + rail + ", pure " +
+                  (pure ? pure : "preset") + ", ghost " + (ghost ? ghost : "preset") + (pushed ? ", pushed" : "");
+        note_case("(" + setting + ") " + repr(whole));
+        SCOPED_TRACE(setting + ": " + repr(whole));
         ASSERT_EQ(a.assert_(base), 0);
         if (pushed) {
             qorv_push_backtrack_point(a.e);
             ASSERT_EQ(a.assert_(level), 0);
         }
-        enumerate(a, ours, whole, 2);
+        enumerate(a, ours, reference, records, solves, whole, 2);
         if (pushed && !T(base)->is_boolean_constant()) {
             qorv_pop_backtrack_point(a.e);
-            enumerate(a, ours, base, 1);
+            enumerate(a, ours, reference, records, solves, base, 1);
         }
     }
 
@@ -140,9 +165,9 @@ private:
     qorv_term formula(ApiEnv& a, int depth) {
         if (depth == 0 || below(4) == 0) {
             const int pick = below(12);
-            if (pick == 0) return bools[size_t(below(2))];
+            if (pick < 3) return bools[size_t(below(2))];
             const qorv_term p = atoms[size_t(below(int(atoms.size())))];
-            if (pick == 1) return below(2) ? a.lor(p, a.lnot(p)) : qorv_make_implies(a.e, p, p);
+            if (pick == 3) return below(2) ? a.lor(p, a.lnot(p)) : qorv_make_implies(a.e, p, p);
             return below(3) ? p : a.lnot(p);
         }
         const qorv_term l = formula(a, depth - 1);
@@ -154,52 +179,98 @@ private:
         }
     }
 
-    // The assignments over the atoms (bit i: atom i) that extend to a model
-    // of f, each decided by a plain solve in an environment over the same
-    // terms; false when one is undecided.
-    bool brute_force(ApiEnv& a, qorv_term f, OurAnswers& ours, std::set<unsigned>* models) {
-        ApiEnv o(qorv_create_shared_env(a.e));
-        qorv_add_theory(o.e, logic.theory);
-        qorv_set_option(o.e, "dual_rail", "off");
-        qorv_set_option(o.e, "pure_literal_filter", "false");
-        qorv_set_option(o.e, "ghost_filter", "false");
-        return models_by_brute_force(o, f, atoms, ours, models);
+    // Most theory atoms, each Boolean variable at random and now and then
+    // an atom the formula does not hold, each given as it is, negated, or
+    // both ways; the brute force runs over the atoms under them.
+    void choose_important(ApiEnv& a) {
+        important.clear();
+        terms.clear();
+        auto take = [&](qorv_term t) {
+            Term* x = T(t);
+            while (x->get_kind() == Term::TERM_NOT) x = x->get_child(0);
+            if (x->is_boolean_constant() || std::find(terms.begin(), terms.end(), x) != terms.end()) return;
+            terms.push_back(x);
+            const int how = below(4);
+            if (how != 1) important.push_back(t);
+            if (how != 0) important.push_back(a.lnot(t));
+        };
+        for (qorv_term t : atoms)
+            if (below(2) != 0) take(t);
+        for (qorv_term b : bools)
+            if (below(2)) take(b);
+        for (int k = below(3); k > 0; k--) take(atom(a));
+        if (terms.empty()) take(atoms[0]);
+        std::shuffle(important.begin(), important.end(), rng);
     }
 
-    void enumerate(ApiEnv& a, OurAnswers& ours, qorv_term f, int rounds) {
-        std::set<unsigned> models;
-        if (!brute_force(a, f, ours, &models)) return;
+    Unknown unknown_reason() const { return integer_search(logic) ? Unknown::integer_budget : Unknown::unexplained; }
+
+    void enumerate(ApiEnv& a, OurAnswers& ours, Z3BruteForce& reference, std::vector<EnumerationRecord>& records,
+                   std::vector<SolveRecord>& solves, qorv_term f, int rounds) {
+        EnumerationRecord record;
+        record.what = setting + "\nformula " + repr(f) + "\natoms";
+        for (Term* t : terms) record.what += " " + repr(t);
+        record.query = reference.add(T(f), terms);
         for (int round = 0; round < rounds; round++) {
             SCOPED_TRACE(round == 0 ? "first enumeration" : "second enumeration");
             CubeLog log;
             log.inside = [&](const CubeLog::Cube& cube) { CubeLog::expect_model_of_cube(a.e, f, cube); };
-            const int count = qorv_all_sat(a.e, atoms.data(), int(atoms.size()), &CubeLog::callback, &log);
-            ours.count(count < 0 ? -1 : 1, Unknown::integer_budget);
+            const int count = qorv_all_sat(a.e, important.data(), int(important.size()), &CubeLog::callback, &log);
+            ours.count(count < 0 ? -1 : 1, unknown_reason());
             if (count < 0) continue;
             EXPECT_EQ(count, int(log.cubes.size()));
             std::string why;
-            EXPECT_EQ(log.covered(terms, &why), models) << why;
+            const std::set<unsigned> covered = log.covered(terms, &why);
+            EXPECT_EQ(why, "");
+            if (why.empty()) record.rounds.push_back(covered);
         }
-        EXPECT_EQ(a.solve(), models.empty() ? QORV_UNSAT : QORV_SAT);
+        records.push_back(record);
+        const int answer = a.solve();
+        ours.count(answer, unknown_reason());
+        solves.push_back({record.what, record.query, answer});
     }
 
     const Logic& logic;
     std::mt19937 rng;
-    std::vector<qorv_term> vars, bools, atoms;
-    std::vector<Term*> terms;
+    std::string setting;
+    std::vector<qorv_term> vars, bools, atoms, important;
+    std::vector<Term*> terms;  // the atoms of the brute force
 };
+
+// After the reference has decided: a solve answers sat exactly when the
+// formula has a model.
+void expect_solves_agree(const Z3BruteForce& reference, const std::vector<SolveRecord>& solves) {
+    for (const SolveRecord& s : solves) {
+        std::set<unsigned> models;
+        if (s.answer < 0 || !reference.models(s.query, &models)) continue;
+        const int expected = models.empty() ? QORV_UNSAT : QORV_SAT;
+        if (s.answer != expected)
+            ADD_FAILURE() << s.what << "\nthe solve after the enumeration answers "
+                          << (s.answer == QORV_SAT ? "sat" : "unsat") << ", the brute force "
+                          << (expected == QORV_SAT ? "sat" : "unsat");
+    }
+}
+
+// Test parameters print as their name.
+void PrintTo(const Logic& logic, std::ostream* out) { *out << logic.name; }
 
 class AllSatOracle : public ::testing::TestWithParam<Logic> {};
 
 TEST_P(AllSatOracle, CubesCoverExactlyTheModelsTwice) {
     const Logic& logic = GetParam();
-    OurAnswers ours(kBounds, std::string("all-sat ") + logic.name);
+    OurAnswers ours(bounds_of(logic), std::string("all-sat ") + logic.name);
+    Z3BruteForce reference;
+    std::vector<EnumerationRecord> records;
+    std::vector<SolveRecord> solves;
     const int cases = scaled(logic.cases);
     for (int c = 0; c < cases; c++) {
         if (!begin_case(c)) continue;
-        AllSatCase(logic, 1000u + uint32_t(c)).run(ours, c);
+        AllSatCase(logic, 1000u + uint32_t(c)).run(ours, reference, records, solves, c);
     }
     end_cases();
+    reference.decide(kZ3Bounds);
+    expect_cubes_cover_models(reference, records);
+    expect_solves_agree(reference, solves);
     ours.check();
 }
 

@@ -54,8 +54,13 @@ void enumerate_twice(ApiEnv& a, const Example& ex, bool pushed) {
     if (pushed) qorv_push_backtrack_point(a.e);
     ASSERT_EQ(a.assert_(ex.formula), 0);
     std::vector<qorv_term> atoms = ex.atoms;
+    // A cube names atoms (a strict inequality is made as a negated one).
     std::vector<Term*> terms;
-    for (qorv_term t : atoms) terms.push_back(T(t));
+    for (qorv_term h : atoms) {
+        Term* t = T(h);
+        while (t->get_kind() == Term::TERM_NOT) t = t->get_child(0);
+        terms.push_back(t);
+    }
     for (int round = 0; round < 2; round++) {
         SCOPED_TRACE(round == 0 ? "first enumeration" : "second enumeration");
         CubeLog log;
@@ -158,6 +163,79 @@ TEST(AllSatTheoryAtoms, EveryCubeIsAModelOverWords) {
                 const qorv_term p = qorv_make_bv_uleq(a.e, x, a.num("0d8_5"));
                 const qorv_term q = qorv_make_bv_uleq(a.e, a.num("0d8_3"), x);
                 enumerate_twice(a, Example{a.lor(b, a.lor(p, q)), {p, q}, {1, 2, 3}}, pushed);
+            }
+}
+
+// Boolean atoms that the ghost filter leaves undecided once their clauses
+// are satisfied: a cube without them must not overlap a cube blocked before
+// (whose blocking clause the filter has to count among their clauses).
+// -x < 3 | b0 | (w = 1 & b1) over LRA, enumerated over b0, b1 and four
+// atoms the formula does not hold: each of the 64 assignments is a model.
+TEST(AllSatTheoryAtoms, CubesWithoutAGhostAtomNeverOverlap) {
+    for (const char* rail : kRails)
+        for (const Filters& filters : kFilters)
+            for (bool pushed : {false, true}) {
+                SCOPED_TRACE(std::string("rail ") + rail + ", " + filters.name + (pushed ? ", pushed" : ""));
+                ApiEnv a;
+                qorv_add_theory(a.e, QORV_LRA);
+                qorv_set_option(a.e, "dual_rail", rail);
+                if (filters.pure) qorv_set_option(a.e, "pure_literal_filter", filters.pure);
+                if (filters.ghost) qorv_set_option(a.e, "ghost_filter", filters.ghost);
+                const qorv_term x = a.var("x", QORV_REAL), y = a.var("y", QORV_REAL), z = a.var("z", QORV_REAL),
+                                 w = a.var("w", QORV_REAL), b0 = a.var("b0"), b1 = a.var("b1");
+                auto times = [&](const char* c, qorv_term v) { return qorv_make_times(a.e, a.num(c), v); };
+                const qorv_term a0 = qorv_make_lt(a.e, qorv_make_negate(a.e, x), a.num("3"));
+                const qorv_term a2 = qorv_make_lt(a.e, times("-3", z), a.num("-2"));
+                const qorv_term a3 = qorv_make_geq(
+                    a.e, qorv_make_plus(a.e, qorv_make_plus(a.e, times("2", y), times("2", z)), w), a.num("0"));
+                const qorv_term a6 = a.eq(w, a.num("1"));
+                const qorv_term a7 = qorv_make_gt(a.e, qorv_make_plus(a.e, times("-2", x), z), a.num("-3"));
+                const qorv_term a8 = qorv_make_lt(a.e, qorv_make_minus(a.e, times("3", x), w), a.num("0"));
+                const qorv_term formula = a.lor(a0, a.lor(b0, a.land(a6, b1)));
+                std::set<unsigned> all;
+                for (unsigned m = 0; m < 64; m++) all.insert(m);
+                enumerate_twice(a, Example{formula, {a8, a7, a3, a2, b1, b0}, all}, pushed);
+            }
+}
+
+// f(x) < 1 & f(y) > 2 & (x = y | b) over UF and arithmetic: x = y only
+// with b true, and then x = y false. Without a combination mode neither
+// theory sees that x = y makes f(x) and f(y) equal, so the search accepts
+// x = y: each cube's model is checked before it is reported, and the
+// enumeration stops undecided rather than report a cube that is no model.
+// Under ACK and DTC the one model comes alone.
+TEST(AllSatTheoryAtoms, WithoutACombinationNoCubeThatIsNoModel) {
+    for (int mode : {QORV_COMB_NONE, QORV_COMB_ACK, QORV_COMB_DTC})
+        for (const char* rail : kRails)
+            for (const Theory& th : {kTheories[0], kTheories[1]}) {
+                SCOPED_TRACE(std::string(th.name) + ", mode " + std::to_string(mode) + ", rail " + rail);
+                ApiEnv a;
+                qorv_add_theory(a.e, QORV_UF);
+                qorv_add_theory(a.e, th.theory);
+                qorv_set_theory_combination(a.e, mode);
+                qorv_set_option(a.e, "dual_rail", rail);
+                qorv_type sort = th.sort;
+                const qorv_decl f = qorv_declare_uif(a.e, "f", th.sort, 1, &sort);
+                qorv_term x = a.var("x", th.sort), y = a.var("y", th.sort), b = a.var("b");
+                const qorv_term xy = a.eq(x, y);
+                const qorv_term formula =
+                    a.land(a.land(qorv_make_lt(a.e, qorv_make_uif(a.e, f, &x), a.num("1")),
+                                  qorv_make_gt(a.e, qorv_make_uif(a.e, f, &y), a.num("2"))),
+                           a.lor(xy, b));
+                ASSERT_EQ(a.assert_(formula), 0);
+                qorv_term atoms[] = {xy, b};
+                CubeLog log;
+                log.inside = [&](const CubeLog::Cube& cube) { CubeLog::expect_model_of_cube(a.e, formula, cube); };
+                const int count = qorv_all_sat(a.e, atoms, 2, &CubeLog::callback, &log);
+                std::string why;
+                const std::set<unsigned> covered = log.covered({T(xy), T(b)}, &why);
+                EXPECT_EQ(why, "");
+                if (mode == QORV_COMB_NONE && count == -1) {
+                    EXPECT_TRUE(covered.empty() || covered == std::set<unsigned>{2});
+                    continue;
+                }
+                EXPECT_EQ(count, 1);
+                EXPECT_EQ(covered, std::set<unsigned>{2});
             }
 }
 

@@ -11,28 +11,8 @@
 
 #include "api_kit.h"
 #include "model_check.h"
-#include "support/oracle_bounds.h"
 
 namespace qorv::test {
-
-// The assignments over `atoms` (bit i: atom i) that extend to a model of f,
-// each decided by a solve in `o` (an environment over the same terms that
-// the caller sets up) and counted in `ours`; false when one is undecided.
-inline bool models_by_brute_force(ApiEnv& o, qorv_term f, const std::vector<qorv_term>& atoms, OurAnswers& ours,
-                                  std::set<unsigned>* models) {
-    o.assert_(f);
-    bool decided = true;
-    for (unsigned m = 0; m < 1u << atoms.size(); m++) {
-        qorv_push_backtrack_point(o.e);
-        for (size_t i = 0; i < atoms.size(); i++) o.assert_(m >> i & 1u ? atoms[i] : o.lnot(atoms[i]));
-        const int r = o.solve();
-        ours.count(r, Unknown::integer_budget);
-        if (r == QORV_SAT) models->insert(m);
-        decided &= r >= 0;
-        qorv_pop_backtrack_point(o.e);
-    }
-    return decided;
-}
 
 struct CubeLog {
     using Cube = std::vector<std::pair<Term*, bool>>;
@@ -54,8 +34,9 @@ struct CubeLog {
 
     // The assignments over `atoms` (bit i: the value of atoms[i]) that the
     // cubes cover, an atom a cube leaves out taking either value. Empty,
-    // with `why` set, when a cube names another term or an atom twice, or
-    // two cubes cover one assignment.
+    // with `why` set, when a cube names another term or an atom with both
+    // values, or two cubes cover one assignment. (An atom the important
+    // list gives with both signs comes once per entry, with one value.)
     std::set<unsigned> covered(const std::vector<Term*>& atoms, std::string* why) const {
         std::set<unsigned> out;
         const unsigned all = 1u << atoms.size();
@@ -64,8 +45,8 @@ struct CubeLog {
             for (const auto& [atom, truth] : cube) {
                 size_t i = 0;
                 while (i < atoms.size() && atoms[i] != atom) i++;
-                if (i == atoms.size() || (fixed >> i & 1u)) {
-                    *why = "a cube names " + repr(atom) + (i == atoms.size() ? ", no important atom" : " twice");
+                if (i == atoms.size() || ((fixed >> i & 1u) && (value >> i & 1u) != unsigned(truth))) {
+                    *why = "a cube names " + repr(atom) + (i == atoms.size() ? ", no important atom" : " with both values");
                     return {};
                 }
                 fixed |= 1u << i;

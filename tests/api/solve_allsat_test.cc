@@ -187,10 +187,12 @@ TEST(AllSat, OneModelOverALargeConjunction) {
     EXPECT_EQ(qorv_all_sat(a.e, atoms.data(), n, nullptr, nullptr), 1);
 }
 
-// Random CNF over few variables, under each dual_rail value: the
-// enumeration over a random subset of the variables reports each projected
-// model once (under dual rail, in disjoint cubes that cover them), as many
-// as brute force finds; then solve answers as brute force does.
+// Random CNF over few variables, under each dual_rail value and with the
+// ghost and pure-literal filters drawn: the enumeration over a random
+// subset of the variables reports each projected model once (in disjoint
+// cubes that cover them, where dual rail or the ghost filter leaves a
+// variable out), as many as brute force finds without them; then solve
+// answers as brute force does.
 TEST(AllSat, CountsMatchBruteForceOnRandomFormulas) {
     std::mt19937 rng(7);
     const int cases = scaled(300);
@@ -200,6 +202,13 @@ TEST(AllSat, CountsMatchBruteForceOnRandomFormulas) {
         ApiEnv a;
         const char* rail = c % 3 == 0 ? "off" : c % 3 == 1 ? "cnf" : "circuit";
         qorv_set_option(a.e, "dual_rail", rail);
+        // The ghost filter leaves a variable undecided once its clauses are
+        // satisfied: a cube without it, rail or no rail.
+        const bool ghost = rng() % 2 != 0, pure = rng() % 2 != 0;
+        qorv_set_option(a.e, "ghost_filter", ghost ? "true" : "false");
+        qorv_set_option(a.e, "pure_literal_filter", pure ? "true" : "false");
+        SCOPED_TRACE(std::string("case ") + std::to_string(c) + ", rail " + rail + (ghost ? ", ghost filter" : "") +
+                     (pure ? ", pure-literal filter" : ""));
         const int nv = 2 + static_cast<int>(rng() % 5);
         std::vector<qorv_term> v;
         for (int i = 0; i < nv; i++) v.push_back(a.var(("v" + std::to_string(i)).c_str()));
@@ -258,7 +267,7 @@ TEST(AllSat, CountsMatchBruteForceOnRandomFormulas) {
             std::multiset<unsigned> covered;
             EXPECT_TRUE(expand_cubes(log, names, &covered)) << c << " " << rail << ": overlapping cubes";
             EXPECT_EQ(std::set<unsigned>(covered.begin(), covered.end()), projections) << c << " " << rail;
-            if (rail[0] == 'o') {
+            if (rail[0] == 'o' && !ghost) {
                 EXPECT_EQ(answer, static_cast<int>(projections.size())) << c;
             }
         }

@@ -1,6 +1,7 @@
 // All-sat enumeration: each model once, in variable order, projected on the
 // important atoms; the dual-rail variant; counts against brute force on
-// random small formulas, also while reductions run during the enumeration.
+// random small formulas, also while reductions run during the enumeration
+// and with the ghost filter.
 #include <gtest/gtest.h>
 
 #include <random>
@@ -100,9 +101,10 @@ TEST(AllSat, ProjectionAndTheLastModel) {
     EXPECT_TRUE(hook2.models[0].empty());
 }
 
-// Dual rail: every completion (over the important atoms) of a reported
-// partial model is the projection of a model, and every projection of a
-// model completes exactly one report.
+// Every completion (over the important atoms) of a reported partial model
+// (an atom left out under dual rail, or a ghost variable left undecided) is
+// the projection of a model, and every projection of a model completes
+// exactly one report.
 void check_partial_models(const Problem& p, const std::vector<Term*>& important,
                           const std::vector<std::vector<Term*>>& models,
                           const std::set<std::vector<int>>& projections) {
@@ -138,6 +140,9 @@ TEST(AllSat, RandomFormulasCountLikeBruteForce) {
         kit.options.dual_rail = round % 5 == 4 ? 1 + (round / 5) % 2 : 0;
         kit.options.permanent_theory_lemmas = round % 2 == 0;
         kit.options.use_proof_logging = round % 7 == 3 ? 1 : 0;
+        // The ghost filter leaves a variable undecided once every clause it
+        // occurs in is satisfied: a cube without it, rail or no rail.
+        kit.options.ghost_filter = rng() % 2 != 0;
         SmtSolver& e = kit.make_engine();
         Problem p;
         const int n = 3 + (int)(rng() % 6);
@@ -181,18 +186,9 @@ TEST(AllSat, RandomFormulasCountLikeBruteForce) {
         e.allsat_hook = &hook;
         e.set_all_sat_important_symbols(important);
         EXPECT_FALSE(e.solve());
-        if (kit.options.dual_rail != 0) {
-            check_partial_models(p, important, hook.models, expected);
-        } else {
-            std::set<std::vector<int>> got;
-            for (const auto& m : hook.models) {
-                std::vector<int> proj;
-                for (Term* t : m) proj.push_back(atom_of(t).second ? 0 : 1);
-                got.insert(proj);
-            }
-            EXPECT_EQ(got.size(), hook.models.size()) << "a model reported twice, round " << round;
-            EXPECT_EQ(got, expected) << "round " << round;
-        }
+        SCOPED_TRACE("round " + std::to_string(round) + ", rail " + std::to_string(kit.options.dual_rail) +
+                     (kit.options.ghost_filter ? ", ghost filter" : ""));
+        check_partial_models(p, important, hook.models, expected);
         total += (int)hook.models.size();
         if (HasFailure()) return;
     }

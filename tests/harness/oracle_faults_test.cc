@@ -37,7 +37,7 @@ const std::vector<Program> kPrograms = {
      "LinearArithmeticApi.RandomRealFormulasAgainstZ3:IntegerOracle.*:UtvpiApi.RandomProblemsAgainstZ3:"
      "InterpolationOracle.*:ArithInterpolationOracle.RealDifferenceLogic:LaInterpolationOracle.Reals:"
      "UfLraInterpolationOracle.*:UnboundedInteger.RandomUnboundedFamiliesAgainstZ3:ModelOracle.*:"
-     "InterpolationSequenceOracle.Lra:Logics/TccOracle.*"},
+     "InterpolationSequenceOracle.Lra:Logics/TccOracle.*:Logics/AllSatOracle.*:Logics/AllSatCombinationOracle.*"},
     {"test_theorysolver",
      "EufOracle.AgreesWithZ3:EqRandom.ExplainedSetsAreUnsatisfiableForZ3:LaSolverOracle.RandomSystemsAgreeWithZ3:"
      "LaEngineOracle.RealProblemsAgainstZ3:LazoldEngineOracle.*:IhSolverOracle.*:IhSolverLAOracle.*:"
@@ -153,10 +153,10 @@ std::string failures_of(const std::string& text) {
 
 // The selected tests that ask z3 at this scale (UnboundedInteger asks it
 // nothing there).
-constexpr size_t kOracleTests = 41;
-// The selected tests of test_api whose own sat answers at this scale turn
-// unknown under QORV_TEST_SAT_AS_UNKNOWN.
-constexpr size_t kOurAnswerTests = 20;
+constexpr size_t kOracleTests = 53;
+// The selected tests of test_api whose own sat answers (and enumerations)
+// at this scale turn unknown under QORV_TEST_SAT_AS_UNKNOWN.
+constexpr size_t kOurAnswerTests = 32;
 
 class OracleFaults : public ::testing::Test {
 protected:

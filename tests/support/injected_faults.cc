@@ -1,12 +1,13 @@
 // Faults of the library on demand, for the tests of the suite's own guards.
 // The test programs are linked with --wrap for the solving calls (qorv_solve,
-// qorv_tcc_check, qorv_tcc_solve), so their calls come here first; the
-// library itself is unchanged. Without the variables the call goes straight
-// through.
+// qorv_tcc_check, qorv_tcc_solve, qorv_all_sat), so their calls come here
+// first; the library itself is unchanged. Without the variables the call
+// goes straight through.
 //  - QORV_TEST_HANG_SOLVE=N: every Nth solving call in a run of a test
 //    program spins for ever instead of answering.
 //  - QORV_TEST_SAT_AS_UNKNOWN=1: every sat answer of a solving call (a
-//    consistent one of qorv_tcc_check) becomes unknown.
+//    consistent one of qorv_tcc_check; an enumeration that found models, or
+//    a constant true conjunction) becomes unknown.
 //
 // For the hang, the calls are counted in memory shared by every process of
 // the run (made before the test main forks): the children a test runs its
@@ -24,6 +25,8 @@
 extern "C" int __real_qorv_solve(qorv_env e);
 extern "C" int __real_qorv_tcc_check(qorv_env e, int complete, qorv_term* conflict);
 extern "C" int __real_qorv_tcc_solve(qorv_env e, qorv_term* conflict);
+extern "C" int __real_qorv_all_sat(qorv_env e, qorv_term* important, int n, qorv_all_sat_model_callback cb,
+                                   void* user_data);
 
 namespace {
 
@@ -47,6 +50,9 @@ struct Faults {
 
     // An answer of a solving call (sat is 1, unknown negative).
     int answer(int a) const { return sat_as_unknown && a == 1 ? -1 : a; }
+    // The answer of an enumeration: the number of models, -2 for a
+    // conjunction that is the constant true, -1 undecided.
+    int models(int a) const { return sat_as_unknown && (a > 0 || a == -2) ? -1 : a; }
 
     // Counts a solving call; spins for ever on every Nth.
     void count() {
@@ -74,4 +80,10 @@ extern "C" int __wrap_qorv_tcc_check(qorv_env e, int complete, qorv_term* confli
 extern "C" int __wrap_qorv_tcc_solve(qorv_env e, qorv_term* conflict) {
     faults.count();
     return faults.answer(__real_qorv_tcc_solve(e, conflict));
+}
+
+extern "C" int __wrap_qorv_all_sat(qorv_env e, qorv_term* important, int n, qorv_all_sat_model_callback cb,
+                                   void* user_data) {
+    faults.count();
+    return faults.models(__real_qorv_all_sat(e, important, n, cb, user_data));
 }
