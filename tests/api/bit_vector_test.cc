@@ -208,6 +208,7 @@ TEST(BitVectorApi, WordsBesideArithmeticReachOnlyTheWordSolver) {
         int width;
         int answer;
         Atoms atoms;
+        int real_answer = -2;  // over LRA, when it differs
     };
     const Case cases[] = {
         {"k(x0) <= 0 & bvxor(x2, x1) = f(x2)", 3, QORV_SAT,
@@ -229,6 +230,12 @@ TEST(BitVectorApi, WordsBesideArithmeticReachOnlyTheWordSolver) {
              return {qorv_make_lt(a.e, a.app(a.k, a.x0), a.app(a.k, a.x1)), a.eq(a.x0, a.app(a.f, a.x2)),
                      a.eq(a.x1, a.app(a.f, a.x2))};
          }},
+        // k(x0) = 1/2 once canonized: no integer, a real.
+        {"2 k(x0) = 1", 2, QORV_UNSAT,
+         [](WordsBesideNumbers& a) -> std::vector<qorv_term> {
+             return {a.eq(qorv_make_times(a.e, a.num("2"), a.app(a.k, a.x0)), a.num("1"))};
+         },
+         QORV_SAT},
     };
     const char* const rails[] = {"off", "cnf", "circuit"};
     for (const Case& c : cases)
@@ -237,6 +244,7 @@ TEST(BitVectorApi, WordsBesideArithmeticReachOnlyTheWordSolver) {
                 for (const char* rail : rails) {
                     const test::ChildResult r = test::run_in_child([&] {
                         WordsBesideNumbers a(arith, c.width, mode, rail);
+                        const int expected = arith == QORV_LRA && c.real_answer != -2 ? c.real_answer : c.answer;
                         std::vector<qorv_term> atoms = c.atoms(a);
                         qorv_term all = a.t();
                         for (qorv_term t : atoms) all = a.land(all, t);
@@ -244,7 +252,7 @@ TEST(BitVectorApi, WordsBesideArithmeticReachOnlyTheWordSolver) {
                         // Without a combination an answer may stay open by its rule.
                         const int answer = a.solve();
                         if (answer == QORV_UNKNOWN && mode == QORV_COMB_NONE) return;
-                        if (answer != c.answer) std::printf("answer %d\n", answer);
+                        if (answer != expected) std::printf("answer %d\n", answer);
                         if (answer == QORV_SAT) {
                             test::ApiModelCheck model(a.e);
                             if (!model.holds(all) || !model.problems().empty())
@@ -253,7 +261,7 @@ TEST(BitVectorApi, WordsBesideArithmeticReachOnlyTheWordSolver) {
                         }
                         test::ModelLog log;
                         const int n = qorv_all_sat(a.e, atoms.data(), 1, test::ModelLog::callback, &log);
-                        if (n != (c.answer == QORV_SAT ? 1 : 0)) std::printf("all-sat answers %d\n", n);
+                        if (n != (expected == QORV_SAT ? 1 : 0)) std::printf("all-sat answers %d\n", n);
                     });
                     EXPECT_TRUE(r.exited && r.status == 0 && r.out.empty())
                         << c.what << (arith == QORV_LIA ? ", LIA" : ", LRA") << ", mode " << mode << ", rail "
