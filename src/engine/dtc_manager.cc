@@ -42,16 +42,9 @@ bool DtcManager::is_euf(const Term* t, bool numbers) {
 }
 
 bool DtcManager::is_math(const Term* t) {
-    if (t->get_kind() == Term::TERM_EQUAL) {
-        // A word equated with a word constant is the bit-vector solver's
-        // atom: the word is that theory's term.
-        const Term* a = t->get_child(0);
-        const Term* b = t->get_child(1);
-        if (a->is_word() && a->get_kind() != Term::TERM_UIF && b->get_kind() != Term::TERM_UIF &&
-            (a->is_number() || b->is_number()))
-            return true;
-        return is_math(a) && is_math(b);
-    }
+    // A word variable or constant is arithmetic by Term::is_arithmetic: a
+    // word equated with a word constant is the bit-vector solver's atom.
+    if (t->get_kind() == Term::TERM_EQUAL) return is_math(t->get_child(0)) && is_math(t->get_child(1));
     // Bit-vector operators and comparisons are the other theory's terms as
     // arithmetic ones are: their variables are that theory's.
     const uint32_t k = t->get_kind();

@@ -350,6 +350,10 @@ Term* Canonizer::canonize_linear(Term* t, Term* lhs, Term* rhs) {
         const Monomial& m = monos.front();
         K /= m.coef;
         if (sgn(m.coef) < 0) rel = invert_term_type(rel);
+        // An integer application equal to a fraction: f(x) = 1/2 would be
+        // an atom of EUF alone, which no solver holds to the integers.
+        if (rel == Term::TERM_EQUAL && m.base->get_kind() == Term::TERM_UIF && is_int(m.base) && K.get_den() != 1)
+            return f.make_false();
         if (on && is_int(m.base)) {
             if (rel == Term::TERM_LEQ) K = floor_of(K);
             if (rel == Term::TERM_GEQ) K = ceil_of(K);

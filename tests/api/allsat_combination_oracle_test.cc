@@ -51,6 +51,8 @@ const std::map<std::string, double> kModeZeroUndecided = {
     {"QF_UFIDL", 0.15},    // 38/318, 125/960, 390/3156
     {"QF_UFBV", 0.16},     // 48/354, 131/1038, 437/3384
     {"QF_UFBV124", 0.16},  // 37/324, 110/954, 415/3222
+    {"QF_UFBVLIA", 0.25},  // 80/342, 201/960, 599/3318
+    {"QF_UFBVLRA", 0.21},  // 56/312, 184/972, 550/3318
 };
 
 // An undecided formula is undecided under each rail and in both rounds, so

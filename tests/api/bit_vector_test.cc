@@ -3,11 +3,14 @@
 // solver, functions over words, and the cases the solver cannot decide.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <string>
+#include <vector>
 
 #include "api_kit.h"
 #include "model_check.h"
 #include "engine/smt_solver.h"
+#include "support/child_process.h"
 #include "theorysolver/bvsolver/direct/bv_solver_interface.h"
 
 namespace qorv {
@@ -164,6 +167,107 @@ TEST(BitVectorApi, WordsEufEquatesThroughApplicationsCombineInEveryMode) {
                     EXPECT_TRUE(model.holds(f)) << model.report() << model.listing();
                 }
             }
+}
+
+// Words x0, x1, x2 of one width, word functions f and g, and k from words
+// to numbers, in an environment of words, EUF and an arithmetic theory.
+struct WordsBesideNumbers : test::ApiEnv {
+    WordsBesideNumbers(qorv_theory arith, int width, int mode, const char* rail) {
+        for (qorv_theory t : {QORV_WORD, QORV_UF, arith}) qorv_add_theory(e, t);
+        qorv_set_theory_combination(e, mode);
+        qorv_set_option(e, "dual_rail", rail);
+        qorv_type w = qorv_type(QORV_BV + width), two[2] = {w, w};
+        x0 = var("x0", w), x1 = var("x1", w), x2 = var("x2", w);
+        f = qorv_declare_uif(e, "f", w, 1, &w);
+        g = qorv_declare_uif(e, "g", w, 2, two);
+        k = qorv_declare_uif(e, "k", arith == QORV_LIA ? QORV_INT : QORV_REAL, 1, &w);
+        one = num(("0d" + std::to_string(width) + "_1").c_str());
+    }
+    qorv_term app(qorv_decl d, qorv_term x) { return qorv_make_uif(e, d, &x); }
+    qorv_term app(qorv_decl d, qorv_term x, qorv_term y) {
+        qorv_term args[2] = {x, y};
+        return qorv_make_uif(e, d, args);
+    }
+    qorv_term x0, x1, x2, one;
+    qorv_decl f, g, k;
+};
+
+// Words beside an arithmetic theory. Under delayed combination the
+// equalities between words are the bit-vector solver's alone (an
+// arithmetic solver once took them: it split them as numbers and ended the
+// process, or valued words as numbers and gave models that make the formula
+// false), whether or not the formula holds a number. Each case runs in a
+// child, in every mode and under every dual_rail value: the answer (unknown
+// allowed without a combination mode), the model through the API, an
+// all-sat enumeration over the first atom, and nothing written to standard
+// output.
+TEST(BitVectorApi, WordsBesideArithmeticReachOnlyTheWordSolver) {
+    using Atoms = std::vector<qorv_term> (*)(WordsBesideNumbers&);
+    struct Case {
+        const char* what;
+        int width;
+        int answer;
+        Atoms atoms;
+        int real_answer = -2;  // over LRA, when it differs
+    };
+    const Case cases[] = {
+        {"k(x0) <= 0 & bvxor(x2, x1) = f(x2)", 3, QORV_SAT,
+         [](WordsBesideNumbers& a) -> std::vector<qorv_term> {
+             return {qorv_make_leq(a.e, a.app(a.k, a.x0), a.num("0")),
+                     a.eq(qorv_make_bv_xor(a.e, a.x2, a.x1), a.app(a.f, a.x2))};
+         }},
+        {"g(x1, f(1)) = x0 & x0 <u x2", 2, QORV_SAT,
+         [](WordsBesideNumbers& a) -> std::vector<qorv_term> {
+             return {a.eq(a.app(a.g, a.x1, a.app(a.f, a.one)), a.x0), qorv_make_bv_ult(a.e, a.x0, a.x2)};
+         }},
+        {"k(x0) < k(x1) & f(x0) = x2 & f(x1) = x2 & x0 != x1 & x2 = 1", 1, QORV_SAT,
+         [](WordsBesideNumbers& a) -> std::vector<qorv_term> {
+             return {qorv_make_lt(a.e, a.app(a.k, a.x0), a.app(a.k, a.x1)), a.eq(a.app(a.f, a.x0), a.x2),
+                     a.eq(a.app(a.f, a.x1), a.x2), a.lnot(a.eq(a.x0, a.x1)), a.eq(a.x2, a.one)};
+         }},
+        {"k(x0) < k(x1) & x0 = f(x2) & x1 = f(x2)", 2, QORV_UNSAT,
+         [](WordsBesideNumbers& a) -> std::vector<qorv_term> {
+             return {qorv_make_lt(a.e, a.app(a.k, a.x0), a.app(a.k, a.x1)), a.eq(a.x0, a.app(a.f, a.x2)),
+                     a.eq(a.x1, a.app(a.f, a.x2))};
+         }},
+        // k(x0) = 1/2 once canonized: no integer, a real.
+        {"2 k(x0) = 1", 2, QORV_UNSAT,
+         [](WordsBesideNumbers& a) -> std::vector<qorv_term> {
+             return {a.eq(qorv_make_times(a.e, a.num("2"), a.app(a.k, a.x0)), a.num("1"))};
+         },
+         QORV_SAT},
+    };
+    const char* const rails[] = {"off", "cnf", "circuit"};
+    for (const Case& c : cases)
+        for (qorv_theory arith : {QORV_LIA, QORV_LRA})
+            for (int mode : {QORV_COMB_NONE, QORV_COMB_ACK, QORV_COMB_DTC})
+                for (const char* rail : rails) {
+                    const test::ChildResult r = test::run_in_child([&] {
+                        WordsBesideNumbers a(arith, c.width, mode, rail);
+                        const int expected = arith == QORV_LRA && c.real_answer != -2 ? c.real_answer : c.answer;
+                        std::vector<qorv_term> atoms = c.atoms(a);
+                        qorv_term all = a.t();
+                        for (qorv_term t : atoms) all = a.land(all, t);
+                        if (a.assert_(all) != 0) return;
+                        // Without a combination an answer may stay open by its rule.
+                        const int answer = a.solve();
+                        if (answer == QORV_UNKNOWN && mode == QORV_COMB_NONE) return;
+                        if (answer != expected) std::printf("answer %d\n", answer);
+                        if (answer == QORV_SAT) {
+                            test::ApiModelCheck model(a.e);
+                            if (!model.holds(all) || !model.problems().empty())
+                                std::printf("the model falsifies\n%s%s", model.report().c_str(),
+                                            model.listing().c_str());
+                        }
+                        test::ModelLog log;
+                        const int n = qorv_all_sat(a.e, atoms.data(), 1, test::ModelLog::callback, &log);
+                        if (n != (expected == QORV_SAT ? 1 : 0)) std::printf("all-sat answers %d\n", n);
+                    });
+                    EXPECT_TRUE(r.exited && r.status == 0 && r.out.empty())
+                        << c.what << (arith == QORV_LIA ? ", LIA" : ", LRA") << ", mode " << mode << ", rail "
+                        << rail << ": status " << r.status << ", signal " << r.signal << "\n"
+                        << r.out << r.err;
+                }
 }
 
 TEST(BitVectorApi, SignedModuloFollowsSmtLib) {

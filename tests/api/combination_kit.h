@@ -29,13 +29,17 @@ inline const char* mode_name(Mode m) {
 // emulation is delayed combination with proof logging.
 struct CombEnv : ApiEnv {
     // arith: the arithmetic theory; difference logic of the sort by default.
-    CombEnv(Mode mode, bool real, qorv_theory arith = QORV_UF) {
+    // words: bit-vectors added beside them, which the formulas do not use.
+    CombEnv(Mode mode, bool real, qorv_theory arith = QORV_UF, bool words = false) {
         if (mode == Mode::EMULATION) {
             EXPECT_EQ(qorv_init_interpolation(e), 0);
         }
         EXPECT_EQ(qorv_add_theory(e, QORV_UF), 0);
         if (arith == QORV_UF) arith = real ? QORV_RDL : QORV_IDL;
         EXPECT_EQ(qorv_add_theory(e, arith), 0);
+        if (words) {
+            EXPECT_EQ(qorv_add_theory(e, QORV_WORD), 0);
+        }
         if (mode != Mode::NONE) qorv_set_theory_combination(e, mode == Mode::ACK ? QORV_COMB_ACK : QORV_COMB_DTC);
     }
 };

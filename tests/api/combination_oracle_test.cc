@@ -1,6 +1,7 @@
 // EUF with difference logic in the three combination modes (Ackermann
 // expansion, delayed combination, and its Nelson-Oppen emulation under proof
-// logging): answers against z3 and against each other, models evaluated
+// logging), in half the random solves with bit-vectors added beside the
+// arithmetic: answers against z3 and against each other, models evaluated
 // with functional consistency, emulation refutations through the proof
 // checker, and random push/assert/pop/solve sequences against a fresh
 // environment.
@@ -50,20 +51,22 @@ constexpr Logic kRdl{"QF_UFRDL", true, QORV_RDL, false, true};
 constexpr Logic kLra{"QF_UFLRA", true, QORV_LRA, true, true};
 constexpr Logic kLia{"QF_UFLIA", false, QORV_LIA, true, false};
 
-// Solves one formula in one mode; checks the model or the proof.
-int solve_checked(Mode mode, const Logic& logic, int constants, const NodeP& formula, Tally& tally) {
-    CombEnv env(mode, logic.real, logic.arith);
+// Solves one formula in one mode (with bit-vectors added beside the
+// logic's theories when `words`); checks the model or the proof.
+int solve_checked(Mode mode, const Logic& logic, bool words, int constants, const NodeP& formula, Tally& tally) {
+    CombEnv env(mode, logic.real, logic.arith, words);
     CombTerms terms(env, constants, logic.real);
     EXPECT_EQ(env.assert_(terms.build(formula)), 0);
     const int answer = env.solve();
+    const char* added = words ? " (+WORD)" : "";
     if (answer == QORV_SAT) {
         bool ok = true;
         if (!terms.has_model()) {
             tally.no_model++;
-            ADD_FAILURE() << mode_name(mode) << ": no model\n" << CombGen::smt2(formula);
+            ADD_FAILURE() << mode_name(mode) << added << ": no model\n" << CombGen::smt2(formula);
         } else if (!terms.holds(formula, &ok)) {
             tally.bad_model++;
-            ADD_FAILURE() << mode_name(mode) << ": the model falsifies\n" << CombGen::smt2(formula);
+            ADD_FAILURE() << mode_name(mode) << added << ": the model falsifies\n" << CombGen::smt2(formula);
         }
         tally.sat++;
     } else if (answer == QORV_UNSAT) {
@@ -202,21 +205,26 @@ void run_oracle(const Logic& logic, int cases, unsigned seed) {
         note_case(scripts[i]);
         const bool separate = surely_disjoint(formulas[i]);
         disjoint += separate;
+        // Bit-vectors beside the arithmetic in half the solves.
+        std::mt19937 draw(seed * 7919u + unsigned(i));
         for (int m = 0; m < 4; m++) {
-            const int answer = solve_checked(modes[m], logic, sizes[i], formulas[i], tally[m]);
+            const bool words = draw() % 2 == 0;
+            const int answer = solve_checked(modes[m], logic, words, sizes[i], formulas[i], tally[m]);
             if (answer == QORV_UNKNOWN) {
                 const Unknown why = m == kNone && !separate ? Unknown::combination_rule : integer_search;
                 ours[m].unknown(why);
                 disjoint_unknown += m == kNone && separate;
                 if (why == Unknown::unexplained)
-                    ADD_FAILURE() << mode_name(modes[m]) << " answers unknown on\n" << scripts[i];
+                    ADD_FAILURE() << mode_name(modes[m]) << (words ? " (+WORD)" : "") << " answers unknown on\n"
+                                  << scripts[i];
                 continue;
             }
             ours[m].decided();
             const std::string got = answer == QORV_SAT ? "sat" : "unsat";
             if (!agrees(got, expected[i])) {
                 disagreements++;
-                ADD_FAILURE() << mode_name(modes[m]) << " answers " << got << ", z3 " << expected[i]
+                ADD_FAILURE() << mode_name(modes[m]) << (words ? " (+WORD)" : "") << " answers " << got << ", z3 "
+                              << expected[i]
                               << " on\n" << scripts[i];
             }
         }
@@ -327,7 +335,7 @@ TEST(CombinationModels, SmallFormulasInEveryMode) {
         for (Mode mode : kModes) {
             SCOPED_TRACE(std::string(mode_name(mode)) + " " + c.logic.name + " " + c.text);
             Tally tally;
-            EXPECT_EQ(solve_checked(mode, c.logic, c.constants, formula, tally), QORV_SAT);
+            EXPECT_EQ(solve_checked(mode, c.logic, false, c.constants, formula, tally), QORV_SAT);
             EXPECT_EQ(tally.no_model + tally.bad_model, 0);
         }
     }
@@ -375,7 +383,7 @@ TEST(CombinationModels, NoCombinationLeavesSharedTermsOpen) {
         }
         for (Mode mode : {Mode::ACK, Mode::DTC}) {
             Tally tally;
-            EXPECT_EQ(solve_checked(mode, c.logic, 3, formula, tally), QORV_UNSAT) << mode_name(mode);
+            EXPECT_EQ(solve_checked(mode, c.logic, false, 3, formula, tally), QORV_UNSAT) << mode_name(mode);
         }
     }
 }
@@ -409,7 +417,7 @@ TEST(CombinationModels, NoCombinationOverDisjointVocabularies) {
         const NodeP formula = CombReader(c.text).read();
         ASSERT_TRUE(surely_disjoint(formula));
         Tally tally;
-        EXPECT_EQ(solve_checked(Mode::NONE, c.logic, 6, formula, tally), c.answer);
+        EXPECT_EQ(solve_checked(Mode::NONE, c.logic, false, 6, formula, tally), c.answer);
         EXPECT_EQ(tally.no_model + tally.bad_model, 0);
     }
 }
@@ -437,7 +445,7 @@ TEST(CombinationModels, NoCombinationRepairKeepsApplicationsFunctional) {
         const NodeP formula = CombReader(c.text).read();
         ASSERT_EQ(CombGen::smt2(formula), c.text);
         Tally tally;
-        EXPECT_EQ(solve_checked(Mode::NONE, c.logic, c.constants, formula, tally), QORV_SAT);
+        EXPECT_EQ(solve_checked(Mode::NONE, c.logic, false, c.constants, formula, tally), QORV_SAT);
         EXPECT_EQ(tally.no_model + tally.bad_model, 0);
     }
 }
@@ -486,7 +494,7 @@ void run_sequences(Mode mode, bool real, int sequences, unsigned seed) {
                 all->kind = Node::AND;
                 for (const auto& l : levels) all->kids.insert(all->kids.end(), l.begin(), l.end());
                 Tally tally;
-                const int fresh = solve_checked(mode, real ? kRdl : kIdl, n, all, tally);
+                const int fresh = solve_checked(mode, real ? kRdl : kIdl, false, n, all, tally);
                 const int got = env.solve();
                 ASSERT_EQ(got, fresh) << mode_name(mode) << " sequence " << s << " step " << step;
                 // The incremental environment's model satisfies what is on

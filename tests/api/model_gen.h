@@ -6,7 +6,8 @@
 // predicates and of functions of the theory's sort; and formulas over words
 // of widths 1, 2 and 4 whose functions take and give the small ones (with
 // extraction, shifts, arithmetic, if-then-else and distinct inside their
-// arguments), where three terms of width 1 already outnumber its values. A
+// arguments), where three terms of width 1 already outnumber its values;
+// and formulas over words with functions from words to numbers and back. A
 // seed builds the same formula in every environment.
 #pragma once
 
@@ -30,6 +31,9 @@ struct OracleLogic {
     bool functions;
     // Words of widths 1, 2 and 4 (SmallWordGen) rather than of `sort` alone.
     bool small_words = false;
+    // QORV_INT or QORV_REAL: words of one width with functions from words
+    // to numbers and back (WordNumberGen).
+    qorv_type numbers = QORV_OTHER;
 };
 
 // Test parameters print as their name.
@@ -47,6 +51,8 @@ inline const OracleLogic kOracleLogics[] = {
     {"QF_IDL", {QORV_IDL}, Theory::IDL, QORV_INT, false},
     {"QF_BV", {QORV_WORD}, Theory::BV, qorv_type(QORV_BV + kWidth), false},
     {"QF_UFBV124", {QORV_UF, QORV_WORD}, Theory::BV, qorv_type(QORV_BV + 4), true, true},
+    {"QF_UFBVLIA", {QORV_WORD, QORV_UF, QORV_LIA}, Theory::BV, QORV_OTHER, true, false, QORV_INT},
+    {"QF_UFBVLRA", {QORV_WORD, QORV_UF, QORV_LRA}, Theory::BV, QORV_OTHER, true, false, QORV_REAL},
 };
 inline const int kCombinations[] = {QORV_COMB_NONE, QORV_COMB_ACK, QORV_COMB_DTC};
 inline const char* const kCombinationNames[] = {"none", "ack", "dtc"};
@@ -329,10 +335,159 @@ private:
     std::vector<qorv_decl> decls;  // by kFunctions' order
 };
 
+// Formulas over words of one width (1 to 4) with word functions, a
+// function k from words to numbers (integers or reals), a function h from
+// numbers to words and numeric variables. A third of the formulas hold no
+// number at all: their arithmetic theory is only added beside the words.
+class WordNumberGen : public ShapeGen {
+public:
+    WordNumberGen(ApiEnv& a, qorv_type number, uint32_t seed) : ShapeGen(a, seed), number(number) {
+        width = 1 + unsigned(below(4));
+        numeric = below(3) != 0;
+        const qorv_type w = qorv_type(QORV_BV + width);
+        for (const char* name : {"x0", "x1", "x2"}) words.push_back(a.var(name, w));
+        for (const char* name : {"y0", "y1"}) numbers.push_back(a.var(name, number));
+        for (const char* name : {"b0", "b1"}) bools.push_back(a.var(name, QORV_BOOL));
+        qorv_type one[] = {w}, two[] = {w, w}, num[] = {number};
+        f = qorv_declare_uif(a.e, "f", w, 1, one);
+        g = qorv_declare_uif(a.e, "g", w, 2, two);
+        p = qorv_declare_uif(a.e, "p", QORV_BOOL, 1, one);
+        k = qorv_declare_uif(a.e, "k", number, 1, one);
+        h = qorv_declare_uif(a.e, "h", w, 1, num);
+        const int n = 2 + below(4);
+        for (int i = 0; i < n; i++) roots.push_back(formula(2));
+    }
+
+    std::vector<qorv_term> roots;
+
+private:
+    qorv_term word_constant() {
+        return a.num(("0d" + std::to_string(width) + "_" + std::to_string(below(1 << width))).c_str());
+    }
+    qorv_term number_constant() {
+        std::string c = std::to_string(below(7) - 3);
+        if (number == QORV_REAL && chance(25)) c += "/2";
+        return a.num(c.c_str());
+    }
+    qorv_term word(int depth) {
+        const int r = below(100);
+        if (depth <= 0 || r < 35) return words[size_t(below(3))];
+        if (r < 45) return word_constant();
+        if (r < 60) {
+            qorv_term x = word(depth - 1);
+            return qorv_make_uif(a.e, f, &x);
+        }
+        if (r < 70) {
+            qorv_term args[2] = {word(depth - 1), word(depth - 1)};
+            return qorv_make_uif(a.e, g, args);
+        }
+        if (r < 77 && numeric) {
+            qorv_term y = num(depth - 1);
+            return qorv_make_uif(a.e, h, &y);
+        }
+        if (r < 84) return qorv_make_ite(a.e, formula(depth - 1), word(depth - 1), word(depth - 1));
+        qorv_term (*const make[])(qorv_env, qorv_term, qorv_term) = {
+            qorv_make_bv_plus, qorv_make_bv_minus, qorv_make_bv_times, qorv_make_bv_and,
+            qorv_make_bv_or,   qorv_make_bv_xor,   qorv_make_bv_lsl,   qorv_make_bv_urem};
+        qorv_term x = word(depth - 1);
+        return make[below(8)](a.e, x, chance(30) ? word_constant() : word(depth - 1));
+    }
+    qorv_term num(int depth) {
+        const int r = below(100);
+        if (depth <= 0 || r < 30) return numbers[size_t(below(2))];
+        if (r < 65) {
+            qorv_term x = word(depth - 1);
+            return qorv_make_uif(a.e, k, &x);
+        }
+        if (r < 75) return number_constant();
+        if (r < 83) return qorv_make_ite(a.e, formula(depth - 1), num(depth - 1), num(depth - 1));
+        qorv_term x = num(depth - 1);
+        switch (below(3)) {
+        case 0: return qorv_make_plus(a.e, x, num(depth - 1));
+        case 1: return qorv_make_minus(a.e, x, num(depth - 1));
+        default: return qorv_make_times(a.e, a.num(std::to_string(below(5) - 2).c_str()), x);
+        }
+    }
+    qorv_term atom(int depth) override {
+        const int r = below(100);
+        if (r < 10) return bools[size_t(below(2))];
+        if (r < 20) {
+            qorv_term x = word(depth);
+            return qorv_make_uif(a.e, p, &x);
+        }
+        if (r < 25) {
+            qorv_term x = word(depth), y = word(depth);
+            return distinct(x, y, word(depth));
+        }
+        if (!numeric || r < 60) {
+            qorv_term x = word(depth);
+            qorv_term y = chance(30) ? word_constant() : word(depth);
+            if (chance(50)) return a.eq(x, y);
+            qorv_term (*const make[])(qorv_env, qorv_term, qorv_term) = {qorv_make_bv_ult, qorv_make_bv_uleq,
+                                                                       qorv_make_bv_slt, qorv_make_bv_sleq};
+            return make[below(4)](a.e, x, y);
+        }
+        qorv_term x = num(depth);
+        if (r < 75) return a.eq(x, chance(40) ? number_constant() : num(depth));
+        qorv_term (*const make[])(qorv_env, qorv_term, qorv_term) = {qorv_make_lt, qorv_make_leq, qorv_make_gt,
+                                                                   qorv_make_geq};
+        return make[below(4)](a.e, x, chance(60) ? number_constant() : num(depth));
+    }
+
+    qorv_type number;
+    unsigned width = 1;
+    bool numeric = true;
+    std::vector<qorv_term> words, numbers, bools;
+    qorv_decl f{nullptr}, g{nullptr}, p{nullptr}, k{nullptr}, h{nullptr};
+};
+
+// Theories added to an environment beyond those a logic's formulas need,
+// drawn from `draw`: an arithmetic theory beside words, words beside
+// arithmetic, either beside EUF alone, EUF beside arithmetic alone; none for
+// two cases in five. `first`: the extra theory is added before the needed
+// ones (the preset of a logic goes by the theories in their order).
+struct AddedTheories {
+    std::vector<qorv_theory> extra;
+    bool first = false;
+
+    std::string text() const {
+        static const char* const names[] = {"UF", "IDL", "RDL", "LIA", "LRA", "WORD", "UTVPI"};
+        std::string r;
+        for (qorv_theory t : extra) r += std::string(r.empty() ? "" : " ") + "+" + names[t];
+        return r.empty() ? r : " (" + r + (first ? " first)" : ")");
+    }
+    // Adds the logic's theories and the extra ones to e.
+    void add(qorv_env e, const std::vector<qorv_theory>& needed) const {
+        std::vector<qorv_theory> all = needed;
+        all.insert(first ? all.begin() : all.end(), extra.begin(), extra.end());
+        for (qorv_theory t : all) {
+            EXPECT_EQ(qorv_add_theory(e, t), 0);
+        }
+    }
+};
+
+inline AddedTheories added_theories(const OracleLogic& L, std::mt19937& draw) {
+    AddedTheories r;
+    if (draw() % 5 < 2) return r;
+    const std::vector<qorv_theory> arithmetic = {QORV_LIA, QORV_LRA, QORV_IDL, QORV_UTVPI};
+    std::vector<qorv_theory> pick;
+    if (L.theory == Theory::UF)
+        pick = {QORV_WORD, QORV_LIA, QORV_LRA, QORV_IDL};
+    else if (L.theory == Theory::BV && L.numbers == QORV_OTHER)
+        pick = arithmetic;
+    else if (L.theory != Theory::BV)
+        pick = L.functions ? std::vector<qorv_theory>{QORV_WORD} : std::vector<qorv_theory>{QORV_WORD, QORV_UF};
+    if (pick.empty()) return r;
+    r.extra.push_back(pick[draw() % pick.size()]);
+    r.first = draw() % 2 == 0;
+    return r;
+}
+
 // The roots of a logic's random formula for a seed (declaring its symbols
 // in `a`).
 inline std::vector<qorv_term> oracle_roots(ApiEnv& a, const OracleLogic& L, uint32_t seed) {
     if (L.small_words) return SmallWordGen(a, seed).roots;
+    if (L.numbers != QORV_OTHER) return WordNumberGen(a, L.numbers, seed).roots;
     return ModelGen(a, L, seed).roots;
 }
 

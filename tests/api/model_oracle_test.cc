@@ -1,8 +1,11 @@
 // Random formulas of EUF alone, of EUF with each arithmetic theory and with
 // bit-vectors (also words of width 1 and 2 as arguments and results of
-// functions), and of those theories alone, each solved without a
-// combination mode, with Ackermann expansion and with delayed combination,
-// under every dual-rail encoding: every answer against z3, every satisfiable answer's model through
+// functions, and words with functions to numbers and back), and of those
+// theories alone, each solved without a combination mode, with Ackermann
+// expansion and with delayed combination, under every dual-rail encoding,
+// each solve with a theory drawn to add beside the formula's (arithmetic
+// beside words, words beside arithmetic, ...): every answer against z3,
+// every satisfiable answer's model through
 // ApiModelCheck (API values only), and an unknown answer only without a
 // combination mode over shared terms, where the model read through the API
 // must make the formula false. The formulas hold term-level and Boolean
@@ -48,6 +51,10 @@ const std::map<std::string, double> kModeZeroUnknowns = {
     {"QF_UFLRA none pushed", 0.03},  // 0/20, 0/60, 1/200
     {"QF_UFBV none pushed", 0.03},   // 0/20, 0/60, 1/200
     {"QF_UFBV124 none pushed", 0.04},  // 0/20, 1/60, 3/200 (15/800 at scale 40)
+    {"QF_UFBVLIA none", 0.03},         // 0/30, 0/90, 2/300
+    {"QF_UFBVLRA none", 0.05},         // 1/30, 1/90, 5/300
+    {"QF_UFBVLIA none pushed", 0.03},  // 0/20, 0/60, 2/200
+    {"QF_UFBVLRA none pushed", 0.05},  // 0/20, 2/60, 2/200
 };
 
 // The known reasons for an unknown answer of a setting ("QF_UFLIA dtc",
@@ -92,17 +99,20 @@ public:
             if (!begin_case(index++)) continue;
             const uint32_t seed = seed0 + uint32_t(k);
             Query query{L.name, "", {}};
+            std::mt19937 draw(seed);
             for (int m = 0; m < 3; m++)
                 for (const char* rail : kRails) {
                     ApiEnv a;
                     std::vector<qorv_term> roots;
-                    ASSERT_NO_FATAL_FAILURE(set_up(a, L, kCombinations[m], rail, seed, roots));
+                    const AddedTheories added = added_theories(L, draw);
+                    ASSERT_NO_FATAL_FAILURE(set_up(a, L, added, kCombinations[m], rail, seed, roots));
                     if (query.script.empty()) {
                         query.script = script_of(roots);
                         note_case(query.script);
                     }
                     for (qorv_term r : roots) ASSERT_EQ(a.assert_(r), 0);
-                    const std::string setting = std::string(L.name) + " " + kCombinationNames[m] + " " + rail;
+                    const Setting setting{std::string(L.name) + " " + kCombinationNames[m] + " " + rail,
+                                          added.text()};
                     query.answers.push_back(judge(a, L, setting, roots, query.script));
                 }
             queries.push_back(query);
@@ -122,24 +132,26 @@ public:
             if (!begin_case(index++)) continue;
             const uint32_t seed = seed0 + uint32_t(k);
             Query with{L.name, "", {}}, after{L.name, "", {}};
+            std::mt19937 draw(seed);
             for (int m = 0; m < 3; m++)
                 for (const char* rail : kRails) {
                     ApiEnv a;
                     std::vector<qorv_term> roots;
                     size_t split = 0;
-                    start_pushed(a, L, seed, kCombinations[m], rail, roots, split);
+                    const AddedTheories added = added_theories(L, draw);
+                    start_pushed(a, L, added, seed, kCombinations[m], rail, roots, split);
                     const std::vector<qorv_term> base(roots.begin(), roots.begin() + long(split));
                     if (with.script.empty()) {
                         with.script = script_of(roots);
                         after.script = script_of(base);
                         note_case(with.script);
                     }
-                    const std::string setting =
-                        std::string(L.name) + " " + kCombinationNames[m] + " " + rail + " pushed";
+                    const Setting setting{
+                        std::string(L.name) + " " + kCombinationNames[m] + " " + rail + " pushed", added.text()};
                     with.answers.push_back(judge(a, L, setting, roots, with.script));
-                    if (with.answers.back().second == QORV_SAT)
-                        read_after_change(L, seed, kCombinations[m], rail, k % 2 == 1, model_listing(a.e), setting,
-                                          with.script);
+                    if (with.answers.back().answer == QORV_SAT)
+                        read_after_change(L, added, seed, kCombinations[m], rail, k % 2 == 1, model_listing(a.e),
+                                          setting.label(), with.script);
                     ASSERT_EQ(qorv_pop_backtrack_point(a.e), 0);
                     after.answers.push_back(judge(a, L, setting, base, after.script));
                 }
@@ -158,10 +170,12 @@ public:
         ASSERT_EQ(expected.size(), queries.size());
         for (size_t i = 0; i < queries.size(); i++) {
             for (size_t m = 0; m < queries[i].answers.size(); m++) {
-                const auto& [setting, r] = queries[i].answers[m];
+                const Answer& got = queries[i].answers[m];
+                const int r = got.answer;
                 if (r == QORV_UNKNOWN || agrees(r == QORV_SAT ? "sat" : "unsat", expected[i])) continue;
-                tally[setting].disagreements++;
-                ADD_FAILURE() << setting << ": " << (r == QORV_SAT ? "sat" : "unsat") << ", z3 " << expected[i]
+                tally[got.setting.name].disagreements++;
+                ADD_FAILURE() << got.setting.label() << ": " << (r == QORV_SAT ? "sat" : "unsat") << ", z3 "
+                              << expected[i]
                               << "\n" << queries[i].script;
             }
         }
@@ -176,9 +190,9 @@ public:
 private:
     // A formula of the seed in `a`: its first half asserted on the base
     // level, the rest on a pushed one (`split` roots on the base).
-    static void start_pushed(ApiEnv& a, const OracleLogic& L, uint32_t seed, int combination, const char* rail,
-                             std::vector<qorv_term>& roots, size_t& split) {
-        ASSERT_NO_FATAL_FAILURE(set_up(a, L, combination, rail, seed, roots));
+    static void start_pushed(ApiEnv& a, const OracleLogic& L, const AddedTheories& added, uint32_t seed,
+                             int combination, const char* rail, std::vector<qorv_term>& roots, size_t& split) {
+        ASSERT_NO_FATAL_FAILURE(set_up(a, L, added, combination, rail, seed, roots));
         split = std::max<size_t>(1, roots.size() / 2);
         for (size_t i = 0; i < roots.size(); i++) {
             if (i == split) {
@@ -192,13 +206,13 @@ private:
     // its level popped (and the pushed roots asserted negated on the base
     // level when `revive`) before the first read: the model read is the
     // answer's, whole, as `before` lists it.
-    void read_after_change(const OracleLogic& L, uint32_t seed, int combination, const char* rail, bool revive,
-                           const std::map<std::string, std::string>& before, const std::string& setting,
-                           const std::string& script) {
+    void read_after_change(const OracleLogic& L, const AddedTheories& added, uint32_t seed, int combination,
+                           const char* rail, bool revive, const std::map<std::string, std::string>& before,
+                           const std::string& setting, const std::string& script) {
         ApiEnv b;
         std::vector<qorv_term> roots;
         size_t split = 0;
-        start_pushed(b, L, seed, combination, rail, roots, split);
+        start_pushed(b, L, added, seed, combination, rail, roots, split);
         if (b.solve() != QORV_SAT) {
             ADD_FAILURE() << setting << ": the twin environment's answer differs\n" << script;
             return;
@@ -221,26 +235,39 @@ private:
                           << script;
     }
 
-    // `a` in the logic, combination mode m and dual-rail encoding `rail`,
-    // with the declarations of the seed's formula, whose roots are `roots`.
-    static void set_up(ApiEnv& a, const OracleLogic& L, int combination, const char* rail, uint32_t seed,
-                       std::vector<qorv_term>& roots) {
-        for (qorv_theory t : L.theories) ASSERT_EQ(qorv_add_theory(a.e, t), 0);
+    // `a` in the logic (with the theories `added` beside it), combination
+    // mode m and dual-rail encoding `rail`, with the declarations of the
+    // seed's formula, whose roots are `roots`.
+    static void set_up(ApiEnv& a, const OracleLogic& L, const AddedTheories& added, int combination,
+                       const char* rail, uint32_t seed, std::vector<qorv_term>& roots) {
+        added.add(a.e, L.theories);
         qorv_set_theory_combination(a.e, combination);
         ASSERT_EQ(qorv_set_option(a.e, "dual_rail", rail), 0);
         roots = oracle_roots(a, L, seed);
     }
 
+    // A setting's name (logic, mode, rail, "pushed") counts its answers;
+    // the theories added beside the logic's are drawn per solve.
+    struct Setting {
+        std::string name, added;
+        std::string label() const { return name + added; }
+    };
+    struct Answer {
+        Setting setting;
+        int answer;
+    };
     struct Query {
         std::string logic;
         std::string script;
-        std::vector<std::pair<std::string, int>> answers;  // setting, answer
+        std::vector<Answer> answers;
     };
 
     // Solves what `a` holds (the conjunction of `roots`) and checks the
     // answer's model through the API; the setting and the answer, for z3.
-    std::pair<std::string, int> judge(ApiEnv& a, const OracleLogic& L, const std::string& setting,
-                                      const std::vector<qorv_term>& roots, const std::string& script) {
+    Answer judge(ApiEnv& a, const OracleLogic& L, const Setting& named, const std::vector<qorv_term>& roots,
+                 const std::string& script) {
+        const std::string& setting = named.name;
+        const std::string label = named.label();
         qorv_term all = a.t();
         for (qorv_term r : roots) all = a.land(all, r);
         std::string log;
@@ -251,7 +278,7 @@ private:
         t.solves++;
         t.sat += answer == QORV_SAT;
         t.unsat += answer == QORV_UNSAT;
-        if (answer == QORV_UNSAT) return {setting, answer};
+        if (answer == QORV_UNSAT) return {named, answer};
         // Every other answer's values are read before the iterator: one
         // by one, each completing only what it needs.
         ApiModelCheck check(a.e, ++judged % 2 == 0);
@@ -265,14 +292,14 @@ private:
                 if (qorv_get_model_value(a.e, roots[0]).repr == nullptr && log.find("no model") != std::string::npos)
                     ours.unknown(Unknown::combination_no_model);
                 else if (check.holds(all) || !check.problems().empty())
-                    ADD_FAILURE() << setting << ": unknown, but the API's values make the formula true "
+                    ADD_FAILURE() << label << ": unknown, but the API's values make the formula true "
                                   << "or have holes\n" << check.report() << script;
                 else
                     ours.unknown(why);
-                return {setting, answer};
+                return {named, answer};
             }
             ours.unknown(why);
-            return {setting, answer};
+            return {named, answer};
         }
         const bool holds = check.holds(all);
         if (!holds) t.falsifying++;
@@ -281,11 +308,11 @@ private:
             std::string false_roots;
             for (size_t i = 0; i < roots.size(); i++)
                 if (!(check.value_of(roots[i]).b)) false_roots += " " + std::to_string(i + 1);
-            ADD_FAILURE() << setting << (holds ? ": the model has holes\n" : ": the model falsifies the formula\n")
+            ADD_FAILURE() << label << (holds ? ": the model has holes\n" : ": the model falsifies the formula\n")
                           << check.report() << "assertions not true:" << false_roots << "\nthe model:\n"
                           << check.listing() << script;
         }
-        return {setting, answer};
+        return {named, answer};
     }
 
     std::vector<Query> queries;

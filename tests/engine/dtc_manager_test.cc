@@ -118,6 +118,27 @@ TEST(DtcManager, WordsOfACrowdedWidthBecomeInterfaceTerms) {
     EXPECT_NE(std::find(eqs.begin(), eqs.end(), k.f.make_equal(a, b)), eqs.end());
 }
 
+// A word equated with a word constant is the bit-vector solver's term: s in
+// s = 40 and in h(a) = s is shared; the constant is no number of EUF's.
+TEST(DtcManager, WordEquatedWithAConstantIsTheWordSolversTerm) {
+    DtcKit k;
+    DataType w6(T::TYPE_WORD, 6);
+    k.f.declare_variable("s", w6);
+    k.f.declare_variable("a", w6);
+    Term *s = k.f.make_variable("s"), *a = k.f.make_variable("a");
+    DataType sig(T::TYPE_WORD, 6);
+    sig.add_type(T::TYPE_WORD, 6);
+    k.f.declare_variable("h", sig);
+    Term* forty = k.f.make_word_constant(40, 6);
+    Term* atom = k.f.make_equal(s, forty);
+    EXPECT_TRUE(DtcManager::is_math(atom));
+    k.m.tell_atoms({atom, k.f.make_equal(k.app(k.f.get_symbol_table().find_symbol("h"), {a}), s)}, nullptr);
+    EXPECT_TRUE(k.interface(s));
+    EXPECT_TRUE(k.m.flags_of(s)->math);
+    EXPECT_FALSE(k.interface(forty));
+    EXPECT_FALSE(k.interface(a));
+}
+
 TEST(DtcManager, EqualitiesPairOneSortAndRecordFixedOnes) {
     DtcKit k;
     Term *a = k.intv("a"), *b = k.intv("b"), *r = k.realv("r");

@@ -76,6 +76,35 @@ TEST(Canonizer, ExamplesInBothModes) {
     }
 }
 
+// An integer application equated with a fraction is false in both modes:
+// kept, it would read f(x) = 1/2, an atom of EUF alone, which no solver
+// holds to the integers. A real application, or an integer variable (an
+// arithmetic solver reads x = 1/2), keeps its equality.
+TEST(Canonizer, IntegerApplicationEqualToAFractionIsFalse) {
+    Vars d;
+    Formula& f = d.f;
+    Term* fx = test::apply(f, test::declare_fun(f, "f", {INT, INT}), {d.x});
+    Term* hr = test::apply(f, test::declare_fun(f, "h", {REAL, REAL}), {d.r});
+    const struct {
+        const char* name;
+        Term* atom;
+        bool is_false;
+    } rows[] = {
+        {"2 f(x) = 1", f.make_equal(d.times("2", fx), d.n("1")), true},
+        {"f(x) = -1/2", f.make_equal(fx, d.n("-1/2")), true},
+        {"3 = -2 f(x) + 4", f.make_equal(d.n("3"), f.make_plus(d.times("-2", fx), d.n("4"))), true},
+        {"2 f(x) = 4", f.make_equal(d.times("2", fx), d.n("4")), false},
+        {"2 h(r) = 1", f.make_equal(d.times("2", hr), d.n("1")), false},
+        {"2 x = 1", f.make_equal(d.times("2", d.x), d.n("1")), false},
+    };
+    for (bool mode : {true, false})
+        for (const auto& row : rows) {
+            Term* got = Canonizer(&f, mode).canonize_term(row.atom);
+            EXPECT_EQ(got == f.make_false(), row.is_false) << row.name << (mode ? " (on): " : " (off): ")
+                                                           << got->to_str();
+        }
+}
+
 TEST(Canonizer, NonArithmeticAtomsComeBackUnchanged) {
     Vars d;
     Formula& f = d.f;

@@ -30,6 +30,11 @@ double env_double(const char* name) {
 
 bool integer_typed(const Term* t) { return t->get_output_type().is_integer(); }
 
+bool numeric(const Term* t) {
+    const SimpleDataType type = t->get_output_type();
+    return type.is_integer() || type.is_real();
+}
+
 }  // namespace
 
 bool term_has_int_var(Term* t) {
@@ -73,8 +78,16 @@ bool LaSolverInterface::can_handle(const Term* atom) const {
 void LaSolverInterface::tell_atoms(const std::vector<Term*>& atoms) { do_tell_atoms(atoms, false); }
 
 void LaSolverInterface::tell_interface_equalities(const std::vector<Term*>& eqs) {
-    do_tell_atoms(eqs, true);
-    interface_eqs = eqs;
+    // Equalities between words (or other non-numeric terms) are another
+    // solver's: set aside like atoms this solver cannot read.
+    interface_eqs.clear();
+    for (Term* eq : eqs) {
+        if (numeric(eq->get_child(0)) && numeric(eq->get_child(1)))
+            interface_eqs.push_back(eq);
+        else
+            ignored_atoms.insert(eq);
+    }
+    do_tell_atoms(interface_eqs, true);
     for (Term* eq : interface_eqs) {
         Term* x = eq->get_child(0);
         Term* y = eq->get_child(1);
