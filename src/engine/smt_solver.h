@@ -235,6 +235,12 @@ public:
     int learn_new_theory_clauses(unsigned index, const std::vector<std::vector<Term*>>& clauses,
                                  const std::vector<proof::InferenceRule*>& rules,
                                  TheorySolver::NewClausesFlags flags, bool in_search);
+    // The lemmas a solver handed over with a conflict, learnt in search once
+    // the engine stands where the conflict sent it: the solver gives none of
+    // them again (a disequality it recorded as split, say). False when one
+    // is false at level 0.
+    bool learn_lemmas_of_conflict(unsigned index, bool has_new, std::vector<proof::InferenceRule*>& rules,
+                                  TheorySolver::NewClausesFlags flags);
     // Queues the implied literals of solver `index`; true when one was new.
     bool store_theory_implications(unsigned index);
     // Boolean propagation interleaved with the queued implications.
