@@ -351,6 +351,11 @@ public:
     std::vector<Lit> tmp_lits;
     std::vector<std::vector<Term*>> new_clauses;
     int prev_max_theory_clause_id;
+    // While set, the engine lists here the literals of each lemma whose
+    // atoms are to be decided (decide_open_lemma): a caller that decides
+    // every variable for a while (TccSolver::solve) hides what that rule
+    // would do, and applies it afterwards.
+    std::vector<std::vector<Lit>>* decision_lemma_log = nullptr;
     bool disable_mixed_cs;
     std::vector<int> lazy_expl_solver;  // by literal code; -1 none
     std::vector<TPStackFrame> pending_implications;

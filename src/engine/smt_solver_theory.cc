@@ -521,7 +521,10 @@ int SmtSolver::learn_new_theory_clauses(unsigned index, const std::vector<std::v
         // A branch over known atoms that are not decided (halves of interface
         // equalities before splitting) would stay open under every total
         // assignment, and the solver would ask for it for ever.
-        if (flags & TheorySolver::NEWCL_DECISION_ATOMS) decide_open_lemma(*c);
+        if (flags & TheorySolver::NEWCL_DECISION_ATOMS) {
+            decide_open_lemma(*c);
+            if (decision_lemma_log != nullptr) decision_lemma_log->emplace_back(c->lits(), c->lits() + c->size());
+        }
         if (!in_search) continue;
         const Lit l0 = (*c)[0], l1 = (*c)[1];
         bool rest_false = true;
