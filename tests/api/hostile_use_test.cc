@@ -466,6 +466,23 @@ TEST(ReentrantCalls, ChangesToTheSearchedTccEnvironmentAreRefused) {
     }
 }
 
+// The warning line of a refused destruction names the call that was made.
+TEST(ReentrantCalls, ARefusedDestructionIsWarnedUnderItsOwnName) {
+    const std::pair<void (*)(qorv_env), const char*> calls[] = {{qorv_destroy_tcc_env, "qorv_destroy_tcc_env"},
+                                                                {qorv_destroy_env, "qorv_destroy_env"}};
+    for (const auto& [destroy, name] : calls) {
+        TccEnumeration s;
+        s.action = [destroy = destroy](TccEnumeration& f, qorv_term*, int) { destroy(f.t); };
+        ::testing::internal::CaptureStdout();
+        const int n = s.run();
+        const std::string out = ::testing::internal::GetCapturedStdout();
+        EXPECT_EQ(n, 3) << name;
+        EXPECT_NE(out.find(std::string(name) + " refused"), std::string::npos) << out;
+        const char* other = name == calls[0].second ? calls[1].second : calls[0].second;
+        EXPECT_EQ(out.find(std::string(other) + " refused"), std::string::npos) << out;
+    }
+}
+
 TEST(ReentrantCalls, TheCreatorOfTheTermsOfASearchedSharedEnvironmentStays) {
     struct Shared {
         ApiEnv owner;
