@@ -564,6 +564,8 @@ TEST(ReentrantCalls, ReadsFromACallbackSeeTheReportedModel) {
     EXPECT_EQ(s.a.solve(), QORV_SAT);
 }
 
+// The cube's values come from qorv_tcc_get_value; a tcc environment has no
+// model, in its callback neither (null values, a null iterator).
 TEST(ReentrantCalls, ReadsFromATccCallbackSeeTheReportedModel) {
     TccEnumeration s;
     s.action = [](TccEnumeration& f, qorv_term* model, int size) {
@@ -571,7 +573,11 @@ TEST(ReentrantCalls, ReadsFromATccCallbackSeeTheReportedModel) {
             const bool negated = qorv_term_is_not(model[i]) == 1;
             const qorv_term atom = negated ? qorv_term_get_arg(model[i], 0) : model[i];
             EXPECT_EQ(qorv_tcc_get_value(f.t, atom), negated ? 0 : 1) << repr(model[i]);
+            EXPECT_TRUE(QORV_ERROR_TERM(qorv_get_model_value(f.t, atom))) << repr(model[i]);
         }
+        qorv_model_iterator it = qorv_create_model_iterator(f.t);
+        EXPECT_EQ(it.repr, nullptr);
+        qorv_destroy_model_iterator(it);
         EXPECT_GE(qorv_tcc_has_implied(f.t), 0);
     };
     EXPECT_EQ(s.run(), 3);
