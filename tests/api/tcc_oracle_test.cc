@@ -24,7 +24,8 @@
 // one way and the other and undone (and again below another assumption that
 // is undone), a solve between assumptions (its state reused by the next
 // step), a clause asserted under assumptions, two solves and the implied
-// atoms read after them.
+// atoms read after them, and over arithmetic a difference denied by a unit
+// clause, a solve, and two assumptions that make it hold.
 // Without z3: the stack of the solver is the one made (a negation is its
 // atom with the value flipped), every assumption holds on the trail while no
 // atom is to undo, an atom to undo is on the stack, and a reason is the atom
@@ -278,7 +279,10 @@ private:
     void history() {
         if (!variant.histories) return;
         for (int k = 1 + below(3); k > 0 && !broken; k--) {
-            switch (below(4)) {
+            switch (below(logic == UF ? 4 : 5)) {
+                case 4:
+                    split_then_forced();
+                    break;
                 case 0: {
                     // One way, the other (recorded after a conflict, or
                     // contradicting), the latter undone; below another
@@ -321,6 +325,25 @@ private:
                     break;
             }
         }
+    }
+
+    // xi - xj = c denied by a unit clause, a solve (in which the theory may
+    // split the disequality), then xi and xj assumed at values that make
+    // the difference c: only the theory sees the conflict.
+    void split_then_forced() {
+        const int n = int(vars.size());
+        const int i = below(n), j = (i + 1 + below(n - 1)) % n;
+        const int vi = below(7) - 3, vj = below(7) - 3;
+        qorv_term e = qorv_make_equal(owner.e, qorv_make_minus(owner.e, vars[size_t(i)], vars[size_t(j)]), num(vi - vj));
+        qorv_term ai = qorv_make_equal(owner.e, vars[size_t(i)], num(vi));
+        qorv_term aj = qorv_make_equal(owner.e, vars[size_t(j)], num(vj));
+        for (qorv_term t : {e, ai, aj})
+            if (qorv_term_is_true(t) || qorv_term_is_false(t)) return;
+        atoms.insert(atoms.end(), {e, ai, aj});
+        assert_literals({qorv_make_not(owner.e, e)});
+        solve();
+        assume_literal(ai, 1);
+        assume_literal(aj, 1);
     }
 
     // The implied atoms as they stand: none twice, each implied.
