@@ -352,9 +352,8 @@ public:
     std::vector<std::vector<Term*>> new_clauses;
     int prev_max_theory_clause_id;
     // While set, the engine lists here the literals of each lemma whose
-    // atoms are to be decided (decide_open_lemma): a caller that decides
-    // every variable for a while (TccSolver::solve) hides what that rule
-    // would do, and applies it afterwards.
+    // atoms are to be decided (decide_open_lemma): a caller that changes
+    // which variables are decided (TccSolver) applies that rule again.
     std::vector<std::vector<Lit>>* decision_lemma_log = nullptr;
     bool disable_mixed_cs;
     std::vector<int> lazy_expl_solver;  // by literal code; -1 none

@@ -14,6 +14,7 @@ TccSolver::TccSolver(SmtOptions& opts, Formula* f, bool backjumping)
     : SmtSolver(opts, f), eq_splitter(f), use_backjumping(backjumping) {
     options.dual_rail = 0;
     if (!use_backjumping) disable_mixed_cs = true;
+    decision_lemma_log = &decision_lemmas;
 }
 
 TccSolver::~TccSolver() = default;

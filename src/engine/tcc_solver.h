@@ -116,9 +116,11 @@ public:
     std::vector<Lit> stored_implied;
     // By variable: its literal is in stored_implied.
     std::vector<char> implied_listed;
-    // Lemmas learnt in a solve whose atoms are to be decided once they are
-    // open (decide_open_lemma), as literals.
-    std::vector<std::vector<Lit>> undecided_lemmas;
+    // The lemmas whose atoms are to be decided while they are open
+    // (decide_open_lemma), as literals: the engine applies that rule when a
+    // lemma comes, and a solve (which decides every variable) or an undo
+    // (which stops deciding the halves of an equality) may take it back.
+    std::vector<std::vector<Lit>> decision_lemmas;
     // By variable: 1 assumed true, -1 assumed false, 0 not assumed.
     std::vector<signed char> assumed_sign;
     bool use_backjumping;
@@ -163,8 +165,7 @@ private:
     // `trail_seen`: the theories have accepted the trail as it stands.
     int search_above(Term** out, bool trail_seen);
     // Applies the engine's rule for lemmas over atoms that are not decided
-    // (decide_open_lemma) to the lemmas learnt in solves, as they stand on
-    // the trail now.
+    // (decide_open_lemma) to every such lemma, as it stands on the trail now.
     void decide_lemma_atoms();
     // Answers a conflict with `atom` to undo; a null atom while the clauses
     // are satisfiable asks for another round, once every assumption is back

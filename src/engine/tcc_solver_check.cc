@@ -165,8 +165,7 @@ int TccSolver::search_above(Term** out, bool trail_seen) {
 }
 
 void TccSolver::decide_lemma_atoms() {
-    size_t kept = 0;
-    for (std::vector<Lit>& lemma : undecided_lemmas) {
+    for (const std::vector<Lit>& lemma : decision_lemmas) {
         int open = 0;
         bool holds = false, decided = false;
         for (const Lit l : lemma) {
@@ -176,16 +175,11 @@ void TccSolver::decide_lemma_atoms() {
             decided = decided || is_decision[var(l)];
         }
         // As when the lemma came: an open one over atoms not decided has
-        // them decided; one that is not open yet waits.
-        if (holds || open < 2) {
-            undecided_lemmas[kept++].swap(lemma);
-            continue;
-        }
-        if (decided) continue;
+        // them decided.
+        if (holds || open < 2 || decided) continue;
         for (const Lit l : lemma)
             if (value(l) == l_Undef) setDecisionVar(var(l), true);
     }
-    undecided_lemmas.resize(kept);
 }
 
 bool TccSolver::solve(Term** out) {
@@ -219,9 +213,7 @@ bool TccSolver::solve(Term** out) {
     // In the search every variable is decided, so a lemma learnt there
     // over atoms that are not (the split of a disequality) does not get
     // them decided: the complete checks after it do that (decide_lemma_atoms).
-    decision_lemma_log = &undecided_lemmas;
     auto restore_decisions = [&] {
-        decision_lemma_log = nullptr;
         for (size_t v = 0; v < decided_before.size(); v++) is_decision[int(v)] = decided_before[v];
     };
 
