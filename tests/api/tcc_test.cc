@@ -622,6 +622,31 @@ TEST(TccHistory, CompleteCheckAfterASolveDecidesTheSplitOfADisequality) {
     }
 }
 
+// Assumed false, x1 - x2 = 4 has its halves decided; the split the theory
+// then makes of it finds them decided and leaves them so, until the undo
+// stops deciding them. Denied again by a clause, and made to hold by x1 and
+// x2, the equality is contradicted only through that split, which every
+// complete check decides again.
+TEST(TccHistory, CompleteCheckDecidesASplitMadeWhileItsEqualityWasAssumed) {
+    for (int flag : {0, 1}) {
+        SCOPED_TRACE("flag " + std::to_string(flag));
+        TccOver tcc(flag, QORV_LIA);
+        ApiEnv &owner = tcc.owner, &t = tcc.t;
+        qorv_term x1 = owner.var("x1", QORV_INT), x2 = owner.var("x2", QORV_INT);
+        qorv_term e = owner.eq(qorv_make_minus(owner.e, x1, x2), owner.num("4"));
+        qorv_term conflict = qorv_null_term;
+        ASSERT_EQ(qorv_tcc_assert_formula(t.e, owner.lor(e, owner.lnot(e))), 0);
+        ASSERT_EQ(qorv_tcc_add_constraint(t.e, e), 0);
+        qorv_tcc_assume(t.e, e, 0);
+        ASSERT_EQ(qorv_tcc_check(t.e, 1, &conflict), 1);
+        qorv_tcc_undo(t.e, e);
+        ASSERT_EQ(qorv_tcc_assert_formula(t.e, owner.lnot(e)), 0);
+        qorv_tcc_assume(t.e, owner.eq(x2, owner.num("-3")), 1);
+        qorv_tcc_assume(t.e, owner.eq(x1, owner.num("1")), 1);
+        EXPECT_EQ(qorv_tcc_check(t.e, 1, &conflict), 0);
+    }
+}
+
 // Each solve puts the assumptions back on the trail and derives their
 // implications again: an implied atom is listed once, and it holds.
 TEST(TccHistory, ImpliedAtomsAreListedOnceAfterRepeatedSolves) {
