@@ -42,7 +42,10 @@ void qorv_destroy_env(qorv_env e) {
     api_call(__func__, [&] { delete env_to_destroy(e); });
 }
 
-void qorv_destroy_tcc_env(qorv_env e) { qorv_destroy_env(e); }
+// The same, under its own name in a refusal's warning line.
+void qorv_destroy_tcc_env(qorv_env e) {
+    api_call(__func__, [&] { delete env_to_destroy(e); });
+}
 
 // ---- configuration ------------------------------------------------------------------------------
 

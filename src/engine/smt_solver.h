@@ -235,6 +235,12 @@ public:
     int learn_new_theory_clauses(unsigned index, const std::vector<std::vector<Term*>>& clauses,
                                  const std::vector<proof::InferenceRule*>& rules,
                                  TheorySolver::NewClausesFlags flags, bool in_search);
+    // The lemmas a solver handed over with a conflict, learnt in search once
+    // the engine stands where the conflict sent it: the solver gives none of
+    // them again (a disequality it recorded as split, say). False when one
+    // is false at level 0.
+    bool learn_lemmas_of_conflict(unsigned index, bool has_new, std::vector<proof::InferenceRule*>& rules,
+                                  TheorySolver::NewClausesFlags flags);
     // Queues the implied literals of solver `index`; true when one was new.
     bool store_theory_implications(unsigned index);
     // Boolean propagation interleaved with the queued implications.
@@ -345,6 +351,10 @@ public:
     std::vector<Lit> tmp_lits;
     std::vector<std::vector<Term*>> new_clauses;
     int prev_max_theory_clause_id;
+    // While set, the engine lists here the literals of each lemma whose
+    // atoms are to be decided (decide_open_lemma): a caller that changes
+    // which variables are decided (TccSolver) applies that rule again.
+    std::vector<std::vector<Lit>>* decision_lemma_log = nullptr;
     bool disable_mixed_cs;
     std::vector<int> lazy_expl_solver;  // by literal code; -1 none
     std::vector<TPStackFrame> pending_implications;

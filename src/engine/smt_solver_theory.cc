@@ -327,22 +327,29 @@ bool SmtSolver::store_theory_conflict(unsigned index) {
     const int top = level(var(first));
     if (lits.size() == 1) {
         log << loglevel(2) << "CONFLICT OF SIZE 1: " << ~first << ", level: " << top << EndLog;
-        release_rules(rules);
         Clause* u = Clause_new(next_clause_id++, lits, true, true);
         if (proof_mode != 0) {
             unwatched_clauses.push(u);
             store_theory_proof(u, p, s);
             cancelUntil(0);
             if (top <= 0) {
+                release_rules(rules);
                 Solver::build_toplevel_conflict_proof(u);
                 return false;
             }
-            return enqueue(first, u);
+            if (!enqueue(first, u)) {
+                release_rules(rules);
+                return false;
+            }
+            return learn_lemmas_of_conflict(index, has_new, rules, flags);
         }
         removed_theory_clauses.push(u);
-        if (top <= 0) return false;
-        cancelUntil(0);
-        return enqueue(first, nullptr);
+        if (top > 0) {
+            cancelUntil(0);
+            if (enqueue(first, nullptr)) return learn_lemmas_of_conflict(index, has_new, rules, flags);
+        }
+        release_rules(rules);
+        return false;
     }
 
     Clause* c = Clause_new(next_clause_id++, lits, true, true);
@@ -365,7 +372,6 @@ bool SmtSolver::store_theory_conflict(unsigned index) {
     const bool plain = is_aux_solver || !options.mixed_cs || disable_mixed_cs ||
                        decisionLevel() <= assumptions.size();
     if (plain) {
-        release_rules(rules);
         claBumpActivity(*c);
         for (int i = 0; i < c->size(); i++) varBumpActivity(var((*c)[i]));
         attachClause(*c);
@@ -376,7 +382,7 @@ bool SmtSolver::store_theory_conflict(unsigned index) {
         log << loglevel(2) << "Backtracking to level " << b << EndLog;
         cancelUntil(b);
         if (h != g) uncheckedEnqueue((*c)[0], c);
-        return true;
+        return learn_lemmas_of_conflict(index, has_new, rules, flags);
     }
 
     if (top < decisionLevel()) cancelUntil(top);
@@ -393,6 +399,16 @@ bool SmtSolver::store_theory_conflict(unsigned index) {
 }
 
 // ---- new clauses -----------------------------------------------------------------------
+
+bool SmtSolver::learn_lemmas_of_conflict(unsigned index, bool has_new, std::vector<proof::InferenceRule*>& rules,
+                                         TheorySolver::NewClausesFlags flags) {
+    if (!has_new) {
+        release_rules(rules);
+        return true;
+    }
+    return learn_new_theory_clauses(index, new_clauses, rules, flags, true) != TCALL_UNSAT;
+}
+
 
 Clause* SmtSolver::new_theory_lemma(unsigned index, const std::vector<Term*>& terms,
                                     proof::InferenceRule* rule, bool permanent, bool in_search,
@@ -505,7 +521,10 @@ int SmtSolver::learn_new_theory_clauses(unsigned index, const std::vector<std::v
         // A branch over known atoms that are not decided (halves of interface
         // equalities before splitting) would stay open under every total
         // assignment, and the solver would ask for it for ever.
-        if (flags & TheorySolver::NEWCL_DECISION_ATOMS) decide_open_lemma(*c);
+        if (flags & TheorySolver::NEWCL_DECISION_ATOMS) {
+            decide_open_lemma(*c);
+            if (decision_lemma_log != nullptr) decision_lemma_log->emplace_back(c->lits(), c->lits() + c->size());
+        }
         if (!in_search) continue;
         const Lit l0 = (*c)[0], l1 = (*c)[1];
         bool rest_false = true;

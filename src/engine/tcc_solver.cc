@@ -14,6 +14,7 @@ TccSolver::TccSolver(SmtOptions& opts, Formula* f, bool backjumping)
     : SmtSolver(opts, f), eq_splitter(f), use_backjumping(backjumping) {
     options.dual_rail = 0;
     if (!use_backjumping) disable_mixed_cs = true;
+    decision_lemma_log = &decision_lemmas;
 }
 
 TccSolver::~TccSolver() = default;
@@ -198,7 +199,11 @@ Term* TccSolver::atom_after_conflict(Clause* confl) {
         consistent = false;  // false at level 0: without any assumption
         return first_atom();
     }
-    return get_assumption_to_undo();
+    // The conflict stays on the trail: some assumption must be named, or
+    // the next check would take the state for consistent.
+    Term* atom = get_assumption_to_undo();
+    if (atom == nullptr && !assumptions_stack.empty()) atom = assumptions_stack.back().atom;
+    return atom;
 }
 
 void TccSolver::do_store_implied() {
@@ -211,6 +216,11 @@ void TccSolver::do_store_implied() {
         Term* a = var_to_atom[var(l)];
         const AtomRecord* p = atom_table.find(a);
         if (p != nullptr && p->splittedeqvar() && a->get_kind() != Term::TERM_EQUAL) continue;
+        // Putting the assumptions back (after a solve, say) derives the
+        // same literals again: each is listed once until read or undone.
+        if (implied_listed.size() <= size_t(var(l))) implied_listed.resize(size_t(var(l)) + 1, 0);
+        if (implied_listed[size_t(var(l))]) continue;
+        implied_listed[size_t(var(l))] = 1;
         stored_implied.push_back(l);
         log << loglevel(3) << "TCC do_store_implied: " << (sign(l) ? "!" : "") << a << " @ "
             << var_level[var(l)] << EndLog;
@@ -226,6 +236,7 @@ void TccSolver::undo(Term* t) {
     while (i > 0 && assumptions_stack[i - 1].atom != t) i--;
     if (i == 0) return;  // not assumed: nothing to undo
     const int level = assumptions_stack[i - 1].level();
+    const bool was_inconsistent = to_undo != nullptr;
     bool popped_split = false;
     while (assumptions_stack.size() >= i) {
         const AssumpFrame f = assumptions_stack.back();
@@ -236,12 +247,19 @@ void TccSolver::undo(Term* t) {
         if (to_undo == f.atom) to_undo = nullptr;
     }
     mark_frames_left(popped_split);
+    int target = decisionLevel();
     if (level != -1) {
-        const int target = level > 0 ? level - 1 : level;
+        target = level > 0 ? level - 1 : level;
         if (assumptions_stack.empty()) to_undo = nullptr;
-        if (target < decisionLevel()) cancelUntil(target);
-        stored_implied.clear();
     }
+    // Without backjumping the conflict that named the atom to undo stays on
+    // the trail, at the level the engine stands on (nothing moved since):
+    // once no atom is to undo, the engine goes below it, whatever level the
+    // popped frame carries (one recorded after the conflict carries none).
+    if (!use_backjumping && was_inconsistent && to_undo == nullptr) target = std::min(target, decisionLevel() - 1);
+    const bool moves = target < decisionLevel();
+    if (moves) cancelUntil(std::max(target, 0));
+    if (level != -1 || moves) forget_implied();
     // An assumption whose atom was already fixed carries the level that
     // fixed it, and frames recorded after an inconsistency carry levels they
     // never opened: going below such a level may have taken earlier
@@ -304,7 +322,7 @@ void TccSolver::undo_all() {
     }
     to_undo = nullptr;
     cancelUntil(0);
-    stored_implied.clear();
+    forget_implied();
     // A conflict here means the clauses alone are unsatisfiable.
     if (do_propagation() != nullptr) consistent = false;
 }
@@ -413,8 +431,13 @@ int TccSolver::get_implied(std::vector<Term*>* out) {
         Term* a = var_to_atom[var(l)];
         out->push_back(sign(l) ? formula->make_not(a) : a);
     }
-    stored_implied.clear();
+    forget_implied();
     return int(out->size());
+}
+
+void TccSolver::forget_implied() {
+    for (const Lit l : stored_implied) implied_listed[size_t(var(l))] = 0;
+    stored_implied.clear();
 }
 
 }  // namespace qorv

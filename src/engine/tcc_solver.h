@@ -114,6 +114,13 @@ public:
     TermMap<std::pair<Term*, Term*>> splitted_eqs;
     std::vector<AssumpFrame> assumptions_stack;
     std::vector<Lit> stored_implied;
+    // By variable: its literal is in stored_implied.
+    std::vector<char> implied_listed;
+    // The lemmas whose atoms are to be decided while they are open
+    // (decide_open_lemma), as literals: the engine applies that rule when a
+    // lemma comes, and a solve (which decides every variable) or an undo
+    // (which stops deciding the halves of an equality) may take it back.
+    std::vector<std::vector<Lit>> decision_lemmas;
     // By variable: 1 assumed true, -1 assumed false, 0 not assumed.
     std::vector<signed char> assumed_sign;
     bool use_backjumping;
@@ -141,6 +148,8 @@ private:
     // sign, and an equality its decided halves (when `popped_split`), while
     // a frame of it is left.
     void mark_frames_left(bool popped_split);
+    // Empties stored_implied.
+    void forget_implied();
     // The first frame's atom, or null on an empty stack.
     Term* first_atom() const { return assumptions_stack.empty() ? nullptr : assumptions_stack[0].atom; }
     // Names the atom to undo after a conflict of the current assignment
@@ -155,6 +164,9 @@ private:
     // The complete check's search above the assumptions (results as above);
     // `trail_seen`: the theories have accepted the trail as it stands.
     int search_above(Term** out, bool trail_seen);
+    // Applies the engine's rule for lemmas over atoms that are not decided
+    // (decide_open_lemma) to every such lemma, as it stands on the trail now.
+    void decide_lemma_atoms();
     // Answers a conflict with `atom` to undo; a null atom while the clauses
     // are satisfiable asks for another round, once every assumption is back
     // on the trail (one that cannot be put back is the atom to undo).

@@ -101,6 +101,7 @@ int TccSolver::search_above(Term** out, bool trail_seen) {
     // last frame's level lies below it when that atom was fixed earlier, and
     // going back there would take assumptions off the trail.
     Logger& log = the_logger();
+    decide_lemma_atoms();
     const int base = decisionLevel();
     // The trail as the theories saw it at their last complete call: while it
     // stands, asking them again only repeats their answer.
@@ -163,6 +164,24 @@ int TccSolver::search_above(Term** out, bool trail_seen) {
     }
 }
 
+void TccSolver::decide_lemma_atoms() {
+    for (const std::vector<Lit>& lemma : decision_lemmas) {
+        int open = 0;
+        bool holds = false, decided = false;
+        for (const Lit l : lemma) {
+            holds = holds || value(l) == l_True;
+            if (value(l) != l_Undef) continue;
+            open++;
+            decided = decided || is_decision[var(l)];
+        }
+        // As when the lemma came: an open one over atoms not decided has
+        // them decided.
+        if (holds || open < 2 || decided) continue;
+        for (const Lit l : lemma)
+            if (value(l) == l_Undef) setDecisionVar(var(l), true);
+    }
+}
+
 bool TccSolver::solve(Term** out) {
     if (to_undo != nullptr) {
         *out = to_undo;
@@ -186,8 +205,14 @@ bool TccSolver::solve(Term** out) {
     auto reassume = [&](size_t upto) {
         frames.swap(assumptions_stack);
         assumptions_stack.clear();
+        // Taken out, they are assumed no longer until assumed again.
+        for (const AssumpFrame& f : frames)
+            if (const int v = var_of(f.atom); v >= 0) assumed_sign[size_t(v)] = 0;
         for (size_t i = 0; i < frames.size() && i < upto; i++) assume(frames[i].atom, frames[i].negated());
     };
+    // In the search every variable is decided, so a lemma learnt there
+    // over atoms that are not (the split of a disequality) does not get
+    // them decided: the complete checks after it do that (decide_lemma_atoms).
     auto restore_decisions = [&] {
         for (size_t v = 0; v < decided_before.size(); v++) is_decision[int(v)] = decided_before[v];
     };

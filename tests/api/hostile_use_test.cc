@@ -466,6 +466,23 @@ TEST(ReentrantCalls, ChangesToTheSearchedTccEnvironmentAreRefused) {
     }
 }
 
+// The warning line of a refused destruction names the call that was made.
+TEST(ReentrantCalls, ARefusedDestructionIsWarnedUnderItsOwnName) {
+    const std::pair<void (*)(qorv_env), const char*> calls[] = {{qorv_destroy_tcc_env, "qorv_destroy_tcc_env"},
+                                                                {qorv_destroy_env, "qorv_destroy_env"}};
+    for (const auto& [destroy, name] : calls) {
+        TccEnumeration s;
+        s.action = [destroy = destroy](TccEnumeration& f, qorv_term*, int) { destroy(f.t); };
+        ::testing::internal::CaptureStdout();
+        const int n = s.run();
+        const std::string out = ::testing::internal::GetCapturedStdout();
+        EXPECT_EQ(n, 3) << name;
+        EXPECT_NE(out.find(std::string(name) + " refused"), std::string::npos) << out;
+        const char* other = name == calls[0].second ? calls[1].second : calls[0].second;
+        EXPECT_EQ(out.find(std::string(other) + " refused"), std::string::npos) << out;
+    }
+}
+
 TEST(ReentrantCalls, TheCreatorOfTheTermsOfASearchedSharedEnvironmentStays) {
     struct Shared {
         ApiEnv owner;
@@ -547,6 +564,8 @@ TEST(ReentrantCalls, ReadsFromACallbackSeeTheReportedModel) {
     EXPECT_EQ(s.a.solve(), QORV_SAT);
 }
 
+// The cube's values come from qorv_tcc_get_value; a tcc environment has no
+// model, in its callback neither (null values, a null iterator).
 TEST(ReentrantCalls, ReadsFromATccCallbackSeeTheReportedModel) {
     TccEnumeration s;
     s.action = [](TccEnumeration& f, qorv_term* model, int size) {
@@ -554,7 +573,11 @@ TEST(ReentrantCalls, ReadsFromATccCallbackSeeTheReportedModel) {
             const bool negated = qorv_term_is_not(model[i]) == 1;
             const qorv_term atom = negated ? qorv_term_get_arg(model[i], 0) : model[i];
             EXPECT_EQ(qorv_tcc_get_value(f.t, atom), negated ? 0 : 1) << repr(model[i]);
+            EXPECT_TRUE(QORV_ERROR_TERM(qorv_get_model_value(f.t, atom))) << repr(model[i]);
         }
+        qorv_model_iterator it = qorv_create_model_iterator(f.t);
+        EXPECT_EQ(it.repr, nullptr);
+        qorv_destroy_model_iterator(it);
         EXPECT_GE(qorv_tcc_has_implied(f.t), 0);
     };
     EXPECT_EQ(s.run(), 3);

@@ -15,14 +15,26 @@
 //   unsatisfiable;
 // - an enumeration: each reported model consistent with A and C, and A and C
 //   with its blocking clauses unsatisfiable afterwards;
-// - undo-all answering nonzero: C unsatisfiable.
+// - undo-all answering nonzero: C unsatisfiable;
+// - implied atoms read after repeated solves: none listed twice, each
+//   implied by A and C.
+// Without z3: a check answering 1 leaves no asserted clause false (every
+// literal valued false) on its trail.
+// With histories, each check and solve comes after a few of: an atom assumed
+// one way and the other and undone (and again below another assumption that
+// is undone), a solve between assumptions (its state reused by the next
+// step), a clause asserted under assumptions, two solves and the implied
+// atoms read after them, and over arithmetic a difference denied by a unit
+// clause, a solve, and two assumptions that make it hold.
 // Without z3: the stack of the solver is the one made (a negation is its
 // atom with the value flipped), every assumption holds on the trail while no
 // atom is to undo, an atom to undo is on the stack, and a reason is the atom
 // itself or an assumption. Each case runs under a CPU cap: a check that
 // never returns fails the test at that case.
+#include <algorithm>
 #include <cstdio>
 #include <random>
+#include <set>
 #include <sstream>
 
 #include "api_kit.h"
@@ -51,6 +63,8 @@ struct Variant {
     int clauses = 0;
     // A complete check after most assumptions.
     bool check_assumed = false;
+    // A history drawn before each check and solve.
+    bool histories = false;
 };
 
 // One script for z3 and what our answer says of it.
@@ -113,12 +127,15 @@ public:
             } else if (op < 56) {
                 register_atom(chance(50) ? fresh_atom() : atoms[size_t(below(int(atoms.size())))]);
             } else if (op < 68) {
+                history();
                 check(false);
             } else if (op < 82) {
+                history();
                 check(true);
             } else if (op < 87) {
                 value_and_reason();
             } else if (op < 97) {
+                history();
                 solve();
             } else if (variant.theory) {
                 all_sat();
@@ -242,11 +259,120 @@ private:
         EXPECT_EQ(qorv_tcc_add_constraint(tcc, literal(a)), 0) << where();
     }
     void assert_clause() {
-        qorv_term c = literal(some_atom());
-        for (int k = below(3); k > 0; k--) c = qorv_make_or(owner.e, c, literal(chance(30) ? fresh_atom() : some_atom()));
+        std::vector<qorv_term> lits{literal(some_atom())};
+        for (int k = below(3); k > 0; k--) lits.push_back(literal(chance(30) ? fresh_atom() : some_atom()));
+        assert_literals(std::move(lits));
+    }
+    // The literal that says t has the value v.
+    qorv_term literal_value(qorv_term t, int v) { return v != 0 ? t : qorv_make_not(owner.e, t); }
+    void assert_literals(std::vector<qorv_term> lits) {
+        qorv_term c = lits[0];
+        for (size_t i = 1; i < lits.size(); i++) c = qorv_make_or(owner.e, c, lits[i]);
         note("assert " + text(c));
         EXPECT_EQ(qorv_tcc_assert_formula(tcc, c), 0) << where();
         clauses.push_back(text(c));
+        clause_lits.push_back(std::move(lits));
+    }
+
+    // A few steps before the one checked (see the head of the file); each
+    // is checked as it comes.
+    void history() {
+        if (!variant.histories) return;
+        for (int k = 1 + below(3); k > 0 && !broken; k--) {
+            switch (below(logic == UF ? 4 : 5)) {
+                case 4:
+                    split_then_forced();
+                    break;
+                case 0: {
+                    // One way, the other (recorded after a conflict, or
+                    // contradicting), the latter undone; below another
+                    // assumption the other way again, undone down to it.
+                    // Often the first way meets a conflict of propagation:
+                    // (a | b) and (a | !b) rule it out.
+                    qorv_term a = some_atom();
+                    const int v = below(2);
+                    if (chance(40)) {
+                        qorv_term b = some_atom();
+                        if (atom_of(T(b)).first == atom_of(T(a)).first) break;
+                        assert_literals({literal_value(a, 1 - v), b});
+                        assert_literals({literal_value(a, 1 - v), qorv_make_not(owner.e, b)});
+                    }
+                    assume_literal(a, v);
+                    assume_literal(a, 1 - v);
+                    undo_term(a);
+                    if (chance(50)) {
+                        qorv_term r = some_atom();
+                        if (atom_of(T(r)).first == atom_of(T(a)).first) break;
+                        assume_literal(r, below(2));
+                        assume_literal(a, 1 - v);
+                        undo_term(r);
+                    }
+                    break;
+                }
+                case 1:
+                    assume();
+                    solve();
+                    assume();
+                    break;
+                case 2:
+                    if (stack.empty()) assume();
+                    assert_clause();
+                    break;
+                default:
+                    solve();
+                    solve();
+                    read_implied();
+                    break;
+            }
+        }
+    }
+
+    // xi - xj = c denied by a unit clause, a solve (in which the theory may
+    // split the disequality), then xi and xj assumed at values that make
+    // the difference c: only the theory sees the conflict.
+    void split_then_forced() {
+        const int n = int(vars.size());
+        const int i = below(n), j = (i + 1 + below(n - 1)) % n;
+        const int vi = below(7) - 3, vj = below(7) - 3;
+        qorv_term e = qorv_make_equal(owner.e, qorv_make_minus(owner.e, vars[size_t(i)], vars[size_t(j)]), num(vi - vj));
+        qorv_term ai = qorv_make_equal(owner.e, vars[size_t(i)], num(vi));
+        qorv_term aj = qorv_make_equal(owner.e, vars[size_t(j)], num(vj));
+        for (qorv_term t : {e, ai, aj})
+            if (qorv_term_is_true(t) || qorv_term_is_false(t)) return;
+        atoms.insert(atoms.end(), {e, ai, aj});
+        assert_literals({qorv_make_not(owner.e, e)});
+        solve();
+        assume_literal(ai, 1);
+        assume_literal(aj, 1);
+    }
+
+    // The implied atoms as they stand: none twice, each implied.
+    void read_implied() {
+        note("implied atoms");
+        const int n = qorv_tcc_has_implied(tcc);
+        std::vector<qorv_term> implied(size_t(n) + 1);
+        EXPECT_EQ(qorv_tcc_get_implied(tcc, implied.data()), n) << where();
+        const std::string script = state_script();
+        std::set<void*> seen;
+        for (int i = 0; i < n; i++) {
+            EXPECT_TRUE(seen.insert(implied[size_t(i)].repr).second)
+                << where() << ": " << text(implied[size_t(i)]) << " listed twice\n" << log;
+            counts.implied++;
+            expect("implied after solves " + text(implied[size_t(i)]),
+                   script + "(assert (not " + text(implied[size_t(i)]) + "))\n", false);
+        }
+    }
+
+    // A check answering 1 leaves no asserted clause false on its trail.
+    void expect_no_false_clause(const std::string& what) {
+        for (const std::vector<qorv_term>& c : clause_lits) {
+            if (c.empty() || !std::all_of(c.begin(), c.end(), [&](qorv_term l) { return qorv_tcc_get_value(tcc, l) == 0; }))
+                continue;
+            std::string lits;
+            for (qorv_term l : c) lits += " " + text(l);
+            ADD_FAILURE() << where() << ": " << what << " answers 1 with the clause" << lits << " false\n" << log;
+            return;
+        }
     }
 
     void assume() {
@@ -340,6 +466,7 @@ private:
             broken = true;
             return;
         }
+        expect_no_false_clause(what);
         if (complete) {
             std::string values = decls;
             for (qorv_term a : atoms) {
@@ -390,12 +517,15 @@ private:
         answered(rc);
         for (const auto& cube : m.cubes) {
             std::string conj = "(and true", block = "(or false";
+            std::vector<qorv_term> blocking;
             for (qorv_term l : cube) {
                 conj += " " + text(l);
                 block += " (not " + text(l) + ")";
+                blocking.push_back(qorv_make_not(owner.e, l));
             }
             expect("all-sat model", before + "(assert " + conj + "))\n", true);
             clauses.push_back(block + ")");
+            clause_lits.push_back(std::move(blocking));
         }
         if (rc >= 0) {
             EXPECT_EQ(rc, int(m.cubes.size())) << where();
@@ -466,6 +596,7 @@ private:
     std::string decls, log;
     std::vector<qorv_term> vars, terms, bools, atoms;
     std::vector<std::string> clauses;
+    std::vector<std::vector<qorv_term>> clause_lits;  // the asserted clauses' literals
     std::vector<std::pair<qorv_term, bool>> stack;  // the literal assumed and its value
     Term* pending = nullptr;                        // the atom to undo named last
     int step = 0;
@@ -540,11 +671,12 @@ INSTANTIATE_TEST_SUITE_P(Logics, TccOracle,
                                     std::to_string(info.param.flag);
                          });
 
-// ---- UTVPI, repeated assumptions, no theory ---------------------------------------------
+// ---- UTVPI, repeated assumptions, no theory, histories -----------------------------------
 // Runs with a variant each, checked against z3 as above: UTVPI with complete
 // checks after assumptions (and the atoms their implied atoms propagate),
-// every logic with assumptions repeated and undone as often, and LRA and LIA
-// without a theory.
+// every logic with assumptions repeated and undone as often, LRA and LIA
+// without a theory, and every logic with a history before each check and
+// solve.
 
 struct OracleRun {
     Logic logic;
@@ -560,7 +692,8 @@ class TccOracleRuns : public ::testing::TestWithParam<OracleRun> {};
 TEST_P(TccOracleRuns, AgreeWithZ3) {
     const OracleRun run = GetParam();
     const uint32_t seed = 9100u + 97u * uint32_t(run.logic) + 13u * uint32_t(run.flag) +
-                          5u * uint32_t(run.variant.repeats) + 3u * uint32_t(run.variant.theory);
+                          5u * uint32_t(run.variant.repeats) + 3u * uint32_t(run.variant.theory) +
+                          7u * uint32_t(run.variant.histories);
     // The biased runs look for faults that a few cases in a thousand meet.
     const int cases = scaled(run.variant.check_assumed ? 400 : 60);
     std::vector<Query> queries;
@@ -592,7 +725,8 @@ TEST_P(TccOracleRuns, AgreeWithZ3) {
     }
 }
 
-const Variant kChecked{true, false, 4, true}, kRepeats{true, true, 2, true}, kNoTheory{false, false};
+const Variant kChecked{true, false, 4, true}, kRepeats{true, true, 2, true}, kNoTheory{false, false},
+    kHistories{true, false, 2, false, true};
 
 INSTANTIATE_TEST_SUITE_P(
     Runs, TccOracleRuns,
@@ -603,7 +737,13 @@ INSTANTIATE_TEST_SUITE_P(
                       OracleRun{LIA, 0, kRepeats, "LIA_repeats"}, OracleRun{LIA, 1, kRepeats, "LIA_repeats"},
                       OracleRun{UF, 0, kRepeats, "UF_repeats"}, OracleRun{UF, 1, kRepeats, "UF_repeats"},
                       OracleRun{LRA, 0, kNoTheory, "LRA_no_theory"}, OracleRun{LRA, 1, kNoTheory, "LRA_no_theory"},
-                      OracleRun{LIA, 0, kNoTheory, "LIA_no_theory"}, OracleRun{LIA, 1, kNoTheory, "LIA_no_theory"}),
+                      OracleRun{LIA, 0, kNoTheory, "LIA_no_theory"}, OracleRun{LIA, 1, kNoTheory, "LIA_no_theory"},
+                      OracleRun{LRA, 0, kHistories, "LRA_histories"}, OracleRun{LRA, 1, kHistories, "LRA_histories"},
+                      OracleRun{IDL, 0, kHistories, "IDL_histories"}, OracleRun{IDL, 1, kHistories, "IDL_histories"},
+                      OracleRun{LIA, 0, kHistories, "LIA_histories"}, OracleRun{LIA, 1, kHistories, "LIA_histories"},
+                      OracleRun{UF, 0, kHistories, "UF_histories"}, OracleRun{UF, 1, kHistories, "UF_histories"},
+                      OracleRun{UTVPI, 0, kHistories, "UTVPI_histories"},
+                      OracleRun{UTVPI, 1, kHistories, "UTVPI_histories"}),
     [](const ::testing::TestParamInfo<OracleRun>& info) {
         return std::string(info.param.name) + "_flag" + std::to_string(info.param.flag);
     });

@@ -2,9 +2,12 @@
 // an atom assumed twice), implied atoms and their reasons, truth values
 // across undo-all, registration, background clauses (also asserted under
 // assumptions), complete checks over what implications propagate and over
-// split disequalities, environments without a theory, and all-sat on a tcc
-// environment.
+// split disequalities, answers after a history (assumptions made both ways
+// and undone, clauses asserted under assumptions, solves before the step),
+// environments without a theory, and all-sat on a tcc environment.
+#include <map>
 #include <optional>
+#include <set>
 
 #include "api_kit.h"
 #include "core/error_manager.h"
@@ -499,6 +502,176 @@ TEST(Tcc, NonAtomsAreRefusedWithAWarning) {
     qorv_term conflict;
     EXPECT_EQ(qorv_tcc_check(t.e, 1, &conflict), 1);
     EXPECT_EQ(dynamic_cast<api::TccEnv&>(*api::env_of(t.e)).tcc_solver->assumptions_stack.size(), 1u);
+}
+
+// ---- answers after a history of assumptions, undos and solves ----------------------
+
+// (!p | !q) and (!p | q) make p false. Assumed true, then false (recorded
+// after the conflict), the latter undone; then r and p false again, undone
+// down to r: the stack is [p], inconsistent however the atoms are read.
+TEST(TccHistory, AnAtomAssumedBothWaysAndUndoneKeepsItsConflict) {
+    for (int theory : {-1, int(QORV_UTVPI), int(QORV_LRA)}) {
+        for (int flag : {0, 1}) {
+            SCOPED_TRACE("theory " + std::to_string(theory) + ", flag " + std::to_string(flag));
+            TccOver tcc(flag, theory < 0 ? std::nullopt : std::optional<qorv_theory>(qorv_theory(theory)));
+            ApiEnv &owner = tcc.owner, &t = tcc.t;
+            qorv_term p, q, r;
+            if (theory < 0) {
+                p = owner.var("p");
+                q = owner.var("q");
+                r = owner.var("r");
+            } else {
+                const qorv_type type = theory == QORV_LRA ? QORV_REAL : QORV_INT;
+                qorv_term x0 = owner.var("x0", type), x1 = owner.var("x1", type), x2 = owner.var("x2", type);
+                p = qorv_make_leq(owner.e, x2, owner.num("2"));
+                q = owner.eq(x1, owner.num("-5"));
+                r = qorv_make_leq(owner.e, x0, owner.num("0"));
+            }
+            ASSERT_EQ(qorv_tcc_add_constraint(t.e, r), 0);
+            ASSERT_EQ(qorv_tcc_assert_formula(t.e, owner.lor(owner.lnot(q), owner.lnot(p))), 0);
+            ASSERT_EQ(qorv_tcc_assert_formula(t.e, owner.lor(owner.lnot(p), q)), 0);
+            qorv_tcc_assume(t.e, p, 1);
+            qorv_tcc_assume(t.e, p, 0);
+            qorv_tcc_undo(t.e, p);
+            qorv_tcc_assume(t.e, r, 1);
+            qorv_tcc_assume(t.e, p, 0);
+            qorv_tcc_undo(t.e, r);
+            expect_inconsistent(t.e, p);
+        }
+    }
+}
+
+// A clause asserted under assumptions, an unsatisfiable solve, an undo: the
+// stack left, [!a3, !a2, a11], is inconsistent with the clause
+// (!a12 | !a11) and the rest, and every check after it says so.
+TEST(TccHistory, ClauseAssertedUnderAssumptionsHoldsAfterASolveAndAnUndo) {
+    for (int flag : {0, 1}) {
+        SCOPED_TRACE("flag " + std::to_string(flag));
+        TccOver tcc(flag, std::nullopt);
+        ApiEnv &owner = tcc.owner, &t = tcc.t;
+        qorv_term x[4];
+        for (int i = 0; i < 4; i++) x[i] = owner.var(("x" + std::to_string(i)).c_str(), QORV_REAL);
+        // c1 * x[i] + c2 * x[j] as the API builds it.
+        auto sum = [&](const char* c1, int i, const char* c2, int j) {
+            qorv_term a = qorv_make_times(owner.e, owner.num(c1), x[i]);
+            return c2 == nullptr ? a : qorv_make_plus(owner.e, a, qorv_make_times(owner.e, owner.num(c2), x[j]));
+        };
+        auto leq = [&](qorv_term a, const char* b) { return qorv_make_leq(owner.e, a, owner.num(b)); };
+        auto eq = [&](qorv_term a, const char* b) { return owner.eq(a, owner.num(b)); };
+        std::map<int, qorv_term> a = {
+            {1, leq(sum("1", 1, "3", 2), "-5")},  {2, leq(sum("-2", 0, "1", 1), "0")},
+            {3, leq(sum("1", 2, "-2", 3), "3")},  {4, eq(sum("3", 3, "3", 0), "2")},
+            {7, eq(sum("-1", 1, "3", 0), "-2")},  {11, leq(sum("-1", 2, "-1", 1), "1")},
+            {12, eq(sum("-3", 2, nullptr, 0), "-1")}, {15, eq(sum("-3", 1, "-3", 3), "4")},
+            {18, leq(sum("2", 3, "-2", 2), "-5")}};
+        auto lit = [&](int l) { return l > 0 ? a[l] : owner.lnot(a[-l]); };
+        auto clause = [&](std::vector<int> ls) {
+            qorv_term c = lit(ls[0]);
+            for (size_t i = 1; i < ls.size(); i++) c = owner.lor(c, lit(ls[i]));
+            ASSERT_EQ(qorv_tcc_assert_formula(t.e, c), 0);
+        };
+        clause({11, -15});
+        ASSERT_EQ(qorv_tcc_add_theory(t.e, QORV_LRA), 0);
+        for (const std::vector<int>& c : std::vector<std::vector<int>>{
+                 {4}, {-2, -1, -7}, {-2, -12, 3}, {15, 12, 3}, {-1, -3, -11}, {7}})
+            clause(c);
+        qorv_term conflict = qorv_null_term;
+        qorv_tcc_assume(t.e, a[3], 0);
+        ASSERT_EQ(qorv_tcc_solve(t.e, &conflict), 1);
+        qorv_tcc_assume(t.e, a[2], 0);
+        qorv_tcc_assume(t.e, a[11], 1);
+        qorv_tcc_assume(t.e, a[18], 1);
+        qorv_tcc_assume(t.e, a[2], 1);
+        qorv_tcc_undo(t.e, a[2]);
+        clause({-12, -11});
+        ASSERT_EQ(qorv_tcc_solve(t.e, &conflict), 0);
+        qorv_tcc_undo(t.e, a[18]);
+        for (int complete : {0, 1}) EXPECT_EQ(qorv_tcc_check(t.e, complete, &conflict), 0) << "complete " << complete;
+        EXPECT_EQ(qorv_tcc_solve(t.e, &conflict), 0);
+    }
+}
+
+// A unit clause makes x0 = 0 false; assumed x1 = -1 and x0 - x1 = 1 force
+// it. A solve before (with or without an undo-all after it) learnt the
+// theory's split of the disequality; the complete check still decides it.
+TEST(TccHistory, CompleteCheckAfterASolveDecidesTheSplitOfADisequality) {
+    for (qorv_theory theory : {QORV_IDL, QORV_LIA, QORV_UTVPI}) {
+        for (int flag : {0, 1}) {
+            for (bool undo_all : {false, true}) {
+                SCOPED_TRACE("theory " + std::to_string(int(theory)) + ", flag " + std::to_string(flag) +
+                             (undo_all ? ", undo-all" : ""));
+                TccOver tcc(flag, theory);
+                ApiEnv &owner = tcc.owner, &t = tcc.t;
+                qorv_term x0 = owner.var("x0", QORV_INT), x1 = owner.var("x1", QORV_INT);
+                qorv_term e0 = owner.eq(x0, owner.num("0")), e1 = owner.eq(x1, owner.num("-1"));
+                qorv_term d = owner.eq(qorv_make_minus(owner.e, x0, x1), owner.num("1"));
+                qorv_term conflict = qorv_null_term;
+                ASSERT_EQ(qorv_tcc_assert_formula(t.e, owner.lnot(e0)), 0);
+                ASSERT_EQ(qorv_tcc_add_constraint(t.e, e1), 0);
+                ASSERT_EQ(qorv_tcc_add_constraint(t.e, d), 0);
+                ASSERT_EQ(qorv_tcc_solve(t.e, &conflict), 1);
+                if (undo_all) {
+                    ASSERT_EQ(qorv_tcc_undo_all(t.e), 0);
+                }
+                qorv_tcc_assume(t.e, e1, 1);
+                qorv_tcc_assume(t.e, d, 1);
+                EXPECT_EQ(qorv_tcc_check(t.e, 1, &conflict), 0);
+                EXPECT_EQ(qorv_tcc_solve(t.e, &conflict), 0);
+            }
+        }
+    }
+}
+
+// Assumed false, x1 - x2 = 4 has its halves decided; the split the theory
+// then makes of it finds them decided and leaves them so, until the undo
+// stops deciding them. Denied again by a clause, and made to hold by x1 and
+// x2, the equality is contradicted only through that split, which every
+// complete check decides again.
+TEST(TccHistory, CompleteCheckDecidesASplitMadeWhileItsEqualityWasAssumed) {
+    for (int flag : {0, 1}) {
+        SCOPED_TRACE("flag " + std::to_string(flag));
+        TccOver tcc(flag, QORV_LIA);
+        ApiEnv &owner = tcc.owner, &t = tcc.t;
+        qorv_term x1 = owner.var("x1", QORV_INT), x2 = owner.var("x2", QORV_INT);
+        qorv_term e = owner.eq(qorv_make_minus(owner.e, x1, x2), owner.num("4"));
+        qorv_term conflict = qorv_null_term;
+        ASSERT_EQ(qorv_tcc_assert_formula(t.e, owner.lor(e, owner.lnot(e))), 0);
+        ASSERT_EQ(qorv_tcc_add_constraint(t.e, e), 0);
+        qorv_tcc_assume(t.e, e, 0);
+        ASSERT_EQ(qorv_tcc_check(t.e, 1, &conflict), 1);
+        qorv_tcc_undo(t.e, e);
+        ASSERT_EQ(qorv_tcc_assert_formula(t.e, owner.lnot(e)), 0);
+        qorv_tcc_assume(t.e, owner.eq(x2, owner.num("-3")), 1);
+        qorv_tcc_assume(t.e, owner.eq(x1, owner.num("1")), 1);
+        EXPECT_EQ(qorv_tcc_check(t.e, 1, &conflict), 0);
+    }
+}
+
+// Each solve puts the assumptions back on the trail and derives their
+// implications again: an implied atom is listed once, and it holds.
+TEST(TccHistory, ImpliedAtomsAreListedOnceAfterRepeatedSolves) {
+    for (int flag : {0, 1}) {
+        SCOPED_TRACE("flag " + std::to_string(flag));
+        TccOver tcc(flag, QORV_LRA);
+        ApiEnv &owner = tcc.owner, &t = tcc.t;
+        qorv_term x = owner.var("x", QORV_REAL);
+        qorv_term p = qorv_make_leq(owner.e, x, owner.num("0")), q = qorv_make_leq(owner.e, x, owner.num("-3"));
+        qorv_term conflict = qorv_null_term;
+        ASSERT_EQ(qorv_tcc_assert_formula(t.e, owner.lor(p, owner.lnot(q))), 0);
+        qorv_tcc_assume(t.e, p, 0);
+        ASSERT_EQ(qorv_tcc_check(t.e, 1, &conflict), 1);
+        ASSERT_EQ(qorv_tcc_solve(t.e, &conflict), 1);
+        ASSERT_EQ(qorv_tcc_solve(t.e, &conflict), 1);
+        const int n = qorv_tcc_has_implied(t.e);
+        std::vector<qorv_term> implied(size_t(n) + 1);
+        ASSERT_EQ(qorv_tcc_get_implied(t.e, implied.data()), n);
+        std::set<void*> seen;
+        for (int i = 0; i < n; i++) {
+            EXPECT_TRUE(seen.insert(implied[size_t(i)].repr).second) << repr(implied[size_t(i)]) << " twice";
+            EXPECT_EQ(qorv_tcc_get_value(t.e, implied[size_t(i)]), 1) << repr(implied[size_t(i)]);
+        }
+        EXPECT_EQ(n, 1);
+    }
 }
 
 TEST(Tcc, AllSatReportsEveryModelItCounts) {

@@ -399,6 +399,43 @@ TEST(TheoryLemmas, UnitAndFalseLemmasActAtOnce) {
     EXPECT_TRUE(mock.last().violations.empty());
 }
 
+// A solver may hand its lemmas over with a conflict and never give them
+// again (an integer solver records a disequality as split when it makes the
+// split). The engine learns them on every conflict path: here they make the
+// problem unsatisfiable, which it is not without them. The first decision
+// (a0 true) meets the conflict; the mixed path is off, so the conflict takes
+// the plain path (two literals of its level) or the one of a single literal.
+TEST(TheoryLemmas, LemmasHandedOverWithAConflictAreKept) {
+    struct Case {
+        bool single;  // a conflict of one literal, else of a0 and the a3 it implies
+        int proof;
+    } cases[] = {{true, 0}, {true, 1}, {false, 0}, {false, 1}};
+    for (const Case& k : cases) {
+        SCOPED_TRACE(std::to_string(k.single) + " " + std::to_string(k.proof));
+        TheoryKit kit(4);
+        const auto& a = kit.atoms;
+        MockScript script;
+        script.nogoods = {k.single ? Nogood{{a[0], true}} : Nogood{{a[0], true}, {a[3], true}}};
+        ScopedMockFactory mock("euf", script);
+        kit.options.mixed_cs = false;
+        kit.options.use_proof_logging = k.proof;
+        SmtSolver& e = kit.make_engine();
+        kit.add({a[0], a[1]});
+        if (!k.single) kit.add({kit.neg(a[0]), a[3]});
+        e.add_preferred_for_branching(a[0]);
+        e.user_polarity[e.atom_to_var(a[0])] = 0;
+        mock->on_create = [&](MockTheorySolver& m) {
+            MockTheorySolver::ClauseBatch b;
+            b.clauses = {{kit.neg(a[1]), a[2]}, {kit.neg(a[1]), kit.neg(a[2])}};
+            b.flags = TheorySolver::NEWCL_PERMANENT;
+            m.pending_clauses.push_back(b);
+        };
+        EXPECT_FALSE(e.solve());
+        EXPECT_TRUE(mock.last().pending_clauses.empty());
+        EXPECT_TRUE(mock.last().violations.empty());
+    }
+}
+
 TEST(TheoryImplications, LazyExplanationsInConflictAnalysis) {
     // Deciding a0 true makes the lazy solver imply a1, a2 and ~a3 (the
     // chain a0 -> a1 -> a2 -> ~a3); Boolean propagation then fails through
