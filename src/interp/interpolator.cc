@@ -101,16 +101,21 @@ Term* Interpolator::input_clause_interpolant(Formula* f, proof::ClauseHypRule* n
     const Clause* c = n->clause;
     if (classifier->is_of_A(c)) return make_global(f, n);
     if (classifier->is_of_B(c)) return f->make_true();
-    // A clause of no group (an engine-made clause, valid): it goes with B
-    // only when resolution reads every one of its atoms as B's; an atom of
-    // A groups alone with a B-pure vocabulary (x = y of A, x and y common)
-    // keeps it on A's side, whose interpolant C|B is then over common
-    // symbols when the clause is A-pure.
+    return valid_clause_interpolant(f, c, "clause of neither side");
+}
+
+Term* Interpolator::valid_clause_interpolant(Formula* f, const Clause* c, const char* what) {
+    // It goes with B only when resolution reads every one of its atoms as
+    // B's; an atom of A groups alone with a B-pure vocabulary (x <= y of A,
+    // x and y common) keeps it on A's side, whose interpolant C|B is then
+    // over common symbols when the clause is A-pure (C valid: the negation
+    // of its A part implies C|B).
     bool all_b = true;
     for (int i = 0; i < c->size() && all_b; i++) all_b = classifier->lit_is_of_B((*c)[i]);
     if (all_b) return f->make_true();
-    if (classifier->term_is_A_pure(make_term(f, c))) return make_global(f, n);
-    the_logger() << loglevel(1) << "interpolation failed: mixed clause of neither side: " << c << EndLog;
+    if (classifier->term_is_A_pure(make_term(f, c)))
+        return clause_disjunction(f, c, [this](Lit l) { return classifier->lit_is_of_B(l); });
+    the_logger() << loglevel(1) << "interpolation failed: mixed " << what << ": " << c << EndLog;
     return nullptr;
 }
 
@@ -122,12 +127,7 @@ Term* Interpolator::subst_of(const TermSubst& m, Term* key) {
 }
 
 Term* Interpolator::lemma_interpolant(Formula* f, const Clause* c) {
-    const int s = classifier->get_term_status(make_term(f, c));
-    if (s == 1) return f->make_true();
-    if (s == 0) return f->make_false();
-    the_logger() << loglevel(1) << "interpolation failed: mixed theory lemma in a combination chain: " << c
-                 << EndLog;
-    return nullptr;
+    return valid_clause_interpolant(f, c, "theory lemma in a combination chain");
 }
 
 void Interpolator::lemma_partial_interpolant(Formula* f, const Clause* c, TermSubst& m) {

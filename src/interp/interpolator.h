@@ -73,9 +73,13 @@ private:
     template <typename Keep>
     Term* filter_disjunction(Formula* f, Term* d, Keep keep);
     Term* input_clause_interpolant(Formula* f, proof::ClauseHypRule* n);
+    // A valid clause of no group (made by the engine): true when every atom
+    // is of B, its literals over B atoms when its vocabulary is A-pure; null
+    // (logged) otherwise. `what` names it in the log.
+    Term* valid_clause_interpolant(Formula* f, const Clause* c, const char* what);
     Term* dtc_chain_interpolant(Formula* f, proof::ResDTCRule* d);
-    // A theory lemma of a chain without a proof: true over B-pure atoms,
-    // false over A-pure ones, null (logged) when mixed.
+    // A theory lemma of a chain without a proof (the definition of a split
+    // equality): a valid clause of no group.
     Term* lemma_interpolant(Formula* f, const Clause* c);
     // Enters it in m under the lemma's interface equality.
     void lemma_partial_interpolant(Formula* f, const Clause* c, TermSubst& m);
