@@ -122,7 +122,7 @@ Term* Interpolator::valid_clause_interpolant(Formula* f, const Clause* c, const 
 Term* Interpolator::subst_of(const TermSubst& m, Term* key) {
     auto it = m.find(key);
     if (it != m.end() && it->second != nullptr) return it->second;
-    the_logger() << loglevel(1) << "interpolation failed: no partial interpolant of " << key << EndLog;
+    missing_key = key;
     return nullptr;
 }
 
@@ -141,7 +141,38 @@ void Interpolator::lemma_partial_interpolant(Formula* f, const Clause* c, TermSu
     if (m.count(e) == 0) m[e] = lemma_interpolant(f, c);
 }
 
+Term* Interpolator::leaf_interpolant(Formula* f, proof::InferenceRule* leaf) {
+    if (auto* h = dynamic_cast<proof::ClauseHypRule*>(leaf)) return lemma_interpolant(f, h->clause);
+    return solver_itf->get_theory_interpolant(static_cast<proof::ContraRule*>(leaf));
+}
+
+Term* Interpolator::linear_chain_interpolant(Formula* f, proof::ResDTCRule* d) {
+    for (const auto& step : d->chain)
+        if (step.first < 0 || classifier->term_is_AB_mixed(solver_itf->var_to_atom(step.first))) return nullptr;
+    Term* itp = leaf_interpolant(f, d->first);
+    for (size_t i = 0; i < d->chain.size() && itp != nullptr; i++) {
+        Term* leaf = leaf_interpolant(f, d->chain[i].second);
+        if (leaf == nullptr) return nullptr;
+        Term* a = solver_itf->var_to_atom(d->chain[i].first);
+        itp = classifier->term_is_B_pure(a) ? f->make_and(itp, leaf) : f->make_or(itp, leaf);
+    }
+    return itp;
+}
+
 Term* Interpolator::dtc_chain_interpolant(Formula* f, proof::ResDTCRule* d) {
+    Term* itp = keyed_chain_interpolant(f, d);
+    if (itp != nullptr) return itp;
+    // A leaf that derives no interface equality of its own (the conflict
+    // that ends a chain begun by the one deriving the equality) supplies no
+    // key; without a mixed pivot the leaves join as in any resolution.
+    itp = linear_chain_interpolant(f, d);
+    if (itp == nullptr && missing_key != nullptr)
+        the_logger() << loglevel(1) << "interpolation failed: no partial interpolant of " << missing_key << EndLog;
+    missing_key = nullptr;
+    return itp;
+}
+
+Term* Interpolator::keyed_chain_interpolant(Formula* f, proof::ResDTCRule* d) {
     TermSubst m;
     const size_t k = d->chain.size();
     for (size_t i = k; i-- > 0;) {
