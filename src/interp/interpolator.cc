@@ -1,9 +1,11 @@
 // Interpolator: the walk over the refutation and the rules of each node kind.
 #include "interp/interpolator.h"
 
+#include <unordered_set>
 #include <vector>
 
 #include "core/logger.h"
+#include "core/symbol.h"
 #include "interp/atom_classifier.h"
 #include "interp/mixed_term_splitter.h"
 #include "proof/inference_rule.h"
@@ -141,6 +143,21 @@ void Interpolator::lemma_partial_interpolant(Formula* f, const Clause* c, TermSu
     if (m.count(e) == 0) m[e] = lemma_interpolant(f, c);
 }
 
+const Symbol* Interpolator::one_sided_symbol(Term* t) const {
+    std::vector<Term*> stack{t};
+    std::unordered_set<uint32_t> seen;
+    while (!stack.empty()) {
+        Term* u = stack.back();
+        stack.pop_back();
+        if (!seen.insert(u->get_id()).second) continue;
+        const Term::nodetype_t k = u->get_kind();
+        if ((k == Term::TERM_VARIABLE || k == Term::TERM_UIF) && !classifier->symbol_is_common(u->get_symbol()))
+            return u->get_symbol();
+        for (unsigned i = 0, n = u->get_arity(); i < n; i++) stack.push_back(u->get_child(i));
+    }
+    return nullptr;
+}
+
 Term* Interpolator::leaf_interpolant(Formula* f, proof::InferenceRule* leaf) {
     if (auto* h = dynamic_cast<proof::ClauseHypRule*>(leaf)) return lemma_interpolant(f, h->clause);
     return solver_itf->get_theory_interpolant(static_cast<proof::ContraRule*>(leaf));
@@ -263,6 +280,15 @@ Term* Interpolator::get_interpolant(proof::ResRule* root) {
             log << EndLog;
         }
         result = classifier->splitter->substitute(result);
+        // The split halves of a mixed interface equality are mixed
+        // inequalities that no theory interpolator can place: an interpolant
+        // over them may keep a symbol of one side (a purification variable).
+        // That is no interpolant.
+        if (const Symbol* s = one_sided_symbol(result)) {
+            the_logger() << loglevel(1) << "interpolation failed: the interpolant names " << s->get_name()
+                         << ", a symbol of one side only" << EndLog;
+            result = nullptr;
+        }
     }
     cache.clear();
     contra_substs.clear();

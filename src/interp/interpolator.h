@@ -88,6 +88,9 @@ private:
     // leaf has an interpolant.
     Term* linear_chain_interpolant(Formula* f, proof::ResDTCRule* d);
     Term* leaf_interpolant(Formula* f, proof::InferenceRule* leaf);
+    // A variable or function symbol of t that the two sides do not share
+    // (null when there is none).
+    const Symbol* one_sided_symbol(Term* t) const;
     // A theory lemma of a chain without a proof (the definition of a split
     // equality): a valid clause of no group.
     Term* lemma_interpolant(Formula* f, const Clause* c);

@@ -52,11 +52,13 @@ Term* conjunction(ApiEnv& a, const std::vector<std::string>& texts) {
     return T(c);
 }
 
-// The interpolant of A against B: present, over common symbols only, implied
-// by A and inconsistent with B (z3).
+// The interpolant of A against B: present (unless `may_be_absent`), over
+// common symbols only, implied by A and inconsistent with B (z3).
 void expect_interpolant(DtcEnv& a, std::vector<int> groups, const std::vector<std::string>& A,
-                        const std::vector<std::string>& B, const std::string& where) {
+                        const std::vector<std::string>& B, const std::string& where,
+                        bool may_be_absent = false) {
     qorv_term i = qorv_get_interpolant(a.e, groups.data(), int(groups.size()));
+    if (may_be_absent && i.repr == nullptr) return;
     ASSERT_NE(i.repr, nullptr) << where;
     Term* ta = conjunction(a, A);
     Term* tb = conjunction(a, B);
@@ -131,6 +133,22 @@ TEST(CombinationInterpolation, RailsGiveTheInterpolantsOfTheRailOff) {
         const std::vector<std::string> g0 = {atom, "!p(g(x2, x0))", "!(" + atom + ")"}, g1 = {atom};
         expect_interpolant(a, {1}, g1, g0, std::string("A = {1}, dual_rail=") + rail);
         expect_interpolant(a, {0}, g0, g1, std::string("A = {0}, dual_rail=") + rail);
+    }
+}
+
+// A mixed interface equality (f(x0) of A purified against f(x1) of B)
+// split into two mixed inequalities that the difference-logic interpolator
+// cannot place: no interpolant, rather than one over a purification
+// variable of one side.
+TEST(CombinationInterpolation, NoInterpolantOverASymbolOfOneSide) {
+    const std::vector<std::string> A = {"f(x0) > -3", "x2 <= -4"}, B = {"x0 = x1", "4 <= x2 - f(x1)"};
+    for (const char* rail : kRails) {
+        DtcEnv a(QORV_IDL, rail, true);
+        for (const std::string& t : A) a.assert_in(0, t);
+        for (const std::string& t : B) a.assert_in(1, t);
+        ASSERT_EQ(a.solve(), QORV_UNSAT) << rail;
+        expect_interpolant(a, {0}, A, B, std::string("A = {0}, dual_rail=") + rail, true);
+        expect_interpolant(a, {1}, B, A, std::string("A = {1}, dual_rail=") + rail, true);
     }
 }
 
