@@ -54,9 +54,6 @@ int Env::assert_formula(Term* t) {
     log << loglevel(5) << "ASSERTING FORMULA: " << t << EndLog;
     setup_options();
 
-    // Ackermann expansion cannot give interpolants; a refused formula is not
-    // recorded, so it never changes a later answer.
-    if (options.ack && interpolation) return -1;
     unsat_basis = UnsatBasis::NONE;
     level_formulas.back().push_back(t);
     // What the formula asks of the theories, kept per level so a solve reads
@@ -64,6 +61,9 @@ int Env::assert_formula(Term* t) {
     if (!t->is_boolean_constant()) level_vocabulary.back().merge(TheoryFootprint({t}).vocabulary());
     if (interpolation) level_groups.back().push_back(itp_group);
     if (t->is_boolean_constant()) return 0;
+    // Ackermann expansion cannot give interpolants: the formula stays
+    // recorded without reaching the engine, and solves leave it open.
+    if (refuses_formulas()) return -1;
     take_road();
     return 0;
 }

@@ -127,8 +127,9 @@ public:
     // added theory interprets, and, without a combination mode, when terms
     // are shared between EUF and another theory and the model does not make
     // the formula true (only there is the model built at the answer; its
-    // values stay readable). Each case says why at log level 1. Otherwise
-    // the model is built when it is first read.
+    // values stay readable), and when a refused formula stands on the
+    // levels. Each case says why at log level 1. Otherwise the model is
+    // built when it is first read.
     int solve();
     // `important` null: the atoms of the previous enumeration.
     int all_sat(const std::vector<Term*>* important, qorv_all_sat_model_callback cb,
@@ -316,6 +317,9 @@ protected:
 private:
     void make_engine();
     void register_options();
+    // Ackermann expansion with interpolation on: every formula but a
+    // constant is refused (recorded, never handed to the engine).
+    bool refuses_formulas() const { return options.ack && interpolation; }
     // The conjunction of the levels (each level's formulas conjoined).
     Term* level_conjunction();
     // The answer after a satisfiable search (see solve).

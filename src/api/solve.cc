@@ -163,6 +163,13 @@ int Env::solve() {
         unsat_basis = UnsatBasis::CONSTANT;
         return QORV_UNSAT;
     }
+    // What the levels hold beyond constants was refused: the engine never
+    // saw it.
+    if (refuses_formulas()) {
+        the_logger() << loglevel(1) << "unknown: Ackermann expansion gives no interpolants; "
+                     << "the formulas asserted with interpolation on were refused" << EndLog;
+        return QORV_UNKNOWN;
+    }
     if (allsat_selector != nullptr) solver->add_clause({formula->make_not(allsat_selector)}, false, true);
     try {
         if (solver->solve(level_assumption_terms())) {

@@ -45,6 +45,14 @@ void NelsonOppenEmulator::set_solver(SmtSolver* engine) {
     options.use_proof_logging = 1;
     // The auxiliary search reports nothing to an all-sat hook.
     options.allsat = false;
+    // It runs over the atoms' own literals (their first variables) whatever
+    // the engine's encoding: the facts are read through the rails and the
+    // conflict is written back in them. So it decides an interface equality
+    // as an atom (under dual rail a decided rail alone would leave the
+    // equality open, and no theory would hear of it), and every lemma and
+    // theory leaf holds the atom literals the interpolation of its chains
+    // reads.
+    options.dual_rail = 0;
     aux = new SmtSolver(options, engine->formula);
     aux->use_no_emulator = false;
     aux->is_aux_solver = true;
@@ -178,9 +186,15 @@ void NelsonOppenEmulator::reset_aux_solver() {
 
 bool NelsonOppenEmulator::add_facts() {
     SmtSolver& a = *aux;
+    const bool dual = main->options.dual_rail != 0;
     vec<Lit> unit;
     for (int i = 0; i < main->trail.size(); i++) {
-        const Lit l = main->trail[i];
+        Lit l = main->trail[i];
+        if (dual) {
+            // A false rail says nothing of its atom; a true one is its value.
+            if (sign(l)) continue;
+            l = main->atom_literal(l);
+        }
         // Interface literals the engine did not set are the auxiliary
         // search's own. One the engine set above level 0 (by a branch of the
         // integer solver over a half, or an implication of a solver) is held
@@ -247,8 +261,12 @@ bool NelsonOppenEmulator::get_conflict(vec<Lit>& lits, proof::InferenceRule*& ru
     return rule != nullptr;
 }
 
-bool NelsonOppenEmulator::engine_fact(int v) const {
-    return !definitions.empty() && main->value(v) != l_Undef && main->level(v) > 0;
+bool NelsonOppenEmulator::engine_fact(Lit m) const {
+    return !definitions.empty() && main->value(m) != l_Undef && main->level(var(m)) > 0;
+}
+
+Lit NelsonOppenEmulator::engine_literal(Lit l) const {
+    return main->options.dual_rail != 0 ? SmtSolver::not_rail(~l) : l;
 }
 
 void NelsonOppenEmulator::build_conflict(vec<Lit>& lits, proof::InferenceRule*& rule) {
@@ -269,7 +287,8 @@ void NelsonOppenEmulator::build_conflict(vec<Lit>& lits, proof::InferenceRule*& 
             dtc->add_to_chain(entry.first, leaf);
         for (int i = 0; i < clause->size(); i++) {
             const Lit l = (*clause)[i];
-            if (!aux->is_interface_var(var(l)) || engine_fact(var(l))) lits.push(l);
+            const Lit m = engine_literal(l);
+            if (!aux->is_interface_var(var(l)) || engine_fact(m)) lits.push(m);
         }
     }
     if (dtc != nullptr) {

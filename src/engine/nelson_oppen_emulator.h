@@ -64,9 +64,13 @@ public:
 private:
     void install_definition(const std::vector<Lit>& lits);
     void build_conflict(vec<Lit>& lits, proof::InferenceRule*& rule);
-    // An interface variable the engine set above level 0: a fact of the
-    // check that stays in its conflict.
-    bool engine_fact(int v) const;
+    // The literal of the engine that a leaf literal l (over an atom's first
+    // variable) stands for in a clause: l itself, under dual rail the
+    // negated rail of not l.
+    Lit engine_literal(Lit l) const;
+    // An interface literal (m, the engine's) that the engine set above
+    // level 0: a fact of the check that stays in its conflict.
+    bool engine_fact(Lit m) const;
     void extract_contra_rules(proof::InferenceRule* root);
     void reset_aux_solver();
     // The main trail as facts of the auxiliary engine; false when they

@@ -115,6 +115,10 @@ public:
     // its atom's other value (the reading the encoding's clauses have), so
     // a clause over rails reads as the clause over atoms it encodes.
     Lit atom_literal(Lit l) const;
+    // Under dual rail, the clause literal that negates the atom literal c:
+    // the rail of c (the atom's first variable for c positive, its second
+    // for c negative), negated.
+    static Lit not_rail(Lit c) { return Lit(var(c) + (sign(c) ? 1 : 0), true); }
     // The term of atom_literal(l): the atom, negated for a negative literal.
     Term* literal_term(Lit l) const;
     // The environment's polarity of `atom`; an absent atom is entered with
@@ -389,6 +393,9 @@ public:
     // By variable: retired (retire_popped_atoms); empty when none is.
     std::vector<char> retired_atoms;
     interp::AtomClassifier* itp_classifier;  // not owned
+    // Off while the engine adds clauses of its own that no interpolation
+    // group holds (see init_interface_equalities).
+    bool classifying = true;
     bool use_no_emulator;
     bool is_aux_solver;
     // Searches begun so far (solve calls, tcc consistency checks); theory

@@ -29,6 +29,7 @@ void SmtSolver::release_interface_var(int v) {
     drop(interface_vars);
     if (SmtSolver* a = no_emulator.aux_solver()) drop(a->interface_vars);
     setDecisionVar(v, true);
+    if (options.dual_rail != 0) setDecisionVar(v + 1, true);
 }
 
 void SmtSolver::register_interface_atoms(const std::vector<Term*>& ies, std::vector<int>& new_vars) {
@@ -124,7 +125,7 @@ void SmtSolver::note_input_atoms(const std::vector<Term*>& literals) {
         num_input_atoms++;
         if (model_inputs.recording) model_inputs.inputs.push_back((int)v);
         if (!options.dtc) continue;
-        if (use_no_emulator && options.dual_rail == 0 && is_interface_var((int)v)) release_interface_var((int)v);
+        if (use_no_emulator && is_interface_var((int)v)) release_interface_var((int)v);
         // Skipped by an earlier classification as a split inequality.
         if (props->splittedeqvar() && t->get_kind() != Term::TERM_EQUAL && (int)v < ie_scan_start)
             input_halves_pending.push_back(t);
@@ -216,8 +217,13 @@ int SmtSolver::init_interface_equalities(std::vector<Term*>* atoms) {
         const int v = find_atom_var(ies[i]);
         if (v >= 0 && is_interface_var(v)) user_polarity[v] = 0;
     }
+    // The definitions of split interface equalities and the values that
+    // canonization fixes hold in the theories and belong to no interpolation
+    // group: recorded in the current one, their atoms would lend its side
+    // the other side's symbols (a purification variable of B made common).
+    classifying = false;
     for (std::vector<Term*>& c : split_clauses) {
-        if (!use_no_emulator || options.dual_rail != 0) {
+        if (!use_no_emulator) {
             add_clause(c, false, true);
             continue;
         }
@@ -238,6 +244,7 @@ int SmtSolver::init_interface_equalities(std::vector<Term*>* atoms) {
         std::vector<Term*> unit{f.second ? f.first : formula->make_not(f.first)};
         add_clause(unit, false, true);
     }
+    classifying = true;
     for (TheorySolver* s : theory_solvers) s->tell_interface_equalities(ies);
     ie_scan_start = (int)var_to_atom.size();
     if (use_no_emulator) {

@@ -88,13 +88,13 @@ Term* SmtSolver::get_partial_theory_interpolant(proof::ContraRule* r,
 
 // Without a classifier (interpolation off) nothing is recorded.
 void SmtSolver::classify_clause(Clause* c) {
-    if (itp_classifier == nullptr) return;
+    if (itp_classifier == nullptr || !classifying) return;
     itp_classifier->add_clause(c, -1);
     for (int i = 0; i < c->size(); i++) classify_var(var((*c)[i]));
 }
 
 void SmtSolver::classify_atoms(const vec<Lit>& lits) {
-    if (itp_classifier == nullptr) return;
+    if (itp_classifier == nullptr || !classifying) return;
     for (int i = 0; i < lits.size(); i++) classify_var(var(lits[i]));
 }
 

@@ -283,11 +283,6 @@ int SmtSolver::check_theory_solvers(bool approx, bool check_all) {
 
 // ---- conflicts ----------------------------------------------------------------------
 
-namespace {
-// not rail(c) of an atom literal c = 2v + s: the rail variable v + s, negated.
-Lit not_rail(Lit c) { return Lit(var(c) + (sign(c) ? 1 : 0), true); }
-}  // namespace
-
 void SmtSolver::sort_for_watches(vec<Lit>& lits) {
     sort(lits, watch_order_lt{assignment, var_level});
     // The order puts the copies of a literal side by side.
@@ -598,7 +593,8 @@ bool SmtSolver::store_theory_implications(unsigned index) {
         const Lit l = implied_lits[n];
         const Lit b = dual ? not_rail(~l) : l;
         if (value(b) != l_Undef || is_retired(var(b))) continue;
-        if (use_no_emulator && is_interface_var(var(b))) {
+        // Under dual rail the atom's first variable (l's) is the one listed.
+        if (use_no_emulator && is_interface_var(var(dual ? l : b))) {
             // Deduced interface equalities are the emulation's business.
             if (!sign(l)) no_emulator.tell_ie_deduction(l, (int)index);
             continue;

@@ -1,9 +1,11 @@
 // Interpolator: the walk over the refutation and the rules of each node kind.
 #include "interp/interpolator.h"
 
+#include <unordered_set>
 #include <vector>
 
 #include "core/logger.h"
+#include "core/symbol.h"
 #include "interp/atom_classifier.h"
 #include "interp/mixed_term_splitter.h"
 #include "proof/inference_rule.h"
@@ -101,33 +103,33 @@ Term* Interpolator::input_clause_interpolant(Formula* f, proof::ClauseHypRule* n
     const Clause* c = n->clause;
     if (classifier->is_of_A(c)) return make_global(f, n);
     if (classifier->is_of_B(c)) return f->make_true();
-    // A clause of no group (an engine-made clause, valid): it goes with B
-    // only when resolution reads every one of its atoms as B's; an atom of
-    // A groups alone with a B-pure vocabulary (x = y of A, x and y common)
-    // keeps it on A's side, whose interpolant C|B is then over common
-    // symbols when the clause is A-pure.
+    return valid_clause_interpolant(f, c, "clause of neither side");
+}
+
+Term* Interpolator::valid_clause_interpolant(Formula* f, const Clause* c, const char* what) {
+    // It goes with B only when resolution reads every one of its atoms as
+    // B's; an atom of A groups alone with a B-pure vocabulary (x <= y of A,
+    // x and y common) keeps it on A's side, whose interpolant C|B is then
+    // over common symbols when the clause is A-pure (C valid: the negation
+    // of its A part implies C|B).
     bool all_b = true;
     for (int i = 0; i < c->size() && all_b; i++) all_b = classifier->lit_is_of_B((*c)[i]);
     if (all_b) return f->make_true();
-    if (classifier->term_is_A_pure(make_term(f, c))) return make_global(f, n);
-    the_logger() << loglevel(1) << "interpolation failed: mixed clause of neither side: " << c << EndLog;
+    if (classifier->term_is_A_pure(make_term(f, c)))
+        return clause_disjunction(f, c, [this](Lit l) { return classifier->lit_is_of_B(l); });
+    the_logger() << loglevel(1) << "interpolation failed: mixed " << what << ": " << c << EndLog;
     return nullptr;
 }
 
 Term* Interpolator::subst_of(const TermSubst& m, Term* key) {
     auto it = m.find(key);
     if (it != m.end() && it->second != nullptr) return it->second;
-    the_logger() << loglevel(1) << "interpolation failed: no partial interpolant of " << key << EndLog;
+    missing_key = key;
     return nullptr;
 }
 
 Term* Interpolator::lemma_interpolant(Formula* f, const Clause* c) {
-    const int s = classifier->get_term_status(make_term(f, c));
-    if (s == 1) return f->make_true();
-    if (s == 0) return f->make_false();
-    the_logger() << loglevel(1) << "interpolation failed: mixed theory lemma in a combination chain: " << c
-                 << EndLog;
-    return nullptr;
+    return valid_clause_interpolant(f, c, "theory lemma in a combination chain");
 }
 
 void Interpolator::lemma_partial_interpolant(Formula* f, const Clause* c, TermSubst& m) {
@@ -141,7 +143,53 @@ void Interpolator::lemma_partial_interpolant(Formula* f, const Clause* c, TermSu
     if (m.count(e) == 0) m[e] = lemma_interpolant(f, c);
 }
 
+const Symbol* Interpolator::one_sided_symbol(Term* t) const {
+    std::vector<Term*> stack{t};
+    std::unordered_set<uint32_t> seen;
+    while (!stack.empty()) {
+        Term* u = stack.back();
+        stack.pop_back();
+        if (!seen.insert(u->get_id()).second) continue;
+        const Term::nodetype_t k = u->get_kind();
+        if ((k == Term::TERM_VARIABLE || k == Term::TERM_UIF) && !classifier->symbol_is_common(u->get_symbol()))
+            return u->get_symbol();
+        for (unsigned i = 0, n = u->get_arity(); i < n; i++) stack.push_back(u->get_child(i));
+    }
+    return nullptr;
+}
+
+Term* Interpolator::leaf_interpolant(Formula* f, proof::InferenceRule* leaf) {
+    if (auto* h = dynamic_cast<proof::ClauseHypRule*>(leaf)) return lemma_interpolant(f, h->clause);
+    return solver_itf->get_theory_interpolant(static_cast<proof::ContraRule*>(leaf));
+}
+
+Term* Interpolator::linear_chain_interpolant(Formula* f, proof::ResDTCRule* d) {
+    for (const auto& step : d->chain)
+        if (step.first < 0 || classifier->term_is_AB_mixed(solver_itf->var_to_atom(step.first))) return nullptr;
+    Term* itp = leaf_interpolant(f, d->first);
+    for (size_t i = 0; i < d->chain.size() && itp != nullptr; i++) {
+        Term* leaf = leaf_interpolant(f, d->chain[i].second);
+        if (leaf == nullptr) return nullptr;
+        Term* a = solver_itf->var_to_atom(d->chain[i].first);
+        itp = classifier->term_is_B_pure(a) ? f->make_and(itp, leaf) : f->make_or(itp, leaf);
+    }
+    return itp;
+}
+
 Term* Interpolator::dtc_chain_interpolant(Formula* f, proof::ResDTCRule* d) {
+    Term* itp = keyed_chain_interpolant(f, d);
+    if (itp != nullptr) return itp;
+    // A leaf that derives no interface equality of its own (the conflict
+    // that ends a chain begun by the one deriving the equality) supplies no
+    // key; without a mixed pivot the leaves join as in any resolution.
+    itp = linear_chain_interpolant(f, d);
+    if (itp == nullptr && missing_key != nullptr)
+        the_logger() << loglevel(1) << "interpolation failed: no partial interpolant of " << missing_key << EndLog;
+    missing_key = nullptr;
+    return itp;
+}
+
+Term* Interpolator::keyed_chain_interpolant(Formula* f, proof::ResDTCRule* d) {
     TermSubst m;
     const size_t k = d->chain.size();
     for (size_t i = k; i-- > 0;) {
@@ -232,6 +280,15 @@ Term* Interpolator::get_interpolant(proof::ResRule* root) {
             log << EndLog;
         }
         result = classifier->splitter->substitute(result);
+        // The split halves of a mixed interface equality are mixed
+        // inequalities that no theory interpolator can place: an interpolant
+        // over them may keep a symbol of one side (a purification variable).
+        // That is no interpolant.
+        if (const Symbol* s = one_sided_symbol(result)) {
+            the_logger() << loglevel(1) << "interpolation failed: the interpolant names " << s->get_name()
+                         << ", a symbol of one side only" << EndLog;
+            result = nullptr;
+        }
     }
     cache.clear();
     contra_substs.clear();

@@ -60,6 +60,7 @@ public:
     SolverItpInterface* solver_itf;
     std::unordered_map<proof::InferenceRule*, Term*, ptr_hash> cache;
     std::unordered_map<proof::ContraRule*, TermSubst, ptr_hash> contra_substs;
+    Term* missing_key = nullptr;  // the key subst_of last missed
     AtomClassifier* classifier;
     Term* a_formula = nullptr;
     Term* b_formula = nullptr;
@@ -73,13 +74,30 @@ private:
     template <typename Keep>
     Term* filter_disjunction(Formula* f, Term* d, Keep keep);
     Term* input_clause_interpolant(Formula* f, proof::ClauseHypRule* n);
+    // A valid clause of no group (made by the engine): true when every atom
+    // is of B, its literals over B atoms when its vocabulary is A-pure; null
+    // (logged) otherwise. `what` names it in the log.
+    Term* valid_clause_interpolant(Formula* f, const Clause* c, const char* what);
     Term* dtc_chain_interpolant(Formula* f, proof::ResDTCRule* d);
-    // A theory lemma of a chain without a proof: true over B-pure atoms,
-    // false over A-pure ones, null (logged) when mixed.
+    // The partial theory interpolants of the chain's leaves, each entered
+    // under the interface equality its leaf derives, joined at the pivots.
+    Term* keyed_chain_interpolant(Formula* f, proof::ResDTCRule* d);
+    // The chain read as one linear resolution: each leaf's own interpolant
+    // joined at its pivot. Null (nothing logged) unless every pivot is a
+    // variable whose atom mixes no A-local with B-local symbols and every
+    // leaf has an interpolant.
+    Term* linear_chain_interpolant(Formula* f, proof::ResDTCRule* d);
+    Term* leaf_interpolant(Formula* f, proof::InferenceRule* leaf);
+    // A variable or function symbol of t that the two sides do not share
+    // (null when there is none).
+    const Symbol* one_sided_symbol(Term* t) const;
+    // A theory lemma of a chain without a proof (the definition of a split
+    // equality): a valid clause of no group.
     Term* lemma_interpolant(Formula* f, const Clause* c);
     // Enters it in m under the lemma's interface equality.
     void lemma_partial_interpolant(Formula* f, const Clause* c, TermSubst& m);
-    // An entry of the substitution map of a chain; null (logged) when absent.
+    // An entry of the substitution map of a chain; null when absent (the
+    // key kept in missing_key).
     Term* subst_of(const TermSubst& m, Term* key);
 };
 

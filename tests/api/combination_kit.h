@@ -29,11 +29,14 @@ inline const char* mode_name(Mode m) {
 // emulation is delayed combination with proof logging.
 struct CombEnv : ApiEnv {
     // arith: the arithmetic theory; difference logic of the sort by default.
+    // itp: interpolation on (always for the emulation).
     // words: bit-vectors added beside them, which the formulas do not use.
-    CombEnv(Mode mode, bool real, qorv_theory arith = QORV_UF, bool words = false) {
-        if (mode == Mode::EMULATION) {
+    CombEnv(Mode mode, bool real, qorv_theory arith = QORV_UF, const char* rail = "off", bool itp = false,
+            bool words = false) {
+        if (mode == Mode::EMULATION || itp) {
             EXPECT_EQ(qorv_init_interpolation(e), 0);
         }
+        EXPECT_EQ(qorv_set_option(e, "dual_rail", rail), 0);
         EXPECT_EQ(qorv_add_theory(e, QORV_UF), 0);
         if (arith == QORV_UF) arith = real ? QORV_RDL : QORV_IDL;
         EXPECT_EQ(qorv_add_theory(e, arith), 0);

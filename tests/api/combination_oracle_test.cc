@@ -33,8 +33,26 @@ bool has_dtc_node(proof::InferenceRule* root) {
 }
 
 struct Tally {
-    int sat = 0, unsat = 0, unknown = 0, dtc_proofs = 0, no_model = 0, bad_model = 0;
+    int sat = 0, unsat = 0, unknown = 0, dtc_proofs = 0, no_model = 0, bad_model = 0, refused = 0;
 };
+
+const char* const kRails[] = {"off", "cnf", "circuit"};
+
+// The switches of one oracle case: the dual_rail value, and whether
+// Ackermann expansion runs with interpolation on as well.
+struct Switches {
+    const char* rail = "off";
+    bool ack_itp = false;
+    bool words = false;  // bit-vectors added beside the logic's theories
+};
+
+Switches switches_of(size_t i) {
+    std::mt19937 draw(unsigned(i) * 2654435761u + 17u);
+    Switches s;
+    s.rail = kRails[draw() % 3];
+    s.ack_itp = draw() % 3 == 0;
+    return s;
+}
 
 // A logic of the oracle: the sort, the arithmetic theory and its atoms.
 struct Logic {
@@ -51,14 +69,29 @@ constexpr Logic kRdl{"QF_UFRDL", true, QORV_RDL, false, true};
 constexpr Logic kLra{"QF_UFLRA", true, QORV_LRA, true, true};
 constexpr Logic kLia{"QF_UFLIA", false, QORV_LIA, true, false};
 
+// Ackermann expansion gives no interpolants: with interpolation on the
+// formula is refused (a constant is taken) and the answer left open.
+void check_refused(const Logic& logic, int constants, const NodeP& formula, const char* rail, Tally& tally) {
+    CombEnv env(Mode::ACK, logic.real, logic.arith, rail, true);
+    CombTerms terms(env, constants, logic.real);
+    const qorv_term t = terms.build(formula);
+    if (qorv_term_is_true(t) || qorv_term_is_false(t)) return;
+    EXPECT_EQ(env.assert_(t), -1);
+    const int answer = env.solve();
+    if (answer != QORV_UNKNOWN) ADD_FAILURE() << "ack, interpolation on: answers " << answer << "\n" << CombGen::smt2(formula);
+    tally.refused++;
+}
+
 // Solves one formula in one mode (with bit-vectors added beside the
-// logic's theories when `words`); checks the model or the proof.
-int solve_checked(Mode mode, const Logic& logic, bool words, int constants, const NodeP& formula, Tally& tally) {
-    CombEnv env(mode, logic.real, logic.arith, words);
+// logic's theories when `sw.words`); checks the model or the proof.
+int solve_checked(Mode mode, const Logic& logic, int constants, const NodeP& formula, Tally& tally,
+                  Switches sw = Switches()) {
+    if (mode == Mode::ACK && sw.ack_itp) check_refused(logic, constants, formula, sw.rail, tally);
+    CombEnv env(mode, logic.real, logic.arith, sw.rail, false, sw.words);
     CombTerms terms(env, constants, logic.real);
     EXPECT_EQ(env.assert_(terms.build(formula)), 0);
     const int answer = env.solve();
-    const char* added = words ? " (+WORD)" : "";
+    const char* added = sw.words ? " (+WORD)" : "";
     if (answer == QORV_SAT) {
         bool ok = true;
         if (!terms.has_model()) {
@@ -161,7 +194,9 @@ constexpr double kIntegerUnknowns = 0.02;
 // EUF part and an arithmetic part over disjoint constants. Without a
 // combination mode, unknown is the answer left for formulas with shared
 // terms; the other modes decide every formula (but for the integer search
-// budget in linear integer arithmetic).
+// budget in linear integer arithmetic). Each case draws its dual_rail value,
+// and whether Ackermann expansion is also tried with interpolation on
+// (every formula refused, the answer left open).
 void run_oracle(const Logic& logic, int cases, unsigned seed) {
     if (!have_program("z3")) GTEST_SKIP() << "z3 not installed";
     std::mt19937 rng(seed);
@@ -208,14 +243,15 @@ void run_oracle(const Logic& logic, int cases, unsigned seed) {
         // Bit-vectors beside the arithmetic in half the solves.
         std::mt19937 draw(seed * 7919u + unsigned(i));
         for (int m = 0; m < 4; m++) {
-            const bool words = draw() % 2 == 0;
-            const int answer = solve_checked(modes[m], logic, words, sizes[i], formulas[i], tally[m]);
+            Switches sw = switches_of(i);
+            sw.words = draw() % 2 == 0;
+            const int answer = solve_checked(modes[m], logic, sizes[i], formulas[i], tally[m], sw);
             if (answer == QORV_UNKNOWN) {
                 const Unknown why = m == kNone && !separate ? Unknown::combination_rule : integer_search;
                 ours[m].unknown(why);
                 disjoint_unknown += m == kNone && separate;
                 if (why == Unknown::unexplained)
-                    ADD_FAILURE() << mode_name(modes[m]) << (words ? " (+WORD)" : "") << " answers unknown on\n"
+                    ADD_FAILURE() << mode_name(modes[m]) << (sw.words ? " (+WORD)" : "") << " answers unknown on\n"
                                   << scripts[i];
                 continue;
             }
@@ -223,7 +259,7 @@ void run_oracle(const Logic& logic, int cases, unsigned seed) {
             const std::string got = answer == QORV_SAT ? "sat" : "unsat";
             if (!agrees(got, expected[i])) {
                 disagreements++;
-                ADD_FAILURE() << mode_name(modes[m]) << (words ? " (+WORD)" : "") << " answers " << got << ", z3 "
+                ADD_FAILURE() << mode_name(modes[m]) << (sw.words ? " (+WORD)" : "") << " answers " << got << ", z3 "
                               << expected[i]
                               << " on\n" << scripts[i];
             }
@@ -236,9 +272,10 @@ void run_oracle(const Logic& logic, int cases, unsigned seed) {
     EXPECT_GT(tally[1].unsat, cases / 10);
     for (int m = 0; m < 4; m++)
         std::printf("%s %s: %d formulas, %d sat, %d unsat, %d unknown, emulation proofs with its rule %d, "
-                    "no model from the store %d, models falsifying the formula %d\n",
+                    "no model from the store %d, models falsifying the formula %d, refused with interpolation "
+                    "on %d\n",
                     logic.name, mode_name(modes[m]), cases, tally[m].sat, tally[m].unsat, tally[m].unknown,
-                    tally[m].dtc_proofs, tally[m].no_model, tally[m].bad_model);
+                    tally[m].dtc_proofs, tally[m].no_model, tally[m].bad_model, tally[m].refused);
     std::printf("%s none: %d formulas without shared terms, %d unknown on them\n", logic.name, disjoint,
                 disjoint_unknown);
     for (const OurAnswers& o : ours) o.check();
@@ -335,7 +372,7 @@ TEST(CombinationModels, SmallFormulasInEveryMode) {
         for (Mode mode : kModes) {
             SCOPED_TRACE(std::string(mode_name(mode)) + " " + c.logic.name + " " + c.text);
             Tally tally;
-            EXPECT_EQ(solve_checked(mode, c.logic, false, c.constants, formula, tally), QORV_SAT);
+            EXPECT_EQ(solve_checked(mode, c.logic, c.constants, formula, tally), QORV_SAT);
             EXPECT_EQ(tally.no_model + tally.bad_model, 0);
         }
     }
@@ -383,7 +420,7 @@ TEST(CombinationModels, NoCombinationLeavesSharedTermsOpen) {
         }
         for (Mode mode : {Mode::ACK, Mode::DTC}) {
             Tally tally;
-            EXPECT_EQ(solve_checked(mode, c.logic, false, 3, formula, tally), QORV_UNSAT) << mode_name(mode);
+            EXPECT_EQ(solve_checked(mode, c.logic, 3, formula, tally), QORV_UNSAT) << mode_name(mode);
         }
     }
 }
@@ -417,7 +454,7 @@ TEST(CombinationModels, NoCombinationOverDisjointVocabularies) {
         const NodeP formula = CombReader(c.text).read();
         ASSERT_TRUE(surely_disjoint(formula));
         Tally tally;
-        EXPECT_EQ(solve_checked(Mode::NONE, c.logic, false, 6, formula, tally), c.answer);
+        EXPECT_EQ(solve_checked(Mode::NONE, c.logic, 6, formula, tally), c.answer);
         EXPECT_EQ(tally.no_model + tally.bad_model, 0);
     }
 }
@@ -445,7 +482,7 @@ TEST(CombinationModels, NoCombinationRepairKeepsApplicationsFunctional) {
         const NodeP formula = CombReader(c.text).read();
         ASSERT_EQ(CombGen::smt2(formula), c.text);
         Tally tally;
-        EXPECT_EQ(solve_checked(Mode::NONE, c.logic, false, c.constants, formula, tally), QORV_SAT);
+        EXPECT_EQ(solve_checked(Mode::NONE, c.logic, c.constants, formula, tally), QORV_SAT);
         EXPECT_EQ(tally.no_model + tally.bad_model, 0);
     }
 }
@@ -494,7 +531,7 @@ void run_sequences(Mode mode, bool real, int sequences, unsigned seed) {
                 all->kind = Node::AND;
                 for (const auto& l : levels) all->kids.insert(all->kids.end(), l.begin(), l.end());
                 Tally tally;
-                const int fresh = solve_checked(mode, real ? kRdl : kIdl, false, n, all, tally);
+                const int fresh = solve_checked(mode, real ? kRdl : kIdl, n, all, tally);
                 const int got = env.solve();
                 ASSERT_EQ(got, fresh) << mode_name(mode) << " sequence " << s << " step " << step;
                 // The incremental environment's model satisfies what is on

@@ -364,7 +364,7 @@ void combination_answers_check(std::initializer_list<qorv_theory> theories, bool
             ASSERT_EQ(a.assert_(fa), comb == QORV_COMB_ACK ? -1 : 0);
             ASSERT_EQ(qorv_set_itp_group(a.e, a.gb), 0);
             ASSERT_EQ(a.assert_(fb), comb == QORV_COMB_ACK ? -1 : 0);
-            ASSERT_EQ(a.solve(), comb == QORV_COMB_ACK ? QORV_SAT : QORV_UNSAT);
+            ASSERT_EQ(a.solve(), comb == QORV_COMB_ACK ? QORV_UNKNOWN : QORV_UNSAT);
             int ga[] = {a.ga};
             qorv_term itp = qorv_get_interpolant(a.e, ga, 1);
             // The integer solver logs no proofs: a failed answer is allowed

@@ -52,6 +52,47 @@ TEST(Interpolation, RefusedWithoutSetUp) {
     EXPECT_EQ(qorv_set_itp_group(c.e, -1), -1);
 }
 
+// Ackermann expansion gives no interpolants: with interpolation on it
+// refuses every formula but a constant, records it all the same, and a solve
+// leaves the levels open while a refused formula stands on them (the engine
+// never saw it), under every dual_rail value.
+TEST(Interpolation, AckermannRefusalLeavesSolvesOpen) {
+    for (const char* rail : {"off", "cnf", "circuit"}) {
+        SCOPED_TRACE(rail);
+        ItpEnv a;
+        qorv_add_theory(a.e, QORV_UF);
+        qorv_add_theory(a.e, QORV_LRA);
+        qorv_set_theory_combination(a.e, QORV_COMB_ACK);
+        ASSERT_EQ(qorv_set_option(a.e, "dual_rail", rail), 0);
+        qorv_type real = QORV_REAL;
+        qorv_decl f = qorv_declare_uif(a.e, "f", QORV_REAL, 1, &real);
+        qorv_term x0 = a.var("x0", QORV_REAL);
+        qorv_term fx0 = qorv_make_uif(a.e, f, &x0);
+        EXPECT_EQ(a.assert_(a.t()), 0);
+        EXPECT_EQ(a.solve(), QORV_SAT);
+        qorv_push_backtrack_point(a.e);
+        EXPECT_EQ(a.assert_(qorv_make_gt(a.e, fx0, a.num("1"))), -1);
+        EXPECT_EQ(a.assert_(a.eq(fx0, a.num("0"))), -1);
+        EXPECT_EQ(a.solve(), QORV_UNKNOWN);
+        int n = 0;
+        std::free(qorv_get_asserted_formulas(a.e, &n));
+        EXPECT_EQ(n, 3);
+        int g = 0;
+        EXPECT_EQ(qorv_get_interpolant(a.e, &g, 1).repr, nullptr);
+        qorv_pop_backtrack_point(a.e);
+        EXPECT_EQ(a.solve(), QORV_SAT);
+        // A refused formula on the base level stands for good; a constant
+        // false still decides.
+        EXPECT_EQ(a.assert_(qorv_make_lt(a.e, fx0, a.num("0"))), -1);
+        EXPECT_EQ(a.solve(), QORV_UNKNOWN);
+        a.in_group(1);
+        EXPECT_EQ(a.assert_(a.f()), 0);
+        EXPECT_EQ(a.solve(), QORV_UNSAT);
+        EXPECT_TRUE(qorv_term_is_true(a.itp({0})));
+        EXPECT_TRUE(qorv_term_is_false(a.itp({1})));
+    }
+}
+
 TEST(Interpolation, GroupIdsCountOnAcrossReset) {
     ItpEnv a;
     EXPECT_EQ(qorv_create_itp_group(a.e), 0);

@@ -1,12 +1,17 @@
 // Random push, pop, group, assert and solve sequences over LIA, LRA, IDL,
-// UTVPI and UF, with 2 to 4 interpolation groups or with interpolation off,
-// under every dual_rail value. At every solve: the answer equals z3's on the
+// UTVPI and UF, and over UF beside LRA or IDL under Ackermann expansion or
+// delayed combination (drawn per case), with 2 to 4 interpolation groups or
+// with interpolation off, under every dual_rail value. At every solve: the answer equals z3's on the
 // formulas still asserted; with interpolation on the answer is never unknown
 // where the same sequence without interpolation answers; a model makes every
 // live formula true (z3); after an unsatisfiable answer the core is
 // unsatisfiable and implied by the live formulas, and for every split of the
 // groups into A and B the interpolant uses only symbols common to the live
-// formulas of A and B, is implied by A and refutes B (z3).
+// formulas of A and B, is implied by A and refutes B (z3). Under delayed
+// combination with dual rail, an interpolant is there wherever the same
+// steps with the rail off give one; under Ackermann expansion, which gives
+// no interpolants, every assertion with groups is refused and the answers
+// are unknown (or the answer without interpolation).
 //
 // Each case runs in a child process under the per-case CPU cap: a crash or a
 // capped case fails the test with the case's steps, and the other cases run
@@ -19,6 +24,7 @@
 #include <functional>
 #include <iostream>
 #include <map>
+#include <memory>
 #include <random>
 #include <set>
 #include <string>
@@ -53,14 +59,18 @@ struct Logic {
     qorv_type sort;
     AtomShape shape;
     bool uf;
+    // UF beside the arithmetic theory, in a combination mode.
+    bool combined;
 };
 
 const Logic kLogics[] = {
-    {"QF_LIA", QORV_LIA, QORV_INT, AtomShape::linear, false},
-    {"QF_LRA", QORV_LRA, QORV_REAL, AtomShape::linear, false},
-    {"QF_IDL", QORV_IDL, QORV_INT, AtomShape::difference, false},
-    {"UTVPI", QORV_UTVPI, QORV_INT, AtomShape::utvpi, false},
-    {"QF_UF", QORV_UF, QORV_INT, AtomShape::linear, true},
+    {"QF_LIA", QORV_LIA, QORV_INT, AtomShape::linear, false, false},
+    {"QF_LRA", QORV_LRA, QORV_REAL, AtomShape::linear, false, false},
+    {"QF_IDL", QORV_IDL, QORV_INT, AtomShape::difference, false, false},
+    {"UTVPI", QORV_UTVPI, QORV_INT, AtomShape::utvpi, false, false},
+    {"QF_UF", QORV_UF, QORV_INT, AtomShape::linear, true, false},
+    {"QF_UFLRA", QORV_LRA, QORV_REAL, AtomShape::linear, true, true},
+    {"QF_UFIDL", QORV_IDL, QORV_INT, AtomShape::difference, true, true},
 };
 const char* const kRails[] = {"off", "cnf", "circuit"};
 
@@ -120,7 +130,9 @@ public:
             f = qorv_declare_uif(a.e, "f", logic.sort, 1, args);
             g2 = qorv_declare_uif(a.e, "g", logic.sort, 2, args);
             p = qorv_declare_uif(a.e, "p", QORV_BOOL, 1, args);
-            decls += "(declare-fun f (Int) Int)(declare-fun g (Int Int) Int)(declare-fun p (Int) Bool)\n";
+            const std::string s = logic.sort == QORV_REAL ? "Real" : "Int";
+            decls += "(declare-fun f (" + s + ") " + s + ")(declare-fun g (" + s + " " + s + ") " + s +
+                     ")(declare-fun p (" + s + ") Bool)\n";
         }
     }
 
@@ -145,9 +157,37 @@ public:
         qorv_term args[2] = {x, vars[rng() % vars.size()]};
         return qorv_make_uif(a.e, g2, args);
     }
+    qorv_term application(const std::vector<qorv_term>& vars) {
+        qorv_term x = vars[rng() % vars.size()];
+        if (rng() % 3 != 0) return qorv_make_uif(a.e, f, &x);
+        qorv_term args[2] = {x, vars[rng() % vars.size()]};
+        return qorv_make_uif(a.e, g2, args);
+    }
+    // UF beside arithmetic: comparisons over variables and applications,
+    // applications of arithmetic terms, equalities joining the two.
+    qorv_term combined_atom(const std::vector<qorv_term>& vars) {
+        const unsigned r = rng() % 10;
+        if (r < 5) {
+            std::vector<qorv_term> terms = vars;
+            for (int i = 0; i < 2; i++) terms.push_back(application(vars));
+            return gen.atom_over(terms, L.shape);
+        }
+        if (r < 7) {
+            qorv_term x = vars[rng() % vars.size()];
+            qorv_term sum = qorv_make_plus(a.e, x, a.num(std::to_string(int(rng() % 5) - 2).c_str()));
+            if (r == 5) return a.eq(qorv_make_uif(a.e, f, &sum), uf_term(vars));
+            return a.eq(application(vars), sum);
+        }
+        if (r == 7) {
+            qorv_term t = uf_term(vars);
+            return qorv_make_uif(a.e, p, &t);
+        }
+        return a.eq(uf_term(vars), uf_term(vars));
+    }
     qorv_term atom(int group) {
         if (rng() % 12 == 0) return flag;
         const std::vector<qorv_term> vars = pool(group);
+        if (L.combined) return combined_atom(vars);
         if (!L.uf) return gen.atom_over(vars, L.shape);
         if (rng() % 6 == 0) {
             qorv_term t = uf_term(vars);
@@ -207,139 +247,269 @@ std::string conjunction_text(Smt2Dag& dag, const std::vector<qorv_term>& parts) 
     return out;
 }
 
-// The body of one case (in the child): the steps, our answers and the
-// checks that need no z3; z3 scripts are emitted.
-void run_case(const Logic& L, const char* rail, int groups, int steps, uint32_t seed) {
-    ApiEnv a;
-    qorv_add_theory(a.e, L.theory);
-    qorv_set_option(a.e, "dual_rail", rail);
-    const bool itp = groups > 0;
-    if (itp && qorv_init_interpolation(a.e) != 0) return emit('F', "qorv_init_interpolation refused");
-    Sequence seq(a, L, groups, seed);
-    // The same steps without interpolation, over the same terms.
-    ApiEnv plain(qorv_create_shared_env(a.e));
-    qorv_add_theory(plain.e, L.theory);
-    qorv_set_option(plain.e, "dual_rail", rail);
+// The combination mode of a case over UF beside arithmetic: delayed
+// combination twice as often as Ackermann expansion.
+int combination_of(uint32_t seed) {
+    std::mt19937 draw(seed * 7919u + 13u);
+    return draw() % 3 == 0 ? QORV_COMB_ACK : QORV_COMB_DTC;
+}
 
-    std::vector<std::vector<std::pair<int, qorv_term>>> levels(1);
-    int group = 0;
-    std::string trace = std::string(L.name) + " dual_rail=" + rail + " groups " + std::to_string(groups) + ":";
-    auto fail = [&](const std::string& what) { emit('F', what + "\n  steps:" + trace); };
-    for (int step = 0; step <= steps; step++) {
-        const unsigned r = step == steps ? 99 : seq.rng() % 100;
-        if (r < 12) {
-            qorv_push_backtrack_point(a.e);
-            if (itp) qorv_push_backtrack_point(plain.e);
-            levels.emplace_back();
-            trace += "\n  push";
-        } else if (r < 22) {
-            if (levels.size() == 1) continue;
-            qorv_pop_backtrack_point(a.e);
-            if (itp) qorv_pop_backtrack_point(plain.e);
-            levels.pop_back();
-            trace += "\n  pop";
-        } else if (r < 34 && itp) {
-            group = int(seq.rng() % unsigned(groups));
-            qorv_set_itp_group(a.e, group);
-            trace += "\n  group " + std::to_string(group);
-        } else if (r < 82) {
-            qorv_term c = seq.clause(itp ? group : int(seq.rng() % 2));
-            if (a.assert_(c) != 0 || (itp && plain.assert_(c) != 0)) return fail("assertion refused: " + repr(c));
-            levels.back().push_back({group, c});
-            trace += "\n  assert " + repr(c);
-        } else {
-            const int ours = a.solve();
-            const int reference = itp ? plain.solve() : ours;
-            trace += "\n  solve " + std::to_string(ours);
-            emit('N', ours == QORV_SAT ? "sat" : ours == QORV_UNSAT ? "unsat" : "unknown");
-            emit('N', itp ? "solves with groups" : "solves without groups");
-            std::vector<qorv_term> live;
-            for (const auto& level : levels)
-                for (const auto& entry : level) live.push_back(entry.second);
-            Smt2Dag dag;
-            const std::string formulas = conjunction_text(dag, live);
-            if (ours == QORV_UNKNOWN) {
-                // Only the integer search may give up, and then without
-                // interpolation too.
-                if (reference != QORV_UNKNOWN || L.theory != QORV_LIA)
-                    fail("unknown where interpolation off answers " + std::to_string(reference));
-                else
-                    emit('N', "unknown integer search");
-                continue;
-            }
-            if (reference != QORV_UNKNOWN && reference != ours)
-                fail("interpolation off answers " + std::to_string(reference));
-            const std::string expect = ours == QORV_SAT ? "sat" : "unsat";
-            emit('Z', seq.decls + "\n" + dag.text + formulas + "\n", expect + " the answer\n  steps:" + trace);
-            if (ours == QORV_SAT) {
-                // The model: the variables' values and, over UF, those of the
-                // applications of the live formulas.
-                std::set<Term*> fixed{T(seq.flag)};
-                for (qorv_term v : seq.values) fixed.insert(T(v));
-                if (L.uf)
-                    for (qorv_term t : live) applications_of(T(t), fixed);
-                Smt2Dag mdag;
-                std::string model;
-                for (Term* t : fixed) {
-                    qorv_term v = qorv_get_model_value(a.e, handle_of(a.e, t));
-                    if (v.repr == nullptr) continue;  // unconstrained
-                    model += "(assert (= " + mdag.name(t) + " " + mdag.name(T(v)) + "))";
-                }
-                const std::string mformulas = conjunction_text(mdag, live);
-                emit('Z', seq.decls + "\n" + mdag.text + mformulas + model + "\n", "sat the model\n  steps:" + trace);
-                continue;
-            }
-            if (!itp) continue;
-            // The core (none when a formula is the constant false: no
-            // search ran).
-            bool constant_false = false;
-            for (qorv_term t : live) constant_false = constant_false || qorv_term_is_false(t);
-            qorv_term core = qorv_get_unsat_core(a.e);
-            if (constant_false) {
-                if (core.repr != nullptr) fail("a core without a search: " + repr(core));
-            } else if (core.repr == nullptr) {
-                fail("no unsat core");
+void configure(qorv_env e, const Logic& L, int comb, const char* rail) {
+    qorv_add_theory(e, L.theory);
+    if (L.combined) {
+        qorv_add_theory(e, QORV_UF);
+        qorv_set_theory_combination(e, comb);
+    }
+    qorv_set_option(e, "dual_rail", rail);
+}
+
+// One case (in the child): the steps, our answers and the checks that need
+// no z3; z3 scripts are emitted.
+class CaseRun {
+public:
+    CaseRun(const Logic& L, const char* rail, int groups, uint32_t seed)
+        : L(L),
+          rail(rail),
+          comb(L.combined ? combination_of(seed) : QORV_COMB_NONE),
+          groups(groups),
+          itp(groups > 0),
+          refusing(itp && comb == QORV_COMB_ACK),
+          seq((configure(a.e, L, comb, rail), init_interpolation()), L, groups, seed),
+          plain(qorv_create_shared_env(a.e)),
+          levels(1) {
+        configure(plain.e, L, comb, rail);
+        // The same steps with the rail off and groups, under delayed
+        // combination with a rail.
+        if (itp && comb == QORV_COMB_DTC && std::string(rail) != "off") {
+            railless.reset(new ApiEnv(qorv_create_shared_env(a.e)));
+            configure(railless->e, L, comb, "off");
+            if (qorv_init_interpolation(railless->e) != 0) fail("set-up", "qorv_init_interpolation refused (rail off)");
+        }
+        trace = std::string(L.name) + " dual_rail=" + rail +
+                (L.combined ? comb == QORV_COMB_ACK ? " ack" : " dtc" : "") + " groups " + std::to_string(groups) + ":";
+    }
+
+    void run(int steps) {
+        for (int step = 0; step <= steps && !stopped; step++) {
+            const unsigned r = step == steps ? 99 : seq.rng() % 100;
+            if (r < 12) {
+                push();
+            } else if (r < 22) {
+                if (levels.size() > 1) pop();
+            } else if (r < 34 && itp) {
+                group = int(seq.rng() % unsigned(groups));
+                for (ApiEnv* e : grouped()) qorv_set_itp_group(e->e, group);
+                trace += "\n  group " + std::to_string(group);
+            } else if (r < 82) {
+                assert_clause(seq.clause(itp ? group : int(seq.rng() % 2)));
             } else {
-                Smt2Dag cdag;
-                const std::string c = cdag.name(T(core));
-                const std::string cformulas = conjunction_text(cdag, live);
-                emit('Z', seq.decls + "\n" + cdag.text + "(assert " + c + ")\n",
-                     "unsat the core is satisfiable: " + repr(core) + "\n  steps:" + trace);
-                emit('Z', seq.decls + "\n" + cdag.text + cformulas + "(assert (not " + c + "))\n",
-                     "unsat the live formulas do not imply the core: " + repr(core) + "\n  steps:" + trace);
-                emit('N', "core");
-            }
-            // Every split of the groups.
-            Formula* fm = a.env().formula;
-            for (int mask = 0; mask < (1 << groups); mask++) {
-                std::vector<int> named;
-                std::vector<Term*> sides[2];
-                for (int g = 0; g < groups; g++)
-                    if (mask & (1 << g)) named.push_back(g);
-                for (const auto& level : levels)
-                    for (const auto& [g, t] : level) sides[(mask >> g) & 1 ? 0 : 1].push_back(T(t));
-                qorv_term i = qorv_get_interpolant(a.e, named.data(), int(named.size()));
-                const std::string tag = "mask " + std::to_string(mask);
-                if (i.repr == nullptr) {
-                    // The integer solver gives its lemmas no proofs (a known
-                    // gap, counted); anywhere else a missing interpolant fails.
-                    if (L.theory == QORV_LIA && refutation_has_unproved_lemma(a))
-                        emit('N', "no interpolant: integer lemma without proof");
-                    else
-                        fail("no interpolant, " + tag);
-                    continue;
-                }
-                Term* A = sides[0].empty() ? fm->make_true() : fm->make_and(sides[0]);
-                Term* B = sides[1].empty() ? fm->make_true() : fm->make_and(sides[1]);
-                for (const Symbol* s : uncommon_symbols(A, B, T(i)))
-                    fail(std::string(s->get_name()) + " is not common in " + repr(i) + ", " + tag);
-                const auto scripts = interpolant_scripts(seq.decls + "\n", A, B, T(i));
-                emit('Z', scripts.first, "unsat A does not imply " + repr(i) + ", " + tag + "\n  steps:" + trace);
-                emit('Z', scripts.second, "unsat B is consistent with " + repr(i) + ", " + tag + "\n  steps:" + trace);
-                emit('N', "interpolant");
+                solve();
             }
         }
     }
+
+private:
+    ApiEnv& init_interpolation() {
+        if (itp && qorv_init_interpolation(a.e) != 0) fail("set-up", "qorv_init_interpolation refused");
+        return a;
+    }
+    // `kind` names the fault in the test's counts.
+    void fail(const std::string& kind, const std::string& what) { emit('F', what + "\n  steps:" + trace, kind); }
+    // The environments with groups.
+    std::vector<ApiEnv*> grouped() {
+        std::vector<ApiEnv*> out{&a};
+        if (railless) out.push_back(railless.get());
+        return out;
+    }
+    std::vector<ApiEnv*> all() {
+        std::vector<ApiEnv*> out = grouped();
+        if (itp) out.push_back(&plain);
+        return out;
+    }
+    void push() {
+        for (ApiEnv* e : all()) qorv_push_backtrack_point(e->e);
+        levels.emplace_back();
+        trace += "\n  push";
+    }
+    void pop() {
+        for (ApiEnv* e : all()) qorv_pop_backtrack_point(e->e);
+        levels.pop_back();
+        trace += "\n  pop";
+    }
+    void assert_clause(qorv_term c) {
+        // Ackermann expansion gives no interpolants: with groups it takes
+        // only constants.
+        const bool constant = qorv_term_is_true(c) || qorv_term_is_false(c);
+        const int want = refusing && !constant ? -1 : 0;
+        trace += "\n  assert " + repr(c);
+        bool refused = a.assert_(c) != want;
+        for (ApiEnv* e : all()) refused = refused || (e != &a && e->assert_(c) != 0);
+        if (refused) {
+            stopped = true;
+            return fail("assertion", std::string("assertion ") + (want == 0 ? "refused" : "taken") + ": " + repr(c));
+        }
+        levels.back().push_back({group, c});
+    }
+    std::vector<qorv_term> live() const {
+        std::vector<qorv_term> out;
+        for (const auto& level : levels)
+            for (const auto& entry : level) out.push_back(entry.second);
+        return out;
+    }
+
+    void solve() {
+        const int ours = a.solve();
+        const int reference = itp ? plain.solve() : ours;
+        trace += "\n  solve " + std::to_string(ours);
+        emit('N', ours == QORV_SAT ? "sat" : ours == QORV_UNSAT ? "unsat" : "unknown");
+        emit('N', itp ? "solves with groups" : "solves without groups");
+        if (refusing) {
+            // Refused formulas leave the answer open; the answer without
+            // interpolation is the one checked.
+            if (ours == QORV_UNKNOWN)
+                emit('N', "unknown: formulas refused");
+            else if (ours != reference)
+                fail("wrong answer", "interpolation off answers " + std::to_string(reference));
+            return check_answer(plain, reference, reference);
+        }
+        check_answer(a, ours, reference);
+    }
+
+    void check_answer(ApiEnv& env, int answer, int reference) {
+        Smt2Dag dag;
+        const std::string formulas = conjunction_text(dag, live());
+        if (answer == QORV_UNKNOWN) {
+            // Only the integer search may give up, and then without
+            // interpolation too.
+            if (reference != QORV_UNKNOWN || L.theory != QORV_LIA)
+                fail("unknown answer", "unknown where interpolation off answers " + std::to_string(reference));
+            else
+                emit('N', "unknown integer search");
+            return;
+        }
+        if (reference != QORV_UNKNOWN && reference != answer)
+            fail("wrong answer", "interpolation off answers " + std::to_string(reference));
+        const std::string expect = answer == QORV_SAT ? "sat" : "unsat";
+        emit('Z', seq.decls + "\n" + dag.text + formulas + "\n", expect + " the answer\n  steps:" + trace);
+        if (answer == QORV_SAT) return check_model(env);
+        if (!itp || refusing) return;
+        check_core();
+        check_interpolants();
+    }
+
+    // The model: the variables' values and, over UF, those of the
+    // applications of the live formulas.
+    void check_model(ApiEnv& env) {
+        std::set<Term*> fixed{T(seq.flag)};
+        for (qorv_term v : seq.values) fixed.insert(T(v));
+        if (L.uf)
+            for (qorv_term t : live()) applications_of(T(t), fixed);
+        Smt2Dag mdag;
+        std::string model;
+        for (Term* t : fixed) {
+            qorv_term v = qorv_get_model_value(env.e, handle_of(env.e, t));
+            if (v.repr == nullptr) continue;  // unconstrained
+            model += "(assert (= " + mdag.name(t) + " " + mdag.name(T(v)) + "))";
+        }
+        const std::string mformulas = conjunction_text(mdag, live());
+        emit('Z', seq.decls + "\n" + mdag.text + mformulas + model + "\n", "sat the model\n  steps:" + trace);
+    }
+
+    // The core (none when a formula is the constant false: no search ran).
+    // Over terms the combination made (purification variables) it is
+    // checked for unsatisfiability only: the live formulas imply it with
+    // those symbols read as existential.
+    void check_core() {
+        bool constant_false = false;
+        for (qorv_term t : live()) constant_false = constant_false || qorv_term_is_false(t);
+        qorv_term core = qorv_get_unsat_core(a.e);
+        if (constant_false) {
+            if (core.repr != nullptr) fail("core", "a core without a search: " + repr(core));
+            return;
+        }
+        if (core.repr == nullptr) return fail("core", "no unsat core");
+        const bool own_symbols = uncommon_symbols(T(core), conjunction(live()), T(core)).empty();
+        Smt2Dag cdag;
+        const std::string c = cdag.name(T(core));
+        const std::string decls = own_symbols ? seq.decls + "\n" : smt2_declarations(T(core));
+        emit('Z', decls + cdag.text + "(assert " + c + ")\n",
+             "unsat the core is satisfiable: " + repr(core) + "\n  steps:" + trace);
+        if (own_symbols) {
+            const std::string cformulas = conjunction_text(cdag, live());
+            emit('Z', seq.decls + "\n" + cdag.text + cformulas + "(assert (not " + c + "))\n",
+                 "unsat the live formulas do not imply the core: " + repr(core) + "\n  steps:" + trace);
+        }
+        emit('N', "core");
+    }
+    Term* conjunction(const std::vector<qorv_term>& parts) {
+        Term* c = a.env().formula->make_true();
+        for (qorv_term t : parts) c = a.env().formula->make_and(c, T(t));
+        return c;
+    }
+
+    // Every split of the groups.
+    void check_interpolants() {
+        const bool compare = railless && railless->solve() == QORV_UNSAT;
+        Formula* fm = a.env().formula;
+        for (int mask = 0; mask < (1 << groups); mask++) {
+            std::vector<int> named;
+            std::vector<Term*> sides[2];
+            for (int g = 0; g < groups; g++)
+                if (mask & (1 << g)) named.push_back(g);
+            for (const auto& level : levels)
+                for (const auto& [g, t] : level) sides[(mask >> g) & 1 ? 0 : 1].push_back(T(t));
+            qorv_term i = qorv_get_interpolant(a.e, named.data(), int(named.size()));
+            const std::string tag = "mask " + std::to_string(mask);
+            if (i.repr == nullptr) {
+                missing_interpolant(compare, named, tag);
+                continue;
+            }
+            Term* A = sides[0].empty() ? fm->make_true() : fm->make_and(sides[0]);
+            Term* B = sides[1].empty() ? fm->make_true() : fm->make_and(sides[1]);
+            const std::vector<const Symbol*> uncommon = uncommon_symbols(A, B, T(i));
+            for (const Symbol* s : uncommon)
+                fail("symbol of one side", std::string(s->get_name()) + " is not common in " + repr(i) + ", " + tag);
+            emit('N', "interpolant");
+            if (!uncommon.empty()) continue;  // z3 would not know the symbol
+            const auto scripts = interpolant_scripts(seq.decls + "\n", A, B, T(i));
+            emit('Z', scripts.first, "unsat A does not imply " + repr(i) + ", " + tag + "\n  steps:" + trace);
+            emit('Z', scripts.second, "unsat B is consistent with " + repr(i) + ", " + tag + "\n  steps:" + trace);
+        }
+    }
+    void missing_interpolant(bool compare, const std::vector<int>& named, const std::string& tag) {
+        // The integer solver gives its lemmas no proofs (a known gap,
+        // counted); with a rail, what the same steps with the rail off
+        // cannot build either is counted; anywhere else a missing
+        // interpolant fails.
+        if (L.theory == QORV_LIA && refutation_has_unproved_lemma(a))
+            return emit('N', "no interpolant: integer lemma without proof");
+        if (compare) {
+            std::vector<int> ids = named;
+            qorv_term j = qorv_get_interpolant(railless->e, ids.data(), int(ids.size()));
+            if (j.repr != nullptr) return fail("null where the rail off builds one", "no interpolant where the rail off gives " + repr(j) + ", " + tag);
+            return emit('N', "no interpolant: none with the rail off");
+        }
+        fail("null interpolant", "no interpolant, " + tag);
+    }
+
+    const Logic& L;
+    const char* rail;
+    const int comb;
+    const int groups;
+    const bool itp;
+    const bool refusing;
+    ApiEnv a;
+    Sequence seq;
+    ApiEnv plain;  // the same steps without interpolation, over the same terms
+    std::unique_ptr<ApiEnv> railless;
+    std::vector<std::vector<std::pair<int, qorv_term>>> levels;
+    int group = 0;
+    bool stopped = false;
+    std::string trace;
+};
+
+void run_case(const Logic& L, const char* rail, int groups, int steps, uint32_t seed) {
+    CaseRun(L, rail, groups, seed).run(steps);
 }
 
 struct Totals {
@@ -389,6 +559,7 @@ void run_cases(int first, int cases, const std::function<void(int)>& body,
             if (rec.kind == 'N') {
                 totals.counts[rec.a]++;
             } else if (rec.kind == 'F') {
+                totals.counts["failed: " + (rec.b.empty() ? std::string("case") : rec.b)]++;
                 totals.fail(where(k) + ": " + rec.a);
             } else if (rec.kind == 'Z') {
                 const size_t blank = rec.b.find(' ');
@@ -400,6 +571,13 @@ void run_cases(int first, int cases, const std::function<void(int)>& body,
     }
 }
 
+// What a z3 script checked, from its description.
+std::string z3_check_kind(const std::string& what) {
+    for (const char* kind : {"the answer", "the model", "does not imply", "is consistent with", "core"})
+        if (what.find(kind) != std::string::npos) return kind;
+    return "other";
+}
+
 // z3 on every script of the run: each must get its expected answer; a
 // floor of decided scripts keeps a silent oracle from passing.
 void z3_confirms(Totals& totals, const char* logic) {
@@ -407,8 +585,10 @@ void z3_confirms(Totals& totals, const char* logic) {
     const std::vector<std::string> answers = z3_check(totals.scripts, OracleBounds::decided(0.95), z3_options("ALL", 0, &report));
     ASSERT_EQ(answers.size(), totals.scripts.size());
     for (size_t i = 0; i < answers.size(); i++)
-        if (!agrees(totals.expected[i], answers[i]))
+        if (!agrees(totals.expected[i], answers[i])) {
+            totals.counts["failed: z3 on " + z3_check_kind(totals.what[i])]++;
             totals.fail(totals.what[i] + "\n(z3: " + answers[i] + ")");
+        }
     std::string counts;
     for (const auto& [key, n] : totals.counts) counts += ", " + key + " " + std::to_string(n);
     std::printf("%s interpolation sequences: %zu z3 scripts, %d decided%s, %d failures\n", logic,
@@ -484,6 +664,22 @@ TEST(InterpolationSequenceOracle, SplitHalvesOfALiveEqualityReachTheTheory) {
     EXPECT_EQ(out.find("disequality violated"), std::string::npos);
 }
 
+// Two cases the oracle found over UF beside difference logic under delayed
+// combination with dual rail: a combination chain begun by the leaf that
+// derives an interface equality and ended by a conflict that derives none
+// (so no partial interpolant is keyed by the pivot) still gives the
+// interpolant the rail off gives.
+TEST(InterpolationSequenceOracle, ChainsEndingInAConflictWithoutAnEquality) {
+    testing::internal::CaptureStdout();
+    run_case(kLogics[6], kRails[2], 3, kSteps, 8740);
+    run_case(kLogics[6], kRails[1], 2, kSteps, 7715);
+    std::cout.flush();
+    bool complete = false;
+    for (const Record& r : parse_records(testing::internal::GetCapturedStdout(), &complete))
+        if (r.kind == 'F') ADD_FAILURE() << r.b << ": " << r.a;
+    EXPECT_TRUE(complete);
+}
+
 // A case that crashes or is cut off fails the test with its name, and the
 // cases after it still run (under the sanitizers the crash is an exit).
 TEST(InterpolationSequenceOracle, CrashingCasesFailTheTest) {
@@ -525,6 +721,8 @@ TEST(InterpolationSequenceOracle, Lra) { run_logic(1, 6702); }
 TEST(InterpolationSequenceOracle, Idl) { run_logic(2, 6703); }
 TEST(InterpolationSequenceOracle, Utvpi) { run_logic(3, 6704); }
 TEST(InterpolationSequenceOracle, Uf) { run_logic(4, 6705); }
+TEST(InterpolationSequenceOracle, UfLraCombined) { run_logic(5, 6706); }
+TEST(InterpolationSequenceOracle, UfIdlCombined) { run_logic(6, 6707); }
 
 }  // namespace QORV_UNITY_ID
 }  // namespace

@@ -21,9 +21,10 @@ namespace QORV_UNITY_ID {
 class ScriptedItf : public SolverItpInterface {
 public:
     explicit ScriptedItf(SmtSolver& engine) : engine(engine) {}
-    Term* get_theory_interpolant(proof::ContraRule*) override {
+    Term* get_theory_interpolant(proof::ContraRule* c) override {
         theory_calls++;
-        return theory_answer;
+        auto it = own.find(c);
+        return it != own.end() ? it->second : theory_answer;
     }
     Term* get_partial_theory_interpolant(proof::ContraRule* c, const TermSubst&, TermSubst* out) override {
         if (out == nullptr) return theory_answer;
@@ -42,6 +43,7 @@ public:
     int theory_calls = 0;
     bool dtc = false;
     std::unordered_map<proof::ContraRule*, std::pair<Term*, Term*>> partial;
+    std::unordered_map<proof::ContraRule*, Term*> own;  // a leaf's own interpolant
 };
 
 struct Fixture {
@@ -151,12 +153,15 @@ TEST(ProofInterpolator, DeepProofsNeedNoCallStack) {
 TEST(ProofInterpolator, DtcChainsJoinBySide) {
     Fixture fx;
     fx.itf.dtc = true;
-    const int a = fx.atom("a"), b = fx.atom("b");
+    const int a = fx.atom("a"), b = fx.atom("b"), c = fx.atom("c"), d = fx.atom("d");
     fx.c.add_atom(a, 0);
     fx.c.add_atom(b, 1);
-    Term* i0 = fx.term(b);
+    // The answers are over symbols both sides share.
+    for (int g : {0, 1})
+        for (int v : {c, d}) fx.c.add_atom(v, g);
+    Term* i0 = fx.term(c);
     fx.itf.theory_answer = i0;
-    Term *ma = fx.f.make_not(fx.term(a)), *mb = fx.f.make_not(fx.term(b));
+    Term *ma = fx.term(d), *mb = fx.f.make_not(fx.term(d));
     for (bool b_pure : {true, false}) {
         const int pivot = b_pure ? b : a;
         proof::ContraRule* first = fx.theory_leaf({Lit(pivot)});
@@ -167,12 +172,34 @@ TEST(ProofInterpolator, DtcChainsJoinBySide) {
         auto* root = new proof::ResRule(chain);
         Term* expected = b_pure ? fx.f.make_and(i0, mb) : fx.f.make_or(i0, ma);
         EXPECT_EQ(fx.interpolate(root, {0}), expected);
-        // Without the partial interpolant of the pivot: a failed answer.
+        // No partial interpolant keyed by the pivot (the second leaf derives
+        // no equality): the leaves' own interpolants join at the pivot.
         fx.itf.partial.clear();
+        fx.itf.own[second] = b_pure ? mb : ma;
+        EXPECT_EQ(fx.interpolate(root, {0}), expected);
+        // A leaf without an interpolant of its own: a failed answer.
+        fx.itf.own[second] = nullptr;
         EXPECT_EQ(fx.interpolate(root, {0}), nullptr);
+        fx.itf.own.clear();
         root->unref();
     }
     EXPECT_NE(fx.c.splitter, nullptr);
+}
+
+// Under delayed combination a theory interpolant over split mixed atoms may
+// keep a symbol of one side: then there is no interpolant.
+TEST(ProofInterpolator, DtcInterpolantOverASymbolOfOneSideIsNone) {
+    Fixture fx;
+    const int a = fx.atom("a"), b = fx.atom("b");
+    fx.c.add_atom(a, 0);
+    fx.c.add_atom(b, 1);
+    for (const bool dtc : {false, true}) {
+        fx.itf.dtc = dtc;
+        fx.itf.theory_answer = fx.term(a);
+        auto* root = new proof::ResRule(fx.theory_leaf({~Lit(a), ~Lit(b)}));
+        EXPECT_EQ(fx.interpolate(root, {0}), dtc ? nullptr : fx.term(a));
+        root->unref();
+    }
 }
 
 }  // namespace QORV_UNITY_ID

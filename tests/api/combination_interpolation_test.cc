@@ -1,0 +1,157 @@
+// Interpolation under delayed combination, for every dual_rail value: the
+// answer is the one without interpolation, and every interpolant uses only
+// symbols common to A and B and passes its two implications (z3).
+#include <string>
+#include <vector>
+
+#include "api_kit.h"
+#include "support/smt2_oracle.h"
+#include "support/smt2_writer.h"
+
+namespace qorv::test {
+namespace {
+namespace QORV_UNITY_ID {
+
+const char* const kRails[] = {"off", "cnf", "circuit"};
+
+// UF beside an arithmetic theory under delayed combination, with
+// interpolation on or off; f and g over the theory's sort, p a predicate,
+// variables x0 .. x2.
+struct DtcEnv : ApiEnv {
+    DtcEnv(qorv_theory theory, const char* rail, bool itp) {
+        if (itp) {
+            EXPECT_EQ(qorv_init_interpolation(e), 0);
+        }
+        qorv_add_theory(e, QORV_UF);
+        qorv_add_theory(e, theory);
+        qorv_set_theory_combination(e, QORV_COMB_DTC);
+        EXPECT_EQ(qorv_set_option(e, "dual_rail", rail), 0);
+        const qorv_type s = theory == QORV_LRA ? QORV_REAL : QORV_INT;
+        qorv_type args[2] = {s, s};
+        qorv_declare_uif(e, "f", s, 1, args);
+        qorv_declare_uif(e, "g", s, 2, args);
+        qorv_declare_uif(e, "p", QORV_BOOL, 1, args);
+        for (const char* x : {"x0", "x1", "x2"}) var(x, s);
+    }
+    qorv_term text(const std::string& t) {
+        qorv_term f = qorv_from_string(e, t.c_str());
+        EXPECT_FALSE(QORV_ERROR_TERM(f)) << t;
+        return f;
+    }
+    void assert_in(int group, const std::string& t) {
+        if (group >= 0) {
+            EXPECT_EQ(qorv_set_itp_group(e, group), 0);
+        }
+        EXPECT_EQ(assert_(text(t)), 0) << t;
+    }
+};
+
+Term* conjunction(ApiEnv& a, const std::vector<std::string>& texts) {
+    qorv_term c = a.t();
+    for (const std::string& t : texts) c = a.land(c, qorv_from_string(a.e, t.c_str()));
+    return T(c);
+}
+
+// The interpolant of A against B: present (unless `may_be_absent`), over
+// common symbols only, implied by A and inconsistent with B (z3).
+void expect_interpolant(DtcEnv& a, std::vector<int> groups, const std::vector<std::string>& A,
+                        const std::vector<std::string>& B, const std::string& where,
+                        bool may_be_absent = false) {
+    qorv_term i = qorv_get_interpolant(a.e, groups.data(), int(groups.size()));
+    if (may_be_absent && i.repr == nullptr) return;
+    ASSERT_NE(i.repr, nullptr) << where;
+    Term* ta = conjunction(a, A);
+    Term* tb = conjunction(a, B);
+    const std::vector<const Symbol*> uncommon = uncommon_symbols(ta, tb, T(i));
+    for (const Symbol* s : uncommon) ADD_FAILURE() << s->get_name() << " is not common in " << repr(i) << ", " << where;
+    if (!uncommon.empty() || !have_program("z3")) return;
+    const auto scripts = interpolant_scripts(smt2_declarations(T(a.land(handle_of(a.e, ta), handle_of(a.e, tb)))),
+                                             ta, tb, T(i));
+    const std::vector<std::string> answers = z3_check({scripts.first, scripts.second}, OracleBounds::decided(1), "ALL");
+    ASSERT_EQ(answers.size(), 2u);
+    EXPECT_TRUE(agrees("unsat", answers[0])) << "A does not imply " << repr(i) << ", " << where;
+    EXPECT_TRUE(agrees("unsat", answers[1])) << repr(i) << " is consistent with B, " << where;
+}
+
+// Two atoms over one application that no model holds together (z3: unsat);
+// the interface equality between the purified application and a number
+// must be decided by the combination, also through the rails.
+TEST(CombinationInterpolation, AnswerDoesNotDependOnInterpolation) {
+    const std::vector<std::pair<std::string, std::string>> cases = {
+        {"f(x0) > 1", "f(x0) = 0"},
+        {"f(x0) < 0", "f(x0) = 1"},
+        {"x1 + f(x0) < 0", "x1 + f(x0) = 1"},
+        {"-2 * f(x0) > 1", "-3 * f(x0) = -5"},
+    };
+    for (const auto& [first, second] : cases)
+        for (const char* rail : kRails)
+            for (const bool itp : {false, true}) {
+                const std::string where = first + " & " + second + ", dual_rail=" + rail + (itp ? ", groups" : "");
+                DtcEnv a(QORV_LRA, rail, itp);
+                a.assert_in(itp ? 0 : -1, first);
+                a.assert_in(itp ? 1 : -1, second);
+                ASSERT_EQ(a.solve(), QORV_UNSAT) << where;
+                if (itp) expect_interpolant(a, {0}, {first}, {second}, where);
+            }
+}
+
+// An interface equality made while the other group was current: its
+// definition belongs to no group, so A's purification variable stays A's
+// and the interpolant names f(x0) instead.
+TEST(CombinationInterpolation, InterfaceEqualitiesLendNoGroupTheirSymbols) {
+    const std::vector<std::string> A = {"x1 - f(x0) >= 0 & !(g(g(x1, x1), f(x0)) = f(f(x2)))"};
+    const std::vector<std::string> B = {"!(x0 - g(x2, x2) > 0)", "!(x1 - f(x0) >= 0)"};
+    for (const char* rail : kRails) {
+        DtcEnv a(QORV_IDL, rail, true);
+        a.assert_in(1, A[0]);
+        a.assert_in(0, B[0]);
+        ASSERT_EQ(a.solve(), QORV_SAT) << rail;
+        a.assert_in(0, B[1]);
+        ASSERT_EQ(a.solve(), QORV_UNSAT) << rail;
+        expect_interpolant(a, {1}, A, B, std::string("dual_rail=") + rail);
+        expect_interpolant(a, {0}, B, A, std::string("dual_rail=") + rail);
+    }
+}
+
+// Steps over two groups and two levels after which the rail off builds both
+// interpolants; under dual rail a theory conflict over an interface equality
+// must stay inside the combination's chain, where it has an interpolant.
+TEST(CombinationInterpolation, RailsGiveTheInterpolantsOfTheRailOff) {
+    const std::string atom = "-1 * f(x2) + 3 * x1 < 0";
+    for (const char* rail : kRails) {
+        DtcEnv a(QORV_LRA, rail, true);
+        a.assert_in(1, atom);
+        ASSERT_EQ(a.solve(), QORV_SAT) << rail;
+        qorv_push_backtrack_point(a.e);
+        ASSERT_EQ(a.solve(), QORV_SAT) << rail;
+        a.assert_in(0, atom);
+        ASSERT_EQ(a.solve(), QORV_SAT) << rail;
+        a.assert_in(0, "!p(g(x2, x0))");
+        qorv_push_backtrack_point(a.e);
+        a.assert_in(0, "!(" + atom + ")");
+        ASSERT_EQ(a.solve(), QORV_UNSAT) << rail;
+        const std::vector<std::string> g0 = {atom, "!p(g(x2, x0))", "!(" + atom + ")"}, g1 = {atom};
+        expect_interpolant(a, {1}, g1, g0, std::string("A = {1}, dual_rail=") + rail);
+        expect_interpolant(a, {0}, g0, g1, std::string("A = {0}, dual_rail=") + rail);
+    }
+}
+
+// A mixed interface equality (f(x0) of A purified against f(x1) of B)
+// split into two mixed inequalities that the difference-logic interpolator
+// cannot place: no interpolant, rather than one over a purification
+// variable of one side.
+TEST(CombinationInterpolation, NoInterpolantOverASymbolOfOneSide) {
+    const std::vector<std::string> A = {"f(x0) > -3", "x2 <= -4"}, B = {"x0 = x1", "4 <= x2 - f(x1)"};
+    for (const char* rail : kRails) {
+        DtcEnv a(QORV_IDL, rail, true);
+        for (const std::string& t : A) a.assert_in(0, t);
+        for (const std::string& t : B) a.assert_in(1, t);
+        ASSERT_EQ(a.solve(), QORV_UNSAT) << rail;
+        expect_interpolant(a, {0}, A, B, std::string("A = {0}, dual_rail=") + rail, true);
+        expect_interpolant(a, {1}, B, A, std::string("A = {1}, dual_rail=") + rail, true);
+    }
+}
+
+}  // namespace QORV_UNITY_ID
+}  // namespace
+}  // namespace qorv::test
