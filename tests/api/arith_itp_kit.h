@@ -1,6 +1,6 @@
 // Helpers of the arithmetic interpolation tests: random linear atoms and
-// clauses built through the C API, and the solver's own answer on a term in
-// a shared environment.
+// clauses built through the C API, the solver's own answer on a term in a
+// shared environment, and whether a refutation holds a lemma without proof.
 #pragma once
 
 #include <random>
@@ -9,6 +9,9 @@
 
 #include "api_kit.h"
 #include "core/term.h"
+#include "interp/atom_classifier.h"
+#include "proof/inference_rule.h"
+#include "support/proof_leaves.h"
 #include "support/smt2_writer.h"
 
 namespace qorv::test {
@@ -92,6 +95,23 @@ inline int self_solve(ApiEnv& a, qorv_theory theory, Term* formula) {
     qorv_add_theory(s.e, theory);
     s.assert_(handle_of(s.e, formula));
     return s.solve();
+}
+
+// The refutation of the last search holds a theory lemma with no proof of
+// its own (a lemma of the integer search, or of a solver that logs no
+// proofs) that no group holds: a leaf the interpolator can place only when
+// its vocabulary is one side's.
+inline bool refutation_has_unproved_lemma(ApiEnv& a) {
+    const interp::AtomClassifier& k = *a.env().classifier;
+    bool found = false;
+    for_each_proof_leaf(a.env().solver->unsat_proof, [&](proof::InferenceRule* r) {
+        auto* hyp = dynamic_cast<proof::ClauseHypRule*>(r);
+        if (hyp == nullptr || !hyp->clause->theory()) return;
+        bool held = false;
+        for (const auto& clauses : k.group_clauses) held = held || clauses.count(hyp->clause) != 0;
+        found = found || !held;
+    });
+    return found;
 }
 
 }  // namespace qorv::test

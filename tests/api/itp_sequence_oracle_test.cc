@@ -34,6 +34,7 @@
 
 #include "api_kit.h"
 #include "arith_itp_kit.h"
+#include "support/case_records.h"
 #include "support/child_process.h"
 #include "support/smt2_oracle.h"
 #include "support/smt2_writer.h"
@@ -41,13 +42,6 @@
 #include "interp/atom_classifier.h"
 #include "proof/inference_rule.h"
 #include "support/proof_leaves.h"
-
-#if defined(__has_include)
-#if __has_include(<sanitizer/lsan_interface.h>) && defined(QORV_SANITIZE)
-#include <sanitizer/lsan_interface.h>
-#define QORV_ORACLE_LSAN 1
-#endif
-#endif
 
 namespace qorv::test {
 namespace {
@@ -73,40 +67,6 @@ const Logic kLogics[] = {
     {"QF_UFIDL", QORV_IDL, QORV_INT, AtomShape::difference, true, true},
 };
 const char* const kRails[] = {"off", "cnf", "circuit"};
-
-// What one case sends back to the test: z3 scripts with the answer they
-// must get, failures found in the child, and counters. Each record is a
-// line "kind length length" and the two texts.
-struct Record {
-    char kind;  // 'Z' z3 script, 'F' failure, 'N' a counter
-    std::string a, b;
-};
-
-void emit(char kind, const std::string& a, const std::string& b = "") {
-    std::printf("%c %zu %zu\n", kind, a.size(), b.size());
-    std::fwrite(a.data(), 1, a.size(), stdout);
-    std::fwrite(b.data(), 1, b.size(), stdout);
-}
-
-std::vector<Record> parse_records(const std::string& out, bool* complete) {
-    std::vector<Record> records;
-    size_t pos = 0;
-    *complete = true;
-    while (pos < out.size()) {
-        char kind = 0;
-        size_t la = 0, lb = 0;
-        int used = 0;
-        if (std::sscanf(out.c_str() + pos, "%c %zu %zu\n%n", &kind, &la, &lb, &used) != 3 || used <= 0 ||
-            pos + size_t(used) + la + lb > out.size()) {
-            *complete = false;
-            break;
-        }
-        pos += size_t(used);
-        records.push_back({kind, out.substr(pos, la), out.substr(pos + la, lb)});
-        pos += la + lb;
-    }
-    return records;
-}
 
 // One random case: the vocabulary of each group (two to five shared
 // variables, none or two locals per group, a shared Boolean) and the
@@ -223,22 +183,6 @@ void applications_of(Term* t, std::set<Term*>& out) {
     for_each_subterm(t, [&](Term* u) {
         if (u->get_kind() == Term::TERM_UIF && u->get_arity() > 0) out.insert(u);
     });
-}
-
-// The refutation of the last search holds a theory lemma with no proof of
-// its own (a lemma of the integer search) that no group holds: a leaf the
-// interpolator can place only when its vocabulary is one side's.
-bool refutation_has_unproved_lemma(ApiEnv& a) {
-    const interp::AtomClassifier& k = *a.env().classifier;
-    bool found = false;
-    for_each_proof_leaf(a.env().solver->unsat_proof, [&](proof::InferenceRule* r) {
-        auto* hyp = dynamic_cast<proof::ClauseHypRule*>(r);
-        if (hyp == nullptr || !hyp->clause->theory()) return;
-        bool held = false;
-        for (const auto& clauses : k.group_clauses) held = held || clauses.count(hyp->clause) != 0;
-        found = found || !held;
-    });
-    return found;
 }
 
 std::string conjunction_text(Smt2Dag& dag, const std::vector<qorv_term>& parts) {
@@ -510,65 +454,6 @@ private:
 
 void run_case(const Logic& L, const char* rail, int groups, int steps, uint32_t seed) {
     CaseRun(L, rail, groups, seed).run(steps);
-}
-
-struct Totals {
-    std::map<std::string, int> counts;
-    std::vector<std::string> scripts, expected, what;
-    int failures = 0;
-    void fail(const std::string& msg) {
-        if (failures++ < 8) ADD_FAILURE() << msg;
-    }
-};
-
-// Runs body(k) for the cases k = 0 .. cases - 1, each in a child process
-// under the per-case CPU cap (case index first + k), and takes in the
-// records it writes; where(k) names case k in failures. A capped child
-// counts toward the test's stop (kCappedCasesToStop).
-void run_cases(int first, int cases, const std::function<void(int)>& body,
-               const std::function<std::string(int)>& where, Totals& totals) {
-    for (int k = 0; k < cases; k++) {
-        if (!begin_case(first + k)) continue;
-        const ChildResult r = run_in_child(
-            [&] {
-#ifdef QORV_ORACLE_LSAN
-                __lsan_enable();
-#endif
-                body(k);
-                std::fflush(stdout);
-#ifdef QORV_ORACLE_LSAN
-                // Leaks of the case fail it as they would in-process.
-                if (__lsan_do_recoverable_leak_check() != 0) emit('F', "leaks (see the sanitizer's report)");
-#endif
-                std::fflush(stdout);
-            },
-            case_cpu_seconds());
-        bool complete = false;
-        const std::vector<Record> records = parse_records(r.out, &complete);
-        if (!r.exited || r.status != 0 || !complete) {
-            std::string why = r.capped ? "ran past its CPU cap"
-                              : r.exited ? "exited with status " + std::to_string(r.status)
-                                         : "ended by signal " + std::to_string(r.signal);
-            if (!complete) why += ", its records cut off";
-            totals.fail(where(k) + ": the case " + why + "\n" +
-                        r.err.substr(r.err.size() > 4000 ? r.err.size() - 4000 : 0));
-            totals.counts[r.capped ? "capped" : "crashed"]++;
-            if (r.capped) count_capped_case();
-        }
-        for (const Record& rec : records) {
-            if (rec.kind == 'N') {
-                totals.counts[rec.a]++;
-            } else if (rec.kind == 'F') {
-                totals.counts["failed: " + (rec.b.empty() ? std::string("case") : rec.b)]++;
-                totals.fail(where(k) + ": " + rec.a);
-            } else if (rec.kind == 'Z') {
-                const size_t blank = rec.b.find(' ');
-                totals.scripts.push_back(rec.a);
-                totals.expected.push_back(rec.b.substr(0, blank));
-                totals.what.push_back(where(k) + ": " + rec.b.substr(blank + 1));
-            }
-        }
-    }
 }
 
 // What a z3 script checked, from its description.

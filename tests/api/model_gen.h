@@ -100,7 +100,8 @@ protected:
 // seed in every environment: `roots` are asserted one by one.
 class ModelGen : public ShapeGen {
 public:
-    ModelGen(ApiEnv& a, const OracleLogic& logic, uint32_t seed) : ShapeGen(a, seed), L(logic) {
+    // count: the number of roots (0: two to five, drawn).
+    ModelGen(ApiEnv& a, const OracleLogic& logic, uint32_t seed, int count = 0) : ShapeGen(a, seed), L(logic) {
         const int nvars = 3 + below(3);
         for (int i = 0; i < nvars; i++) vars.push_back(a.var(("x" + std::to_string(i)).c_str(), L.sort));
         for (int i = 0; i < 2; i++) bools.push_back(a.var(("b" + std::to_string(i)).c_str(), QORV_BOOL));
@@ -112,7 +113,7 @@ public:
             q = qorv_declare_uif(a.e, "q", QORV_BOOL, 2, mixed);
             h = qorv_declare_uif(a.e, "h", L.sort, 2, mixed);
         }
-        const int n = 2 + below(4);
+        const int n = count > 0 ? count : 2 + below(4);
         for (int i = 0; i < n; i++) roots.push_back(formula(2));
     }
 

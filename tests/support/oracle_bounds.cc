@@ -18,6 +18,8 @@ const char* unknown_reason_name(Unknown why) {
         return "integer variables under a real solver";
     case Unknown::bv_applications:
         return "bit-vector atoms over applications without Ackermann expansion";
+    case Unknown::refused_assertion:
+        return "an assertion refused (Ackermann expansion with interpolation on)";
     case Unknown::unexplained:
         break;
     }

@@ -38,10 +38,13 @@ enum class Unknown {
     // EUF with bit-vectors without Ackermann expansion: "bv" takes no atom
     // that holds an application.
     bv_applications,
+    // An assertion the environment refused (Ackermann expansion with
+    // interpolation on): the engine never saw it.
+    refused_assertion,
     // None of the known reasons: always a failure.
     unexplained,
 };
-constexpr int kUnknownReasons = 6;
+constexpr int kUnknownReasons = 7;
 const char* unknown_reason_name(Unknown why);
 
 struct OracleBounds {
@@ -49,7 +52,7 @@ struct OracleBounds {
     double z3_decided = 1;
     // Per reason: the fraction of our answers that may be unknown for it
     // (unexplained stays 0).
-    double unknown[kUnknownReasons] = {0, 0, 0, 0, 0, 0};
+    double unknown[kUnknownReasons] = {0, 0, 0, 0, 0, 0, 0};
 
     static constexpr OracleBounds decided(double fraction) {
         OracleBounds b;
@@ -84,7 +87,7 @@ private:
     OracleBounds bounds_;
     std::string what_;
     int answers_ = 0;
-    int unknown_[kUnknownReasons] = {0, 0, 0, 0, 0, 0};
+    int unknown_[kUnknownReasons] = {0, 0, 0, 0, 0, 0, 0};
 };
 
 }  // namespace qorv::test

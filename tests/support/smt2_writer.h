@@ -191,9 +191,9 @@ inline std::string smt2_script(const std::string& decls, const std::vector<std::
     return decls + dag.text + asserts;
 }
 
-// A script asserting each of `roots` (their declarations first: each
-// root's own, since their conjunction may fold).
-inline std::string smt2_roots_script(const std::vector<Term*>& roots) {
+// The declarations of the symbols of `roots`, each root's own (their
+// conjunction may fold), each once.
+inline std::string smt2_roots_declarations(const std::vector<Term*>& roots) {
     std::set<std::string> decls;
     for (Term* r : roots) {
         const std::string text = smt2_declarations(r);
@@ -204,7 +204,12 @@ inline std::string smt2_roots_script(const std::vector<Term*>& roots) {
     }
     std::string script;
     for (const std::string& d : decls) script += d;
-    return smt2_script(script, {roots});
+    return script;
+}
+
+// A script asserting each of `roots` (their declarations first).
+inline std::string smt2_roots_script(const std::vector<Term*>& roots) {
+    return smt2_script(smt2_roots_declarations(roots), {roots});
 }
 
 // The symbols of I that A and B do not both use.
