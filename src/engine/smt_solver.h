@@ -146,6 +146,10 @@ public:
     bool is_live_atom(const Term* atom) const {
         return level_atoms.empty() || held_live(atom) || shown_in_enumeration(atom);
     }
+    // The clause ties an equality that equality splitting made to its two
+    // halves (the one of its three splitting clauses that has three
+    // literals).
+    bool defines_split_equality(const Clause& c) const;
     bool is_input_atom_var(int var) const {
         return (size_t)var < input_atom_vars.size() && input_atom_vars[(size_t)var] != 0;
     }
