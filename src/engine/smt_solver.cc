@@ -196,7 +196,7 @@ void SmtSolver::get_bool_model(std::vector<Term*>& out) const {
 
 const TheoryFootprint& SmtSolver::footprint() {
     if (footprint_atoms != var_to_atom.size() || footprint_inputs != num_input_atoms ||
-        footprint_live_changes != live_changes) {
+        footprint_live_changes != live_changes || footprint_enumerating != options.allsat) {
         // The halves of a split equality say what the equality says; the
         // atoms of popped levels say nothing.
         std::vector<Term*> atoms;
@@ -213,6 +213,7 @@ const TheoryFootprint& SmtSolver::footprint() {
         footprint_atoms = var_to_atom.size();
         footprint_inputs = num_input_atoms;
         footprint_live_changes = live_changes;
+        footprint_enumerating = options.allsat;
     }
     return atom_footprint;
 }

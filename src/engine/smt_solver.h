@@ -141,11 +141,19 @@ public:
     // caller that tracks them with these calls (an engine whose caller
     // tracks none takes every atom as live). The model and the engine's
     // values go by the live atoms only: a popped level's atoms keep the
-    // values the search gives them, which nothing asks to hold.
+    // values the search gives them, which nothing asks to hold. During an
+    // enumeration its important atoms are live too: each cube asks them to
+    // hold.
     void open_atom_level() { level_atoms.emplace_back(); }
     void close_atom_level();
     void hold_atoms(const std::vector<Term*>& literals);
-    bool is_live_atom(const Term* atom) const { return level_atoms.empty() || held_live(atom); }
+    bool is_live_atom(const Term* atom) const {
+        return level_atoms.empty() || held_live(atom) || shown_in_enumeration(atom);
+    }
+    // The clause ties an equality that equality splitting made to its two
+    // halves (the one of its three splitting clauses that has three
+    // literals).
+    bool defines_split_equality(const Clause& c) const;
     bool is_input_atom_var(int var) const {
         return (size_t)var < input_atom_vars.size() && input_atom_vars[(size_t)var] != 0;
     }
@@ -436,6 +444,8 @@ public:
     // Changes of the live atoms (the footprint is rebuilt after one).
     size_t live_changes = 0;
     size_t footprint_live_changes = 0;
+    // The footprint was built during an enumeration (over its atoms).
+    bool footprint_enumerating = false;
     // The record of keep_model_inputs: each change of a live-atom slot (by
     // term id), each variable marked an input atom, and the theory names
     // and consistency at the answer.

@@ -14,6 +14,7 @@ void SmtSolver::set_all_sat_important_symbols(const std::vector<Term*>& atoms, T
     for (uint32_t id : allsat_important_ids) allsat_important[id] = 0;
     allsat_important_ids.clear();
     allsat_guard = guard;
+    live_changes++;  // an enumeration's atoms are live while it runs
     for (Term* a : atoms) {
         const uint32_t id = a->get_id();
         if (id >= allsat_important.size()) allsat_important.resize(size_t(id) + 1 + id / 2, 0);

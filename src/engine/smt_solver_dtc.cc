@@ -125,9 +125,13 @@ void SmtSolver::note_input_atoms(const std::vector<Term*>& literals) {
         num_input_atoms++;
         if (model_inputs.recording) model_inputs.inputs.push_back((int)v);
         if (!options.dtc) continue;
-        if (use_no_emulator && is_interface_var((int)v)) release_interface_var((int)v);
-        // Skipped by an earlier classification as a split inequality.
-        if (props->splittedeqvar() && t->get_kind() != Term::TERM_EQUAL && (int)v < ie_scan_start)
+        const bool interface = is_interface_var((int)v);
+        if (use_no_emulator && interface) release_interface_var((int)v);
+        // Skipped by an earlier classification as a split inequality, or
+        // made by the combination (an interface equality or one of its
+        // halves), which no classification has told: the input's atom says
+        // which theories hold its terms.
+        if (((props->splittedeqvar() && t->get_kind() != Term::TERM_EQUAL) || interface) && (int)v < ie_scan_start)
             input_halves_pending.push_back(t);
     }
 }

@@ -466,11 +466,26 @@ bool SmtSolver::simplify() {
 
 namespace {
 // Reduction may delete a learnt clause of more than two literals that is not
-// a reason; blocking clauses of all-sat (mark 1) stay.
-bool deletable(const Solver& s, const Clause& c) {
-    return c.size() > 2 && c.learnt() && !(c.mark() & CLAUSE_MARK1) && !s.locked(c);
+// a reason; blocking clauses of all-sat (mark 1) stay, and so do the clauses
+// that define a split equality by its halves: the arithmetic solvers read
+// the equality through them only, so they are no consequence of what the
+// solvers check.
+bool deletable(const SmtSolver& s, const Clause& c) {
+    return c.size() > 2 && c.learnt() && !(c.mark() & CLAUSE_MARK1) && !s.locked(c) && !s.defines_split_equality(c);
 }
 }  // namespace
+
+bool SmtSolver::defines_split_equality(const Clause& c) const {
+    if (c.size() != 3) return false;
+    int equalities = 0;
+    for (int i = 0; i < 3; i++) {
+        const Term* a = var_to_atom[(size_t)var(c[i])];
+        const AtomRecord* r = a != nullptr ? atom_table.find(a) : nullptr;
+        if (r == nullptr || !r->splittedeqvar()) return false;
+        if (a->get_kind() == Term::TERM_EQUAL) equalities++;
+    }
+    return equalities == 1;
+}
 
 void SmtSolver::reduceDB() {
     if (is_aux_solver) return;

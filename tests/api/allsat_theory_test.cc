@@ -25,6 +25,11 @@ const Theory kTheories[] = {{"LRA", QORV_LRA, QORV_REAL},
                             {"UTVPI", QORV_UTVPI, QORV_INT}};
 const char* const kRails[] = {"off", "cnf", "circuit"};
 
+struct Option {
+    const char* name;
+    const char* value;
+};
+
 // Option settings on top of what the setup derives from the theory (the
 // LRA and LIA presets switch the pure-literal filter on; the QF_BV preset
 // and the guessed LRA and LIA ones the ghost filter too).
@@ -370,6 +375,100 @@ TEST(AllSatTheoryAtoms, WithoutATheoryATheoryCheckEnvironmentReportsNoCube) {
         EXPECT_EQ(qorv_tcc_all_sat(t.e, atoms, 2, &CubeLog::callback, &log), 2);
         std::string why;
         EXPECT_EQ(log.covered({T(p), T(q)}, &why), (std::set<unsigned>{1, 2})) << why;
+    }
+}
+
+// Important atoms that only a popped level held, after a history of pushes,
+// solves and a pop: each cube asks them to hold, so the model read inside
+// the callback makes the formula and the whole cube true (with the function
+// tables agreeing with the applications). A model that needed its repair
+// (a violated disequality) was repaired without those atoms; under no
+// combination their terms also took EUF's classes, not the arithmetic's.
+TEST(AllSatTheoryAtoms, AnAtomOnlyAPoppedLevelHeldHoldsInItsCubes) {
+    struct Case {
+        std::string name;
+        qorv_theory theory;
+        int mode;
+        const char* rail;
+        std::vector<Option> options;
+        std::vector<const char*> base;  // a solve after the first
+        const char* pushed;             // then a solve, a pop and a solve
+        std::vector<const char*> important;
+        std::set<unsigned> models;
+    };
+    // A found case: p(x1) only in the popped level, the Ackermann variable
+    // it has there forgotten by the pop.
+    const std::vector<Option> uflia_preset = {
+        {"split_eq", "true"},           {"ibliwi", "false"},     {"deduction", "2"},
+        {"toplevelprop", "2"},          {"dyn_ack", "false"},    {"frequent_reduce_db", "true"},
+        {"impl_expl_threshold", "20"},  {"random_decisions", "true"}, {"permanent_theory_lemmas", "false"},
+        {"sl", "3"},                    {"pure_literal_filter", "true"}, {"ghost_filter", "true"}};
+    std::vector<Case> cases;
+    for (const char* rail : kRails)
+        cases.push_back({"Ackermann expansion, a popped application", QORV_LIA, QORV_COMB_ACK, rail, uflia_preset,
+                         {"b0", "(!q(x2, b1) | !(1 <= x1)) | (!(x2 = x0) | (0 <= x1))", "!(p(x0) & b1) | !(x1 = x0)"},
+                         "ITE(b1, 1 <= x1, 2 <= x2) & (!p(x1) | (2 <= x2))",
+                         {"1 <= x1", "b0", "2 <= x2", "p(x1)", "p(x0)"},
+                         // b0 true, the rest free
+                         {2, 3, 6, 7, 10, 11, 14, 15, 18, 19, 22, 23, 26, 27, 30, 31}});
+    for (const Theory& th : kTheories)
+        for (int mode : {QORV_COMB_NONE, QORV_COMB_ACK, QORV_COMB_DTC})
+            for (const char* rail : kRails)
+                cases.push_back({std::string(th.name) + " beside EUF, mode " + std::to_string(mode), th.theory, mode,
+                                 rail, {}, {"!(x0 = x1)"}, "(x0 - x1 <= -5) | (x2 = 3)", {"x0 - x1 <= -5"}, {0, 1}});
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name + ", rail " + c.rail);
+        ApiEnv a;
+        qorv_add_theory(a.e, QORV_UF);
+        qorv_add_theory(a.e, c.theory);
+        if (c.mode != QORV_COMB_NONE) qorv_set_theory_combination(a.e, c.mode);
+        for (const Option& o : c.options) ASSERT_EQ(qorv_set_option(a.e, o.name, o.value), 0);
+        ASSERT_EQ(qorv_set_option(a.e, "dual_rail", c.rail), 0);
+        const qorv_type sort = c.theory == QORV_LRA || c.theory == QORV_RDL ? QORV_REAL : QORV_INT;
+        qorv_type mixed[] = {sort, QORV_BOOL};
+        qorv_declare_uif(a.e, "p", QORV_BOOL, 1, mixed);
+        qorv_declare_uif(a.e, "q", QORV_BOOL, 2, mixed);
+        for (const char* x : {"x0", "x1", "x2"}) a.var(x, sort);
+        a.var("b0");
+        a.var("b1");
+        qorv_term formula = a.t();
+        for (size_t i = 0; i < c.base.size(); i++) {
+            const qorv_term t = qorv_from_string(a.e, c.base[i]);
+            ASSERT_EQ(a.assert_(t), 0);
+            formula = a.land(formula, t);
+            if (i == 0) {
+                ASSERT_EQ(a.solve(), QORV_SAT);
+            }
+        }
+        ASSERT_EQ(qorv_push_backtrack_point(a.e), 0);
+        ASSERT_EQ(a.assert_(qorv_from_string(a.e, c.pushed)), 0);
+        ASSERT_EQ(a.solve(), QORV_SAT);
+        ASSERT_EQ(qorv_pop_backtrack_point(a.e), 0);
+        ASSERT_EQ(a.solve(), QORV_SAT);
+        std::vector<qorv_term> atoms;
+        std::vector<Term*> terms;
+        for (const char* text : c.important) {
+            atoms.push_back(qorv_from_string(a.e, text));
+            terms.push_back(T(atoms.back()));
+        }
+        for (int round = 0; round < 2; round++) {
+            SCOPED_TRACE(round == 0 ? "first enumeration" : "second enumeration");
+            CubeLog log;
+            log.inside = [&](const CubeLog::Cube& cube) {
+                qorv_term all = formula;
+                for (const auto& [atom, truth] : cube) {
+                    const qorv_term h = handle_of(a.e, atom);
+                    all = a.land(all, truth ? h : a.lnot(h));
+                }
+                ApiModelCheck model(a.e);
+                EXPECT_TRUE(model.holds(all)) << model.report() << model.listing();
+                EXPECT_EQ(model.report(), "") << model.listing();
+            };
+            const int count = qorv_all_sat(a.e, atoms.data(), int(atoms.size()), &CubeLog::callback, &log);
+            EXPECT_EQ(count, int(log.cubes.size()));
+            std::string why;
+            EXPECT_EQ(log.covered(terms, &why), c.models) << why;
+        }
     }
 }
 

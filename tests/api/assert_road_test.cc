@@ -2,6 +2,7 @@
 // base level and inside a level (activation literals, unit assumptions, the
 // unit clause of a pop), the recorded formulas, refusals, preferred atoms.
 #include "api_kit.h"
+#include "model_check.h"
 #include "support/test_scale.h"
 
 namespace qorv::test {
@@ -189,6 +190,45 @@ TEST(AssertRoad, SplitEqualityClausesSurviveThePop) {
     qorv_pop_backtrack_point(a.e);
     EXPECT_EQ(a.env().solver->get_theory_lemmas(&lemmas), 4);
     for (Term* l : lemmas) EXPECT_EQ(l->to_str().find("bt_point"), std::string::npos) << l;
+}
+
+// With permanent_theory_lemmas off the engine's reduction deletes theory
+// lemmas, but not the one that ties a split equality to its two halves: the
+// arithmetic solvers read the equality through it only, so without it
+// !(x = y) bound nothing and x <= y & y <= x was satisfiable beside it.
+TEST(AssertRoad, SplitEqualityClausesSurviveTheReduction) {
+    const struct {
+        const char* name;
+        qorv_theory theory;
+        qorv_type sort;
+    } theories[] = {{"LIA", QORV_LIA, QORV_INT},
+                    {"IDL", QORV_IDL, QORV_INT},
+                    {"LRA", QORV_LRA, QORV_REAL},
+                    {"RDL", QORV_RDL, QORV_REAL},
+                    {"UTVPI", QORV_UTVPI, QORV_INT}};
+    for (const auto& th : theories)
+        for (const char* rail : {"off", "cnf", "circuit"}) {
+            SCOPED_TRACE(std::string(th.name) + ", rail " + rail);
+            ApiEnv a;
+            qorv_add_theory(a.e, th.theory);
+            qorv_set_option(a.e, "split_eq", "true");
+            qorv_set_option(a.e, "permanent_theory_lemmas", "false");
+            qorv_set_option(a.e, "dual_rail", rail);
+            const qorv_term x = a.var("x", th.sort), y = a.var("y", th.sort);
+            const qorv_term apart = a.lnot(a.eq(x, y)), below = qorv_make_leq(a.e, x, y);
+            ASSERT_EQ(a.assert_(apart), 0);
+            ASSERT_EQ(a.solve(), QORV_SAT);
+            // The first reduction only takes note of the lemmas.
+            a.env().solver->reduceDB();
+            a.env().solver->reduceDB();
+            qorv_push_backtrack_point(a.e);
+            ASSERT_EQ(a.assert_(below), 0);
+            ASSERT_EQ(a.solve(), QORV_SAT);
+            ApiModelCheck model(a.e);
+            EXPECT_TRUE(model.holds(a.land(apart, below))) << model.report() << model.listing();
+            ASSERT_EQ(a.assert_(qorv_make_leq(a.e, y, x)), 0);
+            EXPECT_EQ(a.solve(), QORV_UNSAT);
+        }
 }
 
 // Also after a formula that is false (as built, or once canonized) on an

@@ -156,6 +156,49 @@ TEST(DualRailCombination, HalfOfAnInterfaceEqualityReachesTheArithmeticFalse) {
     expect_models_in_every_rail("p(x) & !p(2) & ((x <= 2) | b) & 2 <= x & x <= 3");
 }
 
+// After a solve, x2 = 0 is an interface equality (x2 is an argument of f,
+// 0 its value) split into x2 <= 0 and 0 <= x2; the next assertion makes the
+// half x2 <= 0 an input atom. The combination never heard of that atom, so
+// it still took x2 for a term of EUF alone, and the model gave x2 EUF's
+// fresh value, not the arithmetic's: x2 <= 0 false. In every rail, with
+// interpolation (the Nelson-Oppen emulation) and without.
+TEST(DualRailCombination, HalfOfAnInterfaceEqualityAssertedLaterBindsItsTerm) {
+    const struct {
+        const char* name;
+        qorv_theory theory;
+        qorv_type sort;
+    } theories[] = {{"IDL", QORV_IDL, QORV_INT},
+                    {"UTVPI", QORV_UTVPI, QORV_INT},
+                    {"LIA", QORV_LIA, QORV_INT},
+                    {"LRA", QORV_LRA, QORV_REAL}};
+    for (const auto& th : theories)
+        for (bool interpolation : {false, true})
+            for (const char* rail : kRails) {
+                const std::string setting =
+                    std::string(th.name) + ", rail " + rail + (interpolation ? ", interpolation" : "");
+                ApiEnv a;
+                set_up(a, th.theory, rail);
+                ASSERT_EQ(qorv_set_option(a.e, "split_eq", "true"), 0);
+                if (interpolation) {
+                    ASSERT_EQ(qorv_init_interpolation(a.e), 0);
+                }
+                qorv_type sort = th.sort;
+                for (const char* x : {"x0", "x2", "x4"}) a.var(x, sort);
+                qorv_declare_uif(a.e, "f", sort, 1, &sort);
+                std::vector<qorv_term> roots;
+                for (const char* text : {"f(x2) = 0", "(x2 = x0) | (x4 = x0)", "0 <= x0", "solve", "!(x0 <= 0)",
+                                         "x2 <= 0", "solve"}) {
+                    if (std::string(text) == "solve") {
+                        ASSERT_EQ(a.solve(), QORV_SAT) << setting;
+                        expect_model(a.e, roots, setting);
+                        continue;
+                    }
+                    roots.push_back(qorv_from_string(a.e, text));
+                    ASSERT_EQ(a.assert_(roots.back()), 0) << setting;
+                }
+            }
+}
+
 // ---- random formulas -------------------------------------------------------------------------
 
 // Random formulas of functions over 64-bit words, shaped like the problem
