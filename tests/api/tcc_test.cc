@@ -10,6 +10,7 @@
 #include <set>
 
 #include "api_kit.h"
+#include "cube_log.h"
 #include "core/error_manager.h"
 
 namespace qorv::test {
@@ -683,6 +684,32 @@ TEST(Tcc, AllSatReportsEveryModelItCounts) {
     EXPECT_GE(n, 1);
     EXPECT_EQ(c.models, n);
     EXPECT_LE(c.atoms, 3 * n);
+}
+
+// An important Boolean variable that no clause holds: qorv_all_sat leaves it
+// out of its one cube, a tcc enumeration gives each value a cube of its own
+// (as the header says); both cover the two models once.
+TEST(Tcc, AllSatGivesAFreeImportantBooleanBothValues) {
+    for (int flag : {-1, 0, 1}) {
+        SCOPED_TRACE(flag < 0 ? std::string("qorv_all_sat") : "tcc flag " + std::to_string(flag));
+        ApiEnv owner;
+        const qorv_term p = owner.var("p"), q = owner.var("q");
+        qorv_term atoms[] = {p, q};
+        CubeLog log;
+        int count;
+        if (flag < 0) {
+            ASSERT_EQ(owner.assert_(p), 0);
+            count = qorv_all_sat(owner.e, atoms, 2, &CubeLog::callback, &log);
+        } else {
+            ApiEnv t(qorv_create_tcc_env(owner.e, flag));
+            ASSERT_EQ(qorv_tcc_assert_formula(t.e, p), 0);
+            count = qorv_tcc_all_sat(t.e, atoms, 2, &CubeLog::callback, &log);
+        }
+        EXPECT_EQ(count, flag < 0 ? 1 : 2);
+        EXPECT_EQ(count, int(log.cubes.size()));
+        std::string why;
+        EXPECT_EQ(log.covered({T(p), T(q)}, &why), (std::set<unsigned>{1, 3})) << why;
+    }
 }
 
 // No selector guards the blocking clauses of a tcc enumeration: they stay
