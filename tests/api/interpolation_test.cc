@@ -237,6 +237,28 @@ TEST(Interpolation, RecordedFalseDecidesWithoutSearch) {
     EXPECT_EQ(qorv_get_unsat_core(a.e).repr, nullptr);
 }
 
+TEST(Interpolation, FormulaMadeFalseByPreprocessingDecidesWithoutSearch) {
+    // ite(x < -3, -1, 1) >= 2 is false only once the if-then-else is lifted.
+    ItpEnv a;
+    qorv_add_theory(a.e, QORV_LIA);
+    qorv_term x = a.var("x", QORV_INT);
+    a.assert_(qorv_make_lt(a.e, a.num("0"), x));
+    a.in_group(1);
+    qorv_term ite = qorv_make_ite(a.e, qorv_make_lt(a.e, x, a.num("-3")), a.num("-1"), a.num("1"));
+    const qorv_term made_false = qorv_make_geq(a.e, ite, a.num("2"));
+    ASSERT_FALSE(qorv_term_is_false(made_false));
+    a.assert_(made_false);
+    int n = 0;
+    qorv_term* recorded = qorv_get_asserted_formulas(a.e, &n);
+    ASSERT_EQ(n, 3);  // listed as asserted and as false
+    EXPECT_TRUE(qorv_term_is_false(recorded[2]));
+    std::free(recorded);
+    ASSERT_EQ(a.solve(), QORV_UNSAT);
+    EXPECT_TRUE(qorv_term_is_true(a.itp({0})));
+    EXPECT_TRUE(qorv_term_is_false(a.itp({1})));
+    EXPECT_EQ(qorv_get_unsat_core(a.e).repr, nullptr);
+}
+
 TEST(Interpolation, StaleAfterSatisfiableAnswer) {
     ItpEnv a;
     qorv_term p = a.var("p");
