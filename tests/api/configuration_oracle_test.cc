@@ -401,9 +401,20 @@ private:
         return Unknown::combination_rule;
     }
 
+    bool recorded_false() const {
+        int n = 0;
+        qorv_term* recorded = qorv_get_asserted_formulas(a.e, &n);
+        bool found = false;
+        for (int i = 0; i < n; i++) found = found || qorv_term_is_false(recorded[i]);
+        std::free(recorded);
+        return found;
+    }
+
     void check_core(const std::vector<qorv_term>& formulas, qorv_term all, const std::string& tag) {
         const qorv_term core = qorv_get_unsat_core(a.e);
-        if (qorv_term_is_false(all)) return;  // no search ran
+        // No search ran: the conjunction is false, or preprocessing made a
+        // live formula false (it is then recorded beside it as false).
+        if (qorv_term_is_false(all) || recorded_false()) return;
         if (core.repr == nullptr) return fail("no unsat core", tag);
         // The core is made of input clauses: it may name the fresh symbols
         // of the assert road (if-then-else terms, say), which the live
@@ -577,11 +588,10 @@ OracleBounds setting_bounds(const std::string& setting, int answers) {
 
 uint32_t case_seed(int batch, int k) { return 820000u + 10000u * uint32_t(batch) + uint32_t(k); }
 
-void run_batch(int batch, int cases) {
+void run_draws(const std::vector<Draw>& draws) {
     if (!have_program("z3")) GTEST_SKIP() << "z3 not installed";
     Totals totals;
-    std::vector<Draw> draws;
-    for (int k = 0; k < cases; k++) draws.emplace_back(case_seed(batch, k));
+    const int cases = int(draws.size());
     run_cases(
         0, cases, [&](int k) { ConfigurationCase(draws[size_t(k)]).run(); },
         [&](int k) {
@@ -625,13 +635,27 @@ void run_batch(int batch, int cases) {
 
 class ConfigurationOracle : public ::testing::TestWithParam<int> {};
 
-TEST_P(ConfigurationOracle, EverySwitchDrawnPerCase) { run_batch(GetParam(), scaled(100)); }
+TEST_P(ConfigurationOracle, EverySwitchDrawnPerCase) {
+    std::vector<Draw> draws;
+    for (int k = 0; k < scaled(100); k++) draws.emplace_back(case_seed(GetParam(), k));
+    run_draws(draws);
+}
 
 INSTANTIATE_TEST_SUITE_P(Batches, ConfigurationOracle, ::testing::Range(0, 4));
 
 // One case in this process, to follow it in a debugger:
 // QORV_CONFIG_CASE=seed (as a failure names it). Its records go to
 // standard output.
+// Cases the batches found at larger scales: a word comparison clash in an
+// interpolated equality conflict (842873), and an assertion made false by
+// preprocessing, which decides without a search and so without a core
+// (832105).
+TEST(ConfigurationOracle, CasesFoundAtLargerScales) {
+    std::vector<Draw> draws;
+    for (uint32_t seed : {842873u, 832105u}) draws.emplace_back(seed);
+    run_draws(draws);
+}
+
 TEST(ConfigurationOracle, DISABLED_OneCase) {
     const char* seed = std::getenv("QORV_CONFIG_CASE");
     ASSERT_TRUE(seed != nullptr);

@@ -5,6 +5,7 @@
 #include <set>
 
 #include "api_kit.h"
+#include "support/child_process.h"
 #include "support/mock_theory_solver.h"
 #include "support/smt2_writer.h"
 
@@ -158,6 +159,73 @@ TEST(Interpolation, EufChainThroughLocalTerm) {
     EXPECT_TRUE(unsat_alone(a.e, {a.eq(x, c), a.eq(c, y), j}, true)) << repr(j);
 }
 
+// Comparisons of words clash in the equality solver once both sides are
+// joined to constants; their interpolant is built from the chains to those
+// constants and the comparison, with no arithmetic over words (such a
+// conflict once ended the process with "numeric arguments required"). Each
+// case in a child, under every dual_rail value: no exit, and each
+// interpolant is implied by its side and contradicts the other.
+TEST(Interpolation, WordComparisonClashes) {
+    struct Case {
+        const char* what;
+        std::vector<qorv_term> (*sides)(ApiEnv&, qorv_term w, qorv_term v, qorv_term u, bool b_side);
+    };
+    const Case cases[] = {
+        {"A: w = v & v = 105, B: w <s 94 (the conflict of the equality solver)",
+         [](ApiEnv& a, qorv_term w, qorv_term v, qorv_term, bool b) -> std::vector<qorv_term> {
+             if (b) return {qorv_make_bv_slt(a.e, w, a.num("0d7_94"))};
+             return {a.eq(w, v), a.eq(v, a.num("0d7_105"))};
+         }},
+        {"A: w <s 94, B: w = v & v = 105",
+         [](ApiEnv& a, qorv_term w, qorv_term v, qorv_term, bool b) -> std::vector<qorv_term> {
+             if (!b) return {qorv_make_bv_slt(a.e, w, a.num("0d7_94"))};
+             return {a.eq(w, v), a.eq(v, a.num("0d7_105"))};
+         }},
+        {"A: !(w <=u u) & u = v & v = 3, B: w = 2",
+         [](ApiEnv& a, qorv_term w, qorv_term v, qorv_term u, bool b) -> std::vector<qorv_term> {
+             if (b) return {a.eq(w, a.num("0d7_2"))};
+             return {a.lnot(qorv_make_bv_uleq(a.e, w, u)), a.eq(u, v), a.eq(v, a.num("0d7_3"))};
+         }},
+        {"A: w = 5 & w <u u, B: u = v & v = 3",
+         [](ApiEnv& a, qorv_term w, qorv_term v, qorv_term u, bool b) -> std::vector<qorv_term> {
+             if (b) return {a.eq(u, v), a.eq(v, a.num("0d7_3"))};
+             return {a.eq(w, a.num("0d7_5")), qorv_make_bv_ult(a.e, w, u)};
+         }},
+        {"A: v = 100 & u = v, B: !(w <=s u) & w = 70",
+         [](ApiEnv& a, qorv_term w, qorv_term v, qorv_term u, bool b) -> std::vector<qorv_term> {
+             if (b) return {a.lnot(qorv_make_bv_sleq(a.e, w, u)), a.eq(w, a.num("0d7_70"))};
+             return {a.eq(v, a.num("0d7_100")), a.eq(u, v)};
+         }},
+    };
+    for (const Case& c : cases)
+        for (const char* rail : {"off", "cnf", "circuit"})
+            EXPECT_TRUE(passes_in_child([&] {
+                ItpEnv a;
+                for (qorv_theory t : {QORV_UF, QORV_WORD, QORV_LRA}) qorv_add_theory(a.e, t);
+                qorv_set_option(a.e, "dual_rail", rail);
+                const qorv_type w7 = qorv_type(QORV_BV + 7);
+                qorv_term w = a.var("w", w7), v = a.var("v", w7), u = a.var("u", w7);
+                const std::vector<qorv_term> A = c.sides(a, w, v, u, false), B = c.sides(a, w, v, u, true);
+                for (qorv_term x : A) a.assert_(x);
+                a.in_group(1);
+                for (qorv_term x : B) a.assert_(x);
+                if (a.solve() != QORV_UNSAT) return false;
+                for (int g = 0; g < 2; g++) {
+                    const qorv_term i = a.itp({g});
+                    if (i.repr == nullptr) continue;  // a conflict of the word solver has no proof
+                    std::vector<qorv_term> first = g == 0 ? A : B, second = g == 0 ? B : A;
+                    first.push_back(a.lnot(i));
+                    second.push_back(i);
+                    if (!unsat_alone(a.e, first, true, false, QORV_WORD) ||
+                        !unsat_alone(a.e, second, true, false, QORV_WORD)) {
+                        std::printf("interpolant %d: %s\n", g, repr(i).c_str());
+                        return false;
+                    }
+                }
+                return true;
+            })) << c.what << ", rail " << rail;
+}
+
 TEST(Interpolation, RecordedFalseDecidesWithoutSearch) {
     ItpEnv a;
     a.in_group(3);
@@ -166,6 +234,28 @@ TEST(Interpolation, RecordedFalseDecidesWithoutSearch) {
     EXPECT_TRUE(qorv_term_is_false(a.itp({3})));
     EXPECT_TRUE(qorv_term_is_true(a.itp({1})));
     // No search ran: there is no core.
+    EXPECT_EQ(qorv_get_unsat_core(a.e).repr, nullptr);
+}
+
+TEST(Interpolation, FormulaMadeFalseByPreprocessingDecidesWithoutSearch) {
+    // ite(x < -3, -1, 1) >= 2 is false only once the if-then-else is lifted.
+    ItpEnv a;
+    qorv_add_theory(a.e, QORV_LIA);
+    qorv_term x = a.var("x", QORV_INT);
+    a.assert_(qorv_make_lt(a.e, a.num("0"), x));
+    a.in_group(1);
+    qorv_term ite = qorv_make_ite(a.e, qorv_make_lt(a.e, x, a.num("-3")), a.num("-1"), a.num("1"));
+    const qorv_term made_false = qorv_make_geq(a.e, ite, a.num("2"));
+    ASSERT_FALSE(qorv_term_is_false(made_false));
+    a.assert_(made_false);
+    int n = 0;
+    qorv_term* recorded = qorv_get_asserted_formulas(a.e, &n);
+    ASSERT_EQ(n, 3);  // listed as asserted and as false
+    EXPECT_TRUE(qorv_term_is_false(recorded[2]));
+    std::free(recorded);
+    ASSERT_EQ(a.solve(), QORV_UNSAT);
+    EXPECT_TRUE(qorv_term_is_true(a.itp({0})));
+    EXPECT_TRUE(qorv_term_is_false(a.itp({1})));
     EXPECT_EQ(qorv_get_unsat_core(a.e).repr, nullptr);
 }
 

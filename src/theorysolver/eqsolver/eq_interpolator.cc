@@ -395,6 +395,7 @@ void Interpolator::handle_numeric_neq(EqNumericNeqProof* m) {
 void Interpolator::handle_numeric_rel(EqNumericRelProof* u) {
     if (push_pending(u)) return;
     todo.pop_back();
+    if (u->atom->get_child(0)->is_word()) return handle_word_rel(u);
     Formula* f = smt_solver->formula;
     Term* t = f->make_true();
     cache_entry e1{u->left, u->left, t, t}, e2{u->right, u->right, t, t};
@@ -444,6 +445,40 @@ void Interpolator::handle_numeric_rel(EqNumericRelProof* u) {
     const unsigned count = static_cast<unsigned>(pos.size());
     cache[u] = {comb_and_simpl(pos.data(), count, neg.data(), count), nullptr, conj(e1.premise, e2.premise),
                 conj(e1.conclusion, e2.conclusion)};
+}
+
+// Words have no sums: each side of the comparison is followed along its
+// chain to its constant, and the interpolant states the ends of those chains
+// A fixes (the comparison itself over them when A holds it).
+void Interpolator::handle_word_rel(EqNumericRelProof* u) {
+    Formula* f = smt_solver->formula;
+    Term* a = u->atom;
+    EqProof* chains[2] = {u->first, u->second};
+    Term* numbers[2] = {u->left, u->right};
+    const Term::nodetype_t k = a->get_kind();
+    const bool negative = k == Term::TERM_WORD_ULE || k == Term::TERM_WORD_SLE;
+    const bool atom_in_a = in_a(lit_of(a, negative));
+    std::vector<Term*> ends(2);
+    Term* premise = nullptr;
+    Term* conclusion = nullptr;
+    for (int i = 0; i < 2; i++) {
+        Term* side = a->get_child(unsigned(i));
+        ends[i] = numbers[i];
+        if (chains[i] == nullptr) continue;  // the side is the number
+        cache_entry e = oriented(chains[i], side);
+        premise = conj(premise, e.premise);
+        conclusion = conj(conclusion, e.conclusion);
+        if (side != e.right || numbers[i] != e.left) {  // not all of the chain in A
+            ends[i] = e.left;
+            if (e.right != numbers[i]) conclusion = conj(conclusion, eqv(e.right, numbers[i]));
+        }
+        if (!atom_in_a && side != ends[i]) conclusion = conj(conclusion, eqv(side, ends[i]));
+    }
+    if (atom_in_a) {
+        Term* fact = f->copy_term_with_arguments(a, ends);
+        conclusion = conj(conclusion, negative ? f->make_not(fact) : fact);
+    }
+    cache[u] = {nullptr, nullptr, premise, conclusion};
 }
 
 Term* Interpolator::comb_and_simpl(Term** pos, unsigned np, Term** neg, unsigned nn) {

@@ -107,6 +107,7 @@ private:
     void handle_neq(EqNeqProof* n);
     void handle_numeric_neq(EqNumericNeqProof* m);
     void handle_numeric_rel(EqNumericRelProof* u);
+    void handle_word_rel(EqNumericRelProof* u);
     void handle_symm(EqSymmProof* s);
     // Pushes the children without entries; true when any was pushed.
     bool push_pending(EqProof* p);
