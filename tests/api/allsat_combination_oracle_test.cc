@@ -3,11 +3,12 @@
 // with Boolean arguments, if-then-else, distinct, predicates), over up to
 // five of their atoms, in every combination mode and under every dual_rail
 // value, with the pure-literal and ghost filters drawn for each (as the
-// preset leaves them, on or off): the cubes must cover exactly the
-// assignments a brute force that is not the library finds (each decided by
-// the formula's Boolean structure or by z3, z3_brute_force.h), each once,
-// with a model read inside the callback that makes the formula and the
-// cube true. Each formula is enumerated twice (the second time over the
+// preset leaves them, on or off) and a theory drawn to add beside the
+// formula's (arithmetic beside words, words beside arithmetic, ...): the
+// cubes must cover exactly the assignments a brute force that is not the
+// library finds (each decided by the formula's Boolean structure or by z3,
+// z3_brute_force.h), each once, with a model read inside the callback that
+// makes the formula and the cube true. Each formula is enumerated twice (the second time over the
 // atoms of the first); half of them put a part inside a pushed level,
 // which is popped and the rest enumerated again. Without a combination
 // mode over shared terms no theory checks a cube as a whole: an
@@ -77,17 +78,20 @@ public:
              int index) {
         const bool pushed = index % 2 != 0;
         std::mt19937 draw(seed);
+        // A stream of its own: the other switches are drawn as without it.
+        std::mt19937 theory_draw(seed ^ 0xadd7u);
         for (int m = 0; m < 3; m++)
             for (const char* rail : kRails) {
                 const char* pure = kFilterValues[draw() % 3];
                 const char* ghost = kFilterValues[draw() % 3];
-                const std::string setting = std::string(L.name) + " seed " + std::to_string(seed) + ", " +
-                                            kCombinationNames[m] + ", rail " + rail + ", pure " +
+                const AddedTheories added = added_theories(L, theory_draw);
+                const std::string setting = std::string(L.name) + added.text() + " seed " + std::to_string(seed) +
+                                            ", " + kCombinationNames[m] + ", rail " + rail + ", pure " +
                                             (pure ? pure : "preset") + ", ghost " + (ghost ? ghost : "preset") +
                                             (pushed ? ", pushed" : "");
                 SCOPED_TRACE(setting);
                 ApiEnv a;
-                for (qorv_theory t : L.theories) ASSERT_EQ(qorv_add_theory(a.e, t), 0);
+                added.add(a.e, L.theories);
                 qorv_set_theory_combination(a.e, kCombinations[m]);
                 ASSERT_EQ(qorv_set_option(a.e, "dual_rail", rail), 0);
                 if (pure) {
