@@ -31,6 +31,7 @@
 #include "engine/dtc_manager.h"
 #include "engine/ghost_filter.h"
 #include "engine/nelson_oppen_emulator.h"
+#include "engine/open_clause_index.h"
 #include "engine/solver.h"
 #include "engine/theory_footprint.h"
 #include "engine/theory_solver.h"
@@ -396,6 +397,11 @@ public:
     vec<Lit> allsat_block;        // the blocking clause being built
     vec<int> allsat_level_start;  // scratch of its order
     vec<Lit> allsat_scratch;
+    // The clauses of the enumeration, so that the open ones are found
+    // without reading the satisfied ones (the index hears of each backtrack).
+    OpenClauseIndex allsat_clauses;
+    vec<uint32_t> allsat_open_mark;  // by variable
+    uint32_t allsat_open_round = 0;
     GhostFilter ghost_filter;
     std::vector<int> set_aside_ghosts;
     // By variable: retired (retire_popped_atoms); empty when none is.
@@ -533,9 +539,9 @@ private:
     // value of one whose rails are both false was learnt from, and the
     // search goes on; l_False: no model is left.
     lbool value_important_atoms();
-    // True when a blocking clause of the enumeration that no literal
-    // satisfies watches a literal of v (v unassigned).
-    bool in_open_blocking_clause(int v) const;
+    // Marks (allsat_open_mark == allsat_open_round) the variables that an
+    // open clause of the enumeration (no literal true) watches.
+    void mark_open_enumeration_watches();
     // Adds a clause of the enumeration whose literals are all false now,
     // in ascending code: kept with the theory clauses (reduction keeps it),
     // analysed as a conflict and learnt from. False when it is false at

@@ -44,12 +44,21 @@ bool SmtSolver::all_sat_important(const Term* atom) const {
 lbool SmtSolver::value_important_atoms() {
     const bool dual = options.dual_rail != 0;
     const int vars = std::min(nVars(), (int)var_to_atom.size());
+    bool marked = false;
     for (int v = 0; v < vars; v += dual ? 2 : 1) {
         Term* a = var_to_atom[v];
         if (a == nullptr || !all_sat_important(a)) continue;
         // A Boolean atom left unassigned (a ghost, say) takes either value in
-        // the cube, unless the cube would then overlap one blocked before.
-        if (boolean_leaf(a) && (dual || value(v) != l_Undef || !in_open_blocking_clause(v))) continue;
+        // the cube, unless the cube would then overlap one blocked before:
+        // an open clause of the enumeration watches it.
+        if (boolean_leaf(a)) {
+            if (dual || value(v) != l_Undef) continue;
+            if (!marked) {
+                mark_open_enumeration_watches();
+                marked = true;
+            }
+            if (allsat_open_mark[v] != allsat_open_round) continue;
+        }
         // The sign the core would pick: the saved phase, else the user
         // polarity (true: the atom false).
         const bool falsify = saved_phase[v] != l_Undef ? saved_phase[v] == l_False : user_polarity[v] != 0;
@@ -85,19 +94,19 @@ lbool SmtSolver::value_important_atoms() {
     return l_True;
 }
 
-bool SmtSolver::in_open_blocking_clause(int v) const {
-    // After propagation a clause that no literal satisfies watches two open
-    // literals; its open literals are important atoms left unassigned, so
-    // the watches of those atoms find every such blocking clause.
-    for (const Lit p : {Lit(v), ~Lit(v)}) {
-        const vec<Watch>& ws = watches[toInt(p)];
-        for (int i = 0; i < ws.size(); i++) {
-            if (value(ws[i].blocker) == l_True) continue;  // satisfied: no need to read it
-            const Clause& c = *ws[i].clause;
-            if ((c.mark() & CLAUSE_MARK1) && !satisfied(c)) return true;
-        }
+void SmtSolver::mark_open_enumeration_watches() {
+    // A clause watches the variables of its literals 0 and 1 (the watch
+    // lists hold it there and nowhere else). After propagation an open
+    // clause watches two open literals, which here are important atoms left
+    // unassigned.
+    allsat_clauses.refresh(*this);
+    if (++allsat_open_round == 0) {  // the marks wrapped: none may match
+        for (uint32_t& m : allsat_open_mark) m = 0;
+        allsat_open_round = 1;
     }
-    return false;
+    allsat_open_mark.growTo(nVars(), 0);
+    for (const Clause* c : allsat_clauses.open())
+        for (int k = 0; k < 2; k++) allsat_open_mark[var((*c)[k])] = allsat_open_round;
 }
 
 bool SmtSolver::build_all_sat_model_and_backjump() {
@@ -162,6 +171,7 @@ bool SmtSolver::add_enumeration_clause(vec<Lit>& lits) {
     c->size_and_flags |= CLAUSE_MARK1;
     theory_clauses.push(c);
     attachClause(*c);
+    allsat_clauses.add(c);
     if (proof_mode != 0) store_hyp_proof(c);
     const int g = level(var((*c)[0]));
     if (g == 0) {

@@ -59,6 +59,7 @@ void SmtSolver::newDecisionLevel() {
 
 void SmtSolver::cancelUntil(int level) {
     if (level > decisionLevel()) level = decisionLevel();
+    allsat_clauses.backtracked_to(level);
     const int k = decisionLevel() - level;
     // Implications found above `level` may rest on literals undone now.
     if (k > 0 && !pending_implications.empty()) drop_pending_implications();

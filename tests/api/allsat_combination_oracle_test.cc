@@ -3,11 +3,12 @@
 // with Boolean arguments, if-then-else, distinct, predicates), over up to
 // five of their atoms, in every combination mode and under every dual_rail
 // value, with the pure-literal and ghost filters drawn for each (as the
-// preset leaves them, on or off): the cubes must cover exactly the
-// assignments a brute force that is not the library finds (each decided by
-// the formula's Boolean structure or by z3, z3_brute_force.h), each once,
-// with a model read inside the callback that makes the formula and the
-// cube true. Each formula is enumerated twice (the second time over the
+// preset leaves them, on or off) and a theory drawn to add beside the
+// formula's (arithmetic beside words, words beside arithmetic, ...): the
+// cubes must cover exactly the assignments a brute force that is not the
+// library finds (each decided by the formula's Boolean structure or by z3,
+// z3_brute_force.h), each once, with a model read inside the callback that
+// makes the formula and the cube true. Each formula is enumerated twice (the second time over the
 // atoms of the first); half of them put a part inside a pushed level,
 // which is popped and the rest enumerated again. Without a combination
 // mode over shared terms no theory checks a cube as a whole: an
@@ -46,7 +47,7 @@ const OracleBounds kZ3Bounds = OracleBounds::decided(0.99);
 // (and gives up more often: 78/342, 53/318, 64/354 at scale 1) fails the
 // QF_UFLRA, QF_UFIDL and QF_UFBV bounds.
 const std::map<std::string, double> kModeZeroUndecided = {
-    {"QF_UFLIA", 0.175},   // 48/300, 141/894, 397/3084
+    {"QF_UFLIA", 0.20},    // 50/300, 160/894 (words added beside: 48/300, 141/894 without)
     {"QF_UFLRA", 0.20},    // 58/342, 179/972, 500/3216
     {"QF_UFIDL", 0.15},    // 38/318, 125/960, 390/3156
     {"QF_UFBV", 0.16},     // 48/354, 131/1038, 437/3384
@@ -77,17 +78,20 @@ public:
              int index) {
         const bool pushed = index % 2 != 0;
         std::mt19937 draw(seed);
+        // A stream of its own: the other switches are drawn as without it.
+        std::mt19937 theory_draw(seed ^ 0xadd7u);
         for (int m = 0; m < 3; m++)
             for (const char* rail : kRails) {
                 const char* pure = kFilterValues[draw() % 3];
                 const char* ghost = kFilterValues[draw() % 3];
-                const std::string setting = std::string(L.name) + " seed " + std::to_string(seed) + ", " +
-                                            kCombinationNames[m] + ", rail " + rail + ", pure " +
+                const AddedTheories added = added_theories(L, theory_draw);
+                const std::string setting = std::string(L.name) + added.text() + " seed " + std::to_string(seed) +
+                                            ", " + kCombinationNames[m] + ", rail " + rail + ", pure " +
                                             (pure ? pure : "preset") + ", ghost " + (ghost ? ghost : "preset") +
                                             (pushed ? ", pushed" : "");
                 SCOPED_TRACE(setting);
                 ApiEnv a;
-                for (qorv_theory t : L.theories) ASSERT_EQ(qorv_add_theory(a.e, t), 0);
+                added.add(a.e, L.theories);
                 qorv_set_theory_combination(a.e, kCombinations[m]);
                 ASSERT_EQ(qorv_set_option(a.e, "dual_rail", rail), 0);
                 if (pure) {
