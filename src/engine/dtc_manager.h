@@ -62,6 +62,12 @@ public:
 
     const std::vector<Term*>& get_interface_terms() const { return interface_terms; }
     bool is_interface_term(const Term* t) const { return interface_set.count(t) != 0; }
+    // An equality between two interface terms (one the combination must
+    // settle in every theory), whether or not the engine made it.
+    bool is_interface_equality(const Term* atom) const {
+        return atom->get_kind() == Term::TERM_EQUAL && is_interface_term(atom->get_child(0)) &&
+               is_interface_term(atom->get_child(1));
+    }
     const TheoryFlags* flags_of(const Term* t) const { return flags.find(t); }
 
 private:

@@ -329,6 +329,9 @@ public:
         const std::vector<char>& r = atom_owner != nullptr ? atom_owner->retired_atoms : retired_atoms;
         return (size_t)var < r.size() && r[(size_t)var] != 0;
     }
+    // Brings a retired atom (both rails) back into the search; false when
+    // it was not retired.
+    bool unretire_atom(int var);
 
     // Under delayed theory combination, for one conflict of a chain over
     // interface equalities: with `out`, enters the partial interpolant of
@@ -422,8 +425,9 @@ public:
     // By first-rail variable, under dual rail: hold_one_rail added the
     // atom's clause (v, v + 1).
     std::vector<char> one_rail_held;
-    // Split inequalities below ie_scan_start that became input atoms since
-    // the last classification.
+    // Atoms below ie_scan_start the next classification takes again: split
+    // inequalities that became input atoms, and interface equalities that
+    // a search start retired (registering them brings them back).
     std::vector<Term*> input_halves_pending;
     vec<int> preferred_vars;
     // The auxiliary engine of the emulation: the engine that owns the atom
@@ -486,8 +490,9 @@ private:
     // interface variable of both (decided only by the auxiliary search).
     bool add_atom_through_owner(Term* atom, int* var);
     // The interface-equality atoms of `ies` and their rails (new ones only);
-    // answers the new variables.
-    void register_interface_atoms(const std::vector<Term*>& ies, std::vector<int>& new_vars);
+    // answers the new variables, and the number of known atoms it brought
+    // back from retirement.
+    int register_interface_atoms(const std::vector<Term*>& ies, std::vector<int>& new_vars);
     // Under dual rail: the clause (v, v + 1) that makes one rail of the atom
     // of `v` hold (once per atom).
     void hold_one_rail(int v);

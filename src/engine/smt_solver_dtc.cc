@@ -32,14 +32,18 @@ void SmtSolver::release_interface_var(int v) {
     if (options.dual_rail != 0) setDecisionVar(v + 1, true);
 }
 
-void SmtSolver::register_interface_atoms(const std::vector<Term*>& ies, std::vector<int>& new_vars) {
+int SmtSolver::register_interface_atoms(const std::vector<Term*>& ies, std::vector<int>& new_vars) {
     const bool dual = options.dual_rail != 0;
+    int unretired = 0;
     for (Term* e : ies) {
         int v;
         if (!add_atom(e, &v)) {
             // An atom of the input (or of a lemma) is decided as before; under
             // dual rail both its rails may end false, and then neither theory
-            // hears of the equality and their models may part on it.
+            // hears of the equality and their models may part on it. One that
+            // only popped levels held was retired at the start of the search:
+            // as an interface equality the theories must hear it again.
+            if (unretire_atom(v)) unretired++;
             if (dual && is_decision[v]) hold_one_rail(v);
             continue;
         }
@@ -53,6 +57,7 @@ void SmtSolver::register_interface_atoms(const std::vector<Term*>& ies, std::vec
         }
     }
     std::sort(interface_vars->begin(), interface_vars->end());
+    return unretired;
 }
 
 void SmtSolver::hold_one_rail(int v) {
@@ -213,7 +218,8 @@ int SmtSolver::init_interface_equalities(std::vector<Term*>* atoms) {
     }
 
     std::vector<int> new_vars;
-    register_interface_atoms(ies, new_vars);
+    // An atom back from retirement is open: the assignment is not total.
+    recheck = register_interface_atoms(ies, new_vars) > 0 || recheck;
     // Halves are tried true first: a false one is a strict order the
     // arithmetic often refutes (x0 <= x1 <= ... gives a conflict per pair),
     // a true one at worst an equality.

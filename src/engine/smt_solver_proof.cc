@@ -134,6 +134,11 @@ void SmtSolver::retire_popped_atoms() {
         Term* a = var_to_atom[v];
         const bool retired = held[v] == 1 && a != nullptr && !boolean_leaf(a) && !is_interface_var((int)v);
         const bool was = v < retired_atoms.size() && retired_atoms[v] != 0;
+        // An equality of interface terms (one the input held, so no
+        // interface variable) must still reach the theories, or their models
+        // part on it: the next complete check registers it again, which
+        // brings it back.
+        if (retired && !was && options.dtc && dtc_manager.is_interface_equality(a)) input_halves_pending.push_back(a);
         held[v] = retired ? 1 : 0;
         any = any || retired;
         fresh = fresh || (retired && !was);
@@ -146,6 +151,20 @@ void SmtSolver::retire_popped_atoms() {
     else
         retired_atoms.clear();
     if (fresh) remove_clauses_of_retired_atoms();
+}
+
+bool SmtSolver::unretire_atom(int v) {
+    bool was = false;
+    for (int w = v; w <= v + (options.dual_rail != 0 ? 1 : 0); w++) {
+        if ((size_t)w >= retired_atoms.size() || retired_atoms[(size_t)w] == 0) continue;
+        was = true;
+        retired_atoms[(size_t)w] = 0;
+        // A value set while it was retired never reached the theory solvers:
+        // it is undone, to be set (and handed over) again.
+        if (value(w) != l_Undef && level(w) > 0) cancelUntil(level(w) - 1);
+        if (is_decision[w] && value(w) == l_Undef && !decision_heap.inHeap(w)) decision_heap.insert(w);
+    }
+    return was;
 }
 
 // A permanent theory lemma over a live atom (the split of an equality into

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "api_kit.h"
+#include "model_check.h"
 #include "support/smt2_oracle.h"
 #include "support/smt2_writer.h"
 
@@ -150,6 +151,65 @@ TEST(CombinationInterpolation, NoInterpolantOverASymbolOfOneSide) {
         expect_interpolant(a, {0}, A, B, std::string("A = {0}, dual_rail=") + rail, true);
         expect_interpolant(a, {1}, B, A, std::string("A = {1}, dual_rail=") + rail, true);
     }
+}
+
+// An equality of two interface terms that only a popped level held (so
+// the search leaves it out) must still reach both theories: here the
+// arithmetic makes x0 = x1, and EUF must hear it through that equality.
+// The terms are interface terms before the pop, or become so only with the
+// formulas after it; last, the formulas after the pop bring no new atom.
+TEST(CombinationInterpolation, PoppedInterfaceEqualityReachesTheTheories) {
+    struct Case {
+        std::vector<std::pair<int, std::string>> before, popped, after;
+        int answer;
+    };
+    const std::vector<Case> cases = {
+        {{{0, "p(f(x0))"}, {1, "!p(f(x1))"}, {0, "x2 <= x0"}}, {{1, "x0 = x1 | p(x2)"}},
+         {{0, "x0 <= x1"}, {1, "x1 <= x0"}}, QORV_UNSAT},
+        {{{0, "p(x2)"}}, {{1, "x0 = x1 | p(x0)"}},
+         {{0, "x0 <= x1"}, {1, "x1 <= x0"}, {0, "p(f(x0))"}, {1, "!p(f(x1))"}}, QORV_UNSAT},
+        {{{0, "p(x2)"}}, {{1, "x0 = x1 | p(x0)"}},
+         {{0, "x0 <= x1"}, {1, "x1 <= x0"}, {0, "p(f(x0)) | p(x1)"}, {1, "!p(f(x1))"}}, QORV_SAT},
+        {{{0, "p(f(x0))"}, {1, "!p(f(x1))"}, {0, "x0 <= x1 | p(x2)"}, {1, "x1 <= x0 | p(x2)"}},
+         {{1, "x0 = x1 | p(x0)"}},
+         {{0, "x0 <= x1"}, {1, "x1 <= x0"}, {1, "!p(x2)"}}, QORV_UNSAT},
+    };
+    for (const qorv_theory theory : {QORV_LRA, QORV_IDL})
+        for (size_t k = 0; k < cases.size(); k++)
+            for (const char* rail : kRails) {
+                const Case& c = cases[k];
+                const std::string where = "case " + std::to_string(k) + (theory == QORV_LRA ? " LRA" : " IDL") +
+                                          ", dual_rail=" + rail;
+                DtcEnv a(theory, rail, true);
+                std::vector<std::string> live[2];
+                for (const auto& [g, t] : c.before) {
+                    a.assert_in(g, t);
+                    live[g].push_back(t);
+                }
+                ASSERT_EQ(a.solve(), QORV_SAT) << where;
+                qorv_push_backtrack_point(a.e);
+                for (const auto& [g, t] : c.popped) a.assert_in(g, t);
+                ASSERT_EQ(a.solve(), QORV_SAT) << where;
+                qorv_pop_backtrack_point(a.e);
+                for (const auto& [g, t] : c.after) {
+                    a.assert_in(g, t);
+                    live[g].push_back(t);
+                }
+                const int answer = a.solve();
+                if (answer != c.answer) {
+                    ADD_FAILURE() << "answer " << answer << ", " << where;
+                    continue;
+                }
+                if (answer == QORV_UNSAT) {
+                    expect_interpolant(a, {0}, live[0], live[1], "A = {0}, " + where);
+                    expect_interpolant(a, {1}, live[1], live[0], "A = {1}, " + where);
+                    continue;
+                }
+                ApiModelCheck check(a.e);
+                for (const std::string& t : live[0]) EXPECT_TRUE(check.holds(a.text(t))) << t << ", " << where;
+                for (const std::string& t : live[1]) EXPECT_TRUE(check.holds(a.text(t))) << t << ", " << where;
+                EXPECT_TRUE(check.problems().empty()) << where;
+            }
 }
 
 }  // namespace QORV_UNITY_ID
