@@ -15,6 +15,8 @@
 // enumeration may then answer -1 (undecided), never report a cube that is
 // no model.
 #include <algorithm>
+#include <cstdio>
+#include <cstdlib>
 #include <map>
 #include <random>
 #include <set>
@@ -186,23 +188,31 @@ private:
 
 class AllSatCombinationOracle : public ::testing::TestWithParam<OracleLogic> {};
 
-TEST_P(AllSatCombinationOracle, CubesCoverExactlyTheModelsInEveryMode) {
-    const OracleLogic& L = GetParam();
-    const int cases = scaled(40);
+constexpr uint32_t kFirstSeed = 7000;
+
+// Runs the cases of `indices` (case c has seed kFirstSeed + c) and checks them.
+void run_cases_of(const OracleLogic& L, const std::vector<int>& indices, int cases) {
     std::vector<OurAnswers> ours;
     for (int m = 0; m < 3; m++)
         ours.emplace_back(bounds_of(L, kCombinations[m], cases),
                           std::string(L.name) + " all-sat " + kCombinationNames[m]);
     Z3BruteForce reference;
     std::vector<EnumerationRecord> records;
-    for (int c = 0; c < cases; c++) {
+    for (int c : indices) {
         if (!begin_case(c)) continue;
-        AllSatCombinationCase(L, 7000u + uint32_t(c)).run(ours, reference, records, c);
+        AllSatCombinationCase(L, kFirstSeed + uint32_t(c)).run(ours, reference, records, c);
     }
     end_cases();
     reference.decide(kZ3Bounds);
     expect_cubes_cover_models(reference, records);
     for (OurAnswers& o : ours) o.check();
+}
+
+TEST_P(AllSatCombinationOracle, CubesCoverExactlyTheModelsInEveryMode) {
+    const int cases = scaled(40);
+    std::vector<int> indices;
+    for (int c = 0; c < cases; c++) indices.push_back(c);
+    run_cases_of(GetParam(), indices, cases);
 }
 
 // The logics with functions.
@@ -215,6 +225,19 @@ std::vector<OracleLogic> logics_with_functions() {
 
 INSTANTIATE_TEST_SUITE_P(Logics, AllSatCombinationOracle, ::testing::ValuesIn(logics_with_functions()),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// One case in this process, to follow it in a debugger:
+// QORV_ALLSAT_COMBINATION_CASE="logic seed" (as a failure names them, for
+// instance "QF_UFBVLIA 7117").
+TEST(AllSatCombinationOracleCase, DISABLED_OneCase) {
+    const char* text = std::getenv("QORV_ALLSAT_COMBINATION_CASE");
+    char name[32] = {0};
+    unsigned seed = 0;
+    ASSERT_TRUE(text != nullptr && std::sscanf(text, "%31s %u", name, &seed) == 2 && seed >= kFirstSeed);
+    for (const OracleLogic& L : logics_with_functions())
+        if (std::string(L.name) == name) return run_cases_of(L, {int(seed - kFirstSeed)}, 1);
+    FAIL() << "no logic with functions named " << name;
+}
 
 }  // namespace QORV_UNITY_ID
 }  // namespace
