@@ -151,6 +151,11 @@ public:
     bool is_live_atom(const Term* atom) const {
         return level_atoms.empty() || held_live(atom) || shown_in_enumeration(atom);
     }
+    // An atom of the environment's polarity map whose both values the
+    // theory solvers need from now on: an equality split into two
+    // inequalities, and its halves (the arithmetic reads the equality's
+    // false value from a false half only).
+    void pass_both_polarities(const Term* atom);
     // The clause ties an equality that equality splitting made to its two
     // halves (the one of its three splitting clauses that has three
     // literals).
@@ -496,9 +501,6 @@ private:
     // Under dual rail: the clause (v, v + 1) that makes one rail of the atom
     // of `v` hold (once per atom).
     void hold_one_rail(int v);
-    // An atom of the environment's polarity map whose both values the
-    // theory solvers need from now on (a half of a split equality).
-    void pass_both_polarities(const Term* atom);
     // Starts (or widens) splitting on interface equalities at this level.
     void activate_splitting(const std::vector<int>& new_vars);
     // The literal of a term under NOTs, registering its atom; new_atom set

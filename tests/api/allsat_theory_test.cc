@@ -7,6 +7,7 @@
 // inside a pushed one.
 #include "api_kit.h"
 #include "cube_log.h"
+#include "core/logger.h"
 
 namespace qorv::test {
 namespace {
@@ -470,6 +471,43 @@ TEST(AllSatTheoryAtoms, AnAtomOnlyAPoppedLevelHeldHoldsInItsCubes) {
             EXPECT_EQ(log.covered(terms, &why), c.models) << why;
         }
     }
+}
+
+// (y <= z | b) & (z <= y | b) over the important y = z and b: the
+// formula holds each inequality positively only, yet a theory that splits
+// the false y = z into them reads y != z from a false half alone. The
+// pure-literal filter must pass that half on: left out, the theory's
+// values make y = z against the cube, which the model store's repair then
+// has to mend ("disequality violated" in the log).
+TEST(AllSatTheoryAtoms, TheHalvesOfASplitEqualityReachTheTheory) {
+    for (const Theory& th : kTheories)
+        for (const char* rail : kRails) {
+            SCOPED_TRACE(std::string(th.name) + ", rail " + rail);
+            ApiEnv a;
+            for (qorv_theory t : {th.theory, QORV_UF, QORV_WORD}) qorv_add_theory(a.e, t);
+            qorv_set_theory_combination(a.e, QORV_COMB_ACK);
+            ASSERT_EQ(qorv_set_option(a.e, "dual_rail", rail), 0);
+            ASSERT_EQ(qorv_set_option(a.e, "pure_literal_filter", "true"), 0);
+            ASSERT_EQ(qorv_set_option(a.e, "split_eq", "false"), 0);
+            const qorv_term y = a.var("y", th.sort), z = a.var("z", th.sort), b = a.var("b");
+            const qorv_term f = a.land(a.lor(b, qorv_make_leq(a.e, y, z)), a.lor(b, qorv_make_leq(a.e, z, y)));
+            ASSERT_EQ(a.assert_(f), 0);
+            std::vector<qorv_term> atoms{a.eq(y, z), b};
+            CubeLog log;
+            std::string problems;
+            log.inside = [&](const CubeLog::Cube& cube) { problems += CubeLog::model_of_cube_problems(a.e, f, cube); };
+            const int32_t verbosity = the_logger().verbosity;
+            the_logger().verbosity = 2;
+            ::testing::internal::CaptureStdout();
+            const int count = qorv_all_sat(a.e, atoms.data(), int(atoms.size()), &CubeLog::callback, &log);
+            const std::string said = ::testing::internal::GetCapturedStdout();
+            the_logger().verbosity = verbosity;
+            EXPECT_EQ(problems, "");
+            EXPECT_EQ(said.find("disequality violated"), std::string::npos);
+            EXPECT_EQ(count, int(log.cubes.size()));
+            std::string why;
+            EXPECT_EQ(log.covered({T(atoms[0]), T(b)}, &why), (std::set<unsigned>{1, 2, 3})) << why;
+        }
 }
 
 }  // namespace QORV_UNITY_ID

@@ -68,6 +68,7 @@ bool LaSolverInterface::split_pending_equalities(std::vector<std::vector<Term*>>
         const size_t before = clauses->size();
         Term *le1 = nullptr, *le2 = nullptr;
         splitter.split_equality(eq, le1, le2, clauses, false);
+        for (const Term* a : {eq, le1, le2}) smt_solver.pass_both_polarities(a);
         if (rules != nullptr)
             for (size_t i = before; i < clauses->size(); i++) rules->push_back(nullptr);
         split = true;
