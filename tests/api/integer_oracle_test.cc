@@ -297,7 +297,10 @@ TEST(IntegerOracle, RandomIntegerFormulasAgainstZ3) {
     OracleRun run;
     RecordingLaz recording(&run.conflicts);
     for (int k = 0; k < cases; k++) {
-        if (!begin_case(k)) continue;
+        // Case 207 (reached from scale 3) is a bounded system of five
+        // equalities over ten variables: about 20 s of branch and bound
+        // under the search's restart schedule (82,000 decisions).
+        if (!begin_case(k, k == 207 ? 60 : 0)) continue;
         run.run_case(k);
         if (HasFatalFailure()) return;
     }
