@@ -3,8 +3,8 @@
 // reading again the clauses that stayed satisfied. A clause found satisfied
 // waits under the lowest decision level among its true literals and is read
 // again only after a backtrack below that level (one satisfied at level 0 is
-// let go); a clause found open is read again at every refresh. The all-sat enumeration keeps its blocking clauses
-// here.
+// let go); a clause found open is read again at every refresh. The all-sat
+// enumeration keeps its blocking clauses here.
 #pragma once
 
 #include <climits>

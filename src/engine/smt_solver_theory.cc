@@ -404,7 +404,6 @@ bool SmtSolver::learn_lemmas_of_conflict(unsigned index, bool has_new, std::vect
     return learn_new_theory_clauses(index, new_clauses, rules, flags, true) != TCALL_UNSAT;
 }
 
-
 Clause* SmtSolver::new_theory_lemma(unsigned index, const std::vector<Term*>& terms,
                                     proof::InferenceRule* rule, bool permanent, bool in_search,
                                     std::vector<Term*>& new_atoms, std::vector<int>& new_vars) {
