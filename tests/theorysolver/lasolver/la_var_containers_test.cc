@@ -63,7 +63,10 @@ TEST(LaVarMap, IterationVisitsEntriesInIdOrder) {
     std::vector<int> keys;
     for (auto it = tracked.begin(); it != tracked.end(); ++it) {
         keys.push_back(it.key());
-        EXPECT_EQ(it->second.at(0), 10 * it->first);
+        // Each -> refreshes the one cached pair: a copy, read once per use.
+        const std::pair<int, std::vector<int>> entry = *it.operator->();
+        EXPECT_EQ(entry.second.at(0), 10 * entry.first);
+        EXPECT_EQ(it->first, it.key());
     }
     EXPECT_EQ(keys, (std::vector<int>{3, 7}));
 
