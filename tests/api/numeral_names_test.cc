@@ -70,7 +70,7 @@ TEST(NumeralNames, NumbersKeepTheirTypeAndSymbolsTheirSort) {
                 qorv_term f = a.land(qorv_make_leq(a.e, x, n), qorv_make_geq(a.e, x, n));
                 if (declared == QORV_BOOL) f = a.land(f, named);
                 for (auto [print, read] :
-                     {std::pair{qorv_to_qorv, qorv_from_qorv}, std::pair{qorv_to_smtlib, qorv_from_smt}}) {
+                     {std::pair{&qorv_to_qorv, &qorv_from_qorv}, std::pair{&qorv_to_smtlib, &qorv_from_smt}}) {
                     const std::string text = take_text(print(a.e, f));
                     if (read(a.e, text.c_str()).repr != f.repr) return std::printf("%s", text.c_str()), false;
                 }

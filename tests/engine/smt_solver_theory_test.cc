@@ -219,8 +219,7 @@ TEST(TheoryConflicts, EmptyConflictSetIsAnInternalError) {
         TheorySolver* operator()(SmtSolver& e) override { return new Empty(e, MockScript(), nullptr); }
     };
     auto r = run_in_child([] {
-        TheorySolverFactory* old = the_theory_solver_manager().replace_factory("euf", new EmptyFactory);
-        (void)old;
+        delete the_theory_solver_manager().replace_factory("euf", new EmptyFactory);
         TheoryKit kit(1);
         kit.make_engine();
         kit.add({kit.atoms[0]});

@@ -30,11 +30,6 @@ TEST(TheorySolverManager, KnowsExactlyTheEightNames) {
         EXPECT_FALSE(registry.has_solver(n)) << n;
 }
 
-// Stands in for an engine: the registry only passes the reference on.
-SmtSolver& some_engine() {
-    alignas(64) static char storage[64];
-    return *reinterpret_cast<SmtSolver*>(storage);
-}
 
 TEST(TheorySolverManager, AskingForASolverWithoutFactoryIsFatal) {
     const struct {
@@ -48,7 +43,8 @@ TEST(TheorySolverManager, AskingForASolverWithoutFactoryIsFatal) {
         // A name without factory: "la" with its factory taken out (in the child).
         auto r = test::run_in_child([&c] {
             if (std::string(c.name) == "la") delete the_theory_solver_manager().replace_factory("la", nullptr);
-            the_theory_solver_manager().create_solver(c.name, some_engine());
+            test::EngineKit kit;
+            the_theory_solver_manager().create_solver(c.name, kit.make_engine());
         });
         EXPECT_TRUE(r.exited);
         EXPECT_EQ(r.status, 255);

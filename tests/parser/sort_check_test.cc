@@ -154,7 +154,9 @@ TEST(ReaderNumbers, ZeroDenominatorsAreDivisionsByZero) {
         {FOCI, "= x 1/0"},
         {FOCI, "<= * -2/0 x y"},
     };
-    for (const auto& [format, text] : table) {
+    for (const auto& row : table) {
+        const Format format = row.first;
+        const std::string& text = row.second;
         SCOPED_TRACE(text);
         auto r = test::run_in_child([&] {
             Formula f;

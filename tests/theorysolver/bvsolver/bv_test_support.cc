@@ -155,7 +155,8 @@ std::string to_smt2(const Term* root) {
     std::vector<std::pair<const Term*, bool>> stack{{root, false}};
     int next = 0;
     while (!stack.empty()) {
-        auto [t, expanded] = stack.back();
+        const Term* t = stack.back().first;
+        const bool expanded = stack.back().second;
         stack.pop_back();
         if (name.count(t)) continue;
         const Term::nodetype_t k = t->get_kind();
