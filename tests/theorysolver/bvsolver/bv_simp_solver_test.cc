@@ -153,6 +153,13 @@ TEST(BvSimpSolver, NoSimplificationWithoutTheFlag) {
 // and without elimination agree with brute force, models satisfy every
 // original clause, and clauses added after an elimination (also over
 // eliminated variables) keep the answers right.
+// The sign is drawn first: one order of draws whatever the compiler's order
+// of evaluating arguments.
+Lit random_lit(std::mt19937& rng, int vars) {
+    const bool sign = rng() & 1;
+    return Lit((int)(rng() % vars), sign);
+}
+
 TEST(BvSimpSolver, RandomFrozenSetsKeepAnswersAndModels) {
     std::mt19937 rng(2024);
     int eliminated = 0, reintroduced = 0;
@@ -172,8 +179,9 @@ TEST(BvSimpSolver, RandomFrozenSetsKeepAnswersAndModels) {
         auto add_random = [&](int n) {
             for (int i = 0; i < n; i++) {
                 std::vector<Lit> c;
-                const int len = 1 + (int)(rng() % 3) + (rng() % 8 == 0);
-                for (int k = 0; k < len; k++) c.push_back(Lit((int)(rng() % vars), rng() & 1));
+                const int len = 1 + (int)(rng() % 3);
+                const int extra = rng() % 8 == 0;
+                for (int k = 0; k < len + extra; k++) c.push_back(random_lit(rng, vars));
                 f.clauses.push_back(c);
                 vec<Lit> a, b;
                 for (Lit l : c) {
@@ -187,7 +195,7 @@ TEST(BvSimpSolver, RandomFrozenSetsKeepAnswersAndModels) {
         add_random((int)(vars * (2.0 + (rng() % 200) / 100.0)));
         for (int step = 0; step < 3; step++) {
             std::vector<Lit> assumps;
-            if (rng() % 2) assumps.push_back(Lit((int)(rng() % vars), rng() & 1));
+            if (rng() % 2) assumps.push_back(random_lit(rng, vars));
             const bool expected = brute_force_sat(f, assumps);
             const lbool a = checked_solve(s, f, assumps, true);
             const lbool b = checked_solve(plain, f, assumps, false);
