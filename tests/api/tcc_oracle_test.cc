@@ -147,6 +147,7 @@ public:
     }
 
 private:
+    // Never two draws in one argument list: the compiler would pick their order.
     int below(int n) { return int(rng() % uint32_t(n)); }
     bool chance(int percent) { return below(100) < percent; }
     std::string where() const {
@@ -193,7 +194,8 @@ private:
             int v = below(int(vars.size()));
             while (std::find(used.begin(), used.end(), v) != used.end()) v = (v + 1) % int(vars.size());
             used.push_back(v);
-            const int c = (1 + below(3)) * (chance(50) ? 1 : -1);
+            const int magnitude = 1 + below(3);
+            const int c = chance(50) ? magnitude : -magnitude;
             qorv_term t = c == 1 ? vars[size_t(v)] : qorv_make_times(owner.e, num(c), vars[size_t(v)]);
             sum = QORV_ERROR_TERM(sum) ? t : qorv_make_plus(owner.e, sum, t);
         }
@@ -208,8 +210,9 @@ private:
                 if (chance(20)) {
                     a = bools[size_t(below(int(bools.size())))];
                 } else {
-                    a = qorv_make_equal(owner.e, terms[size_t(below(int(terms.size())))],
-                                        terms[size_t(below(int(terms.size())))]);
+                    const size_t j = size_t(below(int(terms.size())));
+                    const size_t i = size_t(below(int(terms.size())));
+                    a = qorv_make_equal(owner.e, terms[i], terms[j]);
                 }
             } else if (logic == IDL) {
                 const int i = below(int(vars.size())), j = below(int(vars.size()));
@@ -223,7 +226,8 @@ private:
                     lhs = (chance(50) ? qorv_make_plus : qorv_make_minus)(owner.e, lhs, vars[size_t(j)]);
                 a = relation(lhs, num(below(11) - 5));
             } else {
-                a = relation(linear_sum(), num(below(11) - 5));
+                const int bound = below(11) - 5;
+                a = relation(linear_sum(), num(bound));
             }
             if (qorv_term_is_true(a) || qorv_term_is_false(a)) continue;
             atoms.push_back(a);

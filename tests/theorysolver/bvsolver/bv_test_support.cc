@@ -260,7 +260,8 @@ Term* RandomFormulas::variable(unsigned w) {
 }
 
 Term* RandomFormulas::constant(unsigned w) {
-    uint64_t v = ((uint64_t)rng() << 32 | rng()) & mask(w);
+    const uint64_t high = rng();
+    uint64_t v = (high << 32 | rng()) & mask(w);
     switch (rng() % 4) {  // edge values are common in bit-vector bugs
         case 0: v = 0; break;
         case 1: v = mask(w); break;
@@ -277,19 +278,22 @@ Term* RandomFormulas::word(unsigned w, int depth) {
     auto sub = [&]() { return word(w, depth - 1); };
     // The right operand of a product, division or remainder.
     auto costly = [&]() { return w > costly_max_width ? constant(w) : sub(); };
+    // The right operand is drawn before the left one (argument lists would
+    // leave the order to the compiler).
+    auto two = [&](Binary make, Term* right) { return (f.*make)(sub(), right); };
     Term* t = nullptr;
     switch (rng() % 24) {
         case 0: t = f.make_word_neg(sub()); break;
-        case 1: t = f.make_word_add(sub(), sub()); break;
-        case 2: t = f.make_word_sub(sub(), sub()); break;
-        case 3: t = f.make_word_mul(sub(), costly()); break;
-        case 4: t = f.make_word_udiv(sub(), costly()); break;
-        case 5: t = f.make_word_sdiv(sub(), costly()); break;
-        case 6: t = f.make_word_urem(sub(), costly()); break;
-        case 7: t = f.make_word_srem(sub(), costly()); break;
-        case 8: t = f.make_word_lsl(sub(), sub()); break;
-        case 9: t = f.make_word_lsr(sub(), sub()); break;
-        case 10: t = f.make_word_asr(sub(), sub()); break;
+        case 1: t = two(&Formula::make_word_add, sub()); break;
+        case 2: t = two(&Formula::make_word_sub, sub()); break;
+        case 3: t = two(&Formula::make_word_mul, costly()); break;
+        case 4: t = two(&Formula::make_word_udiv, costly()); break;
+        case 5: t = two(&Formula::make_word_sdiv, costly()); break;
+        case 6: t = two(&Formula::make_word_urem, costly()); break;
+        case 7: t = two(&Formula::make_word_srem, costly()); break;
+        case 8: t = two(&Formula::make_word_lsl, sub()); break;
+        case 9: t = two(&Formula::make_word_lsr, sub()); break;
+        case 10: t = two(&Formula::make_word_asr, sub()); break;
         case 11:
         case 12: {
             const unsigned n = 1 + rng() % w;
@@ -298,9 +302,9 @@ Term* RandomFormulas::word(unsigned w, int depth) {
             break;
         }
         case 13: t = f.make_word_not(sub()); break;
-        case 14: t = f.make_word_or(sub(), sub()); break;
-        case 15: t = f.make_word_and(sub(), sub()); break;
-        case 16: t = f.make_word_xor(sub(), sub()); break;
+        case 14: t = two(&Formula::make_word_or, sub()); break;
+        case 15: t = two(&Formula::make_word_and, sub()); break;
+        case 16: t = two(&Formula::make_word_xor, sub()); break;
         case 17: {
             const unsigned wide = std::min(64u, w + (unsigned)(rng() % 4));
             const unsigned lo = rng() % (wide - w + 1);
@@ -310,7 +314,8 @@ Term* RandomFormulas::word(unsigned w, int depth) {
         case 18:
             if (w >= 2) {
                 const unsigned hi = 1 + rng() % (w - 1);
-                t = f.make_word_concat(word(hi, depth - 1), word(w - hi, depth - 1));
+                Term* low = word(w - hi, depth - 1);
+                t = f.make_word_concat(word(hi, depth - 1), low);
             } else {
                 t = f.make_word_not(sub());
             }
@@ -318,14 +323,20 @@ Term* RandomFormulas::word(unsigned w, int depth) {
         case 19: t = f.make_word_popcount(sub()); break;
         case 20: {
             Term* c = atom(depth - 1);
-            t = f.make_ite(c->is_boolean_constant() ? variable(0) : c, sub(), sub());
+            Term* e = sub();
+            Term* then = sub();
+            t = f.make_ite(c->is_boolean_constant() ? variable(0) : c, then, e);
             break;
         }
-        case 21: t = f.make_word_mul(constant(w), sub()); break;
-        case 22: t = rng() % 2 ? f.make_word_lsl(sub(), constant(w)) : f.make_word_asr(sub(), constant(w)); break;
+        case 21: {
+            Term* right = sub();
+            t = f.make_word_mul(constant(w), right);
+            break;
+        }
+        case 22: t = rng() % 2 ? two(&Formula::make_word_lsl, constant(w)) : two(&Formula::make_word_asr, constant(w)); break;
         default:
             if (smod && rng() % 2)
-                t = f.make_word_smod(sub(), costly());
+                t = two(&Formula::make_word_smod, costly());
             else
                 t = rng() % 2 ? constant(w) : variable(w);
             break;
@@ -356,13 +367,18 @@ Term* RandomFormulas::formula(int depth) {
         Term* t = formula(depth - 1);
         return t->is_boolean_constant() ? variable(0) : t;
     };
+    auto two = [&](Binary make, Term* right) { return (f.*make)(sub(), right); };
     switch (rng() % 7) {
-        case 0: return f.make_and(sub(), sub());
-        case 1: return f.make_or(sub(), sub());
+        case 0: return two(&Formula::make_and, sub());
+        case 1: return two(&Formula::make_or, sub());
         case 2: return f.make_not(sub());
-        case 3: return f.make_iff(sub(), sub());
-        case 4: return f.make_implies(sub(), sub());
-        case 5: return f.make_ite(sub(), sub(), sub());
+        case 3: return two(&Formula::make_iff, sub());
+        case 4: return two(&Formula::make_implies, sub());
+        case 5: {
+            Term* e = sub();
+            Term* then = sub();
+            return f.make_ite(sub(), then, e);
+        }
         default: return atom(1 + rng() % 2);
     }
 }

@@ -83,6 +83,7 @@ public:
     unsigned costly_max_width = 64;
 
 private:
+    using Binary = Term* (Formula::*)(Term*, Term*);
     Term* variable(unsigned w);
     Term* constant(unsigned w);
     unsigned pick_width();
