@@ -30,7 +30,6 @@ TEST(TheorySolverManager, KnowsExactlyTheEightNames) {
         EXPECT_FALSE(registry.has_solver(n)) << n;
 }
 
-
 TEST(TheorySolverManager, AskingForASolverWithoutFactoryIsFatal) {
     const struct {
         const char* name;

@@ -149,10 +149,6 @@ TEST(BvSimpSolver, NoSimplificationWithoutTheFlag) {
     EXPECT_EQ(s.nClauses(), 0);
 }
 
-// Random CNFs of up to 16 variables with random frozen sets: the answers with
-// and without elimination agree with brute force, models satisfy every
-// original clause, and clauses added after an elimination (also over
-// eliminated variables) keep the answers right.
 // The sign is drawn first: one order of draws whatever the compiler's order
 // of evaluating arguments.
 Lit random_lit(std::mt19937& rng, int vars) {
@@ -160,6 +156,10 @@ Lit random_lit(std::mt19937& rng, int vars) {
     return Lit((int)(rng() % vars), sign);
 }
 
+// Random CNFs of up to 16 variables with random frozen sets: the answers with
+// and without elimination agree with brute force, models satisfy every
+// original clause, and clauses added after an elimination (also over
+// eliminated variables) keep the answers right.
 TEST(BvSimpSolver, RandomFrozenSetsKeepAnswersAndModels) {
     std::mt19937 rng(2024);
     int eliminated = 0, reintroduced = 0;
