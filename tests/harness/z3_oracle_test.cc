@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -121,6 +122,29 @@ TEST(Z3OracleWatchdog, AnswersBeforeAHangStandAndTheRestRunsAgain) {
     EXPECT_FALSE(::testing::Test::HasFailure());
     EXPECT_EQ(answers, std::vector<std::string>(5, "unsat"));
     EXPECT_EQ(report.decided, 5);
+}
+
+// A script repeated in a batch is asked once; each copy takes its answer,
+// in its own place.
+TEST(Z3OracleWatchdog, ARepeatedScriptIsAskedOnce) {
+    FakePrograms fake;
+    const std::string asked = fake.dir() + "/asked";
+    Z3Options options;
+    options.program = fake.make(
+        "counts", "grep -c '^(check-sat)' \"$2\" >>'" + asked +
+                      "'\nawk '/^\\(assert/ {a = $0} /^\\(echo/ {m = $0; sub(/^\\(echo \"/, \"\", m); "
+                      "sub(/\"\\)$/, \"\", m); print (a ~ /x 1\\)/ ? \"unsat\" : \"sat\"); print m}' \"$2\"");
+    Z3Report report;
+    options.report = &report;
+    const std::vector<std::string> some = some_scripts(3);
+    const std::vector<std::string> scripts = {some[1], some[0], some[1], some[2], some[1], some[0]};
+    EXPECT_EQ(z3_check(scripts, OracleBounds::decided(1), options),
+              (std::vector<std::string>{"unsat", "sat", "unsat", "sat", "unsat", "sat"}));
+    EXPECT_EQ(report.decided, 6);
+    std::ifstream counts(asked);
+    int total = 0;
+    for (int n; counts >> n;) total += n;
+    EXPECT_EQ(total, 3);
 }
 
 TEST(Z3OracleWatchdog, AMissingProgramFailsTheTest) {

@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -11,6 +12,8 @@
 #include <fstream>
 #include <memory>
 #include <sstream>
+#include <string_view>
+#include <unordered_map>
 
 #include "support/case_cap.h"
 #include "support/watched_process.h"
@@ -114,11 +117,22 @@ public:
     const std::string& program() const { return program_; }
 
     std::vector<std::string> run() {
+        // Each distinct script goes to z3 once (a test often asks the same
+        // question in several modes); its copies take its outcome.
+        std::vector<size_t> all;
+        std::vector<size_t> copy_of(scripts_.size(), SIZE_MAX);
+        {
+            std::unordered_map<std::string_view, size_t> first_of;
+            for (size_t i = 0; i < scripts_.size(); i++) {
+                const auto [at, fresh] = first_of.emplace(scripts_[i], i);
+                if (fresh) all.push_back(i);
+                else copy_of[i] = at->second;
+            }
+        }
+        distinct_ = all.size();
         // First every script on the incremental solver with a share of the
         // budget; the undecided ones then alone with all of it.
         const unsigned first = std::min(budget_, kZ3IncrementalRlimit);
-        std::vector<size_t> all(scripts_.size());
-        for (size_t i = 0; i < all.size(); i++) all[i] = i;
         run_pass(Pass::incremental, all, first);
         if (budget_ > first && fault_.empty()) {
             std::vector<size_t> again;
@@ -131,6 +145,8 @@ public:
             }
             run_pass(Pass::alone, again, budget_);
         }
+        for (size_t i = 0; i < copy_of.size(); i++)
+            if (copy_of[i] != SIZE_MAX) outcomes_[i] = outcomes_[copy_of[i]];
         return finish();
     }
 
@@ -263,7 +279,7 @@ private:
         seen_++;
         if (!gives_up) return;
         if (first_give_up_.empty()) first_give_up_ = segment.substr(error, segment.find('\n', error) - error);
-        if (++gave_ups_seen_ == seen_ && seen_ == std::min<size_t>(kGiveUpProbe, scripts_.size()))
+        if (++gave_ups_seen_ == seen_ && seen_ == std::min<size_t>(kGiveUpProbe, distinct_))
             fail(program_ + " gave up on each of the first " + std::to_string(seen_) +
                  " scripts it answered and decided none (" + first_give_up_ + ")");
     }
@@ -392,6 +408,7 @@ private:
     unsigned budget_ = 0, rlimit_ = 0;
     int parallel_ = 1;
     int failures_ = 0;
+    size_t distinct_ = 0;                  // scripts that go to z3
     size_t seen_ = 0, gave_ups_seen_ = 0;  // the probe
     std::string first_give_up_, watchdog_why_, fault_;
     Z3Report report_;

@@ -2,6 +2,7 @@
 // Many scripts go through one process: each is wrapped in (push)/(pop), so a
 // test of 10^4 random formulas starts z3 a few times, not 10^4 times (large
 // batches are split over up to one process per usable CPU, at most eight).
+// A script that a batch holds more than once goes to z3 once.
 //
 // Every check has a budget of z3's own work units ("rlimit", not time, so
 // what z3 decides does not depend on the machine's load), and every process
