@@ -213,7 +213,6 @@ class CaseRun {
 public:
     CaseRun(const Logic& L, const char* rail, int groups, uint32_t seed)
         : L(L),
-          rail(rail),
           comb(L.combined ? combination_of(seed) : QORV_COMB_NONE),
           groups(groups),
           itp(groups > 0),
@@ -437,7 +436,6 @@ private:
     }
 
     const Logic& L;
-    const char* rail;
     const int comb;
     const int groups;
     const bool itp;

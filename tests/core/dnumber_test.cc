@@ -25,7 +25,8 @@ TEST(DNumber, DefaultValueSharesTheUncountedZero) {
         EXPECT_EQ(a.get_repr(), zero_repr());
         DNumber b = a, c;
         c = b;
-        c = c;
+        DNumber& same = c;  // self-assignment through another name
+        c = same;
         std::vector<DNumber> many(100, a);
         EXPECT_EQ(DNumber::zero.refs, 2);
         // A compound operator never writes into the shared zero.
@@ -58,10 +59,11 @@ TEST(DNumber, CopyOnWrite) {
     b -= DNumber(QNumber(1, 2), 3);
     EXPECT_EQ(b.get_repr(), own);
     EXPECT_EQ(b.to_str(), "<4,-2>");
-    b += b;
+    DNumber& alias = b;  // b with itself
+    b += alias;
     EXPECT_EQ(b.get_repr(), own);
     EXPECT_EQ(b.to_str(), "<8,-4>");
-    b -= b;
+    b -= alias;
     EXPECT_EQ(b.to_str(), "<0,0>");
 
     // A released representation goes back to the pool and is reused first.

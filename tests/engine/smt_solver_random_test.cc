@@ -141,6 +141,7 @@ TEST_P(RandomRoad, AgreesWithBruteForce) {
     EXPECT_GT(unsat, 0);
     RecordProperty("sat", sat);
     RecordProperty("unsat", unsat);
+    RecordProperty("conflicts", conflicts);
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -7,7 +7,7 @@
 
 namespace qorv {
 
-bv_freecoder::bv_freecoder(Formula* f, int v) : formula(f), verbosity(v) {
+bv_freecoder::bv_freecoder(Formula*, int v) : verbosity(v) {
     for (Term::nodetype_t k : {Term::TERM_EQUAL, Term::TERM_WORD_ULE, Term::TERM_WORD_SLE, Term::TERM_WORD_NEG,
                                Term::TERM_WORD_ADD, Term::TERM_WORD_SUB, Term::TERM_WORD_XOR})
         one_argument[k] = 3;

@@ -70,7 +70,6 @@ private:
     // Whether the parent p becomes free now that its argument d is.
     bool frees_parent(const term_decorator* d, const term_decorator* p) const;
 
-    Formula* formula;
     int verbosity;
     std::map<Term::nodetype_t, unsigned> one_argument;
     std::map<Term::nodetype_t, unsigned> all_arguments;

@@ -21,7 +21,7 @@ class Tableau {
 public:
     using Columns = VarSparseEraseableMap<VarSet, 512>;
 
-    explicit Tableau(int verbosity) : verbosity(verbosity) {}
+    explicit Tableau(int /*verbosity*/) {}
     Tableau(const Tableau&) = delete;
     Tableau& operator=(const Tableau&) = delete;
 
@@ -75,7 +75,6 @@ public:
 private:
     void remove_from_column(int u, int b);
 
-    int verbosity;
     VarMap<Equation*, true, true> rows;
     Columns columns;
     std::vector<std::pair<int, Equation*>> eliminated;

@@ -2,7 +2,7 @@
 
 namespace qorv::bv::basic {
 
-BVSolverInterface::BVSolverInterface(SmtSolver& s) : solver(s), inner(new BVSolver(s)) {
+BVSolverInterface::BVSolverInterface(SmtSolver& s) : inner(new BVSolver(s)) {
     push_backtrack_point();
 }
 

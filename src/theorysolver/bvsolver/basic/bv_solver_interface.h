@@ -37,7 +37,6 @@ public:
     BVSolver& get_inner() { return *inner; }
 
 private:
-    SmtSolver& solver;
     BVSolver* inner;
 };
 

@@ -205,7 +205,7 @@ void hook_variable(cache_t& cache, DirectSink& sink, Term* t) {
 
 }  // namespace
 
-word_clausifier::word_clausifier(Formula* f) : formula(f) {
+word_clausifier::word_clausifier(Formula*) {
     register_hook(Term::TERM_IFF, hook_iff);
     register_hook(Term::TERM_IMPLIES, hook_implies);
     register_hook(Term::TERM_OR, hook_or);

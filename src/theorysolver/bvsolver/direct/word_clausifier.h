@@ -64,7 +64,6 @@ public:
     void call_hook(DirectSink* sink, Term* t);
 
 private:
-    Formula* formula;
     cache_t cache;
     std::vector<hook_t> hooks;
     std::vector<Term*> stack;
