@@ -42,10 +42,7 @@ std::string replay(const std::string& trace) {
     const std::string exe = trace + ".bin";
     std::string cmd = std::string(QORV_TEST_C_COMPILER) + " -std=c99 -I" QORV_TEST_INCLUDE_DIR " " +
                       trace + " -o " + exe + " -L" QORV_TEST_LIBRARY_DIR " -lquorvexj -Wl,-rpath," +
-                      QORV_TEST_LIBRARY_DIR;
-#ifdef QORV_SANITIZE
-    cmd += " -fsanitize=address,undefined";
-#endif
+                      QORV_TEST_LIBRARY_DIR " " QORV_TEST_C_LINK_FLAGS;
     WatchLimits limits;
     limits.cpu_seconds = 300;
     limits.wall_seconds = 1200;
