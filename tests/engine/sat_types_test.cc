@@ -188,9 +188,11 @@ TEST(Sort, FalseLiteralsByLevelAsTheWatchOrder) {
                 level[v] = one_high_last ? 0 : (int)(rng() % (top + 1));
             }
             if (one_high_last) level[var(lits.last())] = top;
+            // watch_order_lt is a total order: any comparison sort gives
+            // its one sorted order (std::sort is not quadratic on the shape).
             vec<Lit> want;
             lits.copyTo(want);
-            sort(want, watch_order_lt{assignment, level});
+            std::sort(want.data(), want.data() + want.size(), watch_order_lt{assignment, level});
             order_false_by_level(lits, level, start, scratch);
             ASSERT_EQ(lits.size(), want.size());
             for (int i = 0; i < size; i++) ASSERT_EQ(lits[i], want[i]) << size << " " << round << " " << i;
