@@ -478,14 +478,35 @@ bool deletable(const SmtSolver& s, const Clause& c) {
 
 bool SmtSolver::defines_split_equality(const Clause& c) const {
     if (c.size() != 3) return false;
-    int equalities = 0;
+    const Term* atoms[3];
+    const Term* eq = nullptr;
+    int equalities = 0, flagged = 0;
     for (int i = 0; i < 3; i++) {
         const Term* a = var_to_atom[(size_t)var(c[i])];
-        const AtomRecord* r = a != nullptr ? atom_table.find(a) : nullptr;
-        if (r == nullptr || !r->splittedeqvar()) return false;
-        if (a->get_kind() == Term::TERM_EQUAL) equalities++;
+        if (a == nullptr) return false;
+        atoms[i] = a;
+        const AtomRecord* r = atom_table.find(a);
+        if (r != nullptr && r->splittedeqvar()) flagged++;
+        if (a->get_kind() == Term::TERM_EQUAL) {
+            equalities++;
+            eq = a;
+        }
     }
-    return equalities == 1;
+    if (equalities != 1) return false;
+    if (flagged == 3) return true;
+    // A half that was an atom before the split keeps the record it got then,
+    // without the flag (so may the equality): the clause's shape tells, the
+    // equality x = y with x <= y and y <= x.
+    const Term* x = eq->get_child(0);
+    const Term* y = eq->get_child(1);
+    bool xy = false, yx = false;
+    for (const Term* a : atoms) {
+        if (a == eq) continue;
+        if (a->get_kind() != Term::TERM_LEQ) return false;
+        xy = xy || (a->get_child(0) == x && a->get_child(1) == y);
+        yx = yx || (a->get_child(0) == y && a->get_child(1) == x);
+    }
+    return xy && yx;
 }
 
 void SmtSolver::reduceDB() {

@@ -647,12 +647,14 @@ INSTANTIATE_TEST_SUITE_P(Batches, ConfigurationOracle, ::testing::Range(0, 4));
 // QORV_CONFIG_CASE=seed (as a failure names it). Its records go to
 // standard output.
 // Cases the batches found at larger scales: a word comparison clash in an
-// interpolated equality conflict (842873), and an assertion made false by
+// interpolated equality conflict (842873), an assertion made false by
 // preprocessing, which decides without a search and so without a core
-// (832105).
+// (832105), and a clause defining a split equality deleted by clause-database
+// reduction because one of its inequalities was an atom before the split
+// (859801: a sat answer whose model makes a disequality false).
 TEST(ConfigurationOracle, CasesFoundAtLargerScales) {
     std::vector<Draw> draws;
-    for (uint32_t seed : {842873u, 832105u}) draws.emplace_back(seed);
+    for (uint32_t seed : {842873u, 832105u, 859801u}) draws.emplace_back(seed);
     run_draws(draws);
 }
 
