@@ -651,10 +651,11 @@ INSTANTIATE_TEST_SUITE_P(Batches, ConfigurationOracle, ::testing::Range(0, 4));
 // preprocessing, which decides without a search and so without a core
 // (832105), and a clause defining a split equality deleted by clause-database
 // reduction because one of its inequalities was an atom before the split
-// (859801: a sat answer whose model makes a disequality false).
+// (859801: a sat answer whose model makes a disequality false; 847432: an
+// all-sat cube z3 finds unsatisfiable).
 TEST(ConfigurationOracle, CasesFoundAtLargerScales) {
     std::vector<Draw> draws;
-    for (uint32_t seed : {842873u, 832105u, 859801u}) draws.emplace_back(seed);
+    for (uint32_t seed : {842873u, 832105u, 859801u, 847432u}) draws.emplace_back(seed);
     run_draws(draws);
 }
 
