@@ -652,10 +652,12 @@ INSTANTIATE_TEST_SUITE_P(Batches, ConfigurationOracle, ::testing::Range(0, 4));
 // (832105), and a clause defining a split equality deleted by clause-database
 // reduction because one of its inequalities was an atom before the split
 // (859801: a sat answer whose model makes a disequality false; 847432: an
-// all-sat cube z3 finds unsatisfiable).
+// all-sat cube z3 finds unsatisfiable); and a solve with every formula
+// popped, whose script is empty (829806: the records' reader took its
+// newline for the header's).
 TEST(ConfigurationOracle, CasesFoundAtLargerScales) {
     std::vector<Draw> draws;
-    for (uint32_t seed : {842873u, 832105u, 859801u, 847432u}) draws.emplace_back(seed);
+    for (uint32_t seed : {842873u, 832105u, 859801u, 847432u, 829806u}) draws.emplace_back(seed);
     run_draws(draws);
 }
 

@@ -28,15 +28,19 @@ std::vector<Record> parse_records(const std::string& out, bool* complete) {
     size_t pos = 0;
     *complete = true;
     while (pos < out.size()) {
+        // The header is its own line: a newline in the format would also
+        // take the whitespace a record's text begins with.
+        const size_t eol = out.find('\n', pos);
         char kind = 0;
         size_t la = 0, lb = 0;
         int used = 0;
-        if (std::sscanf(out.c_str() + pos, "%c %zu %zu\n%n", &kind, &la, &lb, &used) != 3 || used <= 0 ||
-            pos + size_t(used) + la + lb > out.size()) {
+        const std::string header = out.substr(pos, eol == std::string::npos ? 0 : eol - pos);
+        if (eol == std::string::npos || std::sscanf(header.c_str(), "%c %zu %zu%n", &kind, &la, &lb, &used) != 3 ||
+            size_t(used) != header.size() || eol + 1 + la + lb > out.size()) {
             *complete = false;
             break;
         }
-        pos += size_t(used);
+        pos = eol + 1;
         records.push_back({kind, out.substr(pos, la), out.substr(pos + la, lb)});
         pos += la + lb;
     }
