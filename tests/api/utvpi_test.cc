@@ -55,6 +55,38 @@ TEST(UtvpiApi, ParitySquareUnsatOverIntegersSatOverReals) {
     }
 }
 
+// x + x reads as a bound on x with a fractional constant: over integer
+// variables the problem stays an integer one (2x = -5 has no solution, the
+// values of a model are integers).
+TEST(UtvpiApi, AFractionalBoundOverIntegersKeepsTheProblemIntegral) {
+    for (qorv_type type : {QORV_INT, QORV_REAL}) {
+        SCOPED_TRACE(type == QORV_INT ? "Int" : "Real");
+        UtvpiEnv a(type, false);
+        qorv_term x = a.v("x"), y = a.v("y");
+        // Not x + x < -5: its atom is -5/2 <= x.
+        ASSERT_EQ(a.assert_(a.lnot(qorv_make_lt(a.e, a.plus(x, x), a.num("-5")))), 0);
+        ASSERT_EQ(a.assert_(a.leq(a.plus(x, y), "0")), 0);
+        ASSERT_EQ(a.assert_(qorv_make_geq(a.e, a.minus(y, x), a.num("3"))), 0);
+        ASSERT_EQ(a.solve(), QORV_SAT);
+        const mpq_class vx = a.value(x), vy = a.value(y);
+        EXPECT_GE(vx + vx, -5);
+        EXPECT_LE(vx + vy, 0);
+        EXPECT_GE(vy - vx, 3);
+        if (type == QORV_INT) {
+            EXPECT_EQ(vx.get_den(), 1) << vx;
+            EXPECT_EQ(vy.get_den(), 1) << vy;
+        }
+        // With x + x <= -5: only x = -5/2.
+        ASSERT_EQ(a.assert_(a.leq(a.plus(x, x), "-5")), 0);
+        if (type == QORV_INT) {
+            EXPECT_EQ(a.solve(), QORV_UNSAT);
+        } else {
+            ASSERT_EQ(a.solve(), QORV_SAT);
+            EXPECT_EQ(a.value(x), mpq_class(-5, 2));
+        }
+    }
+}
+
 TEST(UtvpiApi, SecondSolveDecidesAtomsAssertedAfterTheFirst) {
     UtvpiEnv a(QORV_INT);
     qorv_term x = a.v("x"), y = a.v("y"), z = a.v("z");
