@@ -84,8 +84,7 @@ void DlSolverInterface::do_tell_atoms(const std::vector<Term*>& atoms, bool from
         const int pos = mapper.map_term(t, false);
         const int neg = mapper.map_term(t, true);
         // A real variable makes the problem real for every later choice.
-        for (const auto& m : mapper.linear_term(pos).coeffs)
-            if (!mapper.term(m.first)->get_output_type().is_integer()) int_problem = false;
+        if (!integer_variables_only(mapper, pos)) int_problem = false;
         ids.push_back(pos);
         ids.push_back(neg);
     }

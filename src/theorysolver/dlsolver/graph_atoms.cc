@@ -51,6 +51,12 @@ bool linear_solver_present(const SmtSolver& engine) {
     return false;
 }
 
+bool integer_variables_only(LinearTermMapper& mapper, int id) {
+    for (const auto& m : mapper.linear_term(id).coeffs)
+        if (!mapper.term(m.first)->get_output_type().is_integer()) return false;
+    return true;
+}
+
 int dl_constraint_kind(LinearTerm::op relation) {
     const int r = relation;
     return r >= 0 && r <= 5 ? kind_of_relation[r] : -1;

@@ -26,6 +26,10 @@ bool split_equality_mark(const SmtSolver& engine, const Term* t);
 // engine beside the graph solver: it decides the atoms a graph cannot read.
 bool linear_solver_present(const SmtSolver& engine);
 
+// Whether every variable of the mapper's constraint `id` is an integer term
+// (its constant may be a fraction: x + x < -5 reads -5/2 <= x).
+bool integer_variables_only(LinearTermMapper& mapper, int id);
+
 // The DlConstraintKind of a LinearTerm relation; -1 for an unknown one.
 int dl_constraint_kind(LinearTerm::op relation);
 

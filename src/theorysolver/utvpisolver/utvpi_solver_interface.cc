@@ -45,9 +45,8 @@ void UtvpiSolverInterface::do_tell_atoms(const std::vector<Term*>& atoms, bool i
         const int pos = mapper.map_term(t, false);
         const int neg = mapper.map_term(t, true);
         // A real variable makes the problem real; a fractional constant
-        // does not (x + x < -5 reads -5/2 <= x over integer x).
-        for (const auto& m : mapper.linear_term(pos).coeffs)
-            if (!mapper.term(m.first)->get_output_type().is_integer()) integer_problem = false;
+        // does not.
+        if (!integer_variables_only(mapper, pos)) integer_problem = false;
         ids.push_back(pos);
         ids.push_back(neg);
     }
