@@ -15,6 +15,7 @@
 #include "engine/smt_solver.h"
 #include "proof/inference_rule.h"
 #include "proof/proof_check.h"
+#include "support/cnf_support.h"
 #include "support/mock_theory_solver.h"
 #include "support/proof_leaves.h"
 
@@ -39,64 +40,35 @@ inline std::pair<Term*, bool> atom_of(Term* t) {
 }
 
 // Brute force: is there an assignment of the atoms satisfying the clauses,
-// violating no nogood, and making every assumption true? Each constraint
-// becomes bit masks over the atoms' indices first (a term whose atom is not
-// among them is false, its negation true).
+// violating no nogood, and making every assumption true? The problem as CNF
+// over the atoms' indices (a nogood is the clause of its negated literals);
+// a term whose atom is not among them is false, its negation true.
 inline bool brute_force(const Problem& p, const std::vector<Term*>& assumptions) {
-    const size_t n = p.atoms.size();
-    EXPECT_LE(n, 20u);
-    // The atom's bit and whether the term negates it.
-    auto bit_of = [&](Term* t) -> std::pair<uint32_t, bool> {
+    EXPECT_LE(p.atoms.size(), 20u);
+    Cnf cnf;
+    cnf.num_vars = int(p.atoms.size());
+    std::vector<Lit> fixed;  // the one variable of the atoms outside the list, false
+    auto lit_of = [&](Term* t, bool negate) {
         const auto [a, neg] = atom_of(t);
-        const size_t i = std::find(p.atoms.begin(), p.atoms.end(), a) - p.atoms.begin();
-        return {i < n ? 1u << i : 0u, neg};
+        int i = int(std::find(p.atoms.begin(), p.atoms.end(), a) - p.atoms.begin());
+        if (i == int(p.atoms.size())) {
+            if (fixed.empty()) fixed.push_back(Lit(cnf.num_vars++, true));
+            i = var(fixed[0]);
+        }
+        return Lit(i, neg != negate);
     };
-    // An assignment m makes a literal set with masks (pos, neg) true when
-    // (m & pos) | (~m & neg) != 0.
-    struct Masks {
-        uint32_t pos = 0, neg = 0;
-    };
-    std::vector<Masks> clauses;
     for (const auto& c : p.clauses) {
-        Masks k;
-        bool always = false;
-        for (Term* t : c) {
-            const auto [bit, neg] = bit_of(t);
-            always = always || (bit == 0 && neg);
-            (neg ? k.neg : k.pos) |= bit;
-        }
-        if (!always) clauses.push_back(k);
+        cnf.clauses.emplace_back();
+        for (Term* t : c) cnf.clauses.back().push_back(lit_of(t, false));
     }
-    // Assumptions and nogoods: the bits that must be set (one) and clear (zero).
-    uint32_t one = 0, zero = 0;
-    for (Term* t : assumptions) {
-        const auto [bit, neg] = bit_of(t);
-        if (bit == 0 && !neg) return false;
-        (neg ? zero : one) |= bit;
-    }
-    std::vector<std::pair<uint32_t, uint32_t>> nogoods;  // (one, zero): all of it holds
     for (const auto& g : p.nogoods) {
-        uint32_t g1 = 0, g0 = 0;
-        bool never = false;
-        for (const auto& [t, v] : g) {
-            const auto [bit, neg] = bit_of(t);
-            const bool set = v != neg;
-            never = never || (bit == 0 && set);
-            (set ? g1 : g0) |= bit;
-        }
-        if (!never) nogoods.emplace_back(g1, g0);
+        cnf.clauses.emplace_back();
+        for (const auto& [t, v] : g) cnf.clauses.back().push_back(lit_of(t, v));
     }
-    auto holds = [&](uint32_t m) {
-        if ((m & one) != one || (m & zero) != 0) return false;
-        for (const Masks& k : clauses)
-            if (((m & k.pos) | (~m & k.neg)) == 0) return false;
-        for (const auto& [g1, g0] : nogoods)
-            if ((m & g1) == g1 && (m & g0) == 0) return false;
-        return true;
-    };
-    for (uint32_t m = 0; m < (1u << n); m++)
-        if (holds(m)) return true;
-    return false;
+    std::vector<Lit> assumps;
+    for (Term* t : assumptions) assumps.push_back(lit_of(t, false));
+    assumps.insert(assumps.end(), fixed.begin(), fixed.end());
+    return brute_force_sat(cnf, assumps);
 }
 
 // The literal set of a clause of the engine, sorted.
