@@ -1,6 +1,7 @@
 // Configuration before the first assertion: theories, option queueing, the
 // one-time set-up (preset or fallback, combination mode, queued options
 // last), refusals after set-up and re-acceptance after reset.
+#include <climits>
 #include <set>
 
 #include "api_kit.h"
@@ -38,6 +39,22 @@ TEST(Config, TheoriesReachTheEngineOnceEach) {
     a.assert_(a.t());
     EXPECT_EQ(qorv_add_theory(a.e, QORV_LRA), 0);
     EXPECT_EQ(a.env().solver->tsolver_names.back(), "la");
+}
+
+TEST(Config, CombinationCodesOtherThanTheModesAreRefused) {
+    ApiEnv a;
+    for (int mode : {QORV_COMB_NONE, QORV_COMB_DTC, QORV_COMB_ACK}) {
+        EXPECT_EQ(qorv_set_theory_combination(a.e, mode), 0) << mode;
+        EXPECT_EQ(a.env().theory_combination, mode);
+    }
+    for (int code : {3, 7, -1, 100, INT_MIN, INT_MAX}) {
+        EXPECT_EQ(qorv_set_theory_combination(a.e, code), -1) << code;
+        EXPECT_EQ(a.env().theory_combination, QORV_COMB_ACK) << code;  // unchanged
+    }
+    // The mode set last before the refusals is the one the set-up applies.
+    qorv_add_theory(a.e, QORV_UF);
+    a.assert_(a.t());
+    EXPECT_TRUE(a.env().options.ack);
 }
 
 TEST(Config, OptionsAreQueuedAsCommandLineStrings) {
