@@ -168,6 +168,7 @@ Term* number(Formula& f, const char* text) {
     const std::string s(text);
     if (s.find_first_of("bodh") != std::string::npos)
         return qorv::api::word_literal_ok(s) ? f.make_word_constant(s) : nullptr;
+    if (!qorv::api::numeral_shape_ok(s)) return nullptr;
     try {
         return f.make_number(qorv::number_from_string(s));
     } catch (const std::invalid_argument&) {

@@ -33,9 +33,16 @@ bool argument_fits(const SimpleDataType& have, const SimpleDataType& want);
 // leaves out (word operands, function arguments, selection bounds).
 bool arguments_fit(const Term* t, const std::vector<Term*>& args);
 
-// A bit-vector literal the term core reads to the value it shows:
-// character, base letter (b, o, d, h), width (1 to 65535), "_", and the
-// digits of a value below 2^width in that base.
+// A bit-vector literal the term core reads to the value it shows: "0",
+// base letter (b, o, d, h), width (1 to 65535), "_", and the digits of a
+// value below 2^width in that base.
 bool word_literal_ok(const std::string& text);
+
+// A numeral of the API: an optional "-", then digits, digits "/" digits,
+// or a decimal (digits "." digits, with digits on at least one side), then
+// optionally "e" or "E", an optional sign and the digits of the exponent.
+// Only the shape is checked here; the number reader refuses the rest (a
+// zero denominator, an exponent beyond its bound).
+bool numeral_shape_ok(const std::string& text);
 
 }  // namespace qorv::api

@@ -351,14 +351,31 @@ TEST(Terms, NumbersAndBitVectorLiterals) {
         const char* printed;  // null: the null term
         int type;
     };
+    // The header's grammar: every form it names, and texts just outside it.
     const Row rows[] = {
         {"12", "12", QORV_INT},         {"-3/4", "-3/4", QORV_REAL}, {"6/4", "3/2", QORV_REAL},
         {"2.5", "5/2", QORV_REAL},      {"1e3", "1000", QORV_INT},   {"0b4_1010", "0d4_10", QORV_BV + 4},
         {"0d8_255", "0d8_255", QORV_BV + 8}, {"0h8_ff", "0d8_255", QORV_BV + 8}, {"0o3_7", "0d3_7", QORV_BV + 3},
-        {"abc", nullptr, 0},            {"1/0", nullptr, 0},         {"", nullptr, 0},
-        {"1.2.3", nullptr, 0},          {"0d8_256", nullptr, 0},     {"0b4_102", nullptr, 0},
-        {"0d_1", nullptr, 0},           {"0q8_1", nullptr, 0},       {"0d99999_1", nullptr, 0},
-        {"0d8_", nullptr, 0},           {"1e99999999", nullptr, 0},
+        {"0h8_FF", "0d8_255", QORV_BV + 8}, {"0d8_0", "0d8_0", QORV_BV + 8},
+        {"-0", "0", QORV_INT},          {"007", "7", QORV_INT},      {".5", "1/2", QORV_REAL},
+        {"5.", "5", QORV_INT},          {"-.5", "-1/2", QORV_REAL},  {"1.5e-2", "3/200", QORV_REAL},
+        {"1E3", "1000", QORV_INT},      {"1e+3", "1000", QORV_INT},  {"25e-1", "5/2", QORV_REAL},
+        {"1/2e3", "500", QORV_INT},     {"-6/-4", nullptr, 0},       {"1/-2", nullptr, 0},
+        {"1e", nullptr, 0},             {"1e+", nullptr, 0},         {"1e-", nullptr, 0},
+        {"e3", nullptr, 0},             {"-e3", nullptr, 0},         {"1e3.5", nullptr, 0},
+        {"1e 3", nullptr, 0},           {"1 2", nullptr, 0},         {" 12", nullptr, 0},
+        {"12 ", nullptr, 0},            {"+12", nullptr, 0},         {"--1", nullptr, 0},
+        {"-", nullptr, 0},              {".", nullptr, 0},           {"-.", nullptr, 0},
+        {"1/", nullptr, 0},             {"/2", nullptr, 0},          {"1//2", nullptr, 0},
+        {"1.5/2", nullptr, 0},          {"1/2.5", nullptr, 0},       {"1/0", nullptr, 0},
+        {"0/0", nullptr, 0},            {"1/00", nullptr, 0},        {"0x10", nullptr, 0},
+        {"abc", nullptr, 0},            {"", nullptr, 0},            {"1.2.3", nullptr, 0},
+        {"1e1000001", nullptr, 0},      {"1e99999999", nullptr, 0},  {"1e-99999999", nullptr, 0},
+        {"0d8_256", nullptr, 0},        {"0b4_102", nullptr, 0},     {"0d_1", nullptr, 0},
+        {"0q8_1", nullptr, 0},          {"0d99999_1", nullptr, 0},   {"0d8_", nullptr, 0},
+        {"0d0_0", nullptr, 0},          {"1d8_1", nullptr, 0},       {"xh8_f", nullptr, 0},
+        {"0D8_1", nullptr, 0},          {"0d8_-1", nullptr, 0},      {"0d8_ 1", nullptr, 0},
+        {"0d8_1_1", nullptr, 0},        {"0d-8_1", nullptr, 0},      {"0d8", nullptr, 0},
     };
     for (const Row& r : rows) {
         qorv_term t = a.num(r.text);
