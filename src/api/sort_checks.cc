@@ -50,10 +50,6 @@ bool equality_sorts_fit(const Term* a, const Term* b) {
     return a->get_output_type() == b->get_output_type() || (is_numeric(a) && is_numeric(b));
 }
 
-bool argument_fits(const SimpleDataType& have, const SimpleDataType& want) {
-    return have == want || (have.is_integer() && want.is_real());
-}
-
 bool arguments_fit(const Term* t, const std::vector<Term*>& args) {
     Term* const* a = args.data();
     switch (t->get_kind()) {
@@ -78,12 +74,6 @@ bool arguments_fit(const Term* t, const std::vector<Term*>& args) {
         case Term::TERM_ARRAY_READ:
         case Term::TERM_ARRAY_WRITE:
             return a[0]->get_kind() == Term::TERM_ARRAY_VAR || a[0]->get_kind() == Term::TERM_ARRAY_WRITE;
-        case Term::TERM_UIF: {
-            const DataType& type = *t->get_symbol()->get_type();
-            for (size_t i = 0; i < args.size(); i++)
-                if (!argument_fits(a[i]->get_output_type(), type[i])) return false;
-            return true;
-        }
         default: break;
     }
     const uint32_t k = t->get_kind();
