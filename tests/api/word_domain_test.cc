@@ -99,7 +99,7 @@ TEST(WordDomains, MoreWordsPairwiseDifferentThanValuesAreDecided) {
     int index = 0;
     for (const Case& c : kCases)
         for (Setting s : settings)
-            for (const char* rail : {"off", "cnf"}) {
+            for (const char* rail : {"off", "cnf", "circuit"}) {
                 const std::string setting = std::string(c.name) + ", " + setting_name(s) + ", dual_rail " + rail;
                 SCOPED_TRACE(setting);
                 if (!begin_case(index++)) continue;
