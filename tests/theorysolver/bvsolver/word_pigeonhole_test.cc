@@ -101,6 +101,14 @@ TEST(WordPigeonhole, ReportsNothingWhereTheWordsFit) {
              for (size_t i = 0; i < w.size(); i++)
                  for (size_t j = i + 1; j < w.size(); j++) p.apart(w[i], w[j], false);
          }},
+        {"15 words apart from 1 and from 17, one value in 4 bits",
+         [](Pigeons& p) {
+             std::vector<Term*> w = p.words("x", 15, 4);
+             p.all_apart(w);
+             // Written with more digits than 4 bits hold: 17 is 1.
+             for (Term* c : {p.k.num(1, 4), p.k.f.make_word_constant(17u, 4u)})
+                 for (Term* x : w) p.apart(x, c);
+         }},
         {"5 and 4 words of width 3, one pair apart across",
          [](Pigeons& p) {
              std::vector<Term*> w = p.words("x", 5, 3), v = p.words("y", 4, 3);

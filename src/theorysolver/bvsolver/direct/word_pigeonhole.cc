@@ -2,7 +2,24 @@
 
 #include <algorithm>
 
+#include <gmpxx.h>
+
 namespace qorv::bv::zsolver {
+
+namespace {
+
+// Two word constants of width w that stand for different values: their
+// residues modulo 2^w differ (a constant may be written with more digits
+// than its width holds).
+bool different_constants(const Term* x, const Term* y, unsigned width) {
+    if (!x->is_number() || !y->is_number()) return false;
+    mpz_class rx, ry;
+    mpz_fdiv_r_2exp(rx.get_mpz_t(), x->to_number()->get_num_mpz_t(), width);
+    mpz_fdiv_r_2exp(ry.get_mpz_t(), y->to_number()->get_num_mpz_t(), width);
+    return rx != ry;
+}
+
+}  // namespace
 
 void word_pigeonhole::clear() {
     index.clear();
@@ -64,8 +81,7 @@ bool word_pigeonhole::find_in_width(unsigned width, std::vector<Lit>* out) {
         if (neighbours[c].size() + 1 < needed && !terms[c]->is_number()) continue;
         bool apart = true;
         for (uint32_t s : clique) {
-            // Two different constants (terms are hash-consed) need no edge.
-            if (terms[c]->is_number() && terms[s]->is_number()) continue;
+            if (different_constants(terms[c], terms[s], width)) continue;
             if (edge_between(c, s) == lit_Undef) {
                 apart = false;
                 break;
@@ -76,8 +92,8 @@ bool word_pigeonhole::find_in_width(unsigned width, std::vector<Lit>* out) {
         if (clique.size() < needed) continue;
         for (size_t i = 0; i < clique.size(); i++)
             for (size_t j = i + 1; j < clique.size(); j++) {
-                const Lit l = edge_between(clique[i], clique[j]);
-                if (l != lit_Undef) out->push_back(l);
+                if (different_constants(terms[clique[i]], terms[clique[j]], width)) continue;
+                out->push_back(edge_between(clique[i], clique[j]));
             }
         return true;
     }

@@ -8,8 +8,8 @@
 //
 // The check looks for such a set among the asserted disequalities: a clique
 // of 2^w + 1 terms in the graph whose edges are asserted disequalities (two
-// different word constants need no edge), picked greedily by degree. A set
-// it finds is a conflict whatever else holds; not finding one decides
+// constants of different values need no edge), picked greedily by degree.
+// A set it finds is a conflict whatever else holds; not finding one decides
 // nothing.
 #pragma once
 
