@@ -1,8 +1,9 @@
 // A theory-check environment under the options of the library and under
 // atoms of every shape: the options whose value its road fixes are refused
 // and held, the others are in force from the first call that has the
-// solver take something; and an atom over a term if-then-else is decided as
-// the same atom in an ordinary environment.
+// solver take something; an atom over a term if-then-else is decided as the
+// same atom in an ordinary environment; and the graph solvers beside EUF
+// take the atoms of its lemmas, or say why a check cannot be decided.
 #include <set>
 #include <string>
 
@@ -22,6 +23,19 @@ struct TccOver {
     ApiEnv t;
     explicit TccOver(int flag) : t(qorv_create_tcc_env(owner.e, flag)) {}
 };
+
+// The answer of `call` at verbosity 1, with what it wrote to the log.
+template <class Call>
+int logged(Call call, std::string* log) {
+    Logger& logger = the_logger();
+    const int saved = logger.verbosity;
+    qorv_set_verbosity(1);
+    ::testing::internal::CaptureStdout();
+    const int answer = call();
+    *log = ::testing::internal::GetCapturedStdout();
+    logger.verbosity = saved;
+    return answer;
+}
 
 // ---- options -----------------------------------------------------------------------------
 
@@ -200,6 +214,82 @@ TEST(TccSettings, AtomOverATermIteIsDecided) {
                 seen.insert(c);
             }
             EXPECT_EQ(seen.size(), 4u);
+        }
+}
+
+// ---- the graph solvers beside EUF ------------------------------------------------------------
+
+// x0 - x2 = 3 and x1 - x2 = 4 beside x0 = x1 (or f(x0) = 3 and f(x1) = 4):
+// EUF's congruence finds the conflict and, with option dyn_ack, adds the
+// lemma x0 = x1 -> (x0 - x2) = (x1 - x2) (f(x0) = f(x1)), whose new atom only
+// EUF is told. The graph solver reads it as the difference it is (leaves
+// the equality of applications to EUF, as it leaves those it was told), and
+// every later check and solve is decided.
+TEST(TccSettings, GraphSolversTakeTheAtomsOfEufLemmas) {
+    for (qorv_theory theory : {QORV_IDL, QORV_UTVPI})
+        for (bool applications : {false, true})
+            for (int flag : {0, 1}) {
+                SCOPED_TRACE(std::string(theory == QORV_IDL ? "IDL" : "UTVPI") + (applications ? " f" : "") +
+                             " flag " + std::to_string(flag));
+                TccOver tcc(flag);
+                ApiEnv &owner = tcc.owner, &t = tcc.t;
+                ASSERT_EQ(qorv_tcc_add_theory(t.e, QORV_UF), 0);
+                ASSERT_EQ(qorv_tcc_add_theory(t.e, theory), 0);
+                ASSERT_EQ(qorv_set_option(t.e, "dyn_ack", "true"), 0);
+                // Sets the environment up.
+                ASSERT_EQ(qorv_tcc_assert_formula(t.e, owner.t()), 0);
+                qorv_term x0 = owner.var("x0", QORV_INT), x1 = owner.var("x1", QORV_INT),
+                          x2 = owner.var("x2", QORV_INT);
+                qorv_type arg = QORV_INT;
+                const qorv_decl f = qorv_declare_uif(owner.e, "f", QORV_INT, 1, &arg);
+                const qorv_term a = owner.eq(x0, x1);
+                const qorv_term b = owner.eq(applications ? qorv_make_uif(owner.e, f, &x0) : qorv_make_minus(owner.e, x0, x2),
+                                             owner.num("3"));
+                const qorv_term c = owner.eq(applications ? qorv_make_uif(owner.e, f, &x1) : qorv_make_minus(owner.e, x1, x2),
+                                             owner.num("4"));
+                ASSERT_EQ(qorv_tcc_add_constraint(t.e, a), 0);
+                qorv_tcc_assume(t.e, b, 1);
+                qorv_tcc_assume(t.e, c, 1);
+                qorv_term conflict = qorv_null_term;
+                for (int round = 0; round < 3; round++) {
+                    qorv_tcc_assume(t.e, a, 1);
+                    EXPECT_EQ(qorv_tcc_check(t.e, 1, &conflict), 0);
+                    qorv_tcc_undo(t.e, a);
+                    std::string log;
+                    EXPECT_EQ(logged([&] { return qorv_tcc_solve(t.e, &conflict); }, &log), 1) << log;
+                    EXPECT_EQ(qorv_tcc_check(t.e, 1, &conflict), 1);
+                    qorv_tcc_assume(t.e, a, 0);
+                    EXPECT_EQ(qorv_tcc_solve(t.e, &conflict), 1);
+                    EXPECT_EQ(qorv_tcc_check(t.e, 1, &conflict), 1);
+                    qorv_tcc_undo(t.e, a);
+                }
+            }
+}
+
+// An atom a graph solver holds but cannot read (no difference, no UTVPI
+// constraint) and that no other solver decides: a check that would answer 1
+// cannot be decided and says why.
+TEST(TccSettings, GraphSolverSaysWhyItCannotDecide) {
+    for (qorv_theory theory : {QORV_IDL, QORV_UTVPI})
+        for (int flag : {0, 1}) {
+            const bool idl = theory == QORV_IDL;
+            SCOPED_TRACE(std::string(idl ? "IDL" : "UTVPI") + " flag " + std::to_string(flag));
+            TccOver tcc(flag);
+            ApiEnv &owner = tcc.owner, &t = tcc.t;
+            ASSERT_EQ(qorv_tcc_add_theory(t.e, theory), 0);
+            const qorv_term x0 = owner.var("x0", QORV_INT), x1 = owner.var("x1", QORV_INT),
+                            x2 = owner.var("x2", QORV_INT);
+            qorv_term sum = qorv_make_plus(owner.e, x0, x1);
+            if (!idl) sum = qorv_make_plus(owner.e, sum, x2);
+            qorv_tcc_assume(t.e, qorv_make_leq(owner.e, sum, owner.num("3")), 1);
+            qorv_term conflict = qorv_null_term;
+            std::string log;
+            EXPECT_EQ(logged([&] { return qorv_tcc_check(t.e, 1, &conflict); }, &log), -1);
+            EXPECT_NE(log.find(idl ? "the difference-logic solver cannot decide" : "the UTVPI solver cannot decide"),
+                      std::string::npos)
+                << log;
+            EXPECT_EQ(logged([&] { return qorv_tcc_solve(t.e, &conflict); }, &log), -1);
+            EXPECT_NE(log.find("cannot decide"), std::string::npos) << log;
         }
 }
 
