@@ -13,8 +13,9 @@
 // - a solve: 1 exactly when A and C are satisfiable;
 // - each implied atom l after a check answering 1: A, C and not l
 //   unsatisfiable;
-// - an enumeration: each reported model consistent with A and C, and A and C
-//   with its blocking clauses unsatisfiable afterwards;
+// - an enumeration: each reported model consistent with A and C under every
+//   value of the important atoms it leaves out, and A and C with its
+//   blocking clauses unsatisfiable afterwards;
 // - undo-all answering nonzero: C unsatisfiable;
 // - implied atoms read after repeated solves: none listed twice, each
 //   implied by A and C.
@@ -26,6 +27,10 @@
 // step), a clause asserted under assumptions, two solves and the implied
 // atoms read after them, and over arithmetic a difference denied by a unit
 // clause, a solve, and two assumptions that make it hold.
+// With settings, every option of the library is drawn for the environment
+// (about half of them set, the ghost filter in most cases): those whose
+// value the environment fixes answer -1, the others 0, and the answers are
+// checked as above.
 // Without z3: the stack of the solver is the one made (a negation is its
 // atom with the value flipped), every assumption holds on the trail while no
 // atom is to undo, an atom to undo is on the stack, and a reason is the atom
@@ -65,6 +70,8 @@ struct Variant {
     bool check_assumed = false;
     // A history drawn before each check and solve.
     bool histories = false;
+    // Every option drawn.
+    bool settings = false;
 };
 
 // One script for z3 and what our answer says of it.
@@ -98,13 +105,14 @@ class TccCase {
 public:
     TccCase(Logic logic, int flag, int index, uint32_t seed, std::vector<Query>& queries, Counts& counts,
             Variant variant = {})
-        : logic(logic), variant(variant), index(index), rng(seed), queries(queries), counts(counts) {
+        : logic(logic), variant(variant), index(index), flag(flag), rng(seed), queries(queries), counts(counts) {
         tcc = qorv_create_tcc_env(owner.e, flag);
         make_symbols();
     }
     ~TccCase() { qorv_destroy_tcc_env(tcc); }
 
     void run(int steps) {
+        if (variant.settings) draw_settings();
         if (variant.theory) {
             EXPECT_EQ(qorv_tcc_add_theory(tcc, kTheory[logic]), 0);
         }
@@ -161,6 +169,54 @@ private:
         return qorv_make_variable(owner.e, qorv_declare_variable(owner.e, name.c_str(), type));
     }
     qorv_term num(int n) { return qorv_make_number(owner.e, std::to_string(n).c_str()); }
+
+    // Each option of the library set with chance 1/2 to a value of its own
+    // (the ghost filter in most cases on). A value the environment does not
+    // take answers -1: static learning and top-level propagation (fixed),
+    // a rail (one variable per atom), the pure-literal filter (no
+    // polarities), and without the flag mixed conflicts.
+    void draw_settings() {
+        struct Option {
+            const char* name;
+            std::vector<const char*> values;
+        };
+        static const std::vector<const char*> kBool{"true", "false"};
+        static const Option kOptions[] = {
+            {"sl", {"0", "2", "3"}},
+            {"toplevelprop", {"0", "1", "2"}},
+            {"split_eq", kBool},
+            {"ibliwi", kBool},
+            {"pure_literal_filter", kBool},
+            {"restarts", {"normal", "quick", "adaptive"}},
+            {"random_decisions", kBool},
+            {"deduction", {"0", "1", "2", "3"}},
+            {"dual_rail", {"off", "cnf", "circuit"}},
+            {"dyn_ack", kBool},
+            {"dyn_ack_threshold", {"1", "2", "10"}},
+            {"dyn_ack_limit", {"0", "1", "5"}},
+            {"ghost_filter", {"true", "true", "true", "false"}},
+            {"mixed_cs", kBool},
+            {"impl_expl_threshold", {"0", "1", "20"}},
+            {"frequent_reduce_db", kBool},
+            {"expensive_ccmin", kBool},
+            {"permanent_theory_lemmas", kBool},
+            {"aep", kBool},
+            {"conservative_memory_usage", {"0", "1", "2"}},
+        };
+        for (const Option& o : kOptions) {
+            if (!chance(std::string(o.name) == "ghost_filter" ? 80 : 50)) continue;
+            const std::string value = o.values[size_t(below(int(o.values.size())))];
+            const std::string name = o.name;
+            const bool refused = name == "sl" || name == "toplevelprop" || (name == "dual_rail" && value != "off") ||
+                                 (name == "pure_literal_filter" && value == "true") ||
+                                 (name == "mixed_cs" && value == "true" && flag == 0);
+            note("option " + name + " " + value);
+            ::testing::internal::CaptureStdout();
+            const int answer = qorv_set_option(tcc, name.c_str(), value.c_str());
+            ::testing::internal::GetCapturedStdout();
+            EXPECT_EQ(answer, refused ? -1 : 0) << where() << ": option " << name << " " << value;
+        }
+    }
 
     void make_symbols() {
         const int n = 2 + below(3);
@@ -527,7 +583,20 @@ private:
                 block += " (not " + text(l) + ")";
                 blocking.push_back(qorv_make_not(owner.e, l));
             }
-            expect("all-sat model", before + "(assert " + conj + "))\n", true);
+            // The important atoms the cube leaves out take either value.
+            std::vector<Term*> open;
+            for (qorv_term a : important) {
+                Term* atom = atom_of(T(a)).first;
+                const bool in_cube =
+                    std::any_of(cube.begin(), cube.end(), [&](qorv_term l) { return atom_of(T(l)).first == atom; });
+                if (!in_cube && std::find(open.begin(), open.end(), atom) == open.end()) open.push_back(atom);
+            }
+            for (uint32_t bits = 0; bits < (1u << open.size()); bits++) {
+                std::string values;
+                for (size_t i = 0; i < open.size(); i++)
+                    values += " " + lit_text(handle_of(tcc, open[i]), (bits >> i & 1) != 0);
+                expect("all-sat model" + values, before + "(assert " + conj + values + "))\n", true);
+            }
             clauses.push_back(block + ")");
             clause_lits.push_back(std::move(blocking));
         }
@@ -592,6 +661,7 @@ private:
     Logic logic;
     Variant variant;
     int index;
+    int flag;
     std::mt19937 rng;
     std::vector<Query>& queries;
     Counts& counts;
@@ -697,9 +767,9 @@ TEST_P(TccOracleRuns, AgreeWithZ3) {
     const OracleRun run = GetParam();
     const uint32_t seed = 9100u + 97u * uint32_t(run.logic) + 13u * uint32_t(run.flag) +
                           5u * uint32_t(run.variant.repeats) + 3u * uint32_t(run.variant.theory) +
-                          7u * uint32_t(run.variant.histories);
+                          7u * uint32_t(run.variant.histories) + 11u * uint32_t(run.variant.settings);
     // The biased runs look for faults that a few cases in a thousand meet.
-    const int cases = scaled(run.variant.check_assumed ? 400 : 60);
+    const int cases = scaled(run.variant.check_assumed ? 400 : run.variant.settings ? 200 : 60);
     std::vector<Query> queries;
     Counts counts;
     const std::string label = std::string(run.name) + " flag " + std::to_string(run.flag);
@@ -730,7 +800,7 @@ TEST_P(TccOracleRuns, AgreeWithZ3) {
 }
 
 const Variant kChecked{true, false, 4, true}, kRepeats{true, true, 2, true}, kNoTheory{false, false},
-    kHistories{true, false, 2, false, true};
+    kHistories{true, false, 2, false, true}, kSettings{true, true, 2, false, true, true};
 
 INSTANTIATE_TEST_SUITE_P(
     Runs, TccOracleRuns,
@@ -747,7 +817,13 @@ INSTANTIATE_TEST_SUITE_P(
                       OracleRun{LIA, 0, kHistories, "LIA_histories"}, OracleRun{LIA, 1, kHistories, "LIA_histories"},
                       OracleRun{UF, 0, kHistories, "UF_histories"}, OracleRun{UF, 1, kHistories, "UF_histories"},
                       OracleRun{UTVPI, 0, kHistories, "UTVPI_histories"},
-                      OracleRun{UTVPI, 1, kHistories, "UTVPI_histories"}),
+                      OracleRun{UTVPI, 1, kHistories, "UTVPI_histories"},
+                      OracleRun{LRA, 0, kSettings, "LRA_settings"}, OracleRun{LRA, 1, kSettings, "LRA_settings"},
+                      OracleRun{IDL, 0, kSettings, "IDL_settings"}, OracleRun{IDL, 1, kSettings, "IDL_settings"},
+                      OracleRun{LIA, 0, kSettings, "LIA_settings"}, OracleRun{LIA, 1, kSettings, "LIA_settings"},
+                      OracleRun{UF, 0, kSettings, "UF_settings"}, OracleRun{UF, 1, kSettings, "UF_settings"},
+                      OracleRun{UTVPI, 0, kSettings, "UTVPI_settings"},
+                      OracleRun{UTVPI, 1, kSettings, "UTVPI_settings"}),
     [](const ::testing::TestParamInfo<OracleRun>& info) {
         return std::string(info.param.name) + "_flag" + std::to_string(info.param.flag);
     });
