@@ -128,6 +128,7 @@ void NelsonOppenEmulator::reset_aux_solver() {
     if (a.unsat_proof != nullptr) a.unsat_proof->unref();
     a.unsat_proof = nullptr;
     a.drop_pending_implications();
+    a.forget_lazy_implications_from(0);
     for (int i = 0; i < a.trail.size(); i++) {
         const int v = var(a.trail[i]);
         a.assignment[v] = l_Undef;

@@ -266,6 +266,17 @@ public:
     // The explanation clause of a lazily implied literal (not attached).
     Clause* make_theory_implication(Lit lit, int index);
     void materialize_lazy_reasons();
+    // `lit` is no longer implied lazily: its entry of lazy_expl_solver goes.
+    void forget_lazy_implication(Lit lit) {
+        const size_t code = (size_t)toInt(lit);
+        if (code < lazy_expl_solver.size()) lazy_expl_solver[code] = -1;
+    }
+    // The same for the trail from position `start` up (literals about to be
+    // undone); nothing to do while no implication was ever left lazy.
+    void forget_lazy_implications_from(int start) {
+        if (!lazy_implications_stored) return;
+        for (int c = trail.size() - 1; c >= start; c--) forget_lazy_implication(trail[c]);
+    }
     Clause* get_reason(Lit lit) override;
 
     // ---- delayed theory combination (smt_solver_dtc.cc) ------------------------
@@ -377,7 +388,11 @@ public:
     // which variables are decided (TccSolver) applies that rule again.
     std::vector<std::vector<Lit>>* decision_lemma_log = nullptr;
     bool disable_mixed_cs;
-    std::vector<int> lazy_expl_solver;  // by literal code; -1 none
+    // By literal code: the solver that implied the literal lazily, while the
+    // literal waits in a frame or stands on the trail with that implication
+    // as its unbuilt reason; -1 none.
+    std::vector<int> lazy_expl_solver;
+    bool lazy_implications_stored = false;  // some entry was ever set
     std::vector<TPStackFrame> pending_implications;
     int num_input_clauses;
     double avg_clause_len;

@@ -61,8 +61,13 @@ void SmtSolver::cancelUntil(int level) {
     if (level > decisionLevel()) level = decisionLevel();
     allsat_clauses.backtracked_to(level);
     const int k = decisionLevel() - level;
-    // Implications found above `level` may rest on literals undone now.
-    if (k > 0 && !pending_implications.empty()) drop_pending_implications();
+    if (k > 0) {
+        // Implications found above `level` may rest on literals undone now.
+        if (!pending_implications.empty()) drop_pending_implications();
+        // An undone literal is implied lazily no more: asked for later (a
+        // level-0 unit, say), the solver would explain an implication long gone.
+        forget_lazy_implications_from(level_start[level]);
+    }
     Solver::cancelUntil(level);
     for (size_t i = theory_solvers.size(); i-- > 0;) {
         TSGiveHelper& h = give_helpers[i];

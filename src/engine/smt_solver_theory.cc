@@ -605,6 +605,7 @@ bool SmtSolver::store_theory_implications(unsigned index) {
             if ((size_t)toInt(b) >= lazy_expl_solver.size())
                 lazy_expl_solver.resize(std::max((size_t)toInt(b) + 1, 2 * lazy_expl_solver.size()), -1);
             lazy_expl_solver[toInt(b)] = (int)index;
+            lazy_implications_stored = true;
             pending_implications.push_back(TPStackFrame{b, nullptr, nullptr});
             continue;
         }
@@ -646,6 +647,9 @@ bool SmtSolver::store_theory_implications(unsigned index) {
 
 void SmtSolver::release_frame(TPStackFrame& f) {
     if (f.reason != nullptr) clause_unref(f.reason);
+    // A lazy frame let go: its entry stays only for a literal that another
+    // lazy frame of it put on the trail (true, without a reason).
+    else if (value(f.lit) != l_True || reason[var(f.lit)] != nullptr) forget_lazy_implication(f.lit);
     if (f.proof != nullptr) f.proof->unref();
     f.reason = nullptr;
     f.proof = nullptr;

@@ -356,6 +356,62 @@ TEST_F(TccFixture, ConflictWithoutAssumptionsStaysForGood) {
     }
 }
 
+// A literal implied lazily, undone, then made a fact (by a learnt unit
+// clause, or by a theory conflict of one literal): nothing asks the theory
+// for the reason of the old implication, which holds no longer (the set-up
+// for a new atom builds the reasons of lazy implications).
+TEST_F(TccFixture, UndoneLazyImplicationIsNotExplainedLater) {
+    DataType integer(SimpleDataType::TYPE_INTEGER, 0);
+    std::vector<Term*> x;
+    for (int i = 0; i < 4; i++) {
+        const std::string n = "x" + std::to_string(i);
+        f.declare_variable(n, integer);
+        x.push_back(f.make_leq(f.make_variable(n), f.make_number(std::to_string(i))));
+    }
+    Term *p = x[0], *q = x[1], *r = x[2], *late = x[3];
+    struct Way {
+        bool backjumping;
+        bool by_clauses;  // else by the theory
+    };
+    for (const Way w : {Way{true, true}, Way{true, false}, Way{false, false}}) {
+        SCOPED_TRACE(std::string(w.backjumping ? "backjumping" : "scanning") + (w.by_clauses ? ", clauses" : ", theory"));
+        MockScript script;
+        script.deduces = true;
+        script.eager = false;
+        // p implies not q; q alone is inconsistent, or not.
+        script.nogoods = {{{p, true}, {q, true}}};
+        if (!w.by_clauses) script.nogoods.push_back({{q, true}});
+        ScopedMockFactory mock("dl", script);
+        options.tsolver = {"dl"};
+        TccSolver& t = make(w.backjumping);
+        for (Term* a : {p, q, r}) ASSERT_TRUE(t.add_constraint(a));
+        if (w.by_clauses) {
+            clause({neg(q), r});
+            clause({neg(q), neg(r)});
+        }
+        t.assume(p, false);
+        Term* out = nullptr;
+        ASSERT_TRUE(t.is_consistent(true, &out));
+        ASSERT_EQ(t.get_value(q), l_False);
+        ASSERT_EQ(mock.last().count("get_explanation"), 1) << mock.last().call_line();
+        t.undo(p);
+        ASSERT_EQ(t.get_value(q), l_Undef);
+        t.assume(q, false);
+        if (!w.by_clauses) {
+            EXPECT_FALSE(t.is_consistent(true, &out));
+        }
+        EXPECT_EQ(t.to_undo, q);
+        t.undo(q);
+        EXPECT_EQ(t.get_value(q), l_False);
+        ASSERT_TRUE(t.add_constraint(late));
+        t.assume(late, false);
+        EXPECT_TRUE(t.is_consistent(false, &out));
+        EXPECT_EQ(mock.last().count("get_explanation forced"), 0) << mock.last().call_line();
+        EXPECT_TRUE(mock.last().violations.empty()) << mock.last().violations[0];
+        tcc.reset();
+    }
+}
+
 TEST_F(EufTcc, UnsatisfiableSolveNamesAContradictedAssumption) {
     // The theory clause learnt by the solve makes x = z true again when the
     // frames are put back: that assumption is named.
@@ -642,6 +698,17 @@ TEST_P(TccRandom, SequencesAgreeWithBruteForce) {
                     if (out != nullptr) t.undo(out);
                 }
             }
+            // A literal the engine holds as implied lazily (its reason to be
+            // asked for when needed) is one the theory implied at a point
+            // still open, with its reason on the trail (so no decision is).
+            for (int k = 0; k < t.trail.size(); k++) {
+                const Lit l = t.trail[k];
+                const size_t code = size_t(toInt(l));
+                if (t.reason[var(l)] != nullptr || code >= t.lazy_expl_solver.size() || t.lazy_expl_solver[code] < 0)
+                    continue;
+                ASSERT_TRUE(mock.last().can_explain(l))
+                    << "round " << round << " step " << step << ": a stale lazy implication " << t.var_to_atom[var(l)];
+            }
             if (t.to_undo == nullptr) {
                 for (const auto& fr : t.assumptions_stack) {
                     const lbool v = t.get_value(fr.atom);
@@ -650,7 +717,7 @@ TEST_P(TccRandom, SequencesAgreeWithBruteForce) {
                 }
             }
         }
-        for (auto* m : mock->alive) EXPECT_TRUE(m->violations.empty()) << m->violations[0];
+        for (auto* m : mock->alive) EXPECT_TRUE(m->violations.empty()) << "round " << round << ": " << m->violations[0];
     }
     EXPECT_GT(inconsistent, rounds / 4);
     EXPECT_GT(solves_unsat, rounds / 10);

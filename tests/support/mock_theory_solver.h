@@ -6,8 +6,8 @@
 // one literal short (eagerly or lazily explained), delivers queued new
 // clauses, can throw ExceptionIncomplete, and logs every call it receives.
 // It also checks the engine's side: constraints at the engine's current
-// level, true pushed and explaining literals; it counts the literals of
-// atoms it was never told.
+// level, true pushed and explaining literals, explanations asked only of
+// implications not undone; it counts the literals of atoms it was never told.
 //
 // Install it under a registry name with ScopedMockFactory; the factory keeps
 // the solvers it made (alive ones) and counts creations and deletions.
@@ -208,6 +208,7 @@ public:
             violations.push_back("explanation asked for a literal never implied");
             return true;
         }
+        if (!implied.count(toInt(lit))) violations.push_back("explanation asked for an implication undone");
         for (Lit l : it->second) {
             if (engine.value(l) != l_True) violations.push_back("explanation literal not true");
             out->push_back(l);
@@ -263,6 +264,16 @@ public:
     }
     void begin_print_proof() override { log("begin_print_proof"); }
     void end_print_proof() override { log("end_print_proof"); }
+
+    // Whether get_explanation(lit) would be in order now: lit implied at a
+    // backtrack point still open, its reason true on the engine's trail.
+    // Asks nothing (no call logged).
+    bool can_explain(Lit lit) const {
+        auto it = explanations.find(toInt(lit));
+        if (it == explanations.end() || !implied.count(toInt(lit))) return false;
+        return std::all_of(it->second.begin(), it->second.end(),
+                           [&](Lit l) { return engine.value(l) == l_True; });
+    }
 
     // The factory is going away before this solver.
     void forget_factory() { factory = nullptr; }
