@@ -516,9 +516,12 @@ TEST_P(TccRandom, SequencesAgreeWithBruteForce) {
     std::mt19937 rng(seed);
     const int rounds = test::scaled(200);
     int inconsistent = 0, solves_unsat = 0, implied_checked = 0, cubes_checked = 0;
-    for (int round = 0; round < rounds; round++) {
+    // Each seed twice, the second time with the atom and the value of every
+    // nogood literal drawn in the other order: other nogoods, other runs.
+    for (int round = 0; round < 2 * rounds; round++) {
         if (!test::begin_case(round)) continue;
-        rng.seed(seed * 7919u + uint32_t(round));
+        const bool swapped = round % 2 == 1;
+        rng.seed(seed * 7919u + uint32_t(round / 2));
         Formula f;
         SmtOptions options;
         options.tsolver = {"dl"};
@@ -546,14 +549,17 @@ TEST_P(TccRandom, SequencesAgreeWithBruteForce) {
         for (int k = 1 + int(rng() % 5); k > 0; k--) {
             Nogood g;
             for (int len = 1 + int(rng() % 3); len > 0; len--) {
-                if (!cfg.ghost) {
-                    g.emplace_back(p.atoms[rng() % theory], rng() % 2 == 0);
-                    continue;
+                // Drawn in a set order (as arguments of one call, each
+                // compiler drew them in its own): the value first, or the
+                // atom with the filter; the other way round in odd rounds.
+                const uint32_t first = uint32_t(rng()), second = uint32_t(rng());
+                const bool atom_first = cfg.ghost != swapped;
+                const size_t i = (atom_first ? first : second) % uint32_t(theory);
+                const bool value = (atom_first ? second : first) % 2 == 0;
+                if (cfg.ghost) {
+                    if (used[i]) continue;
+                    used[i] = true;
                 }
-                const size_t i = rng() % size_t(theory);
-                const bool value = rng() % 2 == 0;
-                if (used[i]) continue;
-                used[i] = true;
                 g.emplace_back(p.atoms[i], value);
             }
             if (!g.empty()) script.nogoods.push_back(g);
