@@ -17,7 +17,7 @@ int LaSolverInterface::push_constraints(const std::vector<Lit>& lits) {
     Logger& log = the_logger();
     for (Lit l : lits) {
         Term* atom = smt_solver.var_to_atom[size_t(var(l))];
-        if (ignored_atoms.count(atom) != 0) {
+        if (ignored_atoms.count(atom) != 0 || !arithmetic_comparison(atom)) {
             log << loglevel(3) << "la - ignoring term: " << atom << EndLog;
             continue;
         }
