@@ -13,17 +13,20 @@ namespace qorv {
 
 namespace {
 
+// The rank of EUF, the last asked.
+constexpr int kLastValueRank = 5;
+
 // Which solver's value of a term counts, whatever order the solvers were
-// configured in (lower first): a linear solver decides every arithmetic
-// atom (the integer ones integrally), a graph solver only those it reads
-// (beside a linear solver its model may break the others' atoms), EUF gives
-// class representatives.
+// configured in (lower first; of two alike, the later in the list): a
+// linear solver decides every arithmetic atom (the integer ones
+// integrally), a graph solver only those it reads (beside a linear solver
+// its model may break the others' atoms), EUF gives class representatives.
 int value_rank(const std::string& name) {
     if (name == "laz" || name == "lazold") return 0;
     if (name == "la") return 1;
     if (name == "utvpi") return 2;
     if (name == "dl") return 3;
-    if (name == "euf") return 5;
+    if (name == "euf") return kLastValueRank;
     return 4;
 }
 
@@ -272,21 +275,18 @@ Term* SmtSolver::get_model_value(Term* t) {
     } else {
         euf_only = !options.ack && TheoryFootprint::mixes_euf(tsolver_names) && !footprint().in_theory_atom(t);
     }
-    // The solvers by value_rank, stably (names are short: no allocation).
-    std::vector<std::pair<int, TheorySolver*>> order;
-    order.reserve(theory_solvers.size());
-    for (TheorySolver* s : theory_solvers) {
-        const std::string name = s->get_name();
-        if (!euf_only || name == "euf") order.emplace_back(value_rank(name), s);
-    }
-    std::stable_sort(order.begin(), order.end(),
-                     [](const auto& a, const auto& b) { return a.first < b.first; });
+    // The solvers by value_rank, the later of two alike first.
     Term* representative = nullptr;
-    for (const auto& entry : order) {
-        Term* r = entry.second->get_model_value(t);
-        if (r == nullptr) continue;
-        if (r->is_number() || r->is_boolean_constant()) return r;
-        if (representative == nullptr) representative = r;
+    for (int rank = 0; rank <= kLastValueRank; rank++) {
+        for (size_t i = theory_solvers.size(); i-- > 0;) {
+            TheorySolver* s = theory_solvers[i];
+            const std::string name = s->get_name();  // short: no allocation
+            if (value_rank(name) != rank || (euf_only && name != "euf")) continue;
+            Term* r = s->get_model_value(t);
+            if (r == nullptr) continue;
+            if (r->is_number() || r->is_boolean_constant()) return r;
+            if (representative == nullptr) representative = r;
+        }
     }
     return representative;
 }
