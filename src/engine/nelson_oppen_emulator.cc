@@ -87,7 +87,8 @@ void NelsonOppenEmulator::keep_lemmas() {
     for (Clause* c : aux->theory_clauses) {
         if (c->learnt()) continue;
         KeptLemma l{std::vector<Lit>(c->lits(), c->lits() + c->size()), nullptr, nullptr};
-        if (auto* r = dynamic_cast<proof::ContraRule*>(aux->get_proof_of(c))) {
+        auto* r = dynamic_cast<proof::ContraRule*>(aux->get_proof_of(c));
+        if (r != nullptr && r->theory_proof != nullptr) {
             l.proof = r->theory_proof;
             l.proof->ref();
             l.solver = r->solver;
