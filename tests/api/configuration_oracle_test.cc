@@ -496,7 +496,9 @@ private:
         if (refused > 0) return Unknown::refused_assertion;
         if (log.find("terms shared between EUF") != std::string::npos) return Unknown::combination_rule;
         if (log.find("no theory of the environment") != std::string::npos) return Unknown::unexplained;
-        return has(d.theories, QORV_LIA) ? Unknown::integer_budget : Unknown::unexplained;
+        // The integer search gives up only on the integer atoms it is there
+        // for: LIA added beside a formula of other atoms answers them all.
+        return has(info(d.atoms()).theories, QORV_LIA) ? Unknown::integer_budget : Unknown::unexplained;
     }
 
     void solve_and_check() {
@@ -706,20 +708,25 @@ private:
 
 // The share of our answers each setting may leave undecided, by reason
 // (answers of one kind, "solve" or "all-sat", in one combination mode).
-// Under ACK and DTC only the integer search may give up (today never), and
-// an answer after a refused assertion (Ackermann expansion with
-// interpolation on) may stay open. Mode 0 leaves answers open by its rule
-// where shared terms need a combination; an enumeration checks many cubes,
-// so its share is far above a solve's. From today's counts per batch (in
-// the comments: at scales 1 and 10) with room; on fewer than 30 answers
-// (the sanitizer build's tenth) the share says nothing and is not bounded.
+// Under ACK and DTC only the integer search may give up (over formulas with
+// integer atoms), and an answer after a refused assertion (Ackermann
+// expansion with interpolation on) may stay open. Mode 0 leaves answers
+// open by its rule where shared terms need a combination (a model that
+// fails the check, or none found); an enumeration checks many cubes, so its
+// share is far above a solve's. From the counts per batch of 32 batches of
+// the option table's draws (in the comments) with room; on fewer than 30
+// answers (the sanitizer build's tenth) the share says nothing and is not
+// bounded.
 OracleBounds setting_bounds(const std::string& setting, int answers) {
-    OracleBounds b = OracleBounds::decided(0.95)
-                         .allow(Unknown::integer_budget, 0.02)
-                         .allow(Unknown::refused_assertion, 1.0);
     const bool few = answers < 30;
-    if (setting == "solve none") b = b.allow(Unknown::combination_rule, few ? 1.0 : 0.02);  // 0-1/110, 0-2/660
-    if (setting == "all-sat none") b = b.allow(Unknown::combination_rule, few ? 1.0 : 0.25);  // 2-3/30, 19-26/200
+    const bool all_sat = setting.rfind("all-sat", 0) == 0;
+    OracleBounds b = OracleBounds::decided(0.95)
+                         .allow(Unknown::integer_budget, few ? 1.0 : all_sat ? 0.1 : 0.05)  // 0-1/90, 0-2/30
+                         .allow(Unknown::refused_assertion, 1.0);
+    if (setting == "solve none")
+        b = b.allow(Unknown::combination_rule, few ? 1.0 : 0.05)  // 0-3/92
+                .allow(Unknown::combination_no_model, few ? 1.0 : 0.05);  // 0-3/95
+    if (setting == "all-sat none") b = b.allow(Unknown::combination_rule, few ? 1.0 : 0.25);  // 0-2/24
     return b;
 }
 
