@@ -196,8 +196,16 @@ public:
         return a.eq(uf_term(vars), uf_term(vars));
     }
     qorv_term clause(int group) {
+        // Beside another theory, at times a unit of an atom asserted before
+        // (in whatever group), with either sign: the groups then clash
+        // through one atom, which each theory may own.
+        if (L.combined && !made.empty() && rng() % 8 == 0) {
+            qorv_term t = made[rng() % made.size()];
+            return rng() % 2 == 0 ? a.lnot(t) : t;
+        }
         auto literal = [&] {
             qorv_term t = atom(group);
+            if (L.combined) made.push_back(t);
             return rng() % 4 == 0 ? a.lnot(t) : t;
         };
         qorv_term c = literal();
@@ -216,6 +224,7 @@ public:
     std::vector<qorv_term> values;  // the non-Boolean variables
     qorv_term flag{nullptr};
     qorv_decl f{nullptr}, g2{nullptr}, p{nullptr};
+    std::vector<qorv_term> made;  // the atoms of the clauses so far
 };
 
 // The applications in `t` (their values fix a model of UF), each once.
@@ -447,32 +456,30 @@ private:
         return c;
     }
 
-    // Every split of the groups. Under delayed combination also in a fresh
-    // environment with the live formulas and the theories added in the
-    // other order: its interpolants are checked as well, and one order
-    // gives none only where a fresh environment in the first order gives
-    // none either.
+    // Every split of the groups. Under delayed combination also from the
+    // live formulas alone, in two fresh environments that add the theories
+    // in the two orders: the one in the other order has its interpolants
+    // checked as well, and the two give an interpolant for the same splits.
     void check_interpolants() {
         const bool compare = railless && railless->solve() == QORV_UNSAT;
         std::unique_ptr<ApiEnv> other, same;
-        if (L.combined && comb == QORV_COMB_DTC) other = replay(!uf_before);
+        if (L.combined && comb == QORV_COMB_DTC) {
+            other = replay(!uf_before);
+            same = replay(uf_before);
+        }
         for (int mask = 0; mask < (1 << groups); mask++) {
             std::vector<int> named;
             for (int g = 0; g < groups; g++)
                 if (mask & (1 << g)) named.push_back(g);
             const std::string tag = "mask " + std::to_string(mask);
             const qorv_term i = interpolant(a, named);
-            if (other) {
-                const qorv_term j = interpolant(*other, named);
+            if (other && same) {
+                const qorv_term j = interpolant(*other, named), k = interpolant(*same, named);
                 const std::string order = uf_before ? "last" : "first";
-                if ((i.repr == nullptr) != (j.repr == nullptr)) {
-                    if (!same) same = replay(uf_before);
-                    const qorv_term k = same ? interpolant(*same, named) : qorv_null_term;
-                    if (same && (k.repr == nullptr) != (j.repr == nullptr))
-                        fail("interpolant depends on the theory order",
-                             "the live formulas give " + repr(k) + " with UF added " + (uf_before ? "first" : "last") +
-                                 ", " + repr(j) + " with UF added " + order + ", " + tag);
-                }
+                if ((k.repr == nullptr) != (j.repr == nullptr))
+                    fail("interpolant depends on the theory order",
+                         "the live formulas give " + repr(k) + " with UF added " + (uf_before ? "first" : "last") +
+                             ", " + repr(j) + " with UF added " + order + ", " + tag);
                 if (j.repr != nullptr)
                     check_interpolant(j, mask, tag + ", the live formulas with UF added " + order,
                                       "interpolant, the other order");
