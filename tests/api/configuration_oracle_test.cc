@@ -810,6 +810,22 @@ TEST(ConfigurationOracle, CasesFoundAtLargerScales) {
     run_draws(draws);
 }
 
+// Cases the option table's draws found (drawn by the code as it is, so a
+// change of the draws may change them): the process ended with "numeric
+// arguments required" over words beside Real variables with split_eq
+// (2550888546), and over words with an Int-valued function under ACK in an
+// enumeration (1811117757); with "internal type mismatch" over words with
+// a Real-valued function and UTVPI added under DTC (3052827588); models
+// that make a formula false with a second arithmetic theory of one kind
+// (259552693: LIA and IDL under DTC), over words beside Real variables
+// under DTC (2718147813) and under ACK (2550888516).
+TEST(ConfigurationOracle, CasesFoundByTheTableDraws) {
+    std::vector<Draw> draws;
+    for (uint32_t seed : {2550888546u, 1811117757u, 3052827588u, 259552693u, 2718147813u, 2550888516u})
+        draws.emplace_back(seed);
+    run_draws(draws);
+}
+
 // One case in this process, to follow it in a debugger:
 // QORV_CONFIG_CASE="seed" (or "first seed", as a failure names it). Its
 // records go to standard output.

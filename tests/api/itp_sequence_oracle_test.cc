@@ -727,6 +727,32 @@ TEST(InterpolationSequenceOracle, LeakingCasesFailUnderTheSanitizers) {
     end_cases();
 }
 
+// Cases the draws found (each as QORV_ITP_CASE names it: logic, dual_rail,
+// groups, seed; drawn by the code as it is, so a change of the draws may
+// change them): over UF beside LRA with LRA added first, an interpolant that
+// B is consistent with (5 1 2 1649146671); over UF beside LIA with LIA added
+// first, none where UF added first gives one (7 1 2 2979337125); over UF
+// beside IDL with a rail, a satisfiable answer without interpolation where
+// the answer with groups is unsatisfiable, as z3's (6 2 4 1671834733).
+TEST(InterpolationSequenceOracle, CasesFoundByTheDraws) {
+    if (!have_program("z3")) GTEST_SKIP() << "z3 not installed";
+    const struct {
+        int logic, rail, groups;
+        uint32_t seed;
+    } found[] = {{5, 1, 2, 1649146671u}, {7, 1, 2, 2979337125u}, {6, 2, 4, 1671834733u}};
+    Totals totals;
+    run_cases(
+        920000, int(sizeof found / sizeof found[0]),
+        [&](int k) { run_case(kLogics[found[k].logic], kRails[found[k].rail], found[k].groups, kSteps, found[k].seed); },
+        [&](int k) {
+            return "QORV_ITP_CASE=\"" + std::to_string(found[k].logic) + " " + std::to_string(found[k].rail) + " " +
+                   std::to_string(found[k].groups) + " " + std::to_string(found[k].seed) + "\"";
+        },
+        totals);
+    end_cases();
+    z3_confirms(totals, "found cases:");
+}
+
 TEST(InterpolationSequenceOracle, Lia) { run_logic(0); }
 TEST(InterpolationSequenceOracle, Lra) { run_logic(1); }
 TEST(InterpolationSequenceOracle, Idl) { run_logic(2); }

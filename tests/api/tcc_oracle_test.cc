@@ -964,6 +964,29 @@ INSTANTIATE_TEST_SUITE_P(Logics, TccOptionsOracle,
                                     std::to_string(info.param.flag);
                          });
 
+// Cases the draws found (as QORV_TCC_CASE names them; drawn by the code as
+// it is): with dual_rail=cnf taken, a crash (4 0 2992905583, UTVPI), and
+// with circuit an exit, "the EUF solver was asked to explain"
+// (3 0 795569196, UF).
+TEST(TccOptionsOracle, CasesFoundByTheDraws) {
+    if (!have_program("z3")) GTEST_SKIP() << "z3 not installed";
+    const struct {
+        OptionsRun run;
+        uint32_t seed;
+    } found[] = {{{UTVPI, 0}, 2992905583u}, {{UF, 0}, 795569196u}};
+    Totals totals;
+    const int cases = int(sizeof found / sizeof found[0]);
+    run_cases(
+        930000, cases, [&](int k) { options_case(found[k].run, k, found[k].seed); },
+        [&](int k) { return options_case_name(found[k].run, k, found[k].seed); }, totals);
+    end_cases();
+    const std::vector<std::string> z3 = z3_check(totals.scripts, kBounds, "ALL", 2000);
+    ASSERT_EQ(z3.size(), totals.scripts.size());
+    for (size_t i = 0; i < z3.size(); i++)
+        if (!agrees(totals.expected[i], z3[i])) totals.fail(totals.what[i] + ", z3 " + z3[i] + "\n" + totals.scripts[i]);
+    EXPECT_EQ(totals.failures, 0);
+}
+
 // One case in this process, to follow it in a debugger:
 // QORV_TCC_CASE="logic flag seed" (as a failure names it). Its records go
 // to standard output.
