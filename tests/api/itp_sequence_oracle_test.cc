@@ -590,7 +590,7 @@ void z3_confirms(Totals& totals, const char* logic) {
     for (size_t i = 0; i < answers.size(); i++)
         if (!agrees(totals.expected[i], answers[i])) {
             totals.counts["failed: z3 on " + z3_check_kind(totals.what[i])]++;
-            totals.fail(totals.what[i] + "\n(z3: " + answers[i] + ")");
+            totals.fail(totals.what[i] + "\n(z3: " + answers[i] + ")", "z3 on " + z3_check_kind(totals.what[i]));
         }
     std::string counts;
     for (const auto& [key, n] : totals.counts) counts += ", " + key + " " + std::to_string(n);
