@@ -77,7 +77,7 @@ int DlSolverInterface::push_constraints(const std::vector<Lit>& lits) {
     const bool split_eq = smt_solver.options.split_eq;
     for (Lit l : lits) {
         Term* t = smt_solver.var_to_atom[var(l)];
-        if (ignored_atoms.find(t) != nullptr) {
+        if (ignored_atoms.find(t) != nullptr || !arithmetic_comparison(t)) {
             log << loglevel(3) << "dl - ignoring term: " << t << EndLog;
             continue;
         }

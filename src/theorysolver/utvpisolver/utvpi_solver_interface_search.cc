@@ -55,7 +55,7 @@ int UtvpiSolverInterface::push_constraints(const std::vector<Lit>& lits) {
     Logger& log = the_logger();
     for (Lit l : lits) {
         Term* t = smt_solver.var_to_atom[var(l)];
-        if (ignored_atoms.count(t) != 0) {
+        if (ignored_atoms.count(t) != 0 || !arithmetic_comparison(t)) {
             log << loglevel(3) << "UTVPI - ignoring term: " << t << EndLog;
             continue;
         }
