@@ -410,6 +410,12 @@ private:
     // The passes, the conversion and the clauses of one formula; 1 when the
     // TccSolver refuses an atom of a clause.
     int take_tcc_road(Term* t);
+    // The atoms in t that the solver holds are the caller's: their implied
+    // literals are reported.
+    void mark_caller_atoms(Term* t);
+    // t with each atom over a term if-then-else replaced by the variable
+    // that stands for it (solver_atom); null when one is refused.
+    Term* hold_term_ite_atoms(Term* t);
 };
 
 }  // namespace qorv::api

@@ -33,6 +33,9 @@ bool holds_term_ite(Term* t) {
 TccEnv::TccEnv(Env* creator, bool flag) : Env(creator, NoEngine{}) {
     model_wanted = false;
     tcc_solver.reset(new TccSolver(options, formula, flag));
+    // Implied atoms are the caller's: none of the variables and atoms the
+    // road makes (if-then-else definitions, clause names) nor lemma atoms.
+    tcc_solver->implied_marked_only = true;
     flags.set_all();
 }
 
@@ -99,7 +102,26 @@ Term* TccEnv::solver_atom(Term* atom, bool make) {
     Term* v = fresh_bool_var("tcc_ite");
     atom_variables.emplace(atom, v);
     defined_atoms.emplace(v, atom);
+    const size_t first_new = tcc_solver->var_to_atom.size();
     if (take_tcc_road(formula->make_iff(v, atom)) != 0) return nullptr;
+    // The atoms the definition made (over the "_itev" variables) are decided
+    // by the complete check's search, as the atoms of theory lemmas are: an
+    // assumed value of the atom holds for the theories only once a branch of
+    // each if-then-else is chosen. The caller's atoms (its conditions) stay
+    // for assumptions alone.
+    std::unordered_set<Term*> callers{v}, seen{atom};
+    std::vector<Term*> todo{atom};
+    while (!todo.empty()) {
+        Term* u = todo.back();
+        todo.pop_back();
+        if (u->is_atom()) callers.insert(u);
+        for (unsigned i = 0, n = u->get_arity(); i < n; i++)
+            if (seen.insert(u->get_child(i)).second) todo.push_back(u->get_child(i));
+    }
+    for (size_t x = first_new; x < tcc_solver->var_to_atom.size(); x++) {
+        Term* a = tcc_solver->var_to_atom[x];
+        if (a != nullptr && callers.count(a) == 0) tcc_solver->setDecisionVar(int(x), true);
+    }
     return v;
 }
 
@@ -115,8 +137,29 @@ Term* TccEnv::tcc_register(Term* atom) {
                        tcc_solver->find_atom_var(atom) >= 0;
     Term* held = solver_atom(atom, true);
     if (held == nullptr || !tcc_solver->add_constraint(held)) return nullptr;
-    if (!known) vocabulary.merge(TheoryFootprint({atom}).vocabulary());
+    // Also an atom a theory lemma made before: it is the caller's now.
+    tcc_solver->mark_reported(held);
+    if (!known) {
+        vocabulary.merge(TheoryFootprint({atom}).vocabulary());
+        // The conditions of its if-then-else terms are the caller's too.
+        if (held != atom) mark_caller_atoms(atom);
+    }
     return held;
+}
+
+void TccEnv::mark_caller_atoms(Term* t) {
+    std::vector<Term*> todo{t};
+    std::unordered_set<Term*> seen{t};
+    while (!todo.empty()) {
+        Term* u = todo.back();
+        todo.pop_back();
+        if (!u->is_atom()) {
+        } else if (Term* held = solver_atom(u, false)) {
+            tcc_solver->mark_reported(held);
+        }
+        for (unsigned i = 0, n = u->get_arity(); i < n; i++)
+            if (seen.insert(u->get_child(i)).second) todo.push_back(u->get_child(i));
+    }
 }
 
 int TccEnv::decided(int answer) const {
@@ -140,7 +183,48 @@ int TccEnv::tcc_assert_formula(Term* t) {
     if (!t->is_boolean_constant()) vocabulary.merge(TheoryFootprint({t}).vocabulary());
     the_logger() << loglevel(5) << "ASSERTING FORMULA: " << t << EndLog;
     set_up();
-    return take_tcc_road(t);
+    // An atom over a term if-then-else is the variable that stands for it,
+    // as in assumptions: clauses and assumptions meet on one variable.
+    Term* held = hold_term_ite_atoms(t);
+    const int result = held == nullptr ? 1 : take_tcc_road(held);
+    mark_caller_atoms(t);
+    return result;
+}
+
+Term* TccEnv::hold_term_ite_atoms(Term* t) {
+    if (!holds_term_ite(t)) return t;
+    std::unordered_map<Term*, Term*> done;
+    std::vector<std::pair<Term*, bool>> todo{{t, false}};
+    std::vector<Term*> args;
+    while (!todo.empty()) {
+        Term* u = todo.back().first;
+        if (done.count(u) != 0) {
+            todo.pop_back();
+            continue;
+        }
+        if (u->is_atom() || !u->get_output_type().is_boolean()) {
+            todo.pop_back();
+            Term* h = u->is_atom() && holds_term_ite(u) ? solver_atom(u, true) : u;
+            if (h == nullptr) return nullptr;
+            done.emplace(u, h);
+            continue;
+        }
+        if (!todo.back().second) {
+            todo.back().second = true;
+            for (unsigned i = 0, n = u->get_arity(); i < n; i++)
+                if (done.count(u->get_child(i)) == 0) todo.emplace_back(u->get_child(i), false);
+            continue;
+        }
+        todo.pop_back();
+        args.clear();
+        bool changed = false;
+        for (unsigned i = 0, n = u->get_arity(); i < n; i++) {
+            args.push_back(done.at(u->get_child(i)));
+            changed = changed || args.back() != u->get_child(i);
+        }
+        done.emplace(u, changed ? formula->copy_term_with_arguments(u, args) : u);
+    }
+    return done.at(t);
 }
 
 int TccEnv::take_tcc_road(Term* t) {

@@ -216,6 +216,7 @@ void TccSolver::do_store_implied() {
         Term* a = var_to_atom[var(l)];
         const AtomRecord* p = atom_table.find(a);
         if (p != nullptr && p->splittedeqvar() && a->get_kind() != Term::TERM_EQUAL) continue;
+        if (implied_marked_only && (size_t(var(l)) >= reported_var.size() || !reported_var[size_t(var(l))])) continue;
         // Putting the assumptions back (after a solve, say) derives the
         // same literals again: each is listed once until read or undone.
         if (implied_listed.size() <= size_t(var(l))) implied_listed.resize(size_t(var(l)) + 1, 0);
@@ -433,6 +434,13 @@ int TccSolver::get_implied(std::vector<Term*>* out) {
     }
     forget_implied();
     return int(out->size());
+}
+
+void TccSolver::mark_reported(Term* atom) {
+    const int v = is_constant(atom) ? -1 : find_atom_var(atom);
+    if (v < 0) return;
+    if (reported_var.size() <= size_t(v)) reported_var.resize(size_t(v) + 1, 0);
+    reported_var[size_t(v)] = 1;
 }
 
 void TccSolver::forget_implied() {

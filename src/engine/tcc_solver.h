@@ -72,7 +72,8 @@ public:
     // t's own atom and the assumptions it follows from; null for constants,
     // non-atoms and atoms without value.
     Term* get_reason(Term* t);
-    // The literals implied by the assumptions since the last read or undo.
+    // The literals implied by the assumptions since the last read or undo
+    // (with `implied_marked_only`, of the atoms marked by mark_reported).
     int has_implied() const { return int(stored_implied.size()); }
     // Hands them over as atoms (negated where false) and forgets them.
     int get_implied(std::vector<Term*>* out);
@@ -88,6 +89,14 @@ public:
     // TheorySolver::ExceptionIncomplete passes through with the assumptions
     // in place again.
     bool solve(Term** out);
+
+    // Marks a registered atom (nothing for one without a variable) as one
+    // whose implied literals are stored while `implied_marked_only` is on.
+    void mark_reported(Term* atom);
+    // Only the marked atoms' literals are stored as implied: the caller's
+    // own atoms, not those the solver or a pass made (definitions of term
+    // if-then-else, the atoms of theory lemmas).
+    bool implied_marked_only = false;
 
     // Sets the theory solvers up while atoms wait to be told.
     void init_theory_solvers() override;
@@ -116,6 +125,8 @@ public:
     std::vector<Lit> stored_implied;
     // By variable: its literal is in stored_implied.
     std::vector<char> implied_listed;
+    // By variable: marked by mark_reported.
+    std::vector<char> reported_var;
     // The lemmas whose atoms are to be decided while they are open
     // (decide_open_lemma), as literals: the engine applies that rule when a
     // lemma comes, and a solve (which decides every variable) or an undo

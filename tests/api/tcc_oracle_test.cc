@@ -40,7 +40,8 @@
 // for the environment (as with the options, below), the ghost filter on in
 // most cases.
 // Without z3: the stack of the solver is the one made (a negation is its
-// atom with the value flipped), every assumption holds on the trail while no
+// atom with the value flipped; an atom over a term if-then-else is held as
+// the variable defined as it), every assumption holds on the trail while no
 // atom is to undo, an atom to undo is on the stack, and a reason is the atom
 // itself or an assumption. Each case runs under a CPU cap: a check that
 // never returns fails the test at that case.
@@ -179,7 +180,11 @@ private:
     std::string where() const {
         return std::string(kLogicName[logic]) + " case " + std::to_string(index) + " step " + std::to_string(step);
     }
-    TccSolver& solver() const { return *dynamic_cast<api::TccEnv&>(*api::env_of(tcc)).tcc_solver; }
+    api::TccEnv& env() const { return dynamic_cast<api::TccEnv&>(*api::env_of(tcc)); }
+    TccSolver& solver() const { return *env().tcc_solver; }
+    // The caller's atom of a solver's atom (the atom an if-then-else
+    // variable is defined as).
+    Term* caller_atom(Term* held) const { return env().caller_literal(held); }
 
     // Each option of the table at times, with a value drawn: -1 (refused, as
     // the header allows for an option the environment cannot honour) is
@@ -675,7 +680,8 @@ private:
         }
         // The enumeration ends as an unsatisfiable solve: an atom to undo.
         pending = nullptr;
-        if (solver().to_undo != nullptr) after_inconsistency(handle_of(tcc, solver().to_undo), "all-sat");
+        if (solver().to_undo != nullptr)
+            after_inconsistency(handle_of(tcc, caller_atom(solver().to_undo)), "all-sat");
         // At times a solve and a check at once, over its blocking clauses.
         if (chance(50)) {
             if (chance(50)) assume();
@@ -694,7 +700,8 @@ private:
     void value_and_reason() {
         qorv_term a = some_atom();
         Term* atom = atom_of(T(a)).first;
-        if (solver().find_atom_var(atom) < 0) return;
+        Term* held = env().solver_atom(atom, false);
+        if (held == nullptr || solver().find_atom_var(held) < 0) return;
         qorv_term reason = qorv_null_term;
         const int v = qorv_tcc_get_value(tcc, literal(a));
         const int r = qorv_tcc_get_reason(tcc, literal(a), &reason);
@@ -718,8 +725,12 @@ private:
         for (size_t i = 0; i < stack.size(); i++) {
             const auto [a, positive] = atom_of(T(stack[i].first));
             const TccSolver::AssumpFrame& fr = s.assumptions_stack[i];
-            if (fr.atom != a || fr.negated() != (positive != stack[i].second)) {
-                ADD_FAILURE() << where() << ": frame " << i << " is " << (fr.negated() ? "!" : "") << fr.atom << "\n"
+            // The term the solver holds for the atom: the atom, or the
+            // variable defined as it.
+            if (fr.atom != env().solver_atom(a, false) || fr.negated() != (positive != stack[i].second)) {
+                ADD_FAILURE() << where() << ": frame " << i << " is " << (fr.negated() ? "!" : "") << fr.atom
+                              << " (the caller's " << caller_atom(fr.atom) << "), "
+                              << lit_text(stack[i].first, stack[i].second) << " assumed\n"
                               << log;
                 return false;
             }

@@ -188,8 +188,9 @@ TEST(TccSettings, AtomOverATermIteIsDecided) {
             EXPECT_EQ(qorv_tcc_get_value(t.e, ite), 0);
             std::vector<qorv_term> implied(size_t(qorv_tcc_has_implied(t.e)) + 1);
             const int n = qorv_tcc_get_implied(t.e, implied.data());
-            for (int i = 0; i < n; i++)
-                EXPECT_EQ(repr(implied[size_t(i)]).find("_tcc_ite"), std::string::npos) << repr(implied[size_t(i)]);
+            // Neither the variable nor the atoms of its definition (over
+            // the "_itev" variable of the if-then-else).
+            for (int i = 0; i < n; i++) EXPECT_TRUE(caller_term(implied[size_t(i)])) << repr(implied[size_t(i)]);
             qorv_term reason = qorv_null_term;
             EXPECT_EQ(qorv_tcc_get_reason(t.e, ite, &reason), 1);
             EXPECT_TRUE(caller_term(reason)) << repr(reason);

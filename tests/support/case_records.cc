@@ -3,7 +3,11 @@
 #include <gtest/gtest.h>
 #include <gtest/gtest-spi.h>
 
+#include <unistd.h>
+
+#include <algorithm>
 #include <cstdio>
+#include <iostream>
 
 #include "support/case_cap.h"
 #include "support/child_process.h"
@@ -17,16 +21,24 @@
 
 namespace qorv::test {
 
+namespace {
+// Where emit writes: standard output, or in a case's child the stream
+// run_body gave the records.
+FILE* records_stream = nullptr;
+}  // namespace
+
 void emit(char kind, const std::string& a, const std::string& b) {
-    std::printf("%c %zu %zu\n", kind, a.size(), b.size());
-    std::fwrite(a.data(), 1, a.size(), stdout);
-    std::fwrite(b.data(), 1, b.size(), stdout);
+    FILE* out = records_stream != nullptr ? records_stream : stdout;
+    std::fprintf(out, "%c %zu %zu\n", kind, a.size(), b.size());
+    std::fwrite(a.data(), 1, a.size(), out);
+    std::fwrite(b.data(), 1, b.size(), out);
 }
 
-std::vector<Record> parse_records(const std::string& out, bool* complete) {
+std::vector<Record> parse_records(const std::string& out, bool* complete, std::string* stray) {
     std::vector<Record> records;
     size_t pos = 0;
     *complete = true;
+    if (stray != nullptr) stray->clear();
     while (pos < out.size()) {
         // The header is its own line: a newline in the format would also
         // take the whitespace a record's text begins with.
@@ -38,6 +50,10 @@ std::vector<Record> parse_records(const std::string& out, bool* complete) {
         if (eol == std::string::npos || std::sscanf(header.c_str(), "%c %zu %zu%n", &kind, &la, &lb, &used) != 3 ||
             size_t(used) != header.size() || eol + 1 + la + lb > out.size()) {
             *complete = false;
+            // A line that is no header (or a header beyond which the output
+            // stops short) ends the records read.
+            const bool header_line = eol != std::string::npos && used > 0 && size_t(used) == header.size();
+            if (stray != nullptr && !header_line && eol != std::string::npos) *stray = header;
             break;
         }
         pos = eol + 1;
@@ -55,11 +71,19 @@ void Totals::fail(const std::string& msg, const std::string& kind) {
 namespace {
 
 // The body of one case in the child: its GoogleTest failures become
-// failure records (the child's own test results are lost with it).
+// failure records (the child's own test results are lost with it). The
+// records go to standard output through a stream of their own, and what else
+// the child writes there (the library's warning and log lines) to standard
+// error, where it cannot break a record.
 void run_body(const std::function<void(int)>& body, int k) {
 #ifdef QORV_RECORDS_LSAN
     __lsan_enable();
 #endif
+    std::fflush(stdout);
+    std::cout.flush();
+    const int records_fd = dup(STDOUT_FILENO);
+    records_stream = records_fd < 0 ? nullptr : fdopen(records_fd, "w");
+    if (records_stream != nullptr) dup2(STDERR_FILENO, STDOUT_FILENO);
     {
         ::testing::TestPartResultArray results;
         {
@@ -72,11 +96,16 @@ void run_body(const std::function<void(int)>& body, int k) {
                 emit('F', std::string("a check in the case: ") + results.GetTestPartResult(i).message());
     }
     std::fflush(stdout);
+    if (records_stream != nullptr) std::fflush(records_stream);
 #ifdef QORV_RECORDS_LSAN
     // Leaks of the case fail it as they would in-process.
     if (__lsan_do_recoverable_leak_check() != 0) emit('F', "leaks (see the sanitizer's report)");
 #endif
+    // The case ran to its end: a call that ended the process on the way
+    // (its records whole, with status 0) is told apart by its absence.
+    emit('E', "");
     std::fflush(stdout);
+    if (records_stream != nullptr) std::fflush(records_stream);
 }
 
 }  // namespace
@@ -87,14 +116,20 @@ void run_cases(int first, int cases, const std::function<void(int)>& body,
         if (!begin_case(first + k)) continue;
         const ChildResult r = run_in_child([&] { run_body(body, k); }, case_cpu_seconds());
         bool complete = false;
-        const std::vector<Record> records = parse_records(r.out, &complete);
-        if (!r.exited || r.status != 0 || !complete) {
+        std::string stray;
+        const std::vector<Record> records = parse_records(r.out, &complete, &stray);
+        const bool ended = std::any_of(records.begin(), records.end(), [](const Record& rec) { return rec.kind == 'E'; });
+        if (!r.exited || r.status != 0 || !complete || !ended) {
             std::string why = r.capped ? "ran past its CPU cap"
                               : r.exited ? "exited with status " + std::to_string(r.status)
                                          : "ended by signal " + std::to_string(r.signal);
-            if (!complete) why += ", its records cut off";
-            // What the child wrote last (the library's error line goes to
-            // standard output, after the records).
+            if (r.exited && r.status == 0 && complete) why += " before the case ended (a call ended the process)";
+            if (!complete && !stray.empty())
+                why += ", its records broken by a line that is none: \"" + stray.substr(0, 200) + "\"";
+            else if (!complete)
+                why += ", its records cut off";
+            // What the child wrote last (the library's lines go to standard
+            // error).
             const auto tail = [](const std::string& s, size_t n) { return s.substr(s.size() > n ? s.size() - n : 0); };
             totals.fail(where(k) + ": the case " + why + "\n" + (complete ? "" : tail(r.out, 1000) + "\n") +
                             tail(r.err, 4000),
