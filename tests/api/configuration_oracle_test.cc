@@ -652,12 +652,14 @@ INSTANTIATE_TEST_SUITE_P(Batches, ConfigurationOracle, ::testing::Range(0, 4));
 // (832105), and a clause defining a split equality deleted by clause-database
 // reduction because one of its inequalities was an atom before the split
 // (859801: a sat answer whose model makes a disequality false; 847432: an
-// all-sat cube z3 finds unsatisfiable); and a solve with every formula
+// all-sat cube z3 finds unsatisfiable); a solve with every formula
 // popped, whose script is empty (829806: the records' reader took its
-// newline for the header's).
+// newline for the header's); and a word lemma without proof in a
+// combination conflict, A's literal over a shared word only (824280: no
+// interpolant, the lemma taken for one mixing both sides).
 TEST(ConfigurationOracle, CasesFoundAtLargerScales) {
     std::vector<Draw> draws;
-    for (uint32_t seed : {842873u, 832105u, 859801u, 847432u, 829806u}) draws.emplace_back(seed);
+    for (uint32_t seed : {842873u, 832105u, 859801u, 847432u, 829806u, 824280u}) draws.emplace_back(seed);
     run_draws(draws);
 }
 
@@ -665,6 +667,7 @@ TEST(ConfigurationOracle, DISABLED_OneCase) {
     const char* seed = std::getenv("QORV_CONFIG_CASE");
     ASSERT_TRUE(seed != nullptr);
     const Draw d(uint32_t(std::strtoul(seed, nullptr, 10)));
+    if (const char* v = std::getenv("QORV_ITP_VERBOSE")) the_logger().verbosity = std::atoi(v);
     std::printf("%s\n", d.text().c_str());
     ConfigurationCase(d).run();
 }

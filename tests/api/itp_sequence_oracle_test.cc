@@ -563,6 +563,21 @@ TEST(InterpolationSequenceOracle, ChainsEndingInAConflictWithoutAnEquality) {
     EXPECT_TRUE(complete);
 }
 
+// A case the oracle found at twenty times its scale: over UF and LRA under
+// delayed combination (arithmetic added first, circuit rail), a theory
+// lemma deriving a mixed interface equality was split into halves of which
+// the A one claimed A alone proves it; the interpolant of mask 2 was
+// consistent with B.
+TEST(InterpolationSequenceOracle, SplitOfAMixedEqualityNeedsBothSides) {
+    if (!have_program("z3")) GTEST_SKIP() << "z3 not installed";
+    Totals totals;
+    run_cases(
+        920000, 1, [](int) { run_case(kLogics[5], kRails[2], 2, kSteps, 8818); },
+        [](int) { return std::string("QF_UFLRA dual_rail=circuit case 8818"); }, totals);
+    end_cases();
+    z3_confirms(totals, "QF_UFLRA");
+}
+
 // A case that crashes or is cut off fails the test with its name, and the
 // cases after it still run (under the sanitizers the crash is an exit).
 TEST(InterpolationSequenceOracle, CrashingCasesFailTheTest) {
