@@ -59,6 +59,7 @@ int qorv_add_theory(qorv_env e, qorv_theory t) {
 int qorv_set_theory_combination(qorv_env e, int c) {
     return api_call(__func__, [&] {
         Env* env = env_to_change(e);
+        if (c != QORV_COMB_NONE && c != QORV_COMB_ACK && c != QORV_COMB_DTC) return -1;
         env->theory_combination = c;
         if (env->tracer) env->tracer->trace_set_theory_combination(qorv::ApiTracer::combination_name(c));
         return 0;

@@ -168,6 +168,7 @@ Term* number(Formula& f, const char* text) {
     const std::string s(text);
     if (s.find_first_of("bodh") != std::string::npos)
         return qorv::api::word_literal_ok(s) ? f.make_word_constant(s) : nullptr;
+    if (!qorv::api::numeral_shape_ok(s)) return nullptr;
     try {
         return f.make_number(qorv::number_from_string(s));
     } catch (const std::invalid_argument&) {
@@ -433,6 +434,8 @@ qorv_term qorv_replace_args(qorv_env e, qorv_term t, qorv_term* args) {
         const auto k = old->get_kind();
         if (k == Term::TERM_UIF) {
             for (Term* a : list) note_argument(env, a);
+            // Checked as qorv_make_uif checks (the rebuild alone checks nothing).
+            if (n > 0) return env->handle(env->formula->make_UIF(old->get_symbol(), list));
         } else if (old->is_arithmetic() || qorv::Purifier::is_word_operator(old) ||
                    qorv::Purifier::is_word_relation(old)) {
             for (Term* a : list)

@@ -143,14 +143,12 @@ int Env::set_option(const char* name, const char* value) {
     OptionType type;
     if (!option_parser.has_option(name, &type)) return -1;
     std::string text;
-    if (type == OPT_BOOL) {
-        if (std::strcmp(value, "true") == 0)
-            text = std::string("-") + name;
-        else if (std::strcmp(value, "false") == 0)
-            text = std::string("-no_") + name;
-    } else {
+    if (type == OPT_BOOL && std::strcmp(value, "true") == 0)
+        text = std::string("-") + name;
+    else if (type == OPT_BOOL && std::strcmp(value, "false") == 0)
+        text = std::string("-no_") + name;
+    else  // any other Boolean value is queued as a value, which the parser refuses
         text = std::string("-") + name + "=" + value;
-    }
     queued_options.push_back(text);
     return 0;
 }
@@ -193,11 +191,8 @@ void Env::setup_options() {
     options.incr_tsolvers = true;
     setup_done = true;
 
-    // Empty strings (Boolean options given neither "true" nor "false") are
-    // not options.
     std::vector<const char*> argv{""};
-    for (const std::string& s : queued_options)
-        if (!s.empty()) argv.push_back(s.c_str());
+    for (const std::string& s : queued_options) argv.push_back(s.c_str());
     if (argv.size() > 1)
         parse_cmdline(option_parser, static_cast<int>(argv.size()), argv.data(), &options, nullptr);
 }

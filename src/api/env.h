@@ -107,7 +107,7 @@ public:
 
     // ---- configuration ----
     int add_theory(int code);
-    int set_option(const char* name, const char* value);
+    virtual int set_option(const char* name, const char* value);
     // The one-time set-up at the first assertion (no effect afterwards).
     void setup_options();
 
@@ -363,11 +363,34 @@ public:
 
     Term* canonize_atom(Term* atom) override { return atom; }
 
+    // Refuses (-1, with a warning line) a value of an option that the
+    // theory-check road cannot take: "sl" and "toplevelprop" (the road runs
+    // static learning with its level-2 switches and no top-level
+    // propagation), "dual_rail" but "off" (one variable per atom),
+    // "pure_literal_filter" but "false" (no polarity map), and, without the
+    // flag, "mixed_cs" but "false" (conflicts are learnt without theory
+    // literals). Queues the others as Env::set_option does.
+    int set_option(const char* name, const char* value) override;
+    // The one-time set-up, before the solver takes anything: the first call
+    // that registers, asserts, assumes, undoes, checks, solves or enumerates
+    // runs it (options set later are refused, also after a reset). Holds the
+    // values the road fixes.
+    void set_up();
+
     int tcc_add_theory(int code);
     // 0; 1 when the TccSolver refuses an atom of a clause.
     int tcc_assert_formula(Term* t);
-    // Registers an atom with the TccSolver; false when it is refused.
-    bool tcc_register(Term* atom);
+    // Registers an atom with the TccSolver; the term the solver holds for
+    // it (solver_atom), or null when it is refused.
+    Term* tcc_register(Term* atom);
+    // The term the solver holds for a caller's atom: the atom itself, or,
+    // for an atom over a term if-then-else (which no theory solver reads), a
+    // fresh Boolean variable defined as the atom through the assertion road.
+    // Null for an atom whose variable is not made yet when `make` is false.
+    Term* solver_atom(Term* atom, bool make);
+    // A literal of the solver as the caller's: a defined variable as its
+    // atom.
+    Term* caller_literal(Term* lit);
     // The answer of a check or solve: 1 (consistent) stays undecided (-1)
     // while the atoms use operators that no added theory interprets (with no
     // theory added: any atom but a Boolean variable).
@@ -377,6 +400,16 @@ public:
     std::unique_ptr<TccSolver> tcc_solver;
     // What the registered atoms and asserted formulas ask of the theories.
     TheoryVocabulary vocabulary;
+    // The variables defined as atoms over term if-then-else, both ways.
+    std::unordered_map<Term*, Term*> atom_variables;
+    std::unordered_map<Term*, Term*> defined_atoms;
+    // The environment was set up once (a reset does not undo it).
+    bool solver_set_up = false;
+
+private:
+    // The passes, the conversion and the clauses of one formula; 1 when the
+    // TccSolver refuses an atom of a clause.
+    int take_tcc_road(Term* t);
 };
 
 }  // namespace qorv::api

@@ -296,8 +296,13 @@ int TccEnv::tcc_all_sat(const std::vector<Term*>* important, qorv_all_sat_model_
     // answer unsatisfiable.
     // Every important atom takes a value in each cube: it must be known.
     if (important != nullptr) {
-        for (Term* a : *important) tcc_register(a);
-        tcc_solver->set_all_sat_important_symbols(*important);
+        std::vector<Term*> held;
+        for (Term* a : *important) {
+            Term* h = tcc_register(a);
+            if (h == nullptr) return -1;
+            held.push_back(h);
+        }
+        tcc_solver->set_all_sat_important_symbols(held);
     }
     // No theory would check the cubes: none is reported (and no blocking
     // clause stays), and the answer is open unless the clauses have no
@@ -308,7 +313,10 @@ int TccEnv::tcc_all_sat(const std::vector<Term*>* important, qorv_all_sat_model_
             return tcc_solver->solve(&conflict);
         });
     }
-    AllSatModelCallback hook(*this, nullptr, cb, user_data, false, false, {});
+    // The cubes speak of the caller's atoms, not of the variables defined
+    // as some of them.
+    std::unordered_map<Term*, Term*> names(defined_atoms.begin(), defined_atoms.end());
+    AllSatModelCallback hook(*this, nullptr, cb, user_data, false, false, std::move(names));
     AllSatScope scope(*this, *tcc_solver, &hook);
     try {
         Term* conflict = nullptr;

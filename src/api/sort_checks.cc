@@ -50,10 +50,6 @@ bool equality_sorts_fit(const Term* a, const Term* b) {
     return a->get_output_type() == b->get_output_type() || (is_numeric(a) && is_numeric(b));
 }
 
-bool argument_fits(const SimpleDataType& have, const SimpleDataType& want) {
-    return have == want || (have.is_integer() && want.is_real());
-}
-
 bool arguments_fit(const Term* t, const std::vector<Term*>& args) {
     Term* const* a = args.data();
     switch (t->get_kind()) {
@@ -78,12 +74,6 @@ bool arguments_fit(const Term* t, const std::vector<Term*>& args) {
         case Term::TERM_ARRAY_READ:
         case Term::TERM_ARRAY_WRITE:
             return a[0]->get_kind() == Term::TERM_ARRAY_VAR || a[0]->get_kind() == Term::TERM_ARRAY_WRITE;
-        case Term::TERM_UIF: {
-            const DataType& type = *t->get_symbol()->get_type();
-            for (size_t i = 0; i < args.size(); i++)
-                if (!argument_fits(a[i]->get_output_type(), type[i])) return false;
-            return true;
-        }
         default: break;
     }
     const uint32_t k = t->get_kind();
@@ -95,7 +85,7 @@ bool arguments_fit(const Term* t, const std::vector<Term*>& args) {
 }
 
 bool word_literal_ok(const std::string& text) {
-    if (text.size() < 5) return false;
+    if (text.size() < 5 || text[0] != '0') return false;
     int base;
     switch (text[1]) {
         case 'b': base = 2; break;
@@ -122,6 +112,38 @@ bool word_literal_ok(const std::string& text) {
     if (width == 0) return false;
     mpz_class value(digits, base);
     return mpz_sizeinbase(value.get_mpz_t(), 2) <= width || value == 0;
+}
+
+namespace {
+
+// Advances i over decimal digits; answers how many there were.
+size_t skip_digits(const std::string& s, size_t& i) {
+    const size_t start = i;
+    while (i < s.size() && s[i] >= '0' && s[i] <= '9') i++;
+    return i - start;
+}
+
+}  // namespace
+
+bool numeral_shape_ok(const std::string& text) {
+    size_t i = 0;
+    if (i < text.size() && text[i] == '-') i++;
+    const size_t whole = skip_digits(text, i);
+    if (i < text.size() && text[i] == '/') {
+        i++;
+        if (whole == 0 || skip_digits(text, i) == 0) return false;
+    } else if (i < text.size() && text[i] == '.') {
+        i++;
+        if (whole + skip_digits(text, i) == 0) return false;
+    } else if (whole == 0) {
+        return false;
+    }
+    if (i < text.size() && (text[i] == 'e' || text[i] == 'E')) {
+        i++;
+        if (i < text.size() && (text[i] == '+' || text[i] == '-')) i++;
+        if (skip_digits(text, i) == 0) return false;
+    }
+    return i == text.size();
 }
 
 }  // namespace qorv::api

@@ -25,17 +25,22 @@ bool is_numeric(const Term* t);
 bool same_width_words(const Term* a, const Term* b);
 // Two terms an equality may join: one sort, or an integer and a real.
 bool equality_sorts_fit(const Term* a, const Term* b);
-// An argument of sort `have` may stand for a parameter of sort `want`.
-bool argument_fits(const SimpleDataType& have, const SimpleDataType& want);
-
 // Whether `args` (as many as t's arity) may replace the arguments of t:
-// the checks of the API constructor of t's kind, and those the term core
-// leaves out (word operands, function arguments, selection bounds).
+// the checks of the API constructor of t's kind that answer the null term
+// (word operands, sorts of an equality, selection bounds); what the term
+// core's constructors check (function arguments among them) is left to them.
 bool arguments_fit(const Term* t, const std::vector<Term*>& args);
 
-// A bit-vector literal the term core reads to the value it shows:
-// character, base letter (b, o, d, h), width (1 to 65535), "_", and the
-// digits of a value below 2^width in that base.
+// A bit-vector literal the term core reads to the value it shows: "0",
+// base letter (b, o, d, h), width (1 to 65535), "_", and the digits of a
+// value below 2^width in that base.
 bool word_literal_ok(const std::string& text);
+
+// A numeral of the API: an optional "-", then digits, digits "/" digits,
+// or a decimal (digits "." digits, with digits on at least one side), then
+// optionally "e" or "E", an optional sign and the digits of the exponent.
+// Only the shape is checked here; the number reader refuses the rest (a
+// zero denominator, an exponent beyond its bound).
+bool numeral_shape_ok(const std::string& text);
 
 }  // namespace qorv::api

@@ -1,4 +1,8 @@
-// TccEnv: the incremental theory-check environment and its assertion road.
+// TccEnv: the incremental theory-check environment, its configuration and
+// its assertion road.
+#include <cstring>
+
+#include "api/api_guard.h"
 #include "api/env.h"
 #include "core/logger.h"
 #include "engine/theory_footprint.h"
@@ -8,6 +12,24 @@
 
 namespace qorv::api {
 
+namespace {
+
+// The DAG of t holds an if-then-else over terms.
+bool holds_term_ite(Term* t) {
+    std::vector<Term*> todo{t};
+    std::unordered_set<Term*> seen{t};
+    while (!todo.empty()) {
+        Term* u = todo.back();
+        todo.pop_back();
+        if (u->is_term_ite()) return true;
+        for (unsigned i = 0, n = u->get_arity(); i < n; i++)
+            if (seen.insert(u->get_child(i)).second) todo.push_back(u->get_child(i));
+    }
+    return false;
+}
+
+}  // namespace
+
 TccEnv::TccEnv(Env* creator, bool flag) : Env(creator, NoEngine{}) {
     model_wanted = false;
     tcc_solver.reset(new TccSolver(options, formula, flag));
@@ -15,6 +37,45 @@ TccEnv::TccEnv(Env* creator, bool flag) : Env(creator, NoEngine{}) {
 }
 
 TccEnv::~TccEnv() { tcc_solver.reset(); }
+
+int TccEnv::set_option(const char* name, const char* value) {
+    // Also after a reset: the solver keeps what it took under the options
+    // of its first set-up.
+    if (setup_done || solver_set_up) return -1;
+    // The options whose value the road fixes, with the one value it takes
+    // (null: none).
+    struct Fixed {
+        const char* name;
+        const char* taken;
+        const char* why;
+    };
+    static const Fixed fixed[] = {
+        {"sl", nullptr, "a theory-check environment runs static learning at level 2"},
+        {"toplevelprop", nullptr, "a theory-check environment runs no top-level propagation"},
+        {"dual_rail", "off", "a theory-check environment keeps one variable per atom"},
+        {"pure_literal_filter", "false", "a theory-check environment has no polarities to filter by"},
+    };
+    for (const Fixed& f : fixed) {
+        if (std::strcmp(name, f.name) != 0) continue;
+        if (f.taken != nullptr && std::strcmp(value, f.taken) == 0) break;
+        report_refused("qorv_set_option", f.why);
+        return -1;
+    }
+    if (!tcc_solver->use_backjumping && std::strcmp(name, "mixed_cs") == 0 && std::strcmp(value, "false") != 0) {
+        report_refused("qorv_set_option", "a theory-check environment made with flag 0 learns no mixed conflicts");
+        return -1;
+    }
+    return Env::set_option(name, value);
+}
+
+void TccEnv::set_up() {
+    if (setup_done) return;
+    setup_options();
+    solver_set_up = true;
+    // What the road fixes, whatever a preset says.
+    options.dual_rail = 0;
+    options.pure_literal_filter = false;
+}
 
 int TccEnv::tcc_add_theory(int code) {
     const char* name = theory_solver_name(code);
@@ -28,11 +89,34 @@ int TccEnv::tcc_add_theory(int code) {
     return 0;
 }
 
-bool TccEnv::tcc_register(Term* atom) {
-    const bool known = atom->is_boolean_constant() || tcc_solver->find_atom_var(atom) >= 0;
-    if (!tcc_solver->add_constraint(atom)) return false;
+Term* TccEnv::solver_atom(Term* atom, bool make) {
+    if (atom->is_boolean_constant()) return atom;
+    if (auto it = atom_variables.find(atom); it != atom_variables.end()) return it->second;
+    if (!holds_term_ite(atom)) return atom;
+    if (!make) return nullptr;
+    // Its definition goes through the road, which removes the term
+    // if-then-else; the theory solvers never see the atom itself.
+    Term* v = fresh_bool_var("tcc_ite");
+    atom_variables.emplace(atom, v);
+    defined_atoms.emplace(v, atom);
+    if (take_tcc_road(formula->make_iff(v, atom)) != 0) return nullptr;
+    return v;
+}
+
+Term* TccEnv::caller_literal(Term* lit) {
+    const bool negated = lit->get_kind() == Term::TERM_NOT;
+    auto it = defined_atoms.find(negated ? lit->get_child(0) : lit);
+    if (it == defined_atoms.end()) return lit;
+    return negated ? formula->make_not(it->second) : it->second;
+}
+
+Term* TccEnv::tcc_register(Term* atom) {
+    const bool known = atom->is_boolean_constant() || atom_variables.count(atom) != 0 ||
+                       tcc_solver->find_atom_var(atom) >= 0;
+    Term* held = solver_atom(atom, true);
+    if (held == nullptr || !tcc_solver->add_constraint(held)) return nullptr;
     if (!known) vocabulary.merge(TheoryFootprint({atom}).vocabulary());
-    return true;
+    return held;
 }
 
 int TccEnv::decided(int answer) const {
@@ -52,12 +136,15 @@ int TccEnv::decided(int answer) const {
 }
 
 int TccEnv::tcc_assert_formula(Term* t) {
-    formula->set_root_term(t);
     level_formulas.back().push_back(t);
     if (!t->is_boolean_constant()) vocabulary.merge(TheoryFootprint({t}).vocabulary());
     the_logger() << loglevel(5) << "ASSERTING FORMULA: " << t << EndLog;
-    setup_options();
+    set_up();
+    return take_tcc_road(t);
+}
 
+int TccEnv::take_tcc_road(Term* t) {
+    formula->set_root_term(t);
     IteRemover(formula).remove_term_ite();
     CNFizer(formula).cnfize();
     StaticLearner(formula, true, false, false).add_lemmas();

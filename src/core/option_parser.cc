@@ -11,14 +11,15 @@ bool all_digits(const std::string& s) {
     return !s.empty() && std::all_of(s.begin(), s.end(), [](char c) { return c >= '0' && c <= '9'; });
 }
 
-// Decimal value of a digit string, saturated at the largest int32.
-int32_t digits_value(const std::string& s) {
+// Decimal value of a digit string; false when it exceeds the largest int32.
+bool digits_value(const std::string& s, int32_t* out) {
     int64_t v = 0;
     for (char c : s) {
         v = v * 10 + (c - '0');
-        if (v > INT32_MAX) return INT32_MAX;
+        if (v > INT32_MAX) return false;
     }
-    return static_cast<int32_t>(v);
+    *out = static_cast<int32_t>(v);
+    return true;
 }
 
 // Wraps one piece (no line ends) that is longer than `width` at spaces.
@@ -145,22 +146,20 @@ bool OptionParser::set_option_help(const std::string& key, const std::string& he
     return true;
 }
 
-bool OptionParser::store_value(Option& opt, bool positive, const std::string& value) {
+bool OptionParser::store_value(Option& opt, bool positive, bool has_value, const std::string& value) {
     switch (opt.type) {
         case OPT_BOOL:
-            if (!value.empty()) return false;
+            if (has_value) return false;
             opt.bool_value = positive;
             return true;
         case OPT_INT:
-            if (!positive || !all_digits(value)) return false;
-            opt.int_value = digits_value(value);
-            return true;
+            return positive && all_digits(value) && digits_value(value, &opt.int_value);
         case OPT_STRING:
             if (!positive || value.empty()) return false;
             opt.str_value = value;
             return true;
         case OPT_FLAG:
-            return positive && value.empty();
+            return positive && !has_value;
         case OPT_LIST:
             if (!positive || value.empty()) return false;
             opt.list_value.push_back(value);
@@ -181,7 +180,8 @@ bool OptionParser::parse_args(int argc, const char* const* argv, std::vector<std
         const bool no_prefix = body.compare(0, 3, "no_") == 0;
         if (no_prefix) body.erase(0, 3);
         std::string name = body, value;
-        if (size_t eq = body.find('='); eq != std::string::npos) {
+        const size_t eq = body.find('=');
+        if (eq != std::string::npos) {
             name = body.substr(0, eq);
             value = body.substr(eq + 1);
         }
@@ -191,7 +191,7 @@ bool OptionParser::parse_args(int argc, const char* const* argv, std::vector<std
             return false;
         }
         const bool positive = plus ? arg[0] == '+' : !no_prefix;
-        if (!store_value(*opt, positive, value)) {
+        if (!store_value(*opt, positive, eq != std::string::npos, value)) {
             if (error_handler) error_handler(opt->name.c_str(), value.c_str());
             return false;
         }

@@ -13,7 +13,7 @@ namespace qorv {
 
 enum OptionType : int32_t {
     OPT_BOOL = 0,    // -name (true) or -no_name (false)
-    OPT_INT = 1,     // -name=N, decimal digits only
+    OPT_INT = 1,     // -name=N, decimal digits only, at most INT32_MAX
     OPT_STRING = 2,  // -name=text
     OPT_FLAG = 3,    // -name, no value
     OPT_LIST = 4     // -name=text, repeatable; values kept in order
@@ -93,7 +93,9 @@ private:
     const Option* find(const std::string& key) const;
     Option* find_by_name(const std::string& name);
     // Stores the value into `opt` when it fits its type; false otherwise.
-    static bool store_value(Option& opt, bool positive, const std::string& value);
+    // `has_value`: the argument had "=" (also with nothing after it), which
+    // an option without a value (bool, flag) does not take.
+    static bool store_value(Option& opt, bool positive, bool has_value, const std::string& value);
     int32_t column_width(const Option& opt) const;
 };
 

@@ -113,10 +113,16 @@ const OptionRow kOptionTable[] = {
     option_error_handler(option, value.c_str());
 }
 
-bool all_digits(const std::string& s) {
+// A level of a list option: decimal digits of a value up to the largest int32.
+bool int32_digits(const std::string& s, int32_t* out) {
     if (s.empty()) return false;
-    for (char c : s)
+    int64_t v = 0;
+    for (char c : s) {
         if (c < '0' || c > '9') return false;
+        v = v * 10 + (c - '0');
+        if (v > INT32_MAX) return false;
+    }
+    *out = static_cast<int32_t>(v);
     return true;
 }
 
@@ -151,13 +157,14 @@ void read_levels(const OptionParser& p, const char* key, int32_t* single,
                  std::vector<int32_t>* list) {
     std::vector<std::string> values;
     if (!p.get_list_option(key, &values)) return;
-    for (const std::string& v : values)
-        if (!all_digits(v)) invalid(key, v);
-    if (values.size() == 1) {
-        *single = decimal_value(values[0]);
+    std::vector<int32_t> levels(values.size());
+    for (size_t i = 0; i < values.size(); i++)
+        if (!int32_digits(values[i], &levels[i])) invalid(key, values[i]);
+    if (levels.size() == 1) {
+        *single = levels[0];
         return;
     }
-    for (const std::string& v : values) list->push_back(decimal_value(v));
+    list->insert(list->end(), levels.begin(), levels.end());
 }
 
 // Maps a keyword option to its code; an unknown keyword is an invalid value.
@@ -256,7 +263,12 @@ void read_general_options(const OptionParser& p, SmtOptions* o, GlobalOptions* g
         if (g) g->cnf = true;
     }
     if (p.get_flag_option("canonize")) o->canonize = true;
-    read(p, "toplevelprop", &o->toplevelprop);
+    int level;
+    if (p.get_int_option("toplevelprop", &level)) {
+        // 0 off, 1 standard, 2 aggressive: there is no other level.
+        if (level > 2) invalid("toplevelprop", std::to_string(level));
+        o->toplevelprop = level;
+    }
     read(p, "check_daisy_csp", &o->check_daisy_csp);
     read(p, "ack", &o->ack);
     read(p, "pure_literal_filter", &o->pure_literal_filter);
@@ -333,7 +345,7 @@ void read_solver_options(const OptionParser& p, SmtOptions* o, GlobalOptions* g)
 
 void option_error_handler(const char* name, const char* value) {
     if (value && *value)
-        std::fprintf(stderr, "Ivalid value `%s' for option `%s'\n", value, name);
+        std::fprintf(stderr, "Invalid value `%s' for option `%s'\n", value, name);
     else
         std::fprintf(stderr, "Unknown option `%s'\n", name);
     std::fprintf(stderr, "Try %s -help for a list of valid options\n",

@@ -44,6 +44,16 @@ const mpq_class& LinearTerm::get_coeff(int id) const {
     return it == coeffs.end() ? shared_zero() : it->second;
 }
 
+bool arithmetic_comparison(const Term* atom) {
+    const uint32_t k = atom->get_kind();
+    if (k < Term::TERM_EQUAL || k > Term::TERM_GEQ || atom->get_arity() != 2) return false;
+    for (unsigned i = 0; i < 2; i++) {
+        const SimpleDataType type = atom->get_child(i)->get_output_type();
+        if (!type.is_integer() && !type.is_real()) return false;
+    }
+    return true;
+}
+
 LinearTerm::op LinearTerm::flip_op(op o) {
     switch (o) {
         case OP_LT: return OP_GT;

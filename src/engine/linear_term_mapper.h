@@ -53,6 +53,12 @@ public:
 // "1*x1 + -2*x3 <= 5"; a != form prints as "!(1*x1 = 3)".
 std::ostream& operator<<(std::ostream& out, const LinearTerm& t);
 
+// An equality or comparison of two integer or real terms: an atom an
+// arithmetic solver may read. The engine hands every solver the literals of
+// every atom, also of atoms it never told that solver (a lemma's new atoms
+// go to its maker alone): any other atom is another theory's.
+bool arithmetic_comparison(const Term* atom);
+
 class LinearTermMapper {
 public:
     explicit LinearTermMapper(SmtSolver& engine);

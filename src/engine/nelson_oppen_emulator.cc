@@ -23,12 +23,17 @@ const Clause* leaf_clause(proof::InferenceRule* r) {
 
 }  // namespace
 
-NelsonOppenEmulator::~NelsonOppenEmulator() { reset(); }
+NelsonOppenEmulator::~NelsonOppenEmulator() {
+    reset();
+    for (KeptLemma& l : lemmas)
+        if (l.proof != nullptr) l.proof->unref();
+}
 
 void NelsonOppenEmulator::reset() {
     main = nullptr;
     told.clear();
     if (aux == nullptr) return;
+    keep_lemmas();
     aux->itp_classifier = nullptr;
     if (aux->unsat_proof != nullptr) aux->unsat_proof->unref();
     aux->unsat_proof = nullptr;
@@ -73,6 +78,41 @@ void NelsonOppenEmulator::set_solver(SmtSolver* engine) {
     aux->clause_bump = engine->clause_bump;
     aux->sync_vars_with_owner();
     for (const std::vector<Lit>& d : definitions) install_definition(d);
+    install_lemmas();
+}
+
+void NelsonOppenEmulator::keep_lemmas() {
+    // Definitions and recorded deductions are learnt clauses (the former
+    // come back from `definitions`, the latter when told again).
+    for (Clause* c : aux->theory_clauses) {
+        if (c->learnt()) continue;
+        KeptLemma l{std::vector<Lit>(c->lits(), c->lits() + c->size()), nullptr, nullptr};
+        auto* r = dynamic_cast<proof::ContraRule*>(aux->get_proof_of(c));
+        if (r != nullptr && r->theory_proof != nullptr) {
+            l.proof = r->theory_proof;
+            l.proof->ref();
+            l.solver = r->solver;
+        }
+        lemmas.push_back(std::move(l));
+    }
+}
+
+void NelsonOppenEmulator::install_lemmas() {
+    for (KeptLemma& l : lemmas) {
+        // A lemma proved by a solver the engine replaced since goes: that
+        // solver gives its lemmas afresh.
+        const std::vector<TheorySolver*>& solvers = aux->theory_solvers;
+        if (l.solver != nullptr && std::find(solvers.begin(), solvers.end(), l.solver) == solvers.end()) {
+            l.proof->unref();
+            continue;
+        }
+        Clause* c = Clause_new(aux->next_clause_id++, l.lits.data(), (int)l.lits.size(), false, true);
+        // Adopts the reference held here.
+        aux->store_theory_proof(c, l.proof, l.solver);
+        aux->theory_clauses.push(c);
+        aux->attachClause(*c);
+    }
+    lemmas.clear();
 }
 
 void NelsonOppenEmulator::add_definition(const vec<Lit>& lits) {

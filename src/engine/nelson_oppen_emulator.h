@@ -10,6 +10,10 @@
 // when a check returns. It numbers atoms as the engine does: atoms it makes
 // are made in the engine too (as interface variables of both, decided only
 // here); atoms the engine made since join before every check.
+//
+// The permanent theory lemmas the auxiliary engine learns (a solver's split
+// of an equality, which the solver never gives again) outlive it: a new
+// auxiliary engine starts with them.
 #pragma once
 
 #include <string>
@@ -24,11 +28,13 @@
 namespace qorv {
 
 class SmtSolver;
+class TheorySolver;
 
 namespace proof {
 class InferenceRule;
 class ContraRule;
 class BaseResRule;
+class TheoryProofRule;
 }  // namespace proof
 
 class NelsonOppenEmulator {
@@ -93,6 +99,17 @@ private:
     std::unordered_set<std::string> told;
     // Every definition added, kept across auxiliary engines.
     std::vector<std::vector<Lit>> definitions;
+    // The permanent theory lemmas of the auxiliary engines deleted since the
+    // last one was built, with their proofs (one reference each; null for
+    // a lemma without one) and the solvers that gave them.
+    struct KeptLemma {
+        std::vector<Lit> lits;
+        proof::TheoryProofRule* proof;
+        TheorySolver* solver;
+    };
+    std::vector<KeptLemma> lemmas;
+    void keep_lemmas();
+    void install_lemmas();
     int checks = 0;
 };
 

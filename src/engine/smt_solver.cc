@@ -11,6 +11,27 @@
 
 namespace qorv {
 
+namespace {
+
+// The rank of EUF, the last asked.
+constexpr int kLastValueRank = 5;
+
+// Which solver's value of a term counts, whatever order the solvers were
+// configured in (lower first; of two alike, the later in the list): a
+// linear solver decides every arithmetic atom (the integer ones
+// integrally), a graph solver only those it reads (beside a linear solver
+// its model may break the others' atoms), EUF gives class representatives.
+int value_rank(const std::string& name) {
+    if (name == "laz" || name == "lazold") return 0;
+    if (name == "la") return 1;
+    if (name == "utvpi") return 2;
+    if (name == "dl") return 3;
+    if (name == "euf") return kLastValueRank;
+    return 4;
+}
+
+}  // namespace
+
 SmtSolver::SmtSolver(SmtOptions& opts, Formula* f)
     : options(opts),
       formula(f),
@@ -254,13 +275,18 @@ Term* SmtSolver::get_model_value(Term* t) {
     } else {
         euf_only = !options.ack && TheoryFootprint::mixes_euf(tsolver_names) && !footprint().in_theory_atom(t);
     }
+    // The solvers by value_rank, the later of two alike first.
     Term* representative = nullptr;
-    for (size_t i = theory_solvers.size(); i-- > 0;) {
-        if (euf_only && theory_solvers[i]->get_name() != "euf") continue;
-        Term* r = theory_solvers[i]->get_model_value(t);
-        if (r == nullptr) continue;
-        if (r->is_number() || r->is_boolean_constant()) return r;
-        if (representative == nullptr) representative = r;
+    for (int rank = 0; rank <= kLastValueRank; rank++) {
+        for (size_t i = theory_solvers.size(); i-- > 0;) {
+            TheorySolver* s = theory_solvers[i];
+            const std::string name = s->get_name();  // short: no allocation
+            if (value_rank(name) != rank || (euf_only && name != "euf")) continue;
+            Term* r = s->get_model_value(t);
+            if (r == nullptr) continue;
+            if (r->is_number() || r->is_boolean_constant()) return r;
+            if (representative == nullptr) representative = r;
+        }
     }
     return representative;
 }

@@ -172,6 +172,11 @@ bool SmtSolver::add_enumeration_clause(vec<Lit>& lits) {
     theory_clauses.push(c);
     attachClause(*c);
     allsat_clauses.add(c);
+    // Without a guard the clause stays for good, a constraint of every later
+    // search as the input is: the ghost filter holds it, or a variable whose
+    // input clauses are all satisfied would be passed over while the clause
+    // is open.
+    if (allsat_guard == nullptr && options.ghost_filter && options.dual_rail == 0) ghost_filter.tell_clause(c);
     if (proof_mode != 0) store_hyp_proof(c);
     const int g = level(var((*c)[0]));
     if (g == 0) {

@@ -251,7 +251,10 @@ Term* IteRemover::make_ite_var(Term* c, Term* a, Term* b, std::vector<Term*>& co
         else if (tb.is_real())
             sort = tb;
     }
-    if (reals && a->is_number() && b->is_number()) sort = SimpleDataType(SimpleDataType::TYPE_REAL, 0);
+    // Two numerals of a formula over reals make a real variable; word
+    // constants keep their width.
+    if (reals && a->is_number() && b->is_number() && !ta.is_word() && !tb.is_word())
+        sort = SimpleDataType(SimpleDataType::TYPE_REAL, 0);
 
     Symbol* s = formula->get_symbol_table().add_new_symbol("itev", DataType(sort), nullptr);
     Term* v = formula->make_variable(s);

@@ -27,6 +27,7 @@
 #include "cube_log.h"
 #include "model_gen.h"
 #include "support/oracle_bounds.h"
+#include "support/run_seed.h"
 #include "support/test_scale.h"
 #include "z3_brute_force.h"
 
@@ -76,9 +77,8 @@ class AllSatCombinationCase {
 public:
     AllSatCombinationCase(const OracleLogic& L, uint32_t seed) : L(L), seed(seed) {}
 
-    void run(std::vector<OurAnswers>& ours, Z3BruteForce& reference, std::vector<EnumerationRecord>& records,
-             int index) {
-        const bool pushed = index % 2 != 0;
+    void run(std::vector<OurAnswers>& ours, Z3BruteForce& reference, std::vector<EnumerationRecord>& records) {
+        const bool pushed = seed % 2 != 0;
         std::mt19937 draw(seed);
         // A stream of its own: the other switches are drawn as without it.
         std::mt19937 theory_draw(seed ^ 0xadd7u);
@@ -188,19 +188,18 @@ private:
 
 class AllSatCombinationOracle : public ::testing::TestWithParam<OracleLogic> {};
 
-constexpr uint32_t kFirstSeed = 7000;
-
-// Runs the cases of `indices` (case c has seed kFirstSeed + c) and checks them.
-void run_cases_of(const OracleLogic& L, const std::vector<int>& indices, int cases) {
+// Runs the cases of `seeds` (case c has the seed seeds[c]) and checks them.
+void run_cases_of(const OracleLogic& L, const std::vector<uint32_t>& seeds) {
+    const int cases = int(seeds.size());
     std::vector<OurAnswers> ours;
     for (int m = 0; m < 3; m++)
         ours.emplace_back(bounds_of(L, kCombinations[m], cases),
                           std::string(L.name) + " all-sat " + kCombinationNames[m]);
     Z3BruteForce reference;
     std::vector<EnumerationRecord> records;
-    for (int c : indices) {
+    for (int c = 0; c < cases; c++) {
         if (!begin_case(c)) continue;
-        AllSatCombinationCase(L, kFirstSeed + uint32_t(c)).run(ours, reference, records, c);
+        AllSatCombinationCase(L, seeds[size_t(c)]).run(ours, reference, records);
     }
     end_cases();
     reference.decide(kZ3Bounds);
@@ -209,10 +208,10 @@ void run_cases_of(const OracleLogic& L, const std::vector<int>& indices, int cas
 }
 
 TEST_P(AllSatCombinationOracle, CubesCoverExactlyTheModelsInEveryMode) {
-    const int cases = scaled(40);
-    std::vector<int> indices;
-    for (int c = 0; c < cases; c++) indices.push_back(c);
-    run_cases_of(GetParam(), indices, cases);
+    const uint32_t base = oracle_seed(std::string("AllSatCombinationOracle ") + GetParam().name);
+    std::vector<uint32_t> seeds;
+    for (int c = 0; c < scaled(40); c++) seeds.push_back(base + uint32_t(c));
+    run_cases_of(GetParam(), seeds);
 }
 
 // The logics with functions.
@@ -228,14 +227,14 @@ INSTANTIATE_TEST_SUITE_P(Logics, AllSatCombinationOracle, ::testing::ValuesIn(lo
 
 // One case in this process, to follow it in a debugger:
 // QORV_ALLSAT_COMBINATION_CASE="logic seed" (as a failure names them, for
-// instance "QF_UFBVLIA 7117").
+// instance "QF_UFBVLIA 7117"; an odd seed puts a part in a pushed level).
 TEST(AllSatCombinationOracleCase, DISABLED_OneCase) {
     const char* text = std::getenv("QORV_ALLSAT_COMBINATION_CASE");
     char name[32] = {0};
     unsigned seed = 0;
-    ASSERT_TRUE(text != nullptr && std::sscanf(text, "%31s %u", name, &seed) == 2 && seed >= kFirstSeed);
+    ASSERT_TRUE(text != nullptr && std::sscanf(text, "%31s %u", name, &seed) == 2);
     for (const OracleLogic& L : logics_with_functions())
-        if (std::string(L.name) == name) return run_cases_of(L, {int(seed - kFirstSeed)}, 1);
+        if (std::string(L.name) == name) return run_cases_of(L, {seed});
     FAIL() << "no logic with functions named " << name;
 }
 

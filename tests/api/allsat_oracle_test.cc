@@ -17,6 +17,7 @@
 #include "cube_log.h"
 #include "z3_brute_force.h"
 #include "support/oracle_bounds.h"
+#include "support/run_seed.h"
 #include "support/test_scale.h"
 
 namespace qorv::test {
@@ -263,9 +264,10 @@ TEST_P(AllSatOracle, CubesCoverExactlyTheModelsTwice) {
     std::vector<EnumerationRecord> records;
     std::vector<SolveRecord> solves;
     const int cases = scaled(logic.cases);
+    const uint32_t base = oracle_seed(std::string("AllSatOracle ") + logic.name);
     for (int c = 0; c < cases; c++) {
         if (!begin_case(c)) continue;
-        AllSatCase(logic, 1000u + uint32_t(c)).run(ours, reference, records, solves, c);
+        AllSatCase(logic, base + uint32_t(c)).run(ours, reference, records, solves, c);
     }
     end_cases();
     reference.decide(kZ3Bounds);

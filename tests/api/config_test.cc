@@ -1,7 +1,11 @@
 // Configuration before the first assertion: theories, option queueing, the
 // one-time set-up (preset or fallback, combination mode, queued options
 // last), refusals after set-up and re-acceptance after reset.
+#include <climits>
+#include <set>
+
 #include "api_kit.h"
+#include "core/options.h"
 #include "support/child_process.h"
 
 namespace qorv::test {
@@ -37,17 +41,34 @@ TEST(Config, TheoriesReachTheEngineOnceEach) {
     EXPECT_EQ(a.env().solver->tsolver_names.back(), "la");
 }
 
+TEST(Config, CombinationCodesOtherThanTheModesAreRefused) {
+    ApiEnv a;
+    for (int mode : {QORV_COMB_NONE, QORV_COMB_DTC, QORV_COMB_ACK}) {
+        EXPECT_EQ(qorv_set_theory_combination(a.e, mode), 0) << mode;
+        EXPECT_EQ(a.env().theory_combination, mode);
+    }
+    for (int code : {3, 7, -1, 100, INT_MIN, INT_MAX}) {
+        EXPECT_EQ(qorv_set_theory_combination(a.e, code), -1) << code;
+        EXPECT_EQ(a.env().theory_combination, QORV_COMB_ACK) << code;  // unchanged
+    }
+    // The mode set last before the refusals is the one the set-up applies.
+    qorv_add_theory(a.e, QORV_UF);
+    a.assert_(a.t());
+    EXPECT_TRUE(a.env().options.ack);
+}
+
 TEST(Config, OptionsAreQueuedAsCommandLineStrings) {
     ApiEnv a;
     EXPECT_EQ(qorv_set_option(a.e, "split_eq", "true"), 0);
     EXPECT_EQ(qorv_set_option(a.e, "dyn_ack", "false"), 0);
-    EXPECT_EQ(qorv_set_option(a.e, "ghost_filter", "yes"), 0);  // neither: no effect
+    EXPECT_EQ(qorv_set_option(a.e, "ghost_filter", "yes"), 0);  // neither: a value, refused at set-up
     EXPECT_EQ(qorv_set_option(a.e, "sl", "0"), 0);
     EXPECT_EQ(qorv_set_option(a.e, "deduction", "1"), 0);
     EXPECT_EQ(qorv_set_option(a.e, "verbosity", "1"), -1);  // not a library option
     EXPECT_EQ(qorv_set_option(a.e, "no_such_option", "1"), -1);
     EXPECT_EQ(qorv_set_option(a.e, nullptr, "1"), -1);
-    const std::vector<std::string> queued{"-split_eq", "-no_dyn_ack", "", "-sl=0", "-deduction=1"};
+    const std::vector<std::string> queued{"-split_eq", "-no_dyn_ack", "-ghost_filter=yes", "-sl=0",
+                                          "-deduction=1"};
     EXPECT_EQ(a.env().queued_options, queued);
 }
 
@@ -111,6 +132,77 @@ TEST(Config, QueuedOptionsWinOverThePreset) {
     EXPECT_FALSE(o.split_eq);
     EXPECT_EQ(o.restarts, 1);
     EXPECT_TRUE(o.incr_tsolvers);
+}
+
+// Every option of the library table, with values the header names and
+// values just outside them: a good value is taken at the set-up, a bad one
+// is queued (0) and ends the process with status 1 at the first assertion.
+TEST(Config, EveryOptionTakesItsValuesAndEndsTheProcessOnAnyOther) {
+    const std::vector<const char*> booleans{"split_eq",        "ibliwi",   "pure_literal_filter",
+                                            "random_decisions", "dyn_ack",  "ghost_filter",
+                                            "mixed_cs",        "frequent_reduce_db",
+                                            "expensive_ccmin", "permanent_theory_lemmas", "aep"};
+    const std::vector<const char*> numbers{"sl", "toplevelprop", "dyn_ack_threshold", "dyn_ack_limit",
+                                           "conservative_memory_usage", "deduction",
+                                           "impl_expl_threshold"};
+    struct Case {
+        std::string name, value;
+    };
+    std::vector<Case> good, bad;
+    for (const char* o : booleans) {
+        good.push_back({o, "true"});
+        good.push_back({o, "false"});
+        for (const char* v : {"yes", "1", "0", "TRUE", "False", "maybe", " true", ""}) bad.push_back({o, v});
+    }
+    for (const char* o : numbers) {
+        good.push_back({o, "1"});
+        for (const char* v : {"-1", "+1", "x", "1.5", "1e3", " 1", "2147483648", "99999999999999999999", ""})
+            bad.push_back({o, v});
+    }
+    for (const char* o : {"sl", "dyn_ack_threshold", "dyn_ack_limit", "conservative_memory_usage", "deduction",
+                          "impl_expl_threshold"})
+        good.push_back({o, "2147483647"});
+    good.push_back({"toplevelprop", "2"});
+    bad.push_back({"toplevelprop", "3"});
+    bad.push_back({"dyn_ack_threshold", "0"});
+    for (const char* v : {"normal", "quick", "adaptive"}) good.push_back({"restarts", v});
+    for (const char* v : {"fast", "Normal", "", "0"}) bad.push_back({"restarts", v});
+    for (const char* v : {"off", "cnf", "circuit"}) good.push_back({"dual_rail", v});
+    for (const char* v : {"both", "OFF", "", "1"}) bad.push_back({"dual_rail", v});
+
+    // The cases cover every library option.
+    OptionParser table;
+    set_options(table, true);
+    std::set<std::string> covered;
+    for (const Case& c : good) {
+        EXPECT_TRUE(table.has_option(c.name, nullptr)) << c.name;
+        covered.insert(c.name);
+    }
+    EXPECT_EQ(static_cast<int32_t>(covered.size()), table.num_registered);
+
+    for (const Case& c : good) {
+        ApiEnv a;
+        qorv_add_theory(a.e, QORV_LIA);
+        EXPECT_EQ(qorv_set_option(a.e, c.name.c_str(), c.value.c_str()), 0) << c.name << "=" << c.value;
+        EXPECT_TRUE(passes_in_child([&] { return a.assert_(a.t()) == 0; })) << c.name << "=" << c.value;
+    }
+    for (const Case& c : bad) {
+        const std::string what = c.name + "=" + c.value;
+        ChildResult r = run_in_child([&] {
+            qorv_env e = qorv_create_env();
+            if (qorv_set_option(e, c.name.c_str(), c.value.c_str()) != 0) std::exit(3);
+            std::printf("queued\n");
+            std::fflush(stdout);
+            qorv_assert_formula(e, qorv_make_true(e));
+            std::exit(4);
+        });
+        EXPECT_TRUE(r.exited) << what;
+        EXPECT_EQ(r.status, 1) << what;
+        EXPECT_EQ(r.out, "queued\n") << what;
+        const std::string message = c.value.empty() ? "Unknown option `" + c.name + "'\n"
+                                                    : "Invalid value `" + c.value + "' for option `" + c.name + "'\n";
+        EXPECT_EQ(r.err.substr(0, message.size()), message) << what;
+    }
 }
 
 TEST(Config, BadOptionValueEndsTheProcessAtTheFirstAssertion) {

@@ -1,13 +1,16 @@
 // One random test whose every case draws each switch on its own: the
 // family of its formula (EUF with LRA, IDL or LIA; words of widths 1-8
-// inside and around functions; words with an Int- or Real-valued function;
-// LRA, LIA, IDL or UTVPI alone; Booleans mixed with theory atoms), the
-// theories added (those the formula needs, at random others beside them,
-// in the logic's order or shuffled), the combination mode, dual_rail,
-// interpolation with 2-4 groups or off, pure_literal_filter and
-// ghost_filter (unset, on or off), the logic's preset options queued or a
-// bare environment, and a history of pushes, pops and solves among the
-// assertions (some of its atoms asserted alone too, with either sign).
+// inside and around functions; words with an Int- or Real-valued function,
+// with if-then-else whose conditions are arithmetic; words beside Int or
+// Real variables with no function; LRA, LIA, IDL or UTVPI alone; Booleans
+// mixed with theory atoms), the theories added (those the formula needs,
+// every other theory code at random beside them, at times a second of one
+// kind: LIA with IDL or UTVPI, LRA with RDL, ...; in any order), the
+// combination mode, interpolation with 2-4 groups or off, a value for every
+// option of the library's option table (option_draws.h: each set or not,
+// independently of any preset; the logic's preset options queued before
+// them at times, or alone), and a history of pushes, pops and solves among
+// the assertions (some of its atoms asserted alone too, with either sign).
 // Every solve is checked: the answer against z3 on the formulas still
 // asserted, a sat answer's model through API values only, an unsatisfiable
 // answer's core (z3: unsatisfiable, implied by the live formulas) and
@@ -15,7 +18,11 @@
 // by A, inconsistent with B). With interpolation off the case ends with two
 // all-sat enumerations over two to five atoms (a popped formula's among
 // them, at times one given again with the other sign), compared with a
-// brute force over the full assignments decided by z3.
+// brute force over the full assignments decided by z3. A call that refuses
+// a setting (-1) is counted, and the case goes on without it.
+//
+// The cases' seeds move with the tree (support/run_seed.h); the cases
+// found before stay as fixed cases, drawn as they were then.
 //
 // Each case runs in a child process (the library ends the process on some
 // faults): an exit, a crash or a capped case fails the test with the case's
@@ -34,8 +41,10 @@
 #include "cube_log.h"
 #include "model_check.h"
 #include "model_gen.h"
+#include "option_draws.h"
 #include "support/case_records.h"
 #include "support/oracle_bounds.h"
+#include "support/run_seed.h"
 #include "support/smt2_oracle.h"
 #include "support/smt2_writer.h"
 #include "support/test_scale.h"
@@ -45,7 +54,11 @@ namespace qorv::test {
 namespace {
 namespace QORV_UNITY_ID {
 
-enum class Family { UF_LRA, UF_IDL, UF_LIA, WORDS, WORDS_INT, WORDS_REAL, LRA, LIA, IDL, UTVPI, BOOLEANS };
+enum class Family {
+    UF_LRA, UF_IDL, UF_LIA, WORDS, WORDS_INT, WORDS_REAL, LRA, LIA, IDL, UTVPI, BOOLEANS,
+    // Drawn since the option table is (the fixed cases draw the families above).
+    WORDS_BESIDE_INT, WORDS_BESIDE_REAL
+};
 
 struct Option {
     const char* name;
@@ -94,8 +107,12 @@ const FamilyInfo kFamilies[] = {
     {Family::IDL, "IDL", {QORV_IDL}, kDiffPreset},
     {Family::UTVPI, "UTVPI", {QORV_UTVPI}, kDiffPreset},
     {Family::BOOLEANS, "Booleans mixed with", {}, {}},
+    {Family::WORDS_BESIDE_INT, "words beside Int variables", {QORV_WORD, QORV_LIA}, kWordPreset},
+    {Family::WORDS_BESIDE_REAL, "words beside Real variables", {QORV_WORD, QORV_LRA}, kWordPreset},
 };
 constexpr int kFamilyCount = int(sizeof kFamilies / sizeof kFamilies[0]);
+// The families the fixed cases drew from.
+constexpr int kFirstFamilies = int(Family::BOOLEANS) + 1;
 
 // The families whose atoms the Boolean mix takes.
 const Family kMixedFamilies[] = {Family::LRA, Family::LIA, Family::IDL, Family::WORDS, Family::UF_LRA};
@@ -118,6 +135,21 @@ const char* const kSwitch[] = {"unset", "false", "true"};
 
 bool has(const std::vector<qorv_theory>& ts, qorv_theory t) { return std::find(ts.begin(), ts.end(), t) != ts.end(); }
 
+// Every theory code of the header.
+const qorv_theory kTheoryCodes[] = {QORV_UF, QORV_IDL, QORV_RDL, QORV_LIA, QORV_LRA, QORV_WORD, QORV_UTVPI};
+// The theories of the same kind (numbers of the same sort) as an
+// arithmetic theory.
+std::vector<qorv_theory> same_kind(qorv_theory t) {
+    switch (t) {
+    case QORV_LIA: return {QORV_IDL, QORV_UTVPI};
+    case QORV_IDL: return {QORV_LIA, QORV_UTVPI};
+    case QORV_UTVPI: return {QORV_LIA, QORV_IDL};
+    case QORV_LRA: return {QORV_RDL};
+    case QORV_RDL: return {QORV_LRA};
+    default: return {};
+    }
+}
+
 const char* theory_name(qorv_theory t) {
     switch (t) {
     case QORV_UF: return "UF";
@@ -131,53 +163,104 @@ const char* theory_name(qorv_theory t) {
     }
 }
 
-// Every switch of one case, drawn from its seed.
+// Every switch of one case, drawn from its seed. The fixed cases found
+// before the option table was drawn keep their first draw (`table` false):
+// a rail, the two filters and the preset or none.
 struct Draw {
     uint32_t seed = 0;
+    bool table = true;
     Family family = Family::LRA;
     Family inner = Family::LRA;  // the Boolean mix's atoms
-    std::vector<qorv_theory> theories;
+    std::vector<qorv_theory> theories;  // in the order added
     int mode = QORV_COMB_NONE;
-    int rail = 0;
     int groups = 0;  // 0: interpolation off
-    int pure_literal_filter = 0, ghost_filter = 0;  // kSwitch
     bool preset = false;
+    // The first draw's switches.
+    int rail = 0;
+    int pure_literal_filter = 0, ghost_filter = 0;  // kSwitch
+    // The table's draw: the options set after the preset (when queued),
+    // and calls that must be refused (a code that is no theory, a theory
+    // added twice).
+    std::vector<DrawnOption> options;
+    bool bad_theory_code = false, theory_twice = false;
 
+    Draw() = default;
+    // The first draw: the fixed cases.
+    static Draw first(uint32_t case_seed) {
+        Draw d;
+        d.seed = case_seed;
+        d.table = false;
+        std::mt19937 rng(case_seed);
+        auto below = [&](int n) { return int(rng() % uint32_t(n)); };
+        d.family = Family(below(kFirstFamilies));
+        d.inner = kMixedFamilies[below(int(sizeof kMixedFamilies / sizeof kMixedFamilies[0]))];
+        d.theories = info(d.atoms()).theories;
+        const bool words = has(d.theories, QORV_WORD);
+        const bool arith = has(d.theories, QORV_LRA) || has(d.theories, QORV_LIA) || has(d.theories, QORV_IDL) ||
+                           has(d.theories, QORV_UTVPI);
+        // Theories beside the formula's: arithmetic beside words, words
+        // beside arithmetic, EUF beside arithmetic alone.
+        if (words && !arith && below(2) == 0) d.theories.push_back(below(2) == 0 ? QORV_LIA : QORV_LRA);
+        if (arith && !words && below(5) < 2) d.theories.push_back(QORV_WORD);
+        if (!has(d.theories, QORV_UF) && below(4) == 0) d.theories.push_back(QORV_UF);
+        if (below(3) == 0) std::shuffle(d.theories.begin(), d.theories.end(), rng);
+        d.mode = below(3);
+        d.rail = below(3);
+        d.groups = below(2) == 0 ? 0 : 2 + below(3);
+        d.pure_literal_filter = below(3);
+        d.ghost_filter = below(3);
+        d.preset = below(2) == 0;
+        return d;
+    }
+
+    // The table's draw.
     explicit Draw(uint32_t case_seed) : seed(case_seed) {
         std::mt19937 rng(seed);
         auto below = [&](int n) { return int(rng() % uint32_t(n)); };
         family = Family(below(kFamilyCount));
         inner = kMixedFamilies[below(int(sizeof kMixedFamilies / sizeof kMixedFamilies[0]))];
-        const Family atoms = family == Family::BOOLEANS ? inner : family;
-        theories = info(atoms).theories;
-        const bool words = has(theories, QORV_WORD);
-        const bool arith = has(theories, QORV_LRA) || has(theories, QORV_LIA) || has(theories, QORV_IDL) ||
-                           has(theories, QORV_UTVPI);
-        // Theories beside the formula's: arithmetic beside words, words
-        // beside arithmetic, EUF beside arithmetic alone.
-        if (words && !arith && below(2) == 0) theories.push_back(below(2) == 0 ? QORV_LIA : QORV_LRA);
-        if (arith && !words && below(5) < 2) theories.push_back(QORV_WORD);
-        if (!has(theories, QORV_UF) && below(4) == 0) theories.push_back(QORV_UF);
-        if (below(3) == 0) std::shuffle(theories.begin(), theories.end(), rng);
+        theories = info(atoms()).theories;
+        // A second arithmetic theory of the kind of one the formula needs.
+        std::vector<qorv_theory> twins;
+        for (qorv_theory t : theories)
+            for (qorv_theory u : same_kind(t))
+                if (!has(theories, u)) twins.push_back(u);
+        if (!twins.empty() && below(100) < 35) theories.push_back(twins[size_t(below(int(twins.size())))]);
+        // Any other theory code.
+        for (qorv_theory t : kTheoryCodes)
+            if (!has(theories, t) && below(100) < 15) theories.push_back(t);
+        // Any order; the logic's order (needed theories first) at times.
+        if (below(4) != 0) std::shuffle(theories.begin(), theories.end(), rng);
         mode = below(3);
-        rail = below(3);
         groups = below(2) == 0 ? 0 : 2 + below(3);
-        pure_literal_filter = below(3);
-        ghost_filter = below(3);
-        preset = below(2) == 0;
+        preset = below(3) == 0;
+        options = draw_options(rng, preset ? 25 : 50);
+        bad_theory_code = below(10) == 0;
+        theory_twice = below(10) == 0;
     }
 
+    Family atoms() const { return family == Family::BOOLEANS ? inner : family; }
     bool interpolation() const { return groups > 0; }
+    // Two arithmetic theories of one kind among those added.
+    bool twins() const {
+        for (qorv_theory t : theories)
+            for (qorv_theory u : same_kind(t))
+                if (has(theories, u)) return true;
+        return false;
+    }
     std::string text() const {
         std::string t = info(family).name;
         if (family == Family::BOOLEANS) t += std::string(" ") + info(inner).name;
         t += ", theories";
         for (qorv_theory th : theories) t += std::string(" ") + theory_name(th);
-        t += std::string(", mode ") + kModes[mode] + ", dual_rail " + kRails[rail];
+        t += std::string(", mode ") + kModes[mode];
         t += interpolation() ? ", " + std::to_string(groups) + " groups" : ", interpolation off";
-        t += std::string(", pure_literal_filter ") + kSwitch[pure_literal_filter] + ", ghost_filter " +
-             kSwitch[ghost_filter] + (preset ? ", preset options" : ", bare");
-        return t;
+        if (!table) {
+            t += std::string(", dual_rail ") + kRails[rail] + ", pure_literal_filter " + kSwitch[pure_literal_filter] +
+                 ", ghost_filter " + kSwitch[ghost_filter] + (preset ? ", preset options" : ", bare");
+            return t + ", first draw";
+        }
+        return t + (preset ? ", preset options then " : ", ") + options_text(options);
     }
 };
 
@@ -216,13 +299,19 @@ std::vector<qorv_term> utvpi_roots(ApiEnv& a, std::mt19937& rng, int count) {
     return roots;
 }
 
-// The roots of a family's formula (count of them) for a seed.
-std::vector<qorv_term> family_roots(ApiEnv& a, Family f, uint32_t seed, int count) {
+// The roots of a family's formula (count of them) for a seed; the table's
+// draws put arithmetic conditions in the if-then-else terms over words.
+std::vector<qorv_term> family_roots(ApiEnv& a, Family f, uint32_t seed, int count, bool table) {
     std::mt19937 rng(seed);
     if (const OracleLogic* L = model_gen_logic(f)) return ModelGen(a, *L, seed, count).roots;
     if (f == Family::UTVPI) return utvpi_roots(a, rng, count);
-    const qorv_type numbers = f == Family::WORDS_INT ? QORV_INT : f == Family::WORDS_REAL ? QORV_REAL : QORV_BOOL;
-    return WordFunctionGen(a, seed, numbers, count).roots;
+    const qorv_type numbers = f == Family::WORDS_INT || f == Family::WORDS_BESIDE_INT     ? QORV_INT
+                              : f == Family::WORDS_REAL || f == Family::WORDS_BESIDE_REAL ? QORV_REAL
+                                                                                          : QORV_BOOL;
+    WordFunctionGen::Shape shape;
+    shape.arith_ite = table;
+    shape.functions = f != Family::WORDS_BESIDE_INT && f != Family::WORDS_BESIDE_REAL;
+    return WordFunctionGen(a, seed, numbers, count, shape).roots;
 }
 
 std::string answer_text(int r) { return r == QORV_SAT ? "sat" : r == QORV_UNSAT ? "unsat" : "unknown"; }
@@ -235,9 +324,8 @@ public:
 
     void run() {
         if (!set_up()) return;
-        const Family atoms = d.family == Family::BOOLEANS ? d.inner : d.family;
         // Enough roots that a good share of the formulas is unsatisfiable.
-        roots = family_roots(a, atoms, d.seed, 3 + below(6));
+        roots = family_roots(a, d.atoms(), d.seed, 3 + below(6), d.table);
         if (d.family == Family::BOOLEANS) roots = mix_booleans(a, rng, roots);
         add_units();
         std::vector<Term*> terms;
@@ -288,7 +376,10 @@ private:
         }
     }
 
-    bool set_up() {
+    bool set_up() { return d.table ? set_up_from_table() : set_up_first(); }
+
+    // The fixed cases' set-up, as it was.
+    bool set_up_first() {
         auto refused_call = [&](const std::string& what) {
             fail("set-up", what + " refused");
             return false;
@@ -296,18 +387,64 @@ private:
         for (qorv_theory t : d.theories)
             if (qorv_add_theory(a.e, t) != 0) return refused_call("qorv_add_theory");
         if (d.mode != QORV_COMB_NONE) qorv_set_theory_combination(a.e, d.mode);
-        const Family atoms = d.family == Family::BOOLEANS ? d.inner : d.family;
         if (d.preset)
-            for (const Option& o : info(atoms).preset)
+            for (const Option& o : info(d.atoms()).preset)
                 if (qorv_set_option(a.e, o.name, o.value) != 0) return refused_call(o.name);
         qorv_set_option(a.e, "dual_rail", kRails[d.rail]);
         if (d.pure_literal_filter > 0) qorv_set_option(a.e, "pure_literal_filter", kSwitch[d.pure_literal_filter]);
         if (d.ghost_filter > 0) qorv_set_option(a.e, "ghost_filter", kSwitch[d.ghost_filter]);
-        if (d.interpolation()) {
-            if (qorv_init_interpolation(a.e) != 0) return refused_call("qorv_init_interpolation");
-            for (int g = 0; g < d.groups; g++)
-                if (qorv_create_itp_group(a.e) != g) return refused_call("qorv_create_itp_group");
+        return set_up_interpolation();
+    }
+
+    // A setting the library refuses (-1, as the header allows for a
+    // combination it cannot honour) is counted and left out; a refused
+    // theory the formula needs ends the case (counted: the test bounds
+    // their share).
+    bool set_up_from_table() {
+        const std::vector<qorv_theory>& needed = info(d.atoms()).theories;
+        for (qorv_theory t : d.theories) {
+            const int r = qorv_add_theory(a.e, t);
+            trace += "\n  add theory " + std::string(theory_name(t)) + (r != 0 ? " (refused)" : "");
+            if (r == 0) continue;
+            emit('N', std::string("refused: add ") + theory_name(t) + (has(needed, t) ? ", needed" : ""));
+            if (has(needed, t)) {
+                emit('N', "set-up refused");
+                return false;
+            }
         }
+        if (d.bad_theory_code && qorv_add_theory(a.e, qorv_theory(7)) != -1)
+            fail("set-up", "qorv_add_theory takes the code 7, which is no theory");
+        if (d.theory_twice && qorv_add_theory(a.e, d.theories[0]) != -1)
+            fail("set-up", std::string("qorv_add_theory takes ") + theory_name(d.theories[0]) + " a second time");
+        if (d.mode != QORV_COMB_NONE && qorv_set_theory_combination(a.e, d.mode) != 0) {
+            emit('N', std::string("refused: combination ") + kModes[d.mode]);
+            emit('N', "set-up refused");
+            return false;
+        }
+        if (d.preset)
+            for (const Option& o : info(d.atoms()).preset) set_option(o.name, o.value);
+        for (const DrawnOption& o : d.options) set_option(o.name, o.value);
+        return set_up_interpolation();
+    }
+    void set_option(const std::string& name, const std::string& value) {
+        emit('N', "option set");
+        if (qorv_set_option(a.e, name.c_str(), value.c_str()) == 0) return;
+        trace += "\n  option " + name + "=" + value + " refused";
+        emit('N', "refused: option " + name + "=" + value);
+        emit('N', "option refused");
+    }
+
+    bool set_up_interpolation() {
+        if (!d.interpolation()) return true;
+        if (qorv_init_interpolation(a.e) != 0) {
+            fail("set-up", "qorv_init_interpolation refused");
+            return false;
+        }
+        for (int g = 0; g < d.groups; g++)
+            if (qorv_create_itp_group(a.e) != g) {
+                fail("set-up", "qorv_create_itp_group refused");
+                return false;
+            }
         return true;
     }
 
@@ -359,7 +496,9 @@ private:
         if (refused > 0) return Unknown::refused_assertion;
         if (log.find("terms shared between EUF") != std::string::npos) return Unknown::combination_rule;
         if (log.find("no theory of the environment") != std::string::npos) return Unknown::unexplained;
-        return has(d.theories, QORV_LIA) ? Unknown::integer_budget : Unknown::unexplained;
+        // The integer search gives up only on the integer atoms it is there
+        // for: LIA added beside a formula of other atoms answers them all.
+        return has(info(d.atoms()).theories, QORV_LIA) ? Unknown::integer_budget : Unknown::unexplained;
     }
 
     void solve_and_check() {
@@ -569,24 +708,30 @@ private:
 
 // The share of our answers each setting may leave undecided, by reason
 // (answers of one kind, "solve" or "all-sat", in one combination mode).
-// Under ACK and DTC only the integer search may give up (today never), and
-// an answer after a refused assertion (Ackermann expansion with
-// interpolation on) may stay open. Mode 0 leaves answers open by its rule
-// where shared terms need a combination; an enumeration checks many cubes,
-// so its share is far above a solve's. From today's counts per batch (in
-// the comments: at scales 1 and 10) with room; on fewer than 30 answers
-// (the sanitizer build's tenth) the share says nothing and is not bounded.
+// Under ACK and DTC only the integer search may give up (over formulas with
+// integer atoms), and an answer after a refused assertion (Ackermann
+// expansion with interpolation on) may stay open. Mode 0 leaves answers
+// open by its rule where shared terms need a combination (a model that
+// fails the check, or none found); an enumeration checks many cubes, so its
+// share is far above a solve's. From the counts per batch of 32 batches of
+// the option table's draws (in the comments) with room; on fewer than 30
+// answers (the sanitizer build's tenth) the share says nothing and is not
+// bounded.
 OracleBounds setting_bounds(const std::string& setting, int answers) {
-    OracleBounds b = OracleBounds::decided(0.95)
-                         .allow(Unknown::integer_budget, 0.02)
-                         .allow(Unknown::refused_assertion, 1.0);
     const bool few = answers < 30;
-    if (setting == "solve none") b = b.allow(Unknown::combination_rule, few ? 1.0 : 0.02);  // 0-1/110, 0-2/660
-    if (setting == "all-sat none") b = b.allow(Unknown::combination_rule, few ? 1.0 : 0.25);  // 2-3/30, 19-26/200
+    const bool all_sat = setting.rfind("all-sat", 0) == 0;
+    OracleBounds b = OracleBounds::decided(0.95)
+                         .allow(Unknown::integer_budget, few ? 1.0 : all_sat ? 0.1 : 0.05)  // 0-1/90, 0-2/30
+                         .allow(Unknown::refused_assertion, 1.0);
+    if (setting == "solve none")
+        b = b.allow(Unknown::combination_rule, few ? 1.0 : 0.05)  // 0-3/92
+                .allow(Unknown::combination_no_model, few ? 1.0 : 0.05);  // 0-3/95
+    if (setting == "all-sat none") b = b.allow(Unknown::combination_rule, few ? 1.0 : 0.25);  // 0-2/24
     return b;
 }
 
-uint32_t case_seed(int batch, int k) { return 820000u + 10000u * uint32_t(batch) + uint32_t(k); }
+// How a failure names a case, for QORV_CONFIG_CASE.
+std::string replay_text(const Draw& d) { return (d.table ? "" : "first ") + std::to_string(d.seed); }
 
 void run_draws(const std::vector<Draw>& draws) {
     if (!have_program("z3")) GTEST_SKIP() << "z3 not installed";
@@ -596,7 +741,7 @@ void run_draws(const std::vector<Draw>& draws) {
         0, cases, [&](int k) { ConfigurationCase(draws[size_t(k)]).run(); },
         [&](int k) {
             return "case " + std::to_string(draws[size_t(k)].seed) + " (" + draws[size_t(k)].text() +
-                   "; QORV_CONFIG_CASE=" + std::to_string(draws[size_t(k)].seed) + ")";
+                   "; QORV_CONFIG_CASE=\"" + replay_text(draws[size_t(k)]) + "\")";
         },
         totals);
     end_cases();
@@ -630,43 +775,70 @@ void run_draws(const std::vector<Draw>& draws) {
     }
     std::printf("configuration oracle: %d cases, %zu z3 scripts, %d decided%s, %d failures\n", cases,
                 totals.scripts.size(), report.decided, counts.c_str(), totals.failures);
+    // Settings refused by the library (a combination it cannot honour) are
+    // left out of their cases; a library that refused most would check
+    // little.
+    EXPECT_LE(totals.counts["set-up refused"] * 10, cases) << "more than a tenth of the cases refused at set-up";
+    EXPECT_LE(totals.counts["option refused"] * 10, totals.counts["option set"])
+        << "more than a tenth of the options refused";
     EXPECT_EQ(totals.failures, 0);
 }
 
 class ConfigurationOracle : public ::testing::TestWithParam<int> {};
 
 TEST_P(ConfigurationOracle, EverySwitchDrawnPerCase) {
+    const uint32_t base = oracle_seed("ConfigurationOracle batch " + std::to_string(GetParam()));
     std::vector<Draw> draws;
-    for (int k = 0; k < scaled(100); k++) draws.emplace_back(case_seed(GetParam(), k));
+    for (int k = 0; k < scaled(100); k++) draws.emplace_back(base + uint32_t(k));
     run_draws(draws);
 }
 
 INSTANTIATE_TEST_SUITE_P(Batches, ConfigurationOracle, ::testing::Range(0, 4));
 
-// One case in this process, to follow it in a debugger:
-// QORV_CONFIG_CASE=seed (as a failure names it). Its records go to
-// standard output.
-// Cases the batches found at larger scales: a word comparison clash in an
-// interpolated equality conflict (842873), an assertion made false by
-// preprocessing, which decides without a search and so without a core
-// (832105), and a clause defining a split equality deleted by clause-database
-// reduction because one of its inequalities was an atom before the split
-// (859801: a sat answer whose model makes a disequality false; 847432: an
-// all-sat cube z3 finds unsatisfiable); a solve with every formula
-// popped, whose script is empty (829806: the records' reader took its
-// newline for the header's); and a word lemma without proof in a
-// combination conflict, A's literal over a shared word only (824280: no
-// interpolant, the lemma taken for one mixing both sides).
+// Cases the batches found at larger scales, drawn as they were before the
+// option table was: a word comparison clash in an interpolated equality
+// conflict (842873), an assertion made false by preprocessing, which
+// decides without a search and so without a core (832105), and a clause
+// defining a split equality deleted by clause-database reduction because
+// one of its inequalities was an atom before the split (859801: a sat
+// answer whose model makes a disequality false; 847432: an all-sat cube z3
+// finds unsatisfiable); a solve with every formula popped, whose script
+// is empty (829806: the records' reader took its newline for the header's);
+// and a word lemma without proof in a combination conflict, A's literal
+// over a shared word only (824280: no interpolant, the lemma taken for one
+// mixing both sides).
 TEST(ConfigurationOracle, CasesFoundAtLargerScales) {
     std::vector<Draw> draws;
-    for (uint32_t seed : {842873u, 832105u, 859801u, 847432u, 829806u, 824280u}) draws.emplace_back(seed);
+    for (uint32_t seed : {842873u, 832105u, 859801u, 847432u, 829806u, 824280u}) draws.push_back(Draw::first(seed));
     run_draws(draws);
 }
 
+// Cases the option table's draws found (drawn by the code as it is, so a
+// change of the draws may change them): the process ended with "numeric
+// arguments required" over words beside Real variables with split_eq
+// (2550888546), and over words with an Int-valued function under ACK in an
+// enumeration (1811117757); with "internal type mismatch" over words with
+// a Real-valued function and UTVPI added under DTC (3052827588); models
+// that make a formula false with a second arithmetic theory of one kind
+// (259552693: LIA and IDL under DTC), over words beside Real variables
+// under DTC (2718147813) and under ACK (2550888516).
+TEST(ConfigurationOracle, CasesFoundByTheTableDraws) {
+    std::vector<Draw> draws;
+    for (uint32_t seed : {2550888546u, 1811117757u, 3052827588u, 259552693u, 2718147813u, 2550888516u})
+        draws.emplace_back(seed);
+    run_draws(draws);
+}
+
+// One case in this process, to follow it in a debugger:
+// QORV_CONFIG_CASE="seed" (or "first seed", as a failure names it). Its
+// records go to standard output.
 TEST(ConfigurationOracle, DISABLED_OneCase) {
-    const char* seed = std::getenv("QORV_CONFIG_CASE");
-    ASSERT_TRUE(seed != nullptr);
-    const Draw d(uint32_t(std::strtoul(seed, nullptr, 10)));
+    const char* text = std::getenv("QORV_CONFIG_CASE");
+    ASSERT_TRUE(text != nullptr);
+    unsigned seed = 0;
+    const bool first = std::sscanf(text, "first %u", &seed) == 1;
+    ASSERT_TRUE(first || std::sscanf(text, "%u", &seed) == 1) << text;
+    const Draw d = first ? Draw::first(seed) : Draw(seed);
     if (const char* v = std::getenv("QORV_ITP_VERBOSE")) the_logger().verbosity = std::atoi(v);
     std::printf("%s\n", d.text().c_str());
     ConfigurationCase(d).run();

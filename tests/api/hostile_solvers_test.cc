@@ -346,8 +346,7 @@ void combination_answers_check(std::initializer_list<qorv_theory> theories, bool
             SCOPED_TRACE(std::string(theory_name(theory)) + (comb == QORV_COMB_DTC ? " dtc" : " ack"));
             ItpEnv a(theory);
             qorv_add_theory(a.e, QORV_UF);
-            // Any other mode is taken and acts as none.
-            for (int other : {-1, 3, INT_MAX, INT_MIN}) EXPECT_EQ(qorv_set_theory_combination(a.e, other), 0);
+            for (int other : {-1, 3, INT_MAX, INT_MIN}) EXPECT_EQ(qorv_set_theory_combination(a.e, other), -1);
             EXPECT_EQ(qorv_set_option(a.e, "purify", "true"), -1);  // not a library option
             ASSERT_EQ(qorv_set_theory_combination(a.e, comb), 0);
             const qorv_type s = number_sort(theory);

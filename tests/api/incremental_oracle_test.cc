@@ -4,6 +4,7 @@
 #include <random>
 
 #include "api_kit.h"
+#include "support/run_seed.h"
 #include "support/test_scale.h"
 
 namespace qorv::test {
@@ -151,14 +152,15 @@ void push_assert_pop_solve(uint32_t seed, int runs, int steps, bool euf, Sequenc
 
 TEST(IncrementalOracle, BooleanPushAssertPopSolve) {
     SequenceCounts counts;
-    ASSERT_NO_FATAL_FAILURE(push_assert_pop_solve(11, scaled(60), 40, false, counts));
+    ASSERT_NO_FATAL_FAILURE(
+        push_assert_pop_solve(oracle_seed("IncrementalOracle Boolean"), scaled(60), 40, false, counts));
     EXPECT_GT(counts.solves, 0);
     EXPECT_GT(counts.unsat, 0);  // the sequences reach both answers
 }
 
 TEST(IncrementalOracle, EufPushAssertPopSolveWithModels) {
     SequenceCounts counts;
-    ASSERT_NO_FATAL_FAILURE(push_assert_pop_solve(23, scaled(40), 30, true, counts));
+    ASSERT_NO_FATAL_FAILURE(push_assert_pop_solve(oracle_seed("IncrementalOracle EUF"), scaled(40), 30, true, counts));
     EXPECT_GT(counts.models, 0);
     EXPECT_GT(counts.unsat, 0);
 }

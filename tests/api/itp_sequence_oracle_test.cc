@@ -1,7 +1,9 @@
 // Random push, pop, group, assert and solve sequences over LIA, LRA, IDL,
-// UTVPI and UF, and over UF beside LRA or IDL under Ackermann expansion or
-// delayed combination (drawn per case), with 2 to 4 interpolation groups or
-// with interpolation off, under every dual_rail value. At every solve: the answer equals z3's on the
+// UTVPI and UF, and over UF beside LRA, IDL, LIA or words (3-bit, with
+// word arithmetic and comparisons) under Ackermann expansion or delayed
+// combination, the theories added in either order (both drawn per case),
+// with 2 to 4 interpolation groups or with interpolation off, under every
+// dual_rail value. The seeds move with the tree (support/run_seed.h). At every solve: the answer equals z3's on the
 // formulas still asserted; with interpolation on the answer is never unknown
 // where the same sequence without interpolation answers; a model makes every
 // live formula true (z3); after an unsatisfiable answer the core is
@@ -36,6 +38,7 @@
 #include "arith_itp_kit.h"
 #include "support/case_records.h"
 #include "support/child_process.h"
+#include "support/run_seed.h"
 #include "support/smt2_oracle.h"
 #include "support/smt2_writer.h"
 #include "support/test_scale.h"
@@ -55,6 +58,11 @@ struct Logic {
     bool uf;
     // UF beside the arithmetic theory, in a combination mode.
     bool combined;
+    // Words of `sort` (the theory QORV_WORD) rather than numbers.
+    bool words = false;
+    // Cases per dual_rail value at scale 1 (fewer over words, whose
+    // searches under delayed combination take longest).
+    int cases = 16;
 };
 
 const Logic kLogics[] = {
@@ -65,6 +73,8 @@ const Logic kLogics[] = {
     {"QF_UF", QORV_UF, QORV_INT, AtomShape::linear, true, false},
     {"QF_UFLRA", QORV_LRA, QORV_REAL, AtomShape::linear, true, true},
     {"QF_UFIDL", QORV_IDL, QORV_INT, AtomShape::difference, true, true},
+    {"QF_UFLIA", QORV_LIA, QORV_INT, AtomShape::linear, true, true},
+    {"QF_UFBV", QORV_WORD, qorv_type(QORV_BV + 3), AtomShape::linear, true, true, true, 8},
 };
 const char* const kRails[] = {"off", "cnf", "circuit"};
 
@@ -90,15 +100,18 @@ public:
             f = qorv_declare_uif(a.e, "f", logic.sort, 1, args);
             g2 = qorv_declare_uif(a.e, "g", logic.sort, 2, args);
             p = qorv_declare_uif(a.e, "p", QORV_BOOL, 1, args);
-            const std::string s = logic.sort == QORV_REAL ? "Real" : "Int";
+            const std::string s = sort_text(logic.sort);
             decls += "(declare-fun f (" + s + ") " + s + ")(declare-fun g (" + s + " " + s + ") " + s +
                      ")(declare-fun p (" + s + ") Bool)\n";
         }
     }
 
+    static std::string sort_text(qorv_type sort) {
+        if (sort >= QORV_BV) return "(_ BitVec " + std::to_string(sort - QORV_BV) + ")";
+        return sort == QORV_BOOL ? "Bool" : sort == QORV_INT ? "Int" : "Real";
+    }
     qorv_term var(const std::string& name, qorv_type sort) {
-        decls += "(declare-fun " + name + " () " + (sort == QORV_BOOL ? "Bool" : sort == QORV_INT ? "Int" : "Real") +
-                 ")";
+        decls += "(declare-fun " + name + " () " + sort_text(sort) + ")";
         qorv_term v = a.var(name.c_str(), sort);
         if (sort != QORV_BOOL) values.push_back(v);
         return v;
@@ -144,9 +157,36 @@ public:
         }
         return a.eq(uf_term(vars), uf_term(vars));
     }
+    // Words beside UF: comparisons and equalities over variables,
+    // applications, constants and word arithmetic.
+    qorv_term word_constant() {
+        const unsigned width = unsigned(L.sort - QORV_BV);
+        return a.num(("0d" + std::to_string(width) + "_" + std::to_string(rng() % (1u << width))).c_str());
+    }
+    qorv_term word_term(const std::vector<qorv_term>& vars) {
+        const unsigned r = rng() % 10;
+        if (r < 6) return uf_term(vars);
+        if (r < 7) return word_constant();
+        qorv_term x = uf_term(vars);
+        qorv_term y = rng() % 2 == 0 ? word_constant() : uf_term(vars);
+        return r < 9 ? qorv_make_bv_plus(a.e, x, y) : qorv_make_bv_and(a.e, x, y);
+    }
+    qorv_term word_atom(const std::vector<qorv_term>& vars) {
+        const unsigned r = rng() % 10;
+        if (r < 4) return a.eq(word_term(vars), word_term(vars));
+        if (r < 5) {
+            qorv_term t = uf_term(vars);
+            return qorv_make_uif(a.e, p, &t);
+        }
+        qorv_term (*const make[])(qorv_env, qorv_term, qorv_term) = {qorv_make_bv_ult, qorv_make_bv_uleq,
+                                                                   qorv_make_bv_slt, qorv_make_bv_sleq};
+        qorv_term x = word_term(vars);
+        return make[rng() % 4](a.e, x, rng() % 2 == 0 ? word_constant() : word_term(vars));
+    }
     qorv_term atom(int group) {
         if (rng() % 12 == 0) return flag;
         const std::vector<qorv_term> vars = pool(group);
+        if (L.words) return word_atom(vars);
         if (L.combined) return combined_atom(vars);
         if (!L.uf) return gen.atom_over(vars, L.shape);
         if (rng() % 6 == 0) {
@@ -156,8 +196,16 @@ public:
         return a.eq(uf_term(vars), uf_term(vars));
     }
     qorv_term clause(int group) {
+        // Beside another theory, at times a unit of an atom asserted before
+        // (in whatever group), with either sign: the groups then clash
+        // through one atom, which each theory may own.
+        if (L.combined && !made.empty() && rng() % 8 == 0) {
+            qorv_term t = made[rng() % made.size()];
+            return rng() % 2 == 0 ? a.lnot(t) : t;
+        }
         auto literal = [&] {
             qorv_term t = atom(group);
+            if (L.combined) made.push_back(t);
             return rng() % 4 == 0 ? a.lnot(t) : t;
         };
         qorv_term c = literal();
@@ -176,6 +224,7 @@ public:
     std::vector<qorv_term> values;  // the non-Boolean variables
     qorv_term flag{nullptr};
     qorv_decl f{nullptr}, g2{nullptr}, p{nullptr};
+    std::vector<qorv_term> made;  // the atoms of the clauses so far
 };
 
 // The applications in `t` (their values fix a model of UF), each once.
@@ -191,17 +240,30 @@ std::string conjunction_text(Smt2Dag& dag, const std::vector<qorv_term>& parts) 
     return out;
 }
 
-// The combination mode of a case over UF beside arithmetic: delayed
-// combination twice as often as Ackermann expansion.
-int combination_of(uint32_t seed) {
+// The combination mode of a case over UF beside another theory: delayed
+// combination twice as often as Ackermann expansion. Over UF beside LIA or
+// words, whose interpolants only delayed combination gives, Ackermann
+// expansion only with interpolation off.
+int combination_of(const Logic& L, bool itp, uint32_t seed) {
     std::mt19937 draw(seed * 7919u + 13u);
-    return draw() % 3 == 0 ? QORV_COMB_ACK : QORV_COMB_DTC;
+    const bool ack = draw() % 3 == 0;
+    if (itp && (L.words || L.theory == QORV_LIA)) return QORV_COMB_DTC;
+    return ack ? QORV_COMB_ACK : QORV_COMB_DTC;
 }
 
-void configure(qorv_env e, const Logic& L, int comb, const char* rail) {
+// The order in which a case adds UF and the other theory.
+enum class Order { drawn, other_first, uf_first };
+bool uf_first(Order order, uint32_t seed) {
+    if (order != Order::drawn) return order == Order::uf_first;
+    std::mt19937 draw(seed * 7919u + 29u);
+    return draw() % 2 == 0;
+}
+
+void configure(qorv_env e, const Logic& L, int comb, const char* rail, bool uf_before) {
+    if (L.combined && uf_before) qorv_add_theory(e, QORV_UF);
     qorv_add_theory(e, L.theory);
     if (L.combined) {
-        qorv_add_theory(e, QORV_UF);
+        if (!uf_before) qorv_add_theory(e, QORV_UF);
         qorv_set_theory_combination(e, comb);
     }
     qorv_set_option(e, "dual_rail", rail);
@@ -211,25 +273,29 @@ void configure(qorv_env e, const Logic& L, int comb, const char* rail) {
 // no z3; z3 scripts are emitted.
 class CaseRun {
 public:
-    CaseRun(const Logic& L, const char* rail, int groups, uint32_t seed)
+    CaseRun(const Logic& L, const char* rail, int groups, uint32_t seed, Order order)
         : L(L),
-          comb(L.combined ? combination_of(seed) : QORV_COMB_NONE),
+          rail(rail),
+          comb(L.combined ? combination_of(L, groups > 0, seed) : QORV_COMB_NONE),
+          uf_before(uf_first(order, seed)),
           groups(groups),
           itp(groups > 0),
           refusing(itp && comb == QORV_COMB_ACK),
-          seq((configure(a.e, L, comb, rail), init_interpolation()), L, groups, seed),
+          seq((configure(a.e, L, comb, rail, uf_before), init_interpolation()), L, groups, seed),
           plain(qorv_create_shared_env(a.e)),
           levels(1) {
-        configure(plain.e, L, comb, rail);
+        configure(plain.e, L, comb, rail, uf_before);
         // The same steps with the rail off and groups, under delayed
         // combination with a rail.
         if (itp && comb == QORV_COMB_DTC && std::string(rail) != "off") {
             railless.reset(new ApiEnv(qorv_create_shared_env(a.e)));
-            configure(railless->e, L, comb, "off");
+            configure(railless->e, L, comb, "off", uf_before);
             if (qorv_init_interpolation(railless->e) != 0) fail("set-up", "qorv_init_interpolation refused (rail off)");
         }
         trace = std::string(L.name) + " dual_rail=" + rail +
-                (L.combined ? comb == QORV_COMB_ACK ? " ack" : " dtc" : "") + " groups " + std::to_string(groups) + ":";
+                (L.combined ? comb == QORV_COMB_ACK ? " ack" : " dtc" : "") +
+                (L.combined ? uf_before ? " UF added first" : " UF added last" : "") + " groups " +
+                std::to_string(groups) + ":";
     }
 
     void run(int steps) {
@@ -390,35 +456,85 @@ private:
         return c;
     }
 
-    // Every split of the groups.
+    // Every split of the groups. Under delayed combination also from the
+    // live formulas alone, in two fresh environments that add the theories
+    // in the two orders: the one in the other order has its interpolants
+    // checked as well, and the two give an interpolant for the same splits.
     void check_interpolants() {
         const bool compare = railless && railless->solve() == QORV_UNSAT;
-        Formula* fm = a.env().formula;
+        std::unique_ptr<ApiEnv> other, same;
+        if (L.combined && comb == QORV_COMB_DTC) {
+            other = replay(!uf_before);
+            same = replay(uf_before);
+        }
         for (int mask = 0; mask < (1 << groups); mask++) {
             std::vector<int> named;
-            std::vector<Term*> sides[2];
             for (int g = 0; g < groups; g++)
                 if (mask & (1 << g)) named.push_back(g);
-            for (const auto& level : levels)
-                for (const auto& [g, t] : level) sides[(mask >> g) & 1 ? 0 : 1].push_back(T(t));
-            qorv_term i = qorv_get_interpolant(a.e, named.data(), int(named.size()));
             const std::string tag = "mask " + std::to_string(mask);
+            const qorv_term i = interpolant(a, named);
+            if (other && same) {
+                const qorv_term j = interpolant(*other, named), k = interpolant(*same, named);
+                const std::string order = uf_before ? "last" : "first";
+                if ((k.repr == nullptr) != (j.repr == nullptr))
+                    fail("interpolant depends on the theory order",
+                         "the live formulas give " + repr(k) + " with UF added " + (uf_before ? "first" : "last") +
+                             ", " + repr(j) + " with UF added " + order + ", " + tag);
+                if (j.repr != nullptr)
+                    check_interpolant(j, mask, tag + ", the live formulas with UF added " + order,
+                                      "interpolant, the other order");
+            }
             if (i.repr == nullptr) {
                 missing_interpolant(compare, named, tag);
                 continue;
             }
-            Term* A = sides[0].empty() ? fm->make_true() : fm->make_and(sides[0]);
-            Term* B = sides[1].empty() ? fm->make_true() : fm->make_and(sides[1]);
-            const std::vector<const Symbol*> uncommon = uncommon_symbols(A, B, T(i));
-            for (const Symbol* s : uncommon)
-                fail("symbol of one side", std::string(s->get_name()) + " is not common in " + repr(i) + ", " + tag);
-            emit('N', "interpolant");
-            if (!uncommon.empty()) continue;  // z3 would not know the symbol
-            const auto scripts = interpolant_scripts(seq.decls + "\n", A, B, T(i));
-            emit('Z', scripts.first, "unsat A does not imply " + repr(i) + ", " + tag + "\n  steps:" + trace);
-            emit('Z', scripts.second, "unsat B is consistent with " + repr(i) + ", " + tag + "\n  steps:" + trace);
+            check_interpolant(i, mask, tag);
         }
     }
+    qorv_term interpolant(ApiEnv& env, const std::vector<int>& named) {
+        std::vector<int> ids = named;
+        return qorv_get_interpolant(env.e, ids.data(), int(ids.size()));
+    }
+    // Common symbols; implied by A, inconsistent with B (z3).
+    void check_interpolant(qorv_term i, int mask, const std::string& tag, const char* counter = "interpolant") {
+        Formula* fm = a.env().formula;
+        std::vector<Term*> sides[2];
+        for (const auto& level : levels)
+            for (const auto& [g, t] : level) sides[(mask >> g) & 1 ? 0 : 1].push_back(T(t));
+        Term* A = sides[0].empty() ? fm->make_true() : fm->make_and(sides[0]);
+        Term* B = sides[1].empty() ? fm->make_true() : fm->make_and(sides[1]);
+        const std::vector<const Symbol*> uncommon = uncommon_symbols(A, B, T(i));
+        for (const Symbol* s : uncommon)
+            fail("symbol of one side", std::string(s->get_name()) + " is not common in " + repr(i) + ", " + tag);
+        emit('N', counter);
+        if (!uncommon.empty()) return;  // z3 would not know the symbol
+        const auto scripts = interpolant_scripts(seq.decls + "\n", A, B, T(i));
+        emit('Z', scripts.first, "unsat A does not imply " + repr(i) + ", " + tag + "\n  steps:" + trace);
+        emit('Z', scripts.second, "unsat B is consistent with " + repr(i) + ", " + tag + "\n  steps:" + trace);
+    }
+    // A fresh environment over the same terms with the live formulas in
+    // their groups, the theories added in the order `uf_first`, solved:
+    // unsatisfiable as they are (null after a failure that says so).
+    std::unique_ptr<ApiEnv> replay(bool uf_first) {
+        std::unique_ptr<ApiEnv> r(new ApiEnv(qorv_create_shared_env(a.e)));
+        configure(r->e, L, comb, rail, uf_first);
+        if (qorv_init_interpolation(r->e) != 0) {
+            fail("set-up", "qorv_init_interpolation refused (a fresh environment)");
+            return nullptr;
+        }
+        for (int g = 0; g < groups; g++) qorv_create_itp_group(r->e);
+        for (const auto& level : levels)
+            for (const auto& [g, t] : level) {
+                qorv_set_itp_group(r->e, g);
+                r->assert_(t);
+            }
+        const int answer = r->solve();
+        if (answer == QORV_UNSAT) return r;
+        fail("wrong answer", "the live formulas answer " + std::to_string(answer) + " in a fresh environment with UF added " +
+                                 (uf_first ? "first" : "last"));
+        return nullptr;
+    }
+
     void missing_interpolant(bool compare, const std::vector<int>& named, const std::string& tag) {
         // The integer solver gives its lemmas no proofs (a known gap,
         // counted); with a rail, what the same steps with the rail off
@@ -426,6 +542,8 @@ private:
         // interpolant fails.
         if (L.theory == QORV_LIA && refutation_has_unproved_lemma(a))
             return emit('N', "no interpolant: integer lemma without proof");
+        if (L.words && refutation_has_unproved_lemma(a))
+            return emit('N', "no interpolant: word lemma without proof");
         if (compare) {
             std::vector<int> ids = named;
             qorv_term j = qorv_get_interpolant(railless->e, ids.data(), int(ids.size()));
@@ -436,7 +554,9 @@ private:
     }
 
     const Logic& L;
+    const char* const rail;
     const int comb;
+    const bool uf_before;
     const int groups;
     const bool itp;
     const bool refusing;
@@ -450,8 +570,8 @@ private:
     std::string trace;
 };
 
-void run_case(const Logic& L, const char* rail, int groups, int steps, uint32_t seed) {
-    CaseRun(L, rail, groups, seed).run(steps);
+void run_case(const Logic& L, const char* rail, int groups, int steps, uint32_t seed, Order order = Order::drawn) {
+    CaseRun(L, rail, groups, seed, order).run(steps);
 }
 
 // What a z3 script checked, from its description.
@@ -470,7 +590,7 @@ void z3_confirms(Totals& totals, const char* logic) {
     for (size_t i = 0; i < answers.size(); i++)
         if (!agrees(totals.expected[i], answers[i])) {
             totals.counts["failed: z3 on " + z3_check_kind(totals.what[i])]++;
-            totals.fail(totals.what[i] + "\n(z3: " + answers[i] + ")");
+            totals.fail(totals.what[i] + "\n(z3: " + answers[i] + ")", "z3 on " + z3_check_kind(totals.what[i]));
         }
     std::string counts;
     for (const auto& [key, n] : totals.counts) counts += ", " + key + " " + std::to_string(n);
@@ -483,16 +603,17 @@ void z3_confirms(Totals& totals, const char* logic) {
 
 constexpr int kSteps = 60;
 
-void run_logic(int logic, uint32_t seed) {
+void run_logic(int logic) {
     if (!have_program("z3")) GTEST_SKIP() << "z3 not installed";
     const Logic& L = kLogics[logic];
+    const uint32_t seed = oracle_seed(std::string("InterpolationSequenceOracle ") + L.name);
     Totals totals;
     for (int rail = 0; rail < 3; rail++) {
         const std::map<std::string, int> before = totals.counts;
         auto groups = [](int k) { return k % 4 == 3 ? 0 : 2 + k % 4; };  // 2, 3, 4, none
         auto case_seed = [&](int k) { return seed + 1000u * uint32_t(rail) + uint32_t(k); };
         run_cases(
-            rail * 100000, scaled(16), [&](int k) { run_case(L, kRails[rail], groups(k), kSteps, case_seed(k)); },
+            rail * 100000, scaled(L.cases), [&](int k) { run_case(L, kRails[rail], groups(k), kSteps, case_seed(k)); },
             [&](int k) {
                 return std::string(L.name) + " dual_rail=" + kRails[rail] + " case " + std::to_string(k) +
                        " (QORV_ITP_CASE=\"" + std::to_string(logic) + " " + std::to_string(rail) + " " +
@@ -513,10 +634,17 @@ void run_logic(int logic, uint32_t seed) {
     const int solves = totals.counts["sat"] + totals.counts["unsat"] + totals.counts["unknown"];
     EXPECT_LE(totals.counts["unknown integer search"] * 50, solves) << "more than 2% unknown";
     // Likewise the interpolants that meet a lemma of the integer search
-    // (measured: 3.1% at the CI count, 1.8% at ten times it).
-    const int asked = totals.counts["interpolant"] + totals.counts["no interpolant: integer lemma without proof"];
-    EXPECT_LE(totals.counts["no interpolant: integer lemma without proof"] * 20, asked)
-        << "more than 5% of the interpolants missing";
+    // (measured: 3.1% at the CI count, 1.8% at ten times it; beside UF,
+    // with UF added first, 4-8% at three times the CI count).
+    const int asked = totals.counts["interpolant"] + totals.counts["no interpolant: integer lemma without proof"] +
+                      totals.counts["no interpolant: word lemma without proof"];
+    const int percent = L.combined ? 15 : 5;
+    EXPECT_LE(totals.counts["no interpolant: integer lemma without proof"] * 100, asked * percent)
+        << "more than " << percent << "% of the interpolants missing";
+    // Over words (the word solver's lemmas have no proofs either): none of
+    // 708 at the CI count today.
+    EXPECT_LE(totals.counts["no interpolant: word lemma without proof"] * 20, asked)
+        << "more than 5% of the interpolants over words missing";
     z3_confirms(totals, L.name);
 }
 
@@ -539,8 +667,8 @@ TEST(InterpolationSequenceOracle, SplitHalvesOfALiveEqualityReachTheTheory) {
     const int32_t verbosity = the_logger().verbosity;
     the_logger().verbosity = 2;
     testing::internal::CaptureStdout();
-    run_case(kLogics[3], kRails[0], 4, kSteps, 6814);
-    run_case(kLogics[3], kRails[1], 3, kSteps, 7773);
+    run_case(kLogics[3], kRails[0], 4, kSteps, 6814, Order::other_first);
+    run_case(kLogics[3], kRails[1], 3, kSteps, 7773, Order::other_first);
     std::cout.flush();
     const std::string out = testing::internal::GetCapturedStdout();
     the_logger().verbosity = verbosity;
@@ -554,8 +682,8 @@ TEST(InterpolationSequenceOracle, SplitHalvesOfALiveEqualityReachTheTheory) {
 // interpolant the rail off gives.
 TEST(InterpolationSequenceOracle, ChainsEndingInAConflictWithoutAnEquality) {
     testing::internal::CaptureStdout();
-    run_case(kLogics[6], kRails[2], 3, kSteps, 8740);
-    run_case(kLogics[6], kRails[1], 2, kSteps, 7715);
+    run_case(kLogics[6], kRails[2], 3, kSteps, 8740, Order::other_first);
+    run_case(kLogics[6], kRails[1], 2, kSteps, 7715, Order::other_first);
     std::cout.flush();
     bool complete = false;
     for (const Record& r : parse_records(testing::internal::GetCapturedStdout(), &complete))
@@ -572,7 +700,7 @@ TEST(InterpolationSequenceOracle, SplitOfAMixedEqualityNeedsBothSides) {
     if (!have_program("z3")) GTEST_SKIP() << "z3 not installed";
     Totals totals;
     run_cases(
-        920000, 1, [](int) { run_case(kLogics[5], kRails[2], 2, kSteps, 8818); },
+        920000, 1, [](int) { run_case(kLogics[5], kRails[2], 2, kSteps, 8818, Order::other_first); },
         [](int) { return std::string("QF_UFLRA dual_rail=circuit case 8818"); }, totals);
     end_cases();
     z3_confirms(totals, "QF_UFLRA");
@@ -614,13 +742,41 @@ TEST(InterpolationSequenceOracle, LeakingCasesFailUnderTheSanitizers) {
     end_cases();
 }
 
-TEST(InterpolationSequenceOracle, Lia) { run_logic(0, 6701); }
-TEST(InterpolationSequenceOracle, Lra) { run_logic(1, 6702); }
-TEST(InterpolationSequenceOracle, Idl) { run_logic(2, 6703); }
-TEST(InterpolationSequenceOracle, Utvpi) { run_logic(3, 6704); }
-TEST(InterpolationSequenceOracle, Uf) { run_logic(4, 6705); }
-TEST(InterpolationSequenceOracle, UfLraCombined) { run_logic(5, 6706); }
-TEST(InterpolationSequenceOracle, UfIdlCombined) { run_logic(6, 6707); }
+// Cases the draws found (each as QORV_ITP_CASE names it: logic, dual_rail,
+// groups, seed; drawn by the code as it is, so a change of the draws may
+// change them): over UF beside LRA with LRA added first, an interpolant that
+// B is consistent with (5 1 2 1649146671); over UF beside LIA with LIA added
+// first, none where UF added first gives one (7 1 2 2979337125); over UF
+// beside IDL with a rail, a satisfiable answer without interpolation where
+// the answer with groups is unsatisfiable, as z3's (6 2 4 1671834733).
+TEST(InterpolationSequenceOracle, CasesFoundByTheDraws) {
+    if (!have_program("z3")) GTEST_SKIP() << "z3 not installed";
+    const struct {
+        int logic, rail, groups;
+        uint32_t seed;
+    } found[] = {{5, 1, 2, 1649146671u}, {7, 1, 2, 2979337125u}, {6, 2, 4, 1671834733u}};
+    Totals totals;
+    run_cases(
+        920000, int(sizeof found / sizeof found[0]),
+        [&](int k) { run_case(kLogics[found[k].logic], kRails[found[k].rail], found[k].groups, kSteps, found[k].seed); },
+        [&](int k) {
+            return "QORV_ITP_CASE=\"" + std::to_string(found[k].logic) + " " + std::to_string(found[k].rail) + " " +
+                   std::to_string(found[k].groups) + " " + std::to_string(found[k].seed) + "\"";
+        },
+        totals);
+    end_cases();
+    z3_confirms(totals, "found cases:");
+}
+
+TEST(InterpolationSequenceOracle, Lia) { run_logic(0); }
+TEST(InterpolationSequenceOracle, Lra) { run_logic(1); }
+TEST(InterpolationSequenceOracle, Idl) { run_logic(2); }
+TEST(InterpolationSequenceOracle, Utvpi) { run_logic(3); }
+TEST(InterpolationSequenceOracle, Uf) { run_logic(4); }
+TEST(InterpolationSequenceOracle, UfLraCombined) { run_logic(5); }
+TEST(InterpolationSequenceOracle, UfIdlCombined) { run_logic(6); }
+TEST(InterpolationSequenceOracle, UfLiaCombined) { run_logic(7); }
+TEST(InterpolationSequenceOracle, WordsUfCombined) { run_logic(8); }
 
 }  // namespace QORV_UNITY_ID
 }  // namespace

@@ -22,6 +22,7 @@
 #include "engine/smt_solver.h"
 #include "support/case_cap.h"
 #include "support/child_process.h"
+#include "support/run_seed.h"
 #include "support/smt2_oracle.h"
 #include "support/test_scale.h"
 
@@ -579,12 +580,13 @@ TEST(SearchOptionsOracle, EveryLogicUnderEveryDualRailAndDeductionAgainstZ3) {
     if (!have_program("z3")) GTEST_SKIP() << "z3 missing";
     OracleRun run;
     const int formulas = scaled(8);
+    const uint32_t base = oracle_seed("SearchOptionsOracle");
     int index = 0;
     for (const Logic& L : kLogics)
         for (int k = 0; k < formulas; k++) {
             if (!begin_case(index++)) continue;
             SCOPED_TRACE(std::string(L.name) + " formula " + std::to_string(k));
-            run.solve_everywhere(L, 5100 + uint32_t(k), k % 2 == 1, threshold_of(k));
+            run.solve_everywhere(L, base + uint32_t(k), k % 2 == 1, threshold_of(k));
         }
     run.check();
 }

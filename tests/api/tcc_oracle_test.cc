@@ -2,7 +2,16 @@
 // LIA and UF, in both modes of the environment (flag 0 and 1): atoms and
 // clauses registered before and between assumptions, assumptions of atoms
 // and of their negations, approximate and complete checks, implied atoms,
-// reasons and values, undo, undo-all, solves and all-sat enumerations.
+// reasons and values, undo, undo-all, solves and all-sat enumerations (at
+// times followed at once by a solve and a check). Some atoms hold a term
+// if-then-else (its condition a Boolean variable or an atom of the logic):
+// ITE(c, x, y) - z < 2, f(ITE(c, x, y)) = y. One run per logic and flag
+// draws a value for every option of the library's option table at the
+// environment's creation (option_draws.h; the rail and the ghost filter
+// among them): a refused option (-1) is counted and the case goes on, a
+// taken one must leave every answer right. Its cases run in child
+// processes: a crash or an exit fails the case, and the others run on. The
+// seeds move with the tree (support/run_seed.h).
 //
 // What is checked against z3 (A: the assumptions on the stack, C: the
 // asserted clauses with the blocking clauses of every enumeration so far):
@@ -13,8 +22,9 @@
 // - a solve: 1 exactly when A and C are satisfiable;
 // - each implied atom l after a check answering 1: A, C and not l
 //   unsatisfiable;
-// - an enumeration: each reported model consistent with A and C, and A and C
-//   with its blocking clauses unsatisfiable afterwards;
+// - an enumeration: each reported model consistent with A and C under every
+//   value of the important atoms it leaves out, and A and C with its
+//   blocking clauses unsatisfiable afterwards;
 // - undo-all answering nonzero: C unsatisfiable;
 // - implied atoms read after repeated solves: none listed twice, each
 //   implied by A and C.
@@ -26,6 +36,9 @@
 // step), a clause asserted under assumptions, two solves and the implied
 // atoms read after them, and over arithmetic a difference denied by a unit
 // clause, a solve, and two assumptions that make it hold.
+// With settings, the histories run over every option of the library drawn
+// for the environment (as with the options, below), the ghost filter on in
+// most cases.
 // Without z3: the stack of the solver is the one made (a negation is its
 // atom with the value flipped), every assumption holds on the trail while no
 // atom is to undo, an atom to undo is on the stack, and a reason is the atom
@@ -38,6 +51,9 @@
 #include <sstream>
 
 #include "api_kit.h"
+#include "option_draws.h"
+#include "support/case_records.h"
+#include "support/run_seed.h"
 #include "support/smt2_oracle.h"
 #include "support/smt2_writer.h"
 #include "support/test_scale.h"
@@ -65,6 +81,13 @@ struct Variant {
     bool check_assumed = false;
     // A history drawn before each check and solve.
     bool histories = false;
+    // The share (percent) of new atoms that hold a term if-then-else.
+    int ite_percent = 8;
+    // Every option of the table drawn at creation.
+    bool options = false;
+    // With the options, the ghost filter on in most cases (its faults need
+    // the blocking clauses of earlier enumerations, which few draws meet).
+    bool ghost_mostly = false;
 };
 
 // One script for z3 and what our answer says of it.
@@ -78,7 +101,7 @@ struct Query {
 
 struct Counts {
     int cases = 0, approx = 0, complete = 0, inconsistent = 0, solves = 0, solves_unsat = 0;
-    int implied = 0, all_sat = 0, wrong = 0;
+    int implied = 0, all_sat = 0, wrong = 0, ite_atoms = 0, refused_ite = 0;
     // The answers of checks, solves and enumerations, the undecided ones by
     // reason.
     OurAnswers ours{OracleBounds::decided(1.0)};
@@ -98,10 +121,13 @@ class TccCase {
 public:
     TccCase(Logic logic, int flag, int index, uint32_t seed, std::vector<Query>& queries, Counts& counts,
             Variant variant = {})
-        : logic(logic), variant(variant), index(index), rng(seed), queries(queries), counts(counts) {
+        : logic(logic), variant(variant), index(index), flag(flag), rng(seed), queries(queries), counts(counts) {
         tcc = qorv_create_tcc_env(owner.e, flag);
+        if (variant.options) set_options();
         make_symbols();
     }
+    // The options drawn and taken, for the case's name.
+    std::string options_taken;
     ~TccCase() { qorv_destroy_tcc_env(tcc); }
 
     void run(int steps) {
@@ -155,10 +181,43 @@ private:
     }
     TccSolver& solver() const { return *dynamic_cast<api::TccEnv&>(*api::env_of(tcc)).tcc_solver; }
 
+    // Each option of the table at times, with a value drawn: -1 (refused, as
+    // the header allows for an option the environment cannot honour) is
+    // counted, 0 (taken) must leave the answers right.
+    void set_options() {
+        for (const DrawnOption& o : draw_options(rng, 50)) {
+            const int r = qorv_set_option(tcc, o.name.c_str(), o.value.c_str());
+            options_taken += " " + o.name + "=" + o.value + (r == 0 ? "" : " (refused)");
+            if (r != 0 && r != -1) ADD_FAILURE() << where() << ": qorv_set_option answers " << r;
+            emit('N', (r == 0 ? "option taken: " : "option refused: ") + o.name + "=" + o.value);
+        }
+        if (variant.ghost_mostly && chance(80)) {
+            EXPECT_EQ(qorv_set_option(tcc, "ghost_filter", "true"), 0) << where();
+            options_taken += " ghost_filter=true";
+        }
+        log += "; options" + options_taken + "\n";
+    }
+
     qorv_term var(const std::string& name, qorv_type type) {
         decls += "(declare-fun " + name + " () " + (type == QORV_BOOL ? "Bool" : type == QORV_REAL ? "Real" : "Int") +
                  ")\n";
-        return qorv_make_variable(owner.e, qorv_declare_variable(owner.e, name.c_str(), type));
+        const qorv_term v = qorv_make_variable(owner.e, qorv_declare_variable(owner.e, name.c_str(), type));
+        symbols_of(T(v), own_symbols);
+        return v;
+    }
+    // An atom the environment reports (an implied one, say) is made of the
+    // client's symbols: not of those it makes itself (the variables that
+    // stand for if-then-else terms), which the client knows nothing of.
+    bool own_atom(qorv_term t, const std::string& what) {
+        std::set<const Symbol*> used;
+        symbols_of(T(t), used);
+        for (const Symbol* s : used)
+            if (own_symbols.count(s) == 0) {
+                ADD_FAILURE() << where() << ": " << what << ", " << text(t) << ", names " << s->get_name()
+                              << ", a symbol the client never made\n" << log;
+                return false;
+            }
+        return true;
     }
     qorv_term num(int n) { return qorv_make_number(owner.e, std::to_string(n).c_str()); }
 
@@ -169,12 +228,59 @@ private:
         qorv_type arg = QORV_INT;
         qorv_decl f = qorv_declare_uif(owner.e, "f", QORV_INT, 1, &arg);
         decls += "(declare-fun f (Int) Int)\n";
+        own_symbols.insert(T(qorv_make_uif(owner.e, f, &vars[0]))->get_symbol());
         for (int i = 0; i < n; i++) {
             qorv_term x = vars[size_t(i)];
             terms.push_back(x);
             terms.push_back(qorv_make_uif(owner.e, f, &x));
         }
         for (int i = 0; i < 2; i++) bools.push_back(var("p" + std::to_string(i), QORV_BOOL));
+        f_decl = f;
+    }
+    // The conditions of if-then-else terms: two Boolean variables (declared
+    // at their first use).
+    qorv_term condition_var() {
+        if (conditions.empty())
+            for (int i = 0; i < 2; i++) conditions.push_back(var("c" + std::to_string(i), QORV_BOOL));
+        return conditions[size_t(below(2))];
+    }
+    // A condition: a Boolean variable, or an atom of the logic (none with an
+    // if-then-else itself).
+    qorv_term condition() {
+        if (chance(50) || atoms.empty()) return condition_var();
+        for (int tries = 0; tries < 4; tries++) {
+            qorv_term a = some_atom();
+            if (!has_ite(T(a))) return a;
+        }
+        return condition_var();
+    }
+    static bool has_ite(Term* t) {
+        bool found = false;
+        for_each_subterm(t, [&](Term* u) { found = found || u->get_kind() == Term::TERM_ITE; });
+        return found;
+    }
+    // An atom with a term if-then-else, of the logic's shape once the
+    // if-then-else is lifted: ITE(c, x, y) - z < 2 (or without z), over
+    // LRA and LIA of sums; f(ITE(c, x, y)) = t or ITE(c, f(x), y) = t over UF.
+    qorv_term ite_atom() {
+        const qorv_term c = condition();
+        auto some_var = [&] { return vars[size_t(below(int(vars.size())))]; };
+        if (logic == UF) {
+            qorv_term x = terms[size_t(below(int(terms.size())))], y = terms[size_t(below(int(terms.size())))];
+            qorv_term t = terms[size_t(below(int(terms.size())))];
+            if (chance(50)) {
+                qorv_term i = qorv_make_ite(owner.e, c, some_var(), some_var());
+                return qorv_make_equal(owner.e, qorv_make_uif(owner.e, f_decl, &i), t);
+            }
+            return qorv_make_equal(owner.e, qorv_make_ite(owner.e, c, x, y), t);
+        }
+        qorv_term i = logic == LRA || logic == LIA ? qorv_make_ite(owner.e, c, linear_sum(), linear_sum())
+                                                   : qorv_make_ite(owner.e, c, some_var(), some_var());
+        if (chance(50)) {
+            const qorv_term z = some_var();
+            i = logic == UTVPI && chance(50) ? qorv_make_plus(owner.e, i, z) : qorv_make_minus(owner.e, i, z);
+        }
+        return relation(i, num(below(11) - 5));
     }
 
     // A relation of the five kinds the API builds (some of them negations).
@@ -206,7 +312,18 @@ private:
     qorv_term fresh_atom() {
         for (;;) {
             qorv_term a;
-            if (logic == UF) {
+            if (chance(variant.ite_percent)) {
+                a = ite_atom();
+                if (qorv_term_is_true(a) || qorv_term_is_false(a)) continue;
+                // Registered at once: an environment may refuse such an atom
+                // (-1, as for any atom it refuses); it is then not used.
+                note("add_constraint " + text(a));
+                if (qorv_tcc_add_constraint(tcc, a) != 0) {
+                    emit_or_count("atom with an if-then-else refused");
+                    continue;
+                }
+                counts.ite_atoms++;
+            } else if (logic == UF) {
                 if (chance(20)) {
                     a = bools[size_t(below(int(bools.size())))];
                 } else {
@@ -235,6 +352,10 @@ private:
         }
     }
     qorv_term some_atom() { return atoms[size_t(below(int(atoms.size())))]; }
+    void emit_or_count(const std::string& what) {
+        if (variant.options) emit('N', what);
+        else counts.refused_ite++;
+    }
     // The atom or its negation.
     qorv_term literal(qorv_term a) { return chance(40) ? qorv_make_not(owner.e, a) : a; }
 
@@ -362,6 +483,7 @@ private:
             EXPECT_TRUE(seen.insert(implied[size_t(i)].repr).second)
                 << where() << ": " << text(implied[size_t(i)]) << " listed twice\n" << log;
             counts.implied++;
+            if (!own_atom(implied[size_t(i)], "an implied atom after solves")) continue;
             expect("implied after solves " + text(implied[size_t(i)]),
                    script + "(assert (not " + text(implied[size_t(i)]) + "))\n", false);
         }
@@ -484,6 +606,7 @@ private:
         EXPECT_EQ(qorv_tcc_get_implied(tcc, implied.data()), n) << where();
         for (int i = 0; i < n; i++) {
             counts.implied++;
+            if (!own_atom(implied[size_t(i)], "an implied atom")) continue;
             expect("implied " + text(implied[size_t(i)]),
                    script + "(assert (not " + text(implied[size_t(i)]) + "))\n", false);
         }
@@ -520,6 +643,8 @@ private:
         const int rc = qorv_tcc_all_sat(tcc, important.data(), int(important.size()), &Models::callback, &m);
         answered(rc);
         for (const auto& cube : m.cubes) {
+            if (!std::all_of(cube.begin(), cube.end(), [&](qorv_term l) { return own_atom(l, "a cube's literal"); }))
+                continue;
             std::string conj = "(and true", block = "(or false";
             std::vector<qorv_term> blocking;
             for (qorv_term l : cube) {
@@ -527,7 +652,20 @@ private:
                 block += " (not " + text(l) + ")";
                 blocking.push_back(qorv_make_not(owner.e, l));
             }
-            expect("all-sat model", before + "(assert " + conj + "))\n", true);
+            // The important atoms the cube leaves out take either value.
+            std::vector<Term*> open;
+            for (qorv_term a : important) {
+                Term* atom = atom_of(T(a)).first;
+                const bool in_cube =
+                    std::any_of(cube.begin(), cube.end(), [&](qorv_term l) { return atom_of(T(l)).first == atom; });
+                if (!in_cube && std::find(open.begin(), open.end(), atom) == open.end()) open.push_back(atom);
+            }
+            for (uint32_t bits = 0; bits < (1u << open.size()); bits++) {
+                std::string values;
+                for (size_t i = 0; i < open.size(); i++)
+                    values += " " + lit_text(handle_of(tcc, open[i]), (bits >> i & 1) != 0);
+                expect("all-sat model" + values, before + "(assert " + conj + values + "))\n", true);
+            }
             clauses.push_back(block + ")");
             clause_lits.push_back(std::move(blocking));
         }
@@ -538,6 +676,12 @@ private:
         // The enumeration ends as an unsatisfiable solve: an atom to undo.
         pending = nullptr;
         if (solver().to_undo != nullptr) after_inconsistency(handle_of(tcc, solver().to_undo), "all-sat");
+        // At times a solve and a check at once, over its blocking clauses.
+        if (chance(50)) {
+            if (chance(50)) assume();
+            solve();
+            check(chance(50));
+        }
     }
 
     // Counts the answer of a check, a solve or an enumeration: negative is
@@ -592,13 +736,16 @@ private:
     Logic logic;
     Variant variant;
     int index;
+    int flag;
     std::mt19937 rng;
     std::vector<Query>& queries;
     Counts& counts;
     ApiEnv owner;
     qorv_env tcc;
     std::string decls, log;
-    std::vector<qorv_term> vars, terms, bools, atoms;
+    std::vector<qorv_term> vars, terms, bools, atoms, conditions;
+    qorv_decl f_decl{nullptr};
+    std::set<const Symbol*> own_symbols;
     std::vector<std::string> clauses;
     std::vector<std::vector<qorv_term>> clause_lits;  // the asserted clauses' literals
     std::vector<std::pair<qorv_term, bool>> stack;  // the literal assumed and its value
@@ -640,27 +787,28 @@ constexpr double kIntegerUndecided = 0.005;
 
 TEST_P(TccOracle, OperationMixesAgreeWithZ3) {
     const Mode mode = GetParam();
-    const uint32_t seed = 6800u + 97u * uint32_t(mode.logic) + 13u * uint32_t(mode.flag);
+    const std::string name = std::string(kLogicName[mode.logic]) + " flag " + std::to_string(mode.flag);
+    const uint32_t seed = oracle_seed("TccOracle " + name);
     const int cases = scaled(40);
     std::vector<Query> queries;
     Counts counts;
-    const std::string name = std::string(kLogicName[mode.logic]) + " flag " + std::to_string(mode.flag);
     counts.ours = OurAnswers(mode.logic == LIA ? kBounds.allow(Unknown::integer_budget, kIntegerUndecided) : kBounds,
                              "tcc oracle " + name);
     for (int k = 0; k < cases; k++) {
         if (!begin_case(k)) continue;
         counts.cases++;
-        TccCase c(mode.logic, mode.flag, k, seed * 7919u + uint32_t(k), queries, counts);
+        TccCase c(mode.logic, mode.flag, k, seed + uint32_t(k), queries, counts);
         c.run(30);
     }
     end_cases();
 
     counts.wrong = wrong_answers(queries, name);
     std::printf("tcc oracle %s flag %d: cases %d, checks %d approximate + %d complete (%d inconsistent), "
-                "solves %d (%d unsat), implied %d, all-sat %d, undecided %d, z3 scripts %zu, wrong %d\n",
+                "solves %d (%d unsat), implied %d, all-sat %d, undecided %d, atoms with if-then-else %d (%d refused), "
+                "z3 scripts %zu, wrong %d\n",
                 kLogicName[mode.logic], mode.flag, counts.cases, counts.approx, counts.complete, counts.inconsistent,
                 counts.solves, counts.solves_unsat, counts.implied, counts.all_sat, counts.ours.unknowns(),
-                queries.size(), counts.wrong);
+                counts.ite_atoms, counts.refused_ite, queries.size(), counts.wrong);
     counts.ours.check();
     EXPECT_GT(counts.inconsistent, 0);
     EXPECT_GT(counts.solves_unsat, 0);
@@ -695,20 +843,18 @@ class TccOracleRuns : public ::testing::TestWithParam<OracleRun> {};
 
 TEST_P(TccOracleRuns, AgreeWithZ3) {
     const OracleRun run = GetParam();
-    const uint32_t seed = 9100u + 97u * uint32_t(run.logic) + 13u * uint32_t(run.flag) +
-                          5u * uint32_t(run.variant.repeats) + 3u * uint32_t(run.variant.theory) +
-                          7u * uint32_t(run.variant.histories);
+    const std::string label = std::string(run.name) + " flag " + std::to_string(run.flag);
+    const uint32_t seed = oracle_seed("TccOracleRuns " + label);
     // The biased runs look for faults that a few cases in a thousand meet.
-    const int cases = scaled(run.variant.check_assumed ? 400 : 60);
+    const int cases = scaled(run.variant.check_assumed ? 400 : run.variant.ghost_mostly ? 200 : 60);
     std::vector<Query> queries;
     Counts counts;
-    const std::string label = std::string(run.name) + " flag " + std::to_string(run.flag);
     counts.ours = OurAnswers(run.logic == LIA ? kBounds.allow(Unknown::integer_budget, kIntegerUndecided) : kBounds,
                              "tcc oracle " + label);
     for (int k = 0; k < cases; k++) {
         if (!begin_case(k)) continue;
         counts.cases++;
-        TccCase c(run.logic, run.flag, k, seed * 7919u + uint32_t(k), queries, counts, run.variant);
+        TccCase c(run.logic, run.flag, k, seed + uint32_t(k), queries, counts, run.variant);
         c.run(30);
     }
     end_cases();
@@ -731,6 +877,13 @@ TEST_P(TccOracleRuns, AgreeWithZ3) {
 
 const Variant kChecked{true, false, 4, true}, kRepeats{true, true, 2, true}, kNoTheory{false, false},
     kHistories{true, false, 2, false, true};
+// Histories over every option drawn, the ghost filter on in most cases.
+const Variant kSettings = [] {
+    Variant v{true, true, 2, false, true};
+    v.options = true;
+    v.ghost_mostly = true;
+    return v;
+}();
 
 INSTANTIATE_TEST_SUITE_P(
     Runs, TccOracleRuns,
@@ -747,10 +900,142 @@ INSTANTIATE_TEST_SUITE_P(
                       OracleRun{LIA, 0, kHistories, "LIA_histories"}, OracleRun{LIA, 1, kHistories, "LIA_histories"},
                       OracleRun{UF, 0, kHistories, "UF_histories"}, OracleRun{UF, 1, kHistories, "UF_histories"},
                       OracleRun{UTVPI, 0, kHistories, "UTVPI_histories"},
-                      OracleRun{UTVPI, 1, kHistories, "UTVPI_histories"}),
+                      OracleRun{UTVPI, 1, kHistories, "UTVPI_histories"},
+                      OracleRun{LRA, 0, kSettings, "LRA_settings"}, OracleRun{LRA, 1, kSettings, "LRA_settings"},
+                      OracleRun{IDL, 0, kSettings, "IDL_settings"}, OracleRun{IDL, 1, kSettings, "IDL_settings"},
+                      OracleRun{LIA, 0, kSettings, "LIA_settings"}, OracleRun{LIA, 1, kSettings, "LIA_settings"},
+                      OracleRun{UF, 0, kSettings, "UF_settings"}, OracleRun{UF, 1, kSettings, "UF_settings"},
+                      OracleRun{UTVPI, 0, kSettings, "UTVPI_settings"},
+                      OracleRun{UTVPI, 1, kSettings, "UTVPI_settings"}),
     [](const ::testing::TestParamInfo<OracleRun>& info) {
         return std::string(info.param.name) + "_flag" + std::to_string(info.param.flag);
     });
+
+// ---- every option drawn at creation ------------------------------------------------------
+// Each case draws a value for every option of the table (option_draws.h)
+// and sets it on the new environment, then runs the histories' mix with
+// atoms holding if-then-else terms more often; checked against z3 as
+// above. In child processes: a crash or an exit (a setting the environment
+// takes but cannot honour) fails its case, and the others run on.
+
+const Variant kOptions{true, false, 2, false, true, 15, true};
+
+struct OptionsRun {
+    Logic logic;
+    int flag;
+};
+void PrintTo(const OptionsRun& run, std::ostream* out) { *out << kLogicName[run.logic] << " flag " << run.flag; }
+
+std::string options_case_name(const OptionsRun& run, int k, uint32_t seed) {
+    return std::string(kLogicName[run.logic]) + " flag " + std::to_string(run.flag) + " case " + std::to_string(k) +
+           " (QORV_TCC_CASE=\"" + std::to_string(int(run.logic)) + " " + std::to_string(run.flag) + " " +
+           std::to_string(seed) + "\")";
+}
+
+// One case in the child: its queries and counts go out as records.
+void options_case(const OptionsRun& run, int k, uint32_t seed) {
+    std::vector<Query> queries;
+    Counts counts;
+    counts.ours = OurAnswers(kBounds);
+    {
+        TccCase c(run.logic, run.flag, k, seed, queries, counts, kOptions);
+        // Named on standard error, which a crash's report shows.
+        std::fprintf(stderr, "options:%s\n", c.options_taken.c_str());
+        c.run(30);
+    }
+    for (const Query& q : queries)
+        emit('Z', q.script, std::string(q.expect_sat ? "sat" : "unsat") + " step " + std::to_string(q.step) + ": " + q.what);
+    const std::pair<const char*, int> tallies[] = {
+        {"approximate checks", counts.approx}, {"complete checks", counts.complete},
+        {"inconsistent", counts.inconsistent}, {"solves", counts.solves},
+        {"solves unsat", counts.solves_unsat}, {"implied", counts.implied},
+        {"all-sat", counts.all_sat}, {"atoms with if-then-else", counts.ite_atoms},
+        {"decided", counts.ours.answers() - counts.ours.unknowns()},
+        {"undecided: integer search", counts.ours.unknowns(Unknown::integer_budget)},
+        {"undecided: unexplained", counts.ours.unknowns(Unknown::unexplained)}};
+    for (const auto& [name, n] : tallies)
+        for (int i = 0; i < n; i++) emit('N', name);
+}
+
+class TccOptionsOracle : public ::testing::TestWithParam<OptionsRun> {};
+
+TEST_P(TccOptionsOracle, EveryOptionDrawnAgreesWithZ3) {
+    if (!have_program("z3")) GTEST_SKIP() << "z3 not installed";
+    const OptionsRun run = GetParam();
+    const uint32_t seed = oracle_seed(std::string("TccOptionsOracle ") + kLogicName[run.logic] + " flag " +
+                                      std::to_string(run.flag));
+    const int cases = scaled(40);
+    Totals totals;
+    run_cases(
+        1000 * (2 * int(run.logic) + run.flag), cases, [&](int k) { options_case(run, k, seed + uint32_t(k)); },
+        [&](int k) { return options_case_name(run, k, seed + uint32_t(k)); }, totals);
+    end_cases();
+    const std::vector<std::string> z3 = z3_check(totals.scripts, kBounds, "ALL", 2000);
+    ASSERT_EQ(z3.size(), totals.scripts.size());
+    for (size_t i = 0; i < z3.size(); i++)
+        if (!agrees(totals.expected[i], z3[i])) {
+            totals.counts["wrong"]++;
+            totals.fail(totals.what[i] + ", z3 " + z3[i] + "\n" + totals.scripts[i]);
+        }
+    OurAnswers ours(run.logic == LIA ? kBounds.allow(Unknown::integer_budget, kIntegerUndecided) : kBounds,
+                    std::string("tcc options oracle ") + kLogicName[run.logic]);
+    for (int i = totals.counts["decided"]; i > 0; i--) ours.decided();
+    for (int i = totals.counts["undecided: integer search"]; i > 0; i--) ours.unknown(Unknown::integer_budget);
+    for (int i = totals.counts["undecided: unexplained"]; i > 0; i--) ours.unknown(Unknown::unexplained);
+    std::string counts;
+    for (const auto& [key, n] : totals.counts) counts += ", " + key + " " + std::to_string(n);
+    std::printf("tcc options oracle %s flag %d: %d cases, %zu z3 scripts%s, %d failures\n", kLogicName[run.logic],
+                run.flag, cases, totals.scripts.size(), counts.c_str(), totals.failures);
+    ours.check();
+    EXPECT_EQ(totals.failures, 0);
+    EXPECT_GT(totals.counts["inconsistent"], 0);
+    EXPECT_GT(totals.counts["atoms with if-then-else"], 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Logics, TccOptionsOracle,
+                         ::testing::Values(OptionsRun{LRA, 0}, OptionsRun{LRA, 1}, OptionsRun{IDL, 0},
+                                           OptionsRun{IDL, 1}, OptionsRun{LIA, 0}, OptionsRun{LIA, 1},
+                                           OptionsRun{UF, 0}, OptionsRun{UF, 1}, OptionsRun{UTVPI, 0},
+                                           OptionsRun{UTVPI, 1}),
+                         [](const ::testing::TestParamInfo<OptionsRun>& info) {
+                             return std::string(kLogicName[info.param.logic]) + "_flag" +
+                                    std::to_string(info.param.flag);
+                         });
+
+// Cases the draws found (as QORV_TCC_CASE names them; drawn by the code as
+// it is): with dual_rail=cnf taken, a crash (4 0 2992905583, UTVPI), and
+// with circuit an exit, "the EUF solver was asked to explain"
+// (3 0 795569196, UF).
+TEST(TccOptionsOracle, CasesFoundByTheDraws) {
+    if (!have_program("z3")) GTEST_SKIP() << "z3 not installed";
+    const struct {
+        OptionsRun run;
+        uint32_t seed;
+    } found[] = {{{UTVPI, 0}, 2992905583u}, {{UF, 0}, 795569196u}};
+    Totals totals;
+    const int cases = int(sizeof found / sizeof found[0]);
+    run_cases(
+        930000, cases, [&](int k) { options_case(found[k].run, k, found[k].seed); },
+        [&](int k) { return options_case_name(found[k].run, k, found[k].seed); }, totals);
+    end_cases();
+    const std::vector<std::string> z3 = z3_check(totals.scripts, kBounds, "ALL", 2000);
+    ASSERT_EQ(z3.size(), totals.scripts.size());
+    for (size_t i = 0; i < z3.size(); i++)
+        if (!agrees(totals.expected[i], z3[i])) totals.fail(totals.what[i] + ", z3 " + z3[i] + "\n" + totals.scripts[i]);
+    EXPECT_EQ(totals.failures, 0);
+}
+
+// One case in this process, to follow it in a debugger:
+// QORV_TCC_CASE="logic flag seed" (as a failure names it). Its records go
+// to standard output.
+TEST(TccOptionsOracle, DISABLED_OneCase) {
+    const char* text = std::getenv("QORV_TCC_CASE");
+    int logic = 0, flag = 0;
+    unsigned seed = 0;
+    ASSERT_TRUE(text != nullptr && std::sscanf(text, "%d %d %u", &logic, &flag, &seed) == 3 && logic >= 0 &&
+                logic <= int(UTVPI));
+    options_case(OptionsRun{Logic(logic), flag}, 0, seed);
+}
 
 }  // namespace QORV_UNITY_ID
 }  // namespace

@@ -351,14 +351,31 @@ TEST(Terms, NumbersAndBitVectorLiterals) {
         const char* printed;  // null: the null term
         int type;
     };
+    // The header's grammar: every form it names, and texts just outside it.
     const Row rows[] = {
         {"12", "12", QORV_INT},         {"-3/4", "-3/4", QORV_REAL}, {"6/4", "3/2", QORV_REAL},
         {"2.5", "5/2", QORV_REAL},      {"1e3", "1000", QORV_INT},   {"0b4_1010", "0d4_10", QORV_BV + 4},
         {"0d8_255", "0d8_255", QORV_BV + 8}, {"0h8_ff", "0d8_255", QORV_BV + 8}, {"0o3_7", "0d3_7", QORV_BV + 3},
-        {"abc", nullptr, 0},            {"1/0", nullptr, 0},         {"", nullptr, 0},
-        {"1.2.3", nullptr, 0},          {"0d8_256", nullptr, 0},     {"0b4_102", nullptr, 0},
-        {"0d_1", nullptr, 0},           {"0q8_1", nullptr, 0},       {"0d99999_1", nullptr, 0},
-        {"0d8_", nullptr, 0},           {"1e99999999", nullptr, 0},
+        {"0h8_FF", "0d8_255", QORV_BV + 8}, {"0d8_0", "0d8_0", QORV_BV + 8},
+        {"-0", "0", QORV_INT},          {"007", "7", QORV_INT},      {".5", "1/2", QORV_REAL},
+        {"5.", "5", QORV_INT},          {"-.5", "-1/2", QORV_REAL},  {"1.5e-2", "3/200", QORV_REAL},
+        {"1E3", "1000", QORV_INT},      {"1e+3", "1000", QORV_INT},  {"25e-1", "5/2", QORV_REAL},
+        {"1/2e3", "500", QORV_INT},     {"-6/-4", nullptr, 0},       {"1/-2", nullptr, 0},
+        {"1e", nullptr, 0},             {"1e+", nullptr, 0},         {"1e-", nullptr, 0},
+        {"e3", nullptr, 0},             {"-e3", nullptr, 0},         {"1e3.5", nullptr, 0},
+        {"1e 3", nullptr, 0},           {"1 2", nullptr, 0},         {" 12", nullptr, 0},
+        {"12 ", nullptr, 0},            {"+12", nullptr, 0},         {"--1", nullptr, 0},
+        {"-", nullptr, 0},              {".", nullptr, 0},           {"-.", nullptr, 0},
+        {"1/", nullptr, 0},             {"/2", nullptr, 0},          {"1//2", nullptr, 0},
+        {"1.5/2", nullptr, 0},          {"1/2.5", nullptr, 0},       {"1/0", nullptr, 0},
+        {"0/0", nullptr, 0},            {"1/00", nullptr, 0},        {"0x10", nullptr, 0},
+        {"abc", nullptr, 0},            {"", nullptr, 0},            {"1.2.3", nullptr, 0},
+        {"1e1000001", nullptr, 0},      {"1e99999999", nullptr, 0},  {"1e-99999999", nullptr, 0},
+        {"0d8_256", nullptr, 0},        {"0b4_102", nullptr, 0},     {"0d_1", nullptr, 0},
+        {"0q8_1", nullptr, 0},          {"0d99999_1", nullptr, 0},   {"0d8_", nullptr, 0},
+        {"0d0_0", nullptr, 0},          {"1d8_1", nullptr, 0},       {"xh8_f", nullptr, 0},
+        {"0D8_1", nullptr, 0},          {"0d8_-1", nullptr, 0},      {"0d8_ 1", nullptr, 0},
+        {"0d8_1_1", nullptr, 0},        {"0d-8_1", nullptr, 0},      {"0d8", nullptr, 0},
     };
     for (const Row& r : rows) {
         qorv_term t = a.num(r.text);
@@ -397,7 +414,11 @@ TEST(Terms, ReplaceArgumentsRebuildsThroughTheConstructors) {
     EXPECT_TRUE(QORV_ERROR_TERM(qorv_replace_args(s.e, ext, &s.u)));
     qorv_term fy = qorv_replace_args(s.e, s.fx, &s.y);
     EXPECT_EQ(T(fy), T(qorv_make_uif(s.e, s.fd, &s.y)));
-    EXPECT_TRUE(QORV_ERROR_TERM(qorv_replace_args(s.e, s.fx, &s.p)));
+    qorv_term real_decl_arg = s.var("h_arg", QORV_INT);  // an integer where a real is declared
+    qorv_type real = QORV_REAL;
+    qorv_decl hd = qorv_declare_uif(s.e, "h", QORV_INT, 1, &real);
+    EXPECT_EQ(T(qorv_replace_args(s.e, qorv_make_uif(s.e, hd, &s.r), &real_decl_arg)),
+              T(qorv_make_uif(s.e, hd, &real_decl_arg)));
 
     // Purification by the kind of the rebuilt node.
     EXPECT_FALSE(s.env().flags.purification);
@@ -405,21 +426,35 @@ TEST(Terms, ReplaceArgumentsRebuildsThroughTheConstructors) {
     qorv_replace_args(s.e, sum, with_app);
     EXPECT_TRUE(s.env().flags.purification);
 
-    // Operands of the wrong sort for a connective or an arithmetic operator
-    // end the process, as they do in those constructors.
+    // Operands of the wrong sort for a connective, an arithmetic operator or
+    // a function end the process, as they do in those constructors.
     const struct {
         const char* kind;
-        qorv_term (*make)(qorv_env, qorv_term, qorv_term);
+        std::function<void(Fixture&)> call;
         const char* message;
-    } fatal[] = {{"and", qorv_make_and, "error : boolean arguments required.\n"},
-                 {"plus", qorv_make_plus, "error : numeric arguments required.\n"}};
+    } fatal[] = {
+        {"and",
+         [](Fixture& f) {
+             qorv_term wrong[] = {f.x, f.p};
+             qorv_replace_args(f.e, qorv_make_and(f.e, f.p, f.q), wrong);
+         },
+         "error : boolean arguments required.\n"},
+        {"plus",
+         [](Fixture& f) {
+             qorv_term wrong[] = {f.p, f.x};
+             qorv_replace_args(f.e, qorv_make_plus(f.e, f.x, f.y), wrong);
+         },
+         "error : numeric arguments required.\n"},
+        {"application", [](Fixture& f) { qorv_replace_args(f.e, f.fx, &f.p); },
+         "error : argument 1 to 'f' has wrong type 'boolean', expected 'integer'.\n"},
+        {"application of a real", [](Fixture& f) { qorv_replace_args(f.e, f.fx, &f.r); },
+         "error : argument 1 to 'f' has wrong type 'real', expected 'integer'.\n"},
+    };
     for (const auto& c : fatal) {
         const ChildResult r = run_in_child([&] {
             Fixture f;
-            const bool boolean = std::string(c.kind) == "and";
-            qorv_term t = boolean ? c.make(f.e, f.p, f.q) : c.make(f.e, f.x, f.y);
-            qorv_term wrong[] = {boolean ? f.x : f.p, boolean ? f.p : f.x};
-            qorv_replace_args(f.e, t, wrong);
+            c.call(f);
+            std::exit(0);
         });
         EXPECT_TRUE(r.exited) << c.kind;
         EXPECT_EQ(r.status, 255) << c.kind;
@@ -492,6 +527,12 @@ TEST(Terms, FatalConstructorErrorsAreNamedInTheHeader) {
          }},
         {"numeric arguments required", [](ApiEnv& a) { qorv_make_plus(a.e, a.var("p"), a.num("1")); }},
         {"boolean arguments required", [](ApiEnv& a) { qorv_make_and(a.e, a.var("p"), a.num("1")); }},
+        {"argument 1 to 'f' has wrong type 'real', expected 'integer'",
+         [](ApiEnv& a) {
+             qorv_type arg = QORV_INT;
+             qorv_term r = a.var("r", QORV_REAL);
+             qorv_make_uif(a.e, qorv_declare_uif(a.e, "f", QORV_INT, 1, &arg), &r);
+         }},
     };
     const std::string header = header_words();
     ASSERT_NE(header.find("qorv_make_copy_from"), std::string::npos) << "header not read";

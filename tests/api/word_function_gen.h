@@ -4,7 +4,11 @@
 // comparisons, distinct, predicates with Boolean arguments), optionally
 // with functions from words to the integers or the reals and atoms of
 // linear arithmetic over them. A seed builds the same formula in every
-// environment; some formulas of a seed with numbers use none.
+// environment; some formulas of a seed with numbers use none. Two shapes
+// beside the plain one: if-then-else whose condition is an arithmetic atom
+// (over words and over numbers, the numbers' own with a word condition
+// too; their branches often constants), and words beside numeric variables
+// without any function, where only such if-then-else terms join the two.
 #pragma once
 
 #include <algorithm>
@@ -15,12 +19,20 @@
 
 namespace qorv::test {
 
+struct WordShape {
+    // if-then-else with arithmetic conditions (with numbers).
+    bool arith_ite = false;
+    // No function: numeric variables beside the words (with numbers).
+    bool functions = true;
+};
+
 class WordFunctionGen : public ShapeGen {
 public:
+    using Shape = WordShape;
     // numbers: QORV_INT or QORV_REAL for functions into that sort, else
     // QORV_BOOL (words alone); count: the number of roots (0: two to five).
-    WordFunctionGen(ApiEnv& a, uint32_t seed, qorv_type numbers = QORV_BOOL, int count = 0)
-        : ShapeGen(a, seed), numbers(numbers) {
+    WordFunctionGen(ApiEnv& a, uint32_t seed, qorv_type numbers = QORV_BOOL, int count = 0, Shape shape = Shape())
+        : ShapeGen(a, seed), numbers(numbers), shape(shape) {
         std::vector<unsigned> all = {1, 2, 3, 4, 5, 6, 7, 8};
         std::shuffle(all.begin(), all.end(), rng);
         widths.assign(all.begin(), all.begin() + 3);
@@ -35,13 +47,16 @@ public:
             {"f", 0, {0}}, {"g", 1, {1, 0}}, {"k", 2, {0}}, {"m", 0, {2}},
             {"n", 1, {2}}, {"h", 1, {1, 3}}, {"p", 3, {1}}, {"q", 3, {0, 3}},
         };
-        for (const Function& f : functions) declare(f, slot_type(f.result));
+        if (shape.functions)
+            for (const Function& f : functions) declare(f, slot_type(f.result));
         // Numeric functions and variables in some formulas only.
-        with_numbers = numbers != QORV_BOOL && chance(70);
+        with_numbers = numbers != QORV_BOOL && (!shape.functions || chance(70));
         if (with_numbers) {
-            for (const Function& f : std::vector<Function>{{"c", 4, {0}}, {"d", 4, {2, 1}}}) declare(f, numbers);
+            if (shape.functions)
+                for (const Function& f : std::vector<Function>{{"c", 4, {0}}, {"d", 4, {2, 1}}}) declare(f, numbers);
             for (const char* name : {"y0", "y1"}) nums.push_back(a.var(name, numbers));
         }
+        if (!shape.functions) shape.arith_ite = with_numbers;
         const int n = count > 0 ? count : 2 + below(4);
         for (int i = 0; i < n; i++) roots.push_back(formula(2));
     }
@@ -86,9 +101,26 @@ private:
         const int r = below(100);
         if (depth <= 0 || r < 35) return vars[s][size_t(below(3))];
         if (r < 45) return constant(s);
-        if (r < 70) return app_of(int(s), depth);
-        if (r < 78) return qorv_make_ite(a.e, formula(depth - 1), word(s, depth - 1), word(s, depth - 1));
+        if (r < 70 && shape.functions) return app_of(int(s), depth);
+        if (r < 78 || (r < 70 && shape.arith_ite)) {
+            qorv_term c = condition(depth - 1);
+            if (!shape.arith_ite) return qorv_make_ite(a.e, c, word(s, depth - 1), word(s, depth - 1));
+            // Constants in the branches often: a choice between two values.
+            qorv_term x = chance(40) ? constant(s) : word(s, depth - 1);
+            qorv_term y = chance(40) ? constant(s) : word(s, depth - 1);
+            return qorv_make_ite(a.e, c, x, y);
+        }
         return word_op(s, depth);
+    }
+    // The condition of an if-then-else: with arithmetic conditions, an
+    // arithmetic atom half of the time (an equality often, the case that
+    // equalities split into two inequalities meet).
+    qorv_term condition(int depth) {
+        if (!shape.arith_ite || !with_numbers || chance(50)) return formula(depth);
+        qorv_term x = depth > 0 && chance(40) ? number(depth) : nums[size_t(below(2))];
+        qorv_term y = chance(60) ? a.num(std::to_string(below(5) - 2).c_str()) : nums[size_t(below(2))];
+        const int r = below(4);
+        return r < 2 ? a.eq(x, y) : r == 2 ? qorv_make_leq(a.e, x, y) : qorv_make_lt(a.e, x, y);
     }
     // A word of slot s from the word operators.
     qorv_term word_op(size_t s, int depth) {
@@ -126,6 +158,14 @@ private:
     qorv_term number(int depth) {
         const int r = below(100);
         if (r < 30) return nums[size_t(below(2))];
+        if (!shape.functions && (r < 55 || depth <= 0)) return a.num(std::to_string(below(7) - 3).c_str());
+        if (r < 80 && shape.arith_ite && depth > 0) {
+            // Over a word condition or an arithmetic one.
+            qorv_term c = chance(50) ? condition(depth - 1) : atom(depth - 1);
+            qorv_term x = chance(30) ? a.num(std::to_string(below(5) - 2).c_str()) : number(depth - 1);
+            qorv_term y = chance(30) ? a.num(std::to_string(below(5) - 2).c_str()) : number(depth - 1);
+            return qorv_make_ite(a.e, c, x, y);
+        }
         if (r < 80 || depth <= 0) return app_of(4, depth);
         qorv_term x = number(depth - 1);
         if (r < 90) return qorv_make_plus(a.e, x, number(depth - 1));
@@ -141,7 +181,7 @@ private:
     qorv_term atom(int depth) override {
         const int r = below(100);
         if (r < 10) return bools[size_t(below(2))];
-        if (r < 22) return app_of(3, depth);
+        if (r < 22) return shape.functions ? app_of(3, depth) : bools[size_t(below(2))];
         if (with_numbers && r < 45) return numeric_atom(depth);
         const size_t s = size_t(below(3));
         if (r < 55) {
@@ -157,6 +197,7 @@ private:
     }
 
     qorv_type numbers;
+    Shape shape;
     bool with_numbers = false;
     std::vector<unsigned> widths;
     std::vector<qorv_term> vars[3], bools, nums;

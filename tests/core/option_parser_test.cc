@@ -76,15 +76,11 @@ TEST(OptionParser, AcceptsValuesThatFitTheType) {
     EXPECT_TRUE(p.get_flag_option("odd"));
 }
 
-TEST(OptionParser, IntegerValuesSaturateAtTheLargestInt32) {
+TEST(OptionParser, IntegerValuesUpToTheLargestInt32) {
     const struct {
         const char* arg;
         int expected;
-    } cases[] = {{"-sl=0", 0},
-                 {"-sl=007", 7},
-                 {"-sl=2147483647", INT32_MAX},
-                 {"-sl=2147483648", INT32_MAX},
-                 {"-sl=99999999999999999999999", INT32_MAX}};
+    } cases[] = {{"-sl=0", 0}, {"-sl=007", 7}, {"-sl=2147483647", INT32_MAX}};
     for (const auto& c : cases) {
         OptionParser p = make_parser();
         ASSERT_TRUE(parse(p, {c.arg})) << c.arg;
@@ -108,6 +104,11 @@ TEST(OptionParser, RejectsArgumentsThatDoNotFit) {
         {"-no_tsolver=la", "tsolver", "la"},
         {"-", "-", ""},              {"-no_", "-no_", ""},       {"-zzz=4", "-zzz=4", ""},
         {"-X", "-X", ""},  // names are case-sensitive
+        // Beyond the largest int32: not the number given.
+        {"-sl=2147483648", "sl", "2147483648"},
+        {"-sl=99999999999999999999999", "sl", "99999999999999999999999"},
+        // "=" gives a value, also an empty one, to an option that takes none.
+        {"-x=", "x", ""},            {"-no_x=", "x", ""},        {"-f=", "f", ""},
     };
     for (const auto& c : cases) {
         OptionParser p = make_parser();

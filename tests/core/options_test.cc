@@ -356,22 +356,29 @@ TEST(OptionSetup, BadOptionsEndTheProcess) {
         {true, {"-logic=QF_LRA"}, "Unknown option `-logic=QF_LRA'\n"},
         {true, {"-verbosity=1"}, "Unknown option `-verbosity=1'\n"},
         {true, {"-sl"}, "Unknown option `sl'\n"},
-        {true, {"-dyn_ack_threshold=0"}, "Ivalid value `0' for option `dyn_ack_threshold'\n"},
-        {true, {"-deduction=x"}, "Ivalid value `x' for option `deduction'\n"},
-        {true, {"-deduction=2", "-deduction=-1"}, "Ivalid value `-1' for option `deduction'\n"},
-        {true, {"-impl_expl_threshold=1.5"}, "Ivalid value `1.5' for option `impl_expl_threshold'\n"},
-        {true, {"-restarts=fast"}, "Ivalid value `fast' for option `restarts'\n"},
-        {true, {"-dual_rail=both"}, "Ivalid value `both' for option `dual_rail'\n"},
-        {true, {"-no_aep=1"}, "Ivalid value `1' for option `aep'\n"},
-        {false, {"-tsolver=la", "-tsolver=foo"}, "Ivalid value `foo' for option `tsolver'\n"},
-        {false, {"-tsolver=LA"}, "Ivalid value `LA' for option `tsolver'\n"},
-        {false, {"-tcomb=maybe"}, "Ivalid value `maybe' for option `tcomb'\n"},
-        {false, {"-la_itp_mode=x"}, "Ivalid value `x' for option `la_itp_mode'\n"},
-        {false, {"-bv=timeout"}, "Ivalid value `timeout' for option `bv'\n"},
-        {false, {"-bv=limit=3"}, "Ivalid value `limit=3' for option `bv'\n"},
-        {false, {"-logic=qf_uf"}, "Ivalid value `qf_uf' for option `logic'\n"},
-        {false, {"-input=c"}, "Ivalid value `c' for option `input'\n"},
-        {false, {"-output=smt2"}, "Ivalid value `smt2' for option `output'\n"},
+        {true, {"-dyn_ack_threshold=0"}, "Invalid value `0' for option `dyn_ack_threshold'\n"},
+        {true, {"-toplevelprop=3"}, "Invalid value `3' for option `toplevelprop'\n"},
+        {true, {"-sl=2147483648"}, "Invalid value `2147483648' for option `sl'\n"},
+        {true, {"-deduction=2147483648"}, "Invalid value `2147483648' for option `deduction'\n"},
+        {true, {"-impl_expl_threshold=1", "-impl_expl_threshold=99999999999"},
+         "Invalid value `99999999999' for option `impl_expl_threshold'\n"},
+        {true, {"-split_eq=yes"}, "Invalid value `yes' for option `split_eq'\n"},
+        {true, {"-split_eq="}, "Unknown option `split_eq'\n"},
+        {true, {"-deduction=x"}, "Invalid value `x' for option `deduction'\n"},
+        {true, {"-deduction=2", "-deduction=-1"}, "Invalid value `-1' for option `deduction'\n"},
+        {true, {"-impl_expl_threshold=1.5"}, "Invalid value `1.5' for option `impl_expl_threshold'\n"},
+        {true, {"-restarts=fast"}, "Invalid value `fast' for option `restarts'\n"},
+        {true, {"-dual_rail=both"}, "Invalid value `both' for option `dual_rail'\n"},
+        {true, {"-no_aep=1"}, "Invalid value `1' for option `aep'\n"},
+        {false, {"-tsolver=la", "-tsolver=foo"}, "Invalid value `foo' for option `tsolver'\n"},
+        {false, {"-tsolver=LA"}, "Invalid value `LA' for option `tsolver'\n"},
+        {false, {"-tcomb=maybe"}, "Invalid value `maybe' for option `tcomb'\n"},
+        {false, {"-la_itp_mode=x"}, "Invalid value `x' for option `la_itp_mode'\n"},
+        {false, {"-bv=timeout"}, "Invalid value `timeout' for option `bv'\n"},
+        {false, {"-bv=limit=3"}, "Invalid value `limit=3' for option `bv'\n"},
+        {false, {"-logic=qf_uf"}, "Invalid value `qf_uf' for option `logic'\n"},
+        {false, {"-input=c"}, "Invalid value `c' for option `input'\n"},
+        {false, {"-output=smt2"}, "Invalid value `smt2' for option `output'\n"},
     };
     for (const auto& c : cases) {
         auto r = test::run_in_child([&c] {
@@ -396,7 +403,7 @@ TEST(OptionSetup, ErrorHintNamesTheProgram) {
     });
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.err,
-              "Ivalid value `fast' for option `restarts'\n"
+              "Invalid value `fast' for option `restarts'\n"
               "Try qsolve -help for a list of valid options\n");
 }
 

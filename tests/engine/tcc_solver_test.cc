@@ -3,7 +3,8 @@
 // modes (with and without backjumping); the examples of its behaviour, the
 // undo of an assumption whose atom was fixed earlier, incomplete checks, and
 // random assume/undo/check/solve sequences against brute force with a mock
-// theory of nogoods.
+// theory of nogoods (also with the ghost filter and enumerations whose
+// blocking clauses stay).
 #include "engine/tcc_solver.h"
 
 #include <gtest/gtest.h>
@@ -441,22 +442,31 @@ struct RandomCase {
     bool backjumping;
     bool deduces;
     bool eager;
+    // Option ghost_filter, and enumerations among the steps.
+    bool ghost = false;
+};
+
+// The cubes of an enumeration.
+struct CubeLog : AllSatModelFoundHook {
+    std::vector<std::vector<Term*>> cubes;
+    void operator()(const std::vector<Term*>& model) override { cubes.push_back(model); }
 };
 
 class TccRandom : public ::testing::TestWithParam<RandomCase> {};
 
 TEST_P(TccRandom, SequencesAgreeWithBruteForce) {
     const RandomCase cfg = GetParam();
-    const uint32_t seed = 777 + cfg.backjumping * 3 + cfg.deduces * 5 + cfg.eager;
+    const uint32_t seed = 777 + cfg.backjumping * 3 + cfg.deduces * 5 + cfg.eager + cfg.ghost * 11;
     std::mt19937 rng(seed);
     const int rounds = test::scaled(200);
-    int inconsistent = 0, solves_unsat = 0, implied_checked = 0;
+    int inconsistent = 0, solves_unsat = 0, implied_checked = 0, cubes_checked = 0;
     for (int round = 0; round < rounds; round++) {
         if (!test::begin_case(round)) continue;
         rng.seed(seed * 7919u + uint32_t(round));
         Formula f;
         SmtOptions options;
         options.tsolver = {"dl"};
+        options.ghost_filter = cfg.ghost;
         Problem p;
         std::vector<Term*> reserve;
         DataType integer(SimpleDataType::TYPE_INTEGER, 0), boolean(SimpleDataType::TYPE_BOOLEAN, 0);
@@ -472,10 +482,25 @@ TEST_P(TccRandom, SequencesAgreeWithBruteForce) {
             p.atoms.push_back(f.make_variable(n));
         }
         MockScript script;
+        // With the ghost filter the engine leaves variables unassigned whose
+        // clauses are satisfied, so the theory must be one whose consistent
+        // partial assignments extend to total ones, as real theories are: a
+        // mock one with nogoods over disjoint atoms.
+        std::vector<bool> used(size_t(theory), false);
         for (int k = 1 + int(rng() % 5); k > 0; k--) {
             Nogood g;
-            for (int len = 1 + int(rng() % 3); len > 0; len--) g.emplace_back(p.atoms[rng() % theory], rng() % 2 == 0);
-            script.nogoods.push_back(g);
+            for (int len = 1 + int(rng() % 3); len > 0; len--) {
+                if (!cfg.ghost) {
+                    g.emplace_back(p.atoms[rng() % theory], rng() % 2 == 0);
+                    continue;
+                }
+                const size_t i = rng() % size_t(theory);
+                const bool value = rng() % 2 == 0;
+                if (used[i]) continue;
+                used[i] = true;
+                g.emplace_back(p.atoms[i], value);
+            }
+            if (!g.empty()) script.nogoods.push_back(g);
         }
         script.deduces = cfg.deduces;
         script.eager = cfg.eager;
@@ -522,6 +547,43 @@ TEST_P(TccRandom, SequencesAgreeWithBruteForce) {
             return a == nullptr || std::any_of(t.assumptions_stack.begin(), t.assumptions_stack.end(),
                                                [&](const TccSolver::AssumpFrame& fr) { return fr.atom == a; });
         };
+        // An enumeration over a few known atoms under the assumptions: each
+        // cube is a model for every value of the atoms it leaves out, and its
+        // blocking clause stays for good.
+        auto enumerate = [&](int step) {
+            std::vector<Term*> important;
+            for (int k = 1 + int(rng() % 3); k > 0; k--) important.push_back(known[rng() % known.size()]);
+            const std::vector<Term*> now = assumed();
+            CubeLog log;
+            t.set_all_sat_important_symbols(important);
+            options.allsat = true;
+            t.allsat_hook = &log;
+            Term* out = nullptr;
+            const bool sat = t.solve(&out);
+            options.allsat = false;
+            t.allsat_hook = nullptr;
+            EXPECT_FALSE(sat) << "round " << round << " step " << step;
+            for (const std::vector<Term*>& cube : log.cubes) {
+                std::vector<Term*> open;
+                for (Term* a : important)
+                    if (std::none_of(cube.begin(), cube.end(), [&](Term* l) { return test::atom_of(l).first == a; }) &&
+                        std::find(open.begin(), open.end(), a) == open.end())
+                        open.push_back(a);
+                for (uint32_t bits = 0; bits < (1u << open.size()); bits++) {
+                    std::vector<Term*> with = now;
+                    with.insert(with.end(), cube.begin(), cube.end());
+                    for (size_t i = 0; i < open.size(); i++)
+                        with.push_back(bits >> i & 1 ? open[i] : f.make_not(open[i]));
+                    EXPECT_TRUE(satisfiable(with)) << "round " << round << " step " << step << ": a cube covers no model";
+                    cubes_checked++;
+                }
+                test::TermClause block;
+                for (Term* l : cube) block.push_back(f.make_not(l));
+                p.clauses.push_back(block);
+            }
+            EXPECT_FALSE(satisfiable(now)) << "round " << round << " step " << step << ": a model is left";
+            if (out != nullptr) t.undo(out);
+        };
         for (int step = 0; step < 25; step++) {
             const int op = int(rng() % 10);
             Term* out = nullptr;
@@ -548,6 +610,17 @@ TEST_P(TccRandom, SequencesAgreeWithBruteForce) {
                     EXPECT_TRUE(on_stack(out));
                     if (out != nullptr) t.undo(out);
                 } else {
+                    // The complete check leaves no nogood of the theory on the
+                    // trail.
+                    if (op == 8) {
+                        for (const Nogood& g : p.nogoods) {
+                            const bool holds = std::all_of(g.begin(), g.end(), [&](const auto& l) {
+                                return std::find(known.begin(), known.end(), l.first) != known.end() &&
+                                       t.get_value(l.first) == (l.second ? l_True : l_False);
+                            });
+                            EXPECT_FALSE(holds) << "round " << round << " step " << step << ": a nogood on the trail";
+                        }
+                    }
                     std::vector<Term*> imp;
                     t.get_implied(&imp);
                     for (Term* l : imp) {
@@ -557,6 +630,8 @@ TEST_P(TccRandom, SequencesAgreeWithBruteForce) {
                         implied_checked++;
                     }
                 }
+            } else if (cfg.ghost && rng() % 3 == 0) {
+                enumerate(step);
             } else {
                 const std::vector<Term*> now = assumed();
                 const bool sat = t.solve(&out);
@@ -580,12 +655,17 @@ TEST_P(TccRandom, SequencesAgreeWithBruteForce) {
     EXPECT_GT(inconsistent, rounds / 4);
     EXPECT_GT(solves_unsat, rounds / 10);
     EXPECT_GT(implied_checked, 0);
+    if (cfg.ghost) {
+        EXPECT_GT(cubes_checked, rounds / 2);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Modes, TccRandom,
                          ::testing::Values(RandomCase{true, false, true}, RandomCase{true, true, true},
                                            RandomCase{true, true, false}, RandomCase{false, false, true},
-                                           RandomCase{false, true, false}));
+                                           RandomCase{false, true, false}, RandomCase{true, false, true, true},
+                                           RandomCase{true, true, false, true}, RandomCase{false, false, true, true},
+                                           RandomCase{false, true, false, true}));
 
 }  // namespace QORV_UNITY_ID
 }  // namespace

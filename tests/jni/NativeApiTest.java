@@ -391,6 +391,10 @@ public final class NativeApiTest {
         check(qorv_declare_variable(env, null, INT) == 0, "null name");
         check(qorv_declare_uif(env, "h", INT, 1, null) == 0, "argument types missing");
         check(qorv_make_number(env, null) == 0 && qorv_make_number(env, "1/0x") == 0, "bad numbers");
+        check(qorv_make_number(env, "1e") == 0 && qorv_make_number(env, "1/-2") == 0
+                && qorv_make_number(env, "1 2") == 0, "numbers outside the grammar");
+        check(qorv_set_theory_combination(env, 3) == -1 && qorv_set_theory_combination(env, -1) == -1,
+                "codes that are no combination mode");
         check(qorv_make_equal(env, i, p) == 0, "equality of two sorts");
         check(qorv_set_option(env, null, "true") == -1 && qorv_set_option(env, "split_eq", null) == -1,
                 "null option texts");

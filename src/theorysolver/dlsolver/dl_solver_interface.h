@@ -213,6 +213,10 @@ private:
     void round_integral(LinearTerm& form, DiffTerm& d);
     // A literal whose atom no other solver of the engine decides.
     bool others_decide(Term* atom);
+    // An atom that nobody told this solver (one of another solver's lemmas)
+    // is told now, as tell_atoms would have: read, or ignored when it is not
+    // this solver's; true when the solver then holds constraint id.
+    bool read_late(Term* atom, int id);
     // The record of an implied constraint id, or null.
     DlExpl* find_expl(int id);
     // Pushes and pops on the graph solver, mirrored in pushed_ids.
@@ -225,6 +229,7 @@ private:
 
     std::vector<int> scratch_ids;    // popped constraints of a lazy explanation
     std::vector<int> scratch_new_ids;
+    std::vector<Term*> scratch_late;  // the atom read_late tells
     std::unordered_set<uint64_t> scratch_halves;
 };
 

@@ -63,25 +63,35 @@ bool DlSolverInterface::others_decide(Term* atom) {
     return true;
 }
 
+bool DlSolverInterface::read_late(Term* atom, int id) {
+    if (mapper.is_mapped(atom)) return false;
+    the_logger() << loglevel(3) << "dl - telling a term no one told: " << atom << EndLog;
+    scratch_late.assign(1, atom);
+    do_tell_atoms(scratch_late, false);
+    return dl_solver != nullptr && dl_solver->has_constraint(id);
+}
+
 int DlSolverInterface::push_constraints(const std::vector<Lit>& lits) {
     Logger& log = the_logger();
     if (dl_solver == nullptr && !fully_incremental) init_and_tell(diff_terms, int_problem);
     const bool split_eq = smt_solver.options.split_eq;
     for (Lit l : lits) {
         Term* t = smt_solver.var_to_atom[var(l)];
-        if (ignored_atoms.find(t) != nullptr) {
+        if (ignored_atoms.find(t) != nullptr || !arithmetic_comparison(t)) {
             log << loglevel(3) << "dl - ignoring term: " << t << EndLog;
             continue;
         }
         const int id = LinearTermMapper::lit_to_constraint(l);
-        const IdStatus status = status_of(id);
-        if (dl_solver == nullptr || !dl_solver->has_constraint(id)) {
+        if ((dl_solver == nullptr || !dl_solver->has_constraint(id)) && !read_late(t, id)) {
+            // Told just now, and another theory's (an application's equality).
+            if (ignored_atoms.find(t) != nullptr) continue;
             // Not a difference this solver holds: dropped. Unless always
             // true or decided by another solver, a complete check can no
             // longer answer consistent.
-            if (status != ID_TRUE && !others_decide(t)) unreadable_pushed++;
+            if (status_of(id) != ID_TRUE && !others_decide(t)) unreadable_pushed++;
             continue;
         }
+        const IdStatus status = status_of(id);
         if (solver_int && ne_ids[size_t(id)]) {
             // The graph leaves integer disequalities alone: split into
             // x < y or x > y by get_new_clauses.
@@ -109,7 +119,10 @@ bool DlSolverInterface::check(bool approx) {
     bool ok = true;
     if (dl_solver != nullptr) ok = approx ? dl_solver->is_maybe_satisfiable() : dl_solver->is_satisfiable();
     conflict_pending = !ok;
-    if (ok && !approx && unreadable_pushed > 0) throw ExceptionIncomplete();
+    if (ok && !approx && unreadable_pushed > 0) {
+        log_unreadable_literals("difference-logic");
+        throw ExceptionIncomplete();
+    }
     return ok;
 }
 

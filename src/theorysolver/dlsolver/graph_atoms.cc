@@ -1,6 +1,7 @@
 // The atoms of the graph-based arithmetic solvers.
 #include "theorysolver/dlsolver/graph_atoms.h"
 
+#include "core/logger.h"
 #include "engine/smt_solver.h"
 #include "theorysolver/dlsolver/dl_generic_solver.h"
 
@@ -60,6 +61,12 @@ bool integer_variables_only(LinearTermMapper& mapper, int id) {
 int dl_constraint_kind(LinearTerm::op relation) {
     const int r = relation;
     return r >= 0 && r <= 5 ? kind_of_relation[r] : -1;
+}
+
+void log_unreadable_literals(const char* name) {
+    the_logger() << loglevel(1) << "the " << name << " solver cannot decide: it was handed literals that it does "
+                 << "not read and no other solver decides (atoms beyond its constraints, or atoms of another "
+                 << "solver's lemmas that are no such constraint)" << EndLog;
 }
 
 }  // namespace qorv

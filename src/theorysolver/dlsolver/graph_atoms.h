@@ -33,4 +33,9 @@ bool integer_variables_only(LinearTermMapper& mapper, int id);
 // The DlConstraintKind of a LinearTerm relation; -1 for an unknown one.
 int dl_constraint_kind(LinearTerm::op relation);
 
+// Logs at level 1 why a complete check of the graph solver `name` cannot
+// decide: it was handed literals that it does not read and that no other
+// solver decides.
+void log_unreadable_literals(const char* name);
+
 }  // namespace qorv

@@ -11,8 +11,9 @@
 //    disequalities, integrality tests, branch and bound;
 //  - Gomory cuts (la_gomory.cc).
 // With cuts_allowed false a complete check of an integer problem that ends
-// at non-integral values throws ExceptionIncomplete. The data members are
-// public for the tests.
+// at non-integral values throws ExceptionIncomplete, unless an integer
+// solver runs beside it in the engine. The data members are public for the
+// tests.
 #pragma once
 
 #include <gmpxx.h>
@@ -121,6 +122,8 @@ public:
     // ---- lemmas (la_solver_interface_clauses.cc) -----------------------------------
     bool get_new_clauses(std::vector<std::vector<Term*>>* clauses, NewClausesFlags& flags,
                          std::vector<proof::InferenceRule*>* rules) override;
+    // The engine runs an integer solver ("laz", "lazold") beside this one.
+    bool integer_solver_present() const;
     // Builds the model; whether every integer variable has an integral value.
     // With collect, the non-integral ones (and the non-integral slacks of
     // all-integer rows) become the branch candidates.

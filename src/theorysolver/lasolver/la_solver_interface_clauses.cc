@@ -113,6 +113,12 @@ bool LaSolverInterface::branch_and_bound(std::vector<std::vector<Term*>>* clause
     return true;
 }
 
+bool LaSolverInterface::integer_solver_present() const {
+    for (const std::string& name : smt_solver.tsolver_names)
+        if (name == "laz" || name == "lazold") return true;
+    return false;
+}
+
 bool LaSolverInterface::branch_budget_spent() const {
     return branch_ranges_search == smt_solver.num_searches && most_widenings >= kBranchWideningLimit;
 }

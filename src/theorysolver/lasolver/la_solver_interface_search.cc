@@ -17,7 +17,7 @@ int LaSolverInterface::push_constraints(const std::vector<Lit>& lits) {
     Logger& log = the_logger();
     for (Lit l : lits) {
         Term* atom = smt_solver.var_to_atom[size_t(var(l))];
-        if (ignored_atoms.count(atom) != 0) {
+        if (ignored_atoms.count(atom) != 0 || !arithmetic_comparison(atom)) {
             log << loglevel(3) << "la - ignoring term: " << atom << EndLog;
             continue;
         }
@@ -68,7 +68,13 @@ bool LaSolverInterface::check(bool approx) {
     cuts_built = false;
     cuts.clear();
     if (!approx && r && integer_problem && !model_is_integral(true)) {
-        if (!cuts_allowed) throw ExceptionIncomplete();
+        if (!cuts_allowed) {
+            // An integer solver of the engine decides integrality: this
+            // solver's part is the relaxation.
+            if (!integer_solver_present()) throw ExceptionIncomplete();
+            last_check_result = r;
+            return r;
+        }
         cuts_built = build_gomory_cut();
         if (cuts_built)
             for (const lasolver::GomoryCut& c : cuts)

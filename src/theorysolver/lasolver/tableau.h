@@ -44,7 +44,8 @@ public:
     // Removes the variables of vars from the tableau, recording the rows
     // that define them in `eliminated`.
     void eliminate_variables(const VarSet& vars);
-    // Gives back memory held by erased columns and shrunken rows.
+    // Gives back the spare memory of columns (bit vectors longer than their
+    // members need) and of shrunken rows.
     void compact();
 
     // Basic variables in increasing order, then variables with a column.

@@ -199,6 +199,8 @@ public:
     bool empty() const { return count == 0; }
     int size() const { return count; }
     int bit_length() const { return nbits; }
+    // Bytes the bit vector holds, its spare capacity included.
+    size_t storage_bytes() const { return words.capacity() * sizeof(uint64_t); }
     ReprIterator begin() const { return ReprIterator(this, nbits, 0); }
     ReprIterator end() const { return ReprIterator(this, nbits, nbits); }
 
@@ -351,7 +353,10 @@ public:
         if (!contains(key)) return false;
         present[unsigned(key) >> 6] &= ~(uint64_t(1) << (key & 63));
         --num_present;
-        chunks[unsigned(key) / Chunk][unsigned(key) % Chunk].clear();
+        // A fresh value, so the storage goes too: a tableau erases the column
+        // of every variable that enters the basis, and kept bit vectors (one
+        // bit per row each) would add up to rows times pivots.
+        chunks[unsigned(key) / Chunk][unsigned(key) % Chunk] = V();
         return true;
     }
 

@@ -64,6 +64,10 @@ public:
     void tell_atoms(const std::vector<Term*>& atoms) override;
     void tell_interface_equalities(const std::vector<Term*>& eqs) override;
     void do_tell_atoms(const std::vector<Term*>& atoms, bool interface);
+    // An atom that nobody told this solver (one of another solver's lemmas)
+    // is told now, as tell_atoms would have: read, or ignored when it is not
+    // this solver's; true when the solver then holds constraint id.
+    bool read_late(Term* atom, int id);
     // A comparison between numeric operands that is not an equality with an
     // uninterpreted function application on a side.
     bool can_handle(const Term* t) const;
@@ -124,6 +128,7 @@ public:
     SmtSolver& smt_solver;
     DlGenericSolver* solver = nullptr;  // owned
     std::vector<int> scratch_ids;
+    std::vector<Term*> scratch_late;  // the atom read_late tells
     LinearTermMapper mapper;
     std::vector<int> backtrack_stack;  // pushed_count at each open point
     int pushed_count = 0;

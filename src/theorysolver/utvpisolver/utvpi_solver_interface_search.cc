@@ -43,16 +43,26 @@ void UtvpiSolverInterface::goto_backtrack_point(int level) {
 // A linear-arithmetic solver of the engine decides what this one cannot read.
 bool UtvpiSolverInterface::others_decide() const { return linear_solver_present(smt_solver); }
 
+bool UtvpiSolverInterface::read_late(Term* atom, int id) {
+    if (mapper.is_mapped(atom)) return false;
+    the_logger() << loglevel(3) << "UTVPI - telling a term no one told: " << atom << EndLog;
+    scratch_late.assign(1, atom);
+    do_tell_atoms(scratch_late, false);
+    return solver != nullptr && solver->has_constraint(id);
+}
+
 int UtvpiSolverInterface::push_constraints(const std::vector<Lit>& lits) {
     Logger& log = the_logger();
     for (Lit l : lits) {
         Term* t = smt_solver.var_to_atom[var(l)];
-        if (ignored_atoms.count(t) != 0) {
+        if (ignored_atoms.count(t) != 0 || !arithmetic_comparison(t)) {
             log << loglevel(3) << "UTVPI - ignoring term: " << t << EndLog;
             continue;
         }
         const int id = LinearTermMapper::lit_to_constraint(l);
-        if (solver == nullptr || !solver->has_constraint(id)) {
+        if ((solver == nullptr || !solver->has_constraint(id)) && !read_late(t, id)) {
+            // Told just now, and another theory's (an application's equality).
+            if (ignored_atoms.count(t) != 0) continue;
             if (!others_decide()) unreadable_pushed++;
             continue;
         }
@@ -86,7 +96,10 @@ bool UtvpiSolverInterface::check(bool approx) {
     bool ok = true;
     if (solver != nullptr) ok = approx ? solver->is_maybe_satisfiable() : solver->is_satisfiable();
     conflict_pending = !ok;
-    if (ok && !approx && unreadable_pushed > 0) throw ExceptionIncomplete();
+    if (ok && !approx && unreadable_pushed > 0) {
+        log_unreadable_literals("UTVPI");
+        throw ExceptionIncomplete();
+    }
     return ok;
 }
 

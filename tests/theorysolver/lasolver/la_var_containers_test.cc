@@ -141,8 +141,10 @@ TEST(LaVarSparseEraseableMap, AllocatesOnlyTouchedChunks) {
     EXPECT_EQ(m.num_allocated_chunks(), 1u);
     EXPECT_EQ(m.bit_length(), 1024u);
     EXPECT_EQ(m.size(), 1);
+    m[1000].insert(100000);
     EXPECT_TRUE(m.erase(1000));
     EXPECT_TRUE(m[1000].empty());  // erasing emptied the value
+    EXPECT_EQ(m[1000].storage_bytes(), 0u);  // and gave its bits back
     EXPECT_TRUE(m.erase(1000));
     EXPECT_FALSE(m.erase(1000));
     EXPECT_FALSE(m.erase(5000));

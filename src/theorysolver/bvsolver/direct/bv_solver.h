@@ -10,7 +10,9 @@
 //
 // A complete check runs steps taken from a list of restart steps (option
 // "bv"); a step with a CPU-time limit that runs out is retired and the next
-// one tried, and the list is restored after every complete check.
+// one tried, and the list is restored after every complete check. Before
+// the steps, a counting check (word_pigeonhole) refutes more than 2^w words
+// of width w asserted pairwise different, which no step refutes in time.
 //
 // An atom the clausifier cannot encode gets no sink literal; its literals
 // are ignored like those of atoms not yet bit-blasted, and a complete check
@@ -40,6 +42,7 @@
 #include "theorysolver/bvsolver/direct/atom_map.h"
 #include "theorysolver/bvsolver/direct/minisat_dsink.h"
 #include "theorysolver/bvsolver/direct/word_clausifier.h"
+#include "theorysolver/bvsolver/direct/word_pigeonhole.h"
 
 namespace qorv {
 class SmtSolver;
@@ -180,6 +183,8 @@ public:
     // false and undefined (a timeout).
     enum step_kind { STEP_PLAIN, STEP_CLUSTER, STEP_SIMPLIFICATION, NUM_STEP_KINDS };
     unsigned step_answers[NUM_STEP_KINDS][3] = {};
+    // Complete checks the counting check refuted before any step.
+    unsigned pigeonhole_conflicts = 0;
 
 private:
     // The embedded literal that stands for engine literal `lit` whose atom
@@ -191,6 +196,10 @@ private:
     // An asserted literal whose atom bit-blasted to the opposite constant:
     // `conflict` becomes that literal alone.
     bool constant_conflict();
+    // More than 2^w words of width w asserted pairwise different (a
+    // pigeonhole the embedded solver refutes only in exponential time):
+    // `conflict` becomes their disequalities.
+    bool pigeonhole_conflict();
     // Bit-blasts one atom of a tier into the sink and records it.
     void blast_atom(Term* atom);
     // false: a refused atom is asserted.
@@ -210,6 +219,7 @@ private:
     vec<Lit> assumptions;
     // The assumptions a stale model must satisfy.
     vec<Lit> model_assumptions;
+    word_pigeonhole pigeonhole;
 };
 
 }  // namespace qorv::bv::zsolver

@@ -16,7 +16,7 @@ bool BVSolver::check(bool approx) {
     model_stale = false;
     // Tier phase: a step before each tier addition and one after the last,
     // up to the first refutation.
-    lbool r = step();
+    lbool r = pigeonhole_conflict() ? l_False : step();
     while (r != l_False && add_tier(lazy_tiers)) r = step();
     // Retry phase: each undefined answer retired the step in force.
     while (r == l_Undef && !restarts.current.empty()) r = step();
@@ -55,6 +55,17 @@ bool BVSolver::constant_conflict() {
         }
     }
     return false;
+}
+
+bool BVSolver::pigeonhole_conflict() {
+    pigeonhole.clear();
+    for (Lit lit : trail) {
+        Term* a = solver.var_to_atom[(size_t)var(lit)];
+        if (filed.find(a) != nullptr && refused.find(a) == nullptr) pigeonhole.add(a, lit);
+    }
+    if (!pigeonhole.find(&conflict)) return false;
+    ++pigeonhole_conflicts;
+    return true;
 }
 
 bool BVSolver::trail_fully_blasted() const {
