@@ -317,6 +317,44 @@ TEST(CombinationInterpolation, LiaInterpolantsDoNotDependOnTheTheoryOrder) {
         }
 }
 
+// Over UF and IDL: the combination refutation derives the mixed equality
+// of two purification variables (one per group), the difference-logic
+// split of it gives an inequality over the same two, and a
+// difference-logic conflict uses that inequality. The graph interpolator
+// read the split equality as one A edge (the interpolant named the B
+// group's purification variable) and the inequality had no rule: both
+// interpolants were null, in either order of the theories.
+TEST(CombinationInterpolation, IdlReadsASplitEqualityThroughItsCommonTerm) {
+    for (const bool uf_first : {true, false})
+        for (const char* rail : kRails) {
+            const std::string where = std::string(uf_first ? "UF first" : "IDL first") + ", dual_rail=" + rail;
+            OrderedEnv a(QORV_IDL, uf_first, rail);
+            qorv_type args[2] = {QORV_INT, QORV_INT};
+            qorv_decl f = qorv_declare_uif(a.e, "f", QORV_INT, 1, args);
+            qorv_decl g = qorv_declare_uif(a.e, "g", QORV_INT, 2, args);
+            qorv_decl p = qorv_declare_uif(a.e, "p", QORV_BOOL, 1, args);
+            qorv_term s0 = a.var("s0", QORV_INT), s1 = a.var("s1", QORV_INT), s2 = a.var("s2", QORV_INT);
+            auto f_ = [&](qorv_term x) { return a.app(f, {x}); };
+            a.assert_in(0, a.lnot(a.leq(a.minus(s1, a.app(g, {s2, s0})), a.num("4"))));
+            a.assert_in(0, a.lnot(a.leq(s1, a.num("-1"))));
+            a.assert_in(1, a.eq(f_(s1), s0));
+            a.assert_in(1, a.leq(a.minus(f_(s1), a.app(g, {s2, s1})), a.num("-3")));
+            ASSERT_EQ(a.solve(), QORV_SAT) << where;
+            a.assert_in(1, a.lnot(a.leq(a.minus(s2, f_(s1)), a.num("4"))));
+            a.assert_in(1, a.lor(a.app(p, {f_(s0)}), a.eq(a.minus(s0, a.app(g, {s2, s1})), a.num("3"))));
+            a.assert_in(1, a.app(p, {f_(s1)}));
+            ASSERT_EQ(a.solve(), QORV_SAT) << where;
+            ASSERT_EQ(a.solve(), QORV_SAT) << where;
+            a.assert_in(1, a.lnot(a.eq(a.app(g, {s2, s1}), a.num("3"))));
+            a.assert_in(1, a.eq(f_(s1), s0));
+            qorv_push_backtrack_point(a.e);
+            a.assert_in(0, a.eq(f_(s1), s1));
+            a.assert_in(0, a.lor(a.eq(a.app(g, {s0, s0}), f_(s2)), a.leq(a.minus(f_(s1), a.app(g, {s0, s0})), a.num("4"))));
+            ASSERT_EQ(a.solve(), QORV_UNSAT) << where;
+            a.expect_interpolants(where);
+        }
+}
+
 }  // namespace QORV_UNITY_ID
 }  // namespace
 }  // namespace qorv::test

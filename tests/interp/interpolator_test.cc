@@ -273,6 +273,56 @@ TEST(ProofInterpolator, DtcMixedEqualitySplitAtItsLemma) {
     root->unref();
 }
 
+// e is x = y, mixed, derived by L1; a definition without proof, ~e | q (q
+// the inequality x <= y the arithmetic splits e into), derives q, which L2
+// uses. The refutation starts at L1 (its first clause derives e): q reads
+// through e's split, the definition's halves are valid over one side
+// each (false, true), and the halves of L1 reach L2's interpolant through
+// it.
+TEST(ProofInterpolator, DtcInequalityOfASplitEqualityReadsThroughItsSplit) {
+    Fixture fx;
+    fx.itf.dtc = true;
+    const int fa = fx.atom("fa"), fb = fx.atom("fb"), c = fx.atom("c"), d = fx.atom("d"), g = fx.atom("g");
+    const int xz = fx.equality("x", "z"), yz = fx.equality("y", "z"), e = fx.equality("x", "y");
+    int q = -1;
+    fx.engine.add_atom(fx.f.make_leq(fx.f.make_variable("x"), fx.f.make_variable("y")), &q);
+    fx.c.add_atom(fa, 0);
+    fx.c.add_atom(xz, 0);
+    fx.c.add_atom(fb, 1);
+    fx.c.add_atom(yz, 1);
+    for (int grp : {0, 1})
+        for (int v : {c, d, g}) fx.c.add_atom(v, grp);
+    proof::ContraRule* l1 = fx.theory_leaf({Lit(e), ~Lit(fa)});
+    proof::ContraRule* l2 = fx.theory_leaf({~Lit(q), ~Lit(fb)});
+    std::vector<Lit> def{~Lit(e), Lit(q)};
+    Clause* dc = Clause_new(fx.next_id++, def.data(), 2, false, true);
+    auto* definition = new proof::ClauseHypRule(dc);
+    clause_unref(dc);
+    auto* refutation = new proof::ResRule(l1->ref());
+    refutation->add_to_chain(e, definition);
+    refutation->add_to_chain(q, l2->ref());
+    refutation->add_to_chain(fa, fx.leaf({Lit(fa)}, -1));
+    refutation->add_to_chain(fb, fx.leaf({Lit(fb)}, -1));
+    auto* chain = new proof::ResDTCRule(l2->ref());
+    chain->clause = {~Lit(fa), ~Lit(fb)};
+    chain->fixed = true;
+    chain->refutation = refutation;
+    auto* root = new proof::ResRule(chain);
+    root->add_to_chain(fa, fx.leaf({Lit(fa)}, 0));
+    root->add_to_chain(fb, fx.leaf({Lit(fb)}, 1));
+    Term *i2 = fx.term(d), *ia = fx.term(c), *ib = fx.term(g);
+    fx.itf.own[l2] = i2;
+    fx.itf.splits[l1] = {fx.term(xz)->get_child(1), ia, ib};
+    Formula& f = fx.f;
+    Term* through = f.make_and(f.make_or(f.make_false(), ia), ib);  // the definition's A half
+    Term* expected = f.make_and(f.make_or(i2, through), f.make_and(f.make_or(f.make_true(), ia), ib));
+    EXPECT_EQ(fx.interpolate(root, {0}), expected);
+    EXPECT_EQ(fx.itf.split_calls, 1);
+    root->unref();
+    l1->unref();
+    l2->unref();
+}
+
 // A step on a mixed equality whose positive side is no theory lemma (here a
 // clause derived from two) has no rule; on an equality of one side the same
 // refutation interpolates.
