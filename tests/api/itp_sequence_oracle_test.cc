@@ -748,13 +748,17 @@ TEST(InterpolationSequenceOracle, LeakingCasesFailUnderTheSanitizers) {
 // B is consistent with (5 1 2 1649146671); over UF beside LIA with LIA added
 // first, none where UF added first gives one (7 1 2 2979337125); over UF
 // beside IDL with a rail, a satisfiable answer without interpolation where
-// the answer with groups is unsatisfiable, as z3's (6 2 4 1671834733).
+// the answer with groups is unsatisfiable, as z3's (6 2 4 1671834733); over
+// UF beside IDL, none in either order where the combination derives the
+// equality of two purification variables, one per group, and the graph
+// solver uses it or its split inequality (6 0 2 554525772).
 TEST(InterpolationSequenceOracle, CasesFoundByTheDraws) {
     if (!have_program("z3")) GTEST_SKIP() << "z3 not installed";
     const struct {
         int logic, rail, groups;
         uint32_t seed;
-    } found[] = {{5, 1, 2, 1649146671u}, {7, 1, 2, 2979337125u}, {6, 2, 4, 1671834733u}};
+    } found[] = {{5, 1, 2, 1649146671u}, {7, 1, 2, 2979337125u}, {6, 2, 4, 1671834733u},
+                 {6, 0, 2, 554525772u}};
     Totals totals;
     run_cases(
         920000, int(sizeof found / sizeof found[0]),
