@@ -336,7 +336,12 @@ void NelsonOppenEmulator::build_conflict(vec<Lit>& lits, proof::InferenceRule*& 
         dtc->clause.assign(lits.data(), lits.data() + lits.size());
         dtc->fixed = true;
     }
-    root->unref();
+    // Interpolation reads the refutation itself: the chain of its leaves
+    // is no resolution proof.
+    if (dtc != nullptr && main->itp_classifier != nullptr)
+        dtc->refutation = root;
+    else
+        root->unref();
     rule = dtc;
 }
 

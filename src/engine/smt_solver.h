@@ -349,13 +349,10 @@ public:
     // it was not retired.
     bool unretire_atom(int var);
 
-    // Under delayed theory combination, for one conflict of a chain over
-    // interface equalities: with `out`, enters the partial interpolant of
-    // the conflict's interface equality (split first when it mixes A and
-    // B) unless `known` holds it, and answers null; without `out`, or when
-    // the conflict has no interface literal, its theory interpolant.
-    Term* get_partial_theory_interpolant(proof::ContraRule* r, const std::unordered_map<Term*, Term*>& known,
-                                         std::unordered_map<Term*, Term*>* out);
+    // Under delayed theory combination: splits the theory conflict r at the
+    // interface equality eq it derives, which mixes A and B (see
+    // interp::SolverItpInterface::split_theory_leaf).
+    Term* split_theory_leaf(proof::ContraRule* r, Term* eq, Term** itps);
 
     // ---- state ----------------------------------------------------------------
 

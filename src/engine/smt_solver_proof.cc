@@ -45,45 +45,29 @@ Term* SmtSolver::get_theory_interpolant(proof::ContraRule* r) {
     return r->solver->get_theory_interpolant(itp_classifier, r->theory_proof, tmp_lits);
 }
 
-Term* SmtSolver::get_partial_theory_interpolant(proof::ContraRule* r,
-                                               const std::unordered_map<Term*, Term*>& known,
-                                               std::unordered_map<Term*, Term*>* out) {
-    const Clause& c = *r->clause;
-    int last = -1;
-    for (int i = 0; i < c.size(); i++) {
-        const Lit a = atom_literal(c[i]);
-        if (!sign(a) && is_interface_var(var(a))) last = i;
-    }
-    if (last < 0) {
-        if (out != nullptr) the_logger() << loglevel(1) << "ERROR!:\n" << r->clause << EndLog;
-        return get_theory_interpolant(r);
-    }
-    if (out == nullptr) return get_theory_interpolant(r);
-    Term* e = var_to_atom[static_cast<size_t>(var(c[last]))];
-    const int status = itp_classifier->get_term_status(e);
-    if (status != 2) {
-        if (known.count(e) == 0) (*out)[e] = get_theory_interpolant(r);
-        return nullptr;
-    }
-    // A mixed equality: the solver supplies the common term and the two
-    // halves, each with its own proof and conflict.
+Term* SmtSolver::split_theory_leaf(proof::ContraRule* r, Term* eq, Term** itps) {
     Term* halves[2] = {nullptr, nullptr};
     proof::InferenceRule* proofs[2] = {nullptr, nullptr};
     std::vector<Lit> conflicts[2];
-    Term* common = r->solver->split_mixed_terms(itp_classifier, e, r->theory_proof, halves, proofs, conflicts);
-    if (common == nullptr || itp_classifier->splitter == nullptr ||
-        !itp_classifier->splitter->split_term(e, common)) {
-        the_logger() << loglevel(1) << "interpolation failed: cannot split " << e << EndLog;
-        for (proof::InferenceRule* p : proofs)
-            if (p != nullptr) p->unref();
-        return nullptr;
+    interp::MixedTermSplitter* splitter = itp_classifier->splitter;
+    Term* common = r->solver->split_mixed_terms(itp_classifier, eq, r->theory_proof, halves, proofs, conflicts);
+    bool ok = common != nullptr && splitter != nullptr;
+    if (ok) {
+        Term* known = nullptr;
+        ok = splitter->is_splitted(eq, nullptr, nullptr, nullptr, &known) ? known == common
+                                                                          : splitter->split_term(eq, common);
     }
+    // The A half first: the one over the A-local side.
+    const int a = ok && itp_classifier->term_is_B_pure(halves[0]) ? 1 : 0;
     for (int k = 0; k < 2; k++) {
-        if (halves[k] != nullptr && known.count(halves[k]) == 0)
-            (*out)[halves[k]] = r->solver->get_theory_interpolant(itp_classifier, proofs[k], conflicts[k]);
-        if (proofs[k] != nullptr) proofs[k]->unref();
+        const int h = k ^ a;
+        itps[k] = ok ? r->solver->get_theory_interpolant(itp_classifier, proofs[h], conflicts[h]) : nullptr;
+        ok = ok && itps[k] != nullptr;
     }
-    return nullptr;
+    for (proof::InferenceRule* p : proofs)
+        if (p != nullptr) p->unref();
+    if (!ok) the_logger() << loglevel(1) << "interpolation failed: cannot split " << eq << EndLog;
+    return ok ? common : nullptr;
 }
 
 // Without a classifier (interpolation off) nothing is recorded.

@@ -109,38 +109,22 @@ Term* Interpolator::input_clause_interpolant(Formula* f, proof::ClauseHypRule* n
 Term* Interpolator::valid_clause_interpolant(Formula* f, const Clause* c, const char* what) {
     // It goes with B only when resolution reads every one of its atoms as
     // B's; an atom of A groups alone with a B-pure vocabulary (x <= y of A,
-    // x and y common) keeps it on A's side, whose interpolant C|B is then
-    // over common symbols when the clause is A-pure (C valid: the negation
-    // of its A part implies C|B).
+    // x and y common) keeps it on A's side. C being valid, the negation of
+    // its A part implies its B part: either is a partial interpolant when
+    // its symbols are shared (C|B, or not C|A).
     bool all_b = true;
     for (int i = 0; i < c->size() && all_b; i++) all_b = classifier->lit_is_of_B((*c)[i]);
     if (all_b) return f->make_true();
-    if (classifier->term_is_A_pure(make_term(f, c)))
-        return clause_disjunction(f, c, [this](Lit l) { return classifier->lit_is_of_B(l); });
+    auto shared = [this](Term* t) { return classifier->term_is_A_pure(t) && classifier->term_is_B_pure(t); };
+    Term* b_part = clause_disjunction(f, c, [this](Lit l) { return classifier->lit_is_of_B(l); });
+    if (shared(b_part)) return b_part;
+    Term* a_part = clause_disjunction(f, c, [this](Lit l) { return classifier->lit_is_A_local(l); });
+    if (shared(a_part)) return f->make_not(a_part);
+    // A theory lemma its solver gave no proof of, proved now.
+    if (proof::ContraRule* r = solver_itf->prove_lemma(c))
+        if (Term* t = solver_itf->get_theory_interpolant(r)) return t;
     the_logger() << loglevel(1) << "interpolation failed: mixed " << what << ": " << c << EndLog;
     return nullptr;
-}
-
-Term* Interpolator::subst_of(const TermSubst& m, Term* key) {
-    auto it = m.find(key);
-    if (it != m.end() && it->second != nullptr) return it->second;
-    missing_key = key;
-    return nullptr;
-}
-
-Term* Interpolator::lemma_interpolant(Formula* f, const Clause* c) {
-    return valid_clause_interpolant(f, c, "theory lemma in a combination chain");
-}
-
-void Interpolator::lemma_partial_interpolant(Formula* f, const Clause* c, TermSubst& m) {
-    int last = -1;
-    for (int i = 0; i < c->size(); i++) {
-        const Lit a = solver_itf->atom_literal((*c)[i]);
-        if (!sign(a) && solver_itf->is_interface_var(var(a))) last = i;
-    }
-    if (last < 0) return;
-    Term* e = solver_itf->var_to_atom(var((*c)[last]));
-    if (m.count(e) == 0) m[e] = lemma_interpolant(f, c);
 }
 
 const Symbol* Interpolator::one_sided_symbol(Term* t) const {
@@ -156,77 +140,6 @@ const Symbol* Interpolator::one_sided_symbol(Term* t) const {
         for (unsigned i = 0, n = u->get_arity(); i < n; i++) stack.push_back(u->get_child(i));
     }
     return nullptr;
-}
-
-Term* Interpolator::leaf_interpolant(Formula* f, proof::InferenceRule* leaf) {
-    if (auto* h = dynamic_cast<proof::ClauseHypRule*>(leaf)) return lemma_interpolant(f, h->clause);
-    return solver_itf->get_theory_interpolant(static_cast<proof::ContraRule*>(leaf));
-}
-
-Term* Interpolator::linear_chain_interpolant(Formula* f, proof::ResDTCRule* d) {
-    for (const auto& step : d->chain)
-        if (step.first < 0 || classifier->term_is_AB_mixed(solver_itf->var_to_atom(step.first))) return nullptr;
-    Term* itp = leaf_interpolant(f, d->first);
-    for (size_t i = 0; i < d->chain.size() && itp != nullptr; i++) {
-        Term* leaf = leaf_interpolant(f, d->chain[i].second);
-        if (leaf == nullptr) return nullptr;
-        Term* a = solver_itf->var_to_atom(d->chain[i].first);
-        itp = classifier->term_is_B_pure(a) ? f->make_and(itp, leaf) : f->make_or(itp, leaf);
-    }
-    return itp;
-}
-
-Term* Interpolator::dtc_chain_interpolant(Formula* f, proof::ResDTCRule* d) {
-    Term* itp = keyed_chain_interpolant(f, d);
-    if (itp != nullptr) return itp;
-    // A leaf that derives no interface equality of its own (the conflict
-    // that ends a chain begun by the one deriving the equality) supplies no
-    // key; without a mixed pivot the leaves join as in any resolution.
-    itp = linear_chain_interpolant(f, d);
-    if (itp == nullptr && missing_key != nullptr)
-        the_logger() << loglevel(1) << "interpolation failed: no partial interpolant of " << missing_key << EndLog;
-    missing_key = nullptr;
-    return itp;
-}
-
-Term* Interpolator::keyed_chain_interpolant(Formula* f, proof::ResDTCRule* d) {
-    TermSubst m;
-    const size_t k = d->chain.size();
-    for (size_t i = k; i-- > 0;) {
-        // Theory lemmas without a proof of their own (the definitions of
-        // split equalities) stand beside the theory conflicts.
-        if (auto* h = dynamic_cast<proof::ClauseHypRule*>(d->chain[i].second)) {
-            lemma_partial_interpolant(f, h->clause, m);
-            continue;
-        }
-        auto* ri = static_cast<proof::ContraRule*>(d->chain[i].second);
-        TermSubst& v = contra_substs[ri];
-        v.clear();
-        solver_itf->get_partial_theory_interpolant(ri, m, &v);
-        for (const auto& kv : v) m[kv.first] = kv.second;
-    }
-    Term* itp;
-    if (auto* h = dynamic_cast<proof::ClauseHypRule*>(d->first))
-        itp = lemma_interpolant(f, h->clause);
-    else
-        itp = solver_itf->get_partial_theory_interpolant(static_cast<proof::ContraRule*>(d->first), m, nullptr);
-    for (size_t i = 0; i < k && itp != nullptr; i++) {
-        Term* a = solver_itf->var_to_atom(d->chain[i].first);
-        Term *x, *y, *t;
-        MixedTermSplitter* sp = classifier->splitter;
-        if (sp != nullptr && sp->is_splitted(a, &x, &y, nullptr, &t)) {
-            Term* mx = subst_of(m, f->make_equal(x, t));
-            Term* my = subst_of(m, f->make_equal(y, t));
-            itp = mx == nullptr || my == nullptr ? nullptr : f->make_and(f->make_or(itp, mx), my);
-        } else {
-            Term* ma = subst_of(m, a);
-            if (ma == nullptr)
-                itp = nullptr;
-            else
-                itp = classifier->term_is_B_pure(a) ? f->make_and(itp, ma) : f->make_or(itp, ma);
-        }
-    }
-    return itp;
 }
 
 Term* Interpolator::get_interpolant(proof::ResRule* root) {
@@ -291,7 +204,6 @@ Term* Interpolator::get_interpolant(proof::ResRule* root) {
         }
     }
     cache.clear();
-    contra_substs.clear();
     return result;
 }
 

@@ -3,10 +3,12 @@
 // clause gives its literals over B atoms, a B input clause true, a theory
 // leaf its theory solver's interpolant, and a resolution step joins its
 // antecedents' partial interpolants with or (A-local pivot) or and (any
-// other pivot). Chains of theory conflicts over interface equalities
-// (delayed theory combination) are combined through substitution maps, with
-// mixed equalities split through the fake variables of the classifier's
-// MixedTermSplitter, which are replaced at the end.
+// other pivot). A conflict of delayed theory combination is interpolated
+// through the emulation's own refutation (interpolator_dtc.cc): the same
+// rules over its theory leaves and facts, with an interface equality that
+// mixes A and B split, at the theory lemma deriving it, through a fake
+// variable standing for a common term (the classifier's
+// MixedTermSplitter); the fake variables are replaced at the end.
 #pragma once
 
 #include <cstddef>
@@ -19,6 +21,7 @@
 namespace qorv {
 
 namespace proof {
+class BaseResRule;
 class ClauseHypRule;
 class ContraRule;
 class InferenceRule;
@@ -59,8 +62,6 @@ public:
 
     SolverItpInterface* solver_itf;
     std::unordered_map<proof::InferenceRule*, Term*, ptr_hash> cache;
-    std::unordered_map<proof::ContraRule*, TermSubst, ptr_hash> contra_substs;
-    Term* missing_key = nullptr;  // the key subst_of last missed
     AtomClassifier* classifier;
     Term* a_formula = nullptr;
     Term* b_formula = nullptr;
@@ -75,30 +76,18 @@ private:
     Term* filter_disjunction(Formula* f, Term* d, Keep keep);
     Term* input_clause_interpolant(Formula* f, proof::ClauseHypRule* n);
     // A valid clause of no group (made by the engine): true when every atom
-    // is of B, its literals over B atoms when its vocabulary is A-pure; null
+    // is of B; else its literals over B atoms when they are over shared
+    // symbols, or the negation of its other literals when those are; null
     // (logged) otherwise. `what` names it in the log.
     Term* valid_clause_interpolant(Formula* f, const Clause* c, const char* what);
+    // The partial interpolant of a combination conflict from the
+    // emulation's refutation kept in it; null (logged) when the refutation
+    // has a step no rule covers.
     Term* dtc_chain_interpolant(Formula* f, proof::ResDTCRule* d);
-    // The partial theory interpolants of the chain's leaves, each entered
-    // under the interface equality its leaf derives, joined at the pivots.
-    Term* keyed_chain_interpolant(Formula* f, proof::ResDTCRule* d);
-    // The chain read as one linear resolution: each leaf's own interpolant
-    // joined at its pivot. Null (nothing logged) unless every pivot is a
-    // variable whose atom mixes no A-local with B-local symbols and every
-    // leaf has an interpolant.
-    Term* linear_chain_interpolant(Formula* f, proof::ResDTCRule* d);
-    Term* leaf_interpolant(Formula* f, proof::InferenceRule* leaf);
+    class DtcRefutation;  // its walk (interpolator_dtc.cc)
     // A variable or function symbol of t that the two sides do not share
     // (null when there is none).
     const Symbol* one_sided_symbol(Term* t) const;
-    // A theory lemma of a chain without a proof (the definition of a split
-    // equality): a valid clause of no group.
-    Term* lemma_interpolant(Formula* f, const Clause* c);
-    // Enters it in m under the lemma's interface equality.
-    void lemma_partial_interpolant(Formula* f, const Clause* c, TermSubst& m);
-    // An entry of the substitution map of a chain; null when absent (the
-    // key kept in missing_key).
-    Term* subst_of(const TermSubst& m, Term* key);
 };
 
 }  // namespace interp

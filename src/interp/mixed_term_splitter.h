@@ -33,6 +33,9 @@ public:
     // Makes a fake variable for `common` and records the split of `term`
     // (an equality); false when its first operand is mixed (nothing recorded).
     bool split_term(Term* term, Term* common);
+    // Records `atom` (a comparison of the two terms of the split equality
+    // eq) as read through eq's split.
+    void share_split(Term* atom, Term* eq) { splits[atom] = splits.at(eq); }
     // Whether `term` has a split record; the parts go to the non-null outs.
     bool is_splitted(Term* term, Term** a_part, Term** b_part, Term** fake_var, Term** common) const;
     bool is_fake_var(Term* t) const { return fakes.count(t) != 0; }

@@ -1,13 +1,18 @@
 // SolverItpInterface: the engine services the proof interpolator needs
-// (theory interpolants of theory leaves, the Formula, the atom maps and the
-// delayed-combination facts); GenSolverItpInterface forwards them to an
-// engine. The API builds one on the stack for each interpolant.
+// (theory interpolants of theory leaves, splits of mixed interface
+// equalities, proofs of lemmas their solver left without one, the Formula,
+// the atom maps and the delayed-combination facts); GenSolverItpInterface
+// forwards them to an engine. The API builds one on the stack for each
+// interpolant.
 #pragma once
 
+#include <memory>
 #include <unordered_map>
 
 #include "core/formula.h"
 #include "core/term.h"
+#include "engine/clause.h"
+#include "engine/lemma_prover.h"
 #include "engine/sat_types.h"
 
 namespace qorv {
@@ -25,11 +30,20 @@ public:
     virtual ~SolverItpInterface() = default;
     // The interpolant of a theory conflict, or null when it cannot be built.
     virtual Term* get_theory_interpolant(proof::ContraRule* c) = 0;
-    // With `out`: enters the partial interpolants of the conflict's
-    // interface equality (or of the two halves of its split) that `known`
-    // lacks. Without: the conflict's theory interpolant.
-    virtual Term* get_partial_theory_interpolant(proof::ContraRule* c, const TermSubst& known,
-                                                 TermSubst* out) = 0;
+    // Splits the theory lemma c at its literal `eq`, an equality between an
+    // A-local and a B-local term that c derives: the common term t (over
+    // symbols both sides share), with the interpolants of the lemmas
+    // deriving a = t (itps[0], a the A-local term) and b = t (itps[1]). The
+    // split is recorded with the classifier's splitter (every later lemma
+    // reads eq through it); a second split of eq must give the same t.
+    // Null when there is no such split.
+    virtual Term* split_theory_leaf(proof::ContraRule* c, Term* eq, Term** itps) = 0;
+    // A theory leaf proving the valid clause c, which its solver gave no
+    // proof of (owned by the interface), or null.
+    virtual proof::ContraRule* prove_lemma(const Clause* c) {
+        (void)c;
+        return nullptr;
+    }
     virtual Formula* get_formula() = 0;
     virtual Term* var_to_atom(int var) = 0;
     virtual int atom_to_var(Term* atom) = 0;
@@ -51,8 +65,12 @@ public:
     GenSolverItpInterface& operator=(const GenSolverItpInterface&) = delete;
 
     Term* get_theory_interpolant(proof::ContraRule* c) override { return solver->get_theory_interpolant(c); }
-    Term* get_partial_theory_interpolant(proof::ContraRule* c, const TermSubst& known, TermSubst* out) override {
-        return solver->get_partial_theory_interpolant(c, known, out);
+    Term* split_theory_leaf(proof::ContraRule* c, Term* eq, Term** itps) override {
+        return solver->split_theory_leaf(c, eq, itps);
+    }
+    proof::ContraRule* prove_lemma(const Clause* c) override {
+        if (!prover) prover.reset(new LemmaProver(*solver));
+        return prover->prove(c);
     }
     Formula* get_formula() override { return solver->formula; }
     Term* var_to_atom(int var) override { return solver->var_to_atom[static_cast<size_t>(var)]; }
@@ -63,6 +81,7 @@ public:
 
     Engine* solver;
     bool owns_solver;
+    std::unique_ptr<LemmaProver> prover;  // made on first use
 };
 
 }  // namespace interp

@@ -276,6 +276,16 @@ std::ostream& BaseResRule::print(std::ostream& out, int indent) {
     return out;
 }
 
+ResDTCRule::~ResDTCRule() {
+    if (refutation != nullptr) refutation->unref();
+}
+
+void ResDTCRule::take_children(std::vector<InferenceRule*>& out) {
+    BaseResRule::take_children(out);
+    out.push_back(refutation);
+    refutation = nullptr;
+}
+
 std::ostream& ResDTCRule::print(std::ostream& out, Solver& solver, int indent) {
     print_chain(out, this, &solver, indent);
     return out;

@@ -226,11 +226,19 @@ static_assert(sizeof(void*) != 8 || sizeof(ResRule) == 32, "compact resolution n
 class ResDTCRule : public BaseResRule {
 public:
     explicit ResDTCRule(InferenceRule* first) : BaseResRule(first) {}
+    ~ResDTCRule() override;
     // The conclusion as the engine took it when `fixed`: an atom that was an
     // interface equality then may be one of the engine's own later.
     std::vector<Lit> clause;
     bool fixed = false;
+    // The emulation's refutation the chain lists the theory leaves of (its
+    // facts are the negations of the conclusion's literals), with one
+    // reference; kept for interpolation, null otherwise.
+    InferenceRule* refutation = nullptr;
     std::ostream& print(std::ostream& out, Solver& solver, int indent) override;
+
+protected:
+    void take_children(std::vector<InferenceRule*>& out) override;
 };
 
 // Base of every theory solver's proof steps.

@@ -1,6 +1,7 @@
-// Interpolation under delayed combination, for every dual_rail value: the
-// answer is the one without interpolation, and every interpolant uses only
-// symbols common to A and B and passes its two implications (z3).
+// Interpolation under delayed combination, for every dual_rail value and
+// either order of the theories: the answer is the one without
+// interpolation, and every interpolant uses only symbols common to A and B
+// and passes its two implications (z3).
 #include <string>
 #include <vector>
 
@@ -53,16 +54,14 @@ Term* conjunction(ApiEnv& a, const std::vector<std::string>& texts) {
     return T(c);
 }
 
-// The interpolant of A against B: present (unless `may_be_absent`), over
-// common symbols only, implied by A and inconsistent with B (z3).
-void expect_interpolant(DtcEnv& a, std::vector<int> groups, const std::vector<std::string>& A,
-                        const std::vector<std::string>& B, const std::string& where,
-                        bool may_be_absent = false) {
+// The interpolant of A against B (conjunctions of a's terms): present
+// (unless `may_be_absent`), over common symbols only, implied by A and
+// inconsistent with B (z3).
+void expect_interpolant_of(ApiEnv& a, std::vector<int> groups, Term* ta, Term* tb, const std::string& where,
+                           bool may_be_absent = false) {
     qorv_term i = qorv_get_interpolant(a.e, groups.data(), int(groups.size()));
     if (may_be_absent && i.repr == nullptr) return;
     ASSERT_NE(i.repr, nullptr) << where;
-    Term* ta = conjunction(a, A);
-    Term* tb = conjunction(a, B);
     const std::vector<const Symbol*> uncommon = uncommon_symbols(ta, tb, T(i));
     for (const Symbol* s : uncommon) ADD_FAILURE() << s->get_name() << " is not common in " << repr(i) << ", " << where;
     if (!uncommon.empty() || !have_program("z3")) return;
@@ -72,6 +71,12 @@ void expect_interpolant(DtcEnv& a, std::vector<int> groups, const std::vector<st
     ASSERT_EQ(answers.size(), 2u);
     EXPECT_TRUE(agrees("unsat", answers[0])) << "A does not imply " << repr(i) << ", " << where;
     EXPECT_TRUE(agrees("unsat", answers[1])) << repr(i) << " is consistent with B, " << where;
+}
+
+void expect_interpolant(DtcEnv& a, std::vector<int> groups, const std::vector<std::string>& A,
+                        const std::vector<std::string>& B, const std::string& where,
+                        bool may_be_absent = false) {
+    expect_interpolant_of(a, groups, conjunction(a, A), conjunction(a, B), where, may_be_absent);
 }
 
 // Two atoms over one application that no model holds together (z3: unsat);
@@ -210,6 +215,144 @@ TEST(CombinationInterpolation, PoppedInterfaceEqualityReachesTheTheories) {
                 for (const std::string& t : live[1]) EXPECT_TRUE(check.holds(a.text(t))) << t << ", " << where;
                 EXPECT_TRUE(check.problems().empty()) << where;
             }
+}
+
+// UF beside an arithmetic theory under delayed combination with
+// interpolation on and two groups, the theories added in either order.
+struct OrderedEnv : ApiEnv {
+    std::vector<qorv_term> live[2];
+    OrderedEnv(qorv_theory theory, bool uf_first, const char* rail) {
+        qorv_set_theory_combination(e, QORV_COMB_DTC);
+        for (qorv_theory t : uf_first ? std::vector<qorv_theory>{QORV_UF, theory}
+                                      : std::vector<qorv_theory>{theory, QORV_UF})
+            EXPECT_EQ(qorv_add_theory(e, t), 0);
+        EXPECT_EQ(qorv_set_option(e, "dual_rail", rail), 0);
+        EXPECT_EQ(qorv_init_interpolation(e), 0);
+        EXPECT_EQ(qorv_create_itp_group(e), 0);
+        EXPECT_EQ(qorv_create_itp_group(e), 1);
+    }
+    // Asserted in group g; `popped` formulas stay out of the live ones.
+    void assert_in(int g, qorv_term t, bool popped = false) {
+        EXPECT_EQ(qorv_set_itp_group(e, g), 0);
+        EXPECT_EQ(assert_(t), 0);
+        if (!popped) live[g].push_back(t);
+    }
+    Term* side(int g) {
+        qorv_term c = this->t();
+        for (qorv_term f : live[g]) c = land(c, f);
+        return T(c);
+    }
+    // Both interpolants, each checked by its three conditions.
+    void expect_interpolants(const std::string& where) {
+        expect_interpolant_of(*this, {0}, side(0), side(1), "A = {0}, " + where);
+        expect_interpolant_of(*this, {1}, side(1), side(0), "A = {1}, " + where);
+    }
+    qorv_term app(qorv_decl d, std::vector<qorv_term> args) { return qorv_make_uif(e, d, args.data()); }
+    qorv_term plus(qorv_term x, qorv_term y) { return qorv_make_plus(e, x, y); }
+    qorv_term times(qorv_term x, const char* k) { return qorv_make_times(e, x, num(k)); }
+    qorv_term leq(qorv_term x, qorv_term y) { return qorv_make_leq(e, x, y); }
+    qorv_term minus(qorv_term x, qorv_term y) { return qorv_make_minus(e, x, y); }
+};
+
+// Interpolants under delayed combination do not depend on the order in
+// which the theories were added. Over UF and LRA, with LRA first, a theory
+// lemma deriving a mixed interface equality was split into halves that
+// claimed A alone proved the A half: the interpolant of group 0 was
+// consistent with group 1.
+TEST(CombinationInterpolation, LraInterpolantsDoNotDependOnTheTheoryOrder) {
+    for (const bool uf_first : {true, false})
+        for (const char* rail : kRails) {
+            const std::string where = std::string(uf_first ? "UF first" : "LRA first") + ", dual_rail=" + rail;
+            OrderedEnv a(QORV_LRA, uf_first, rail);
+            qorv_type args[2] = {QORV_REAL, QORV_REAL};
+            qorv_decl f = qorv_declare_uif(a.e, "f", QORV_REAL, 1, args);
+            qorv_decl g = qorv_declare_uif(a.e, "g", QORV_REAL, 2, args);
+            qorv_decl p = qorv_declare_uif(a.e, "p", QORV_BOOL, 1, args);
+            qorv_term x0 = a.var("x0", QORV_REAL), x1 = a.var("x1", QORV_REAL);
+            auto f_ = [&](qorv_term x) { return a.app(f, {x}); };
+            a.assert_in(0, a.eq(a.minus(x0, f_(x1)), a.num("2")));
+            ASSERT_EQ(a.solve(), QORV_SAT) << where;
+            a.assert_in(0, a.lnot(a.leq(a.num("3"), a.plus(a.plus(a.times(a.app(g, {x1, x0}), "-2"), a.times(x0, "2")),
+                                                           a.times(a.app(g, {x0, x1}), "-2")))));
+            a.assert_in(0, a.t());
+            a.assert_in(0, a.eq(f_(a.plus(x0, a.num("-2"))), x1));
+            a.assert_in(0, a.leq(f_(x0), qorv_make_negate(a.e, a.num("4/3"))));
+            a.assert_in(0, a.app(p, {x0}));
+            qorv_push_backtrack_point(a.e);
+            a.assert_in(0, a.leq(a.num("2"), a.plus(a.plus(a.times(x1, "-2"), a.times(x0, "3")),
+                                                     qorv_make_negate(a.e, f_(x1)))), true);
+            a.assert_in(0, a.leq(a.num("-4"), a.plus(a.times(x1, "3"), a.times(f_(x0), "-2"))), true);
+            a.assert_in(0, a.eq(a.minus(x0, x1), a.num("-4")), true);
+            a.assert_in(0, a.lor(a.leq(a.plus(a.times(x0, "3"), f_(x1)), a.num("-3")),
+                                 a.leq(a.num("2"), a.plus(a.times(f_(x0), "3"), x1))), true);
+            qorv_pop_backtrack_point(a.e);
+            a.assert_in(0, a.eq(a.minus(x1, f_(x1)), a.num("1")));
+            a.assert_in(0, a.eq(f_(x1), x1));
+            a.assert_in(1, a.lor(a.lnot(a.leq(a.num("3"), a.plus(a.plus(a.times(a.app(g, {x1, x0}), "-3"),
+                                                                          a.times(x1, "3")),
+                                                                   a.times(a.app(g, {x0, x1}), "2")))),
+                                 a.lnot(a.eq(a.minus(x1, f_(x1)), a.num("2")))));
+            ASSERT_EQ(a.solve(), QORV_UNSAT) << where;
+            a.expect_interpolants(where);
+        }
+}
+
+// Over UF and LIA, with LIA first, the integer solver finds the conflict
+// and gives its lemma no proof: both interpolants were null, though the
+// lemma needs no integer reasoning (the real relaxation proves it).
+TEST(CombinationInterpolation, LiaInterpolantsDoNotDependOnTheTheoryOrder) {
+    for (const bool uf_first : {true, false})
+        for (const char* rail : kRails) {
+            const std::string where = std::string(uf_first ? "UF first" : "LIA first") + ", dual_rail=" + rail;
+            OrderedEnv a(QORV_LIA, uf_first, rail);
+            qorv_type arg = QORV_INT;
+            qorv_decl f = qorv_declare_uif(a.e, "f", QORV_INT, 1, &arg);
+            qorv_term x0 = a.var("x0", QORV_INT), x3 = a.var("x3", QORV_INT);
+            qorv_term eq = a.eq(a.app(f, {x0}), a.plus(x0, a.num("2")));
+            a.assert_in(0, a.lnot(eq));
+            a.assert_in(0, a.lnot(a.eq(a.app(f, {x3}), x0)));
+            a.assert_in(1, eq);
+            ASSERT_EQ(a.solve(), QORV_UNSAT) << where;
+            a.expect_interpolants(where);
+        }
+}
+
+// Over UF and IDL: the combination refutation derives the mixed equality
+// of two purification variables (one per group), the difference-logic
+// split of it gives an inequality over the same two, and a
+// difference-logic conflict uses that inequality. The graph interpolator
+// read the split equality as one A edge (the interpolant named the B
+// group's purification variable) and the inequality had no rule: both
+// interpolants were null, in either order of the theories.
+TEST(CombinationInterpolation, IdlReadsASplitEqualityThroughItsCommonTerm) {
+    for (const bool uf_first : {true, false})
+        for (const char* rail : kRails) {
+            const std::string where = std::string(uf_first ? "UF first" : "IDL first") + ", dual_rail=" + rail;
+            OrderedEnv a(QORV_IDL, uf_first, rail);
+            qorv_type args[2] = {QORV_INT, QORV_INT};
+            qorv_decl f = qorv_declare_uif(a.e, "f", QORV_INT, 1, args);
+            qorv_decl g = qorv_declare_uif(a.e, "g", QORV_INT, 2, args);
+            qorv_decl p = qorv_declare_uif(a.e, "p", QORV_BOOL, 1, args);
+            qorv_term s0 = a.var("s0", QORV_INT), s1 = a.var("s1", QORV_INT), s2 = a.var("s2", QORV_INT);
+            auto f_ = [&](qorv_term x) { return a.app(f, {x}); };
+            a.assert_in(0, a.lnot(a.leq(a.minus(s1, a.app(g, {s2, s0})), a.num("4"))));
+            a.assert_in(0, a.lnot(a.leq(s1, a.num("-1"))));
+            a.assert_in(1, a.eq(f_(s1), s0));
+            a.assert_in(1, a.leq(a.minus(f_(s1), a.app(g, {s2, s1})), a.num("-3")));
+            ASSERT_EQ(a.solve(), QORV_SAT) << where;
+            a.assert_in(1, a.lnot(a.leq(a.minus(s2, f_(s1)), a.num("4"))));
+            a.assert_in(1, a.lor(a.app(p, {f_(s0)}), a.eq(a.minus(s0, a.app(g, {s2, s1})), a.num("3"))));
+            a.assert_in(1, a.app(p, {f_(s1)}));
+            ASSERT_EQ(a.solve(), QORV_SAT) << where;
+            ASSERT_EQ(a.solve(), QORV_SAT) << where;
+            a.assert_in(1, a.lnot(a.eq(a.app(g, {s2, s1}), a.num("3"))));
+            a.assert_in(1, a.eq(f_(s1), s0));
+            qorv_push_backtrack_point(a.e);
+            a.assert_in(0, a.eq(f_(s1), s1));
+            a.assert_in(0, a.lor(a.eq(a.app(g, {s0, s0}), f_(s2)), a.leq(a.minus(f_(s1), a.app(g, {s0, s0})), a.num("4"))));
+            ASSERT_EQ(a.solve(), QORV_UNSAT) << where;
+            a.expect_interpolants(where);
+        }
 }
 
 }  // namespace QORV_UNITY_ID

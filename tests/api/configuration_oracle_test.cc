@@ -802,11 +802,14 @@ INSTANTIATE_TEST_SUITE_P(Batches, ConfigurationOracle, ::testing::Range(0, 4));
 // defining a split equality deleted by clause-database reduction because
 // one of its inequalities was an atom before the split (859801: a sat
 // answer whose model makes a disequality false; 847432: an all-sat cube z3
-// finds unsatisfiable); and a solve with every formula popped, whose script
-// is empty (829806: the records' reader took its newline for the header's).
+// finds unsatisfiable); a solve with every formula popped, whose script
+// is empty (829806: the records' reader took its newline for the header's);
+// and a word lemma without proof in a combination conflict, A's literal
+// over a shared word only (824280: no interpolant, the lemma taken for one
+// mixing both sides).
 TEST(ConfigurationOracle, CasesFoundAtLargerScales) {
     std::vector<Draw> draws;
-    for (uint32_t seed : {842873u, 832105u, 859801u, 847432u, 829806u}) draws.push_back(Draw::first(seed));
+    for (uint32_t seed : {842873u, 832105u, 859801u, 847432u, 829806u, 824280u}) draws.push_back(Draw::first(seed));
     run_draws(draws);
 }
 
@@ -836,6 +839,7 @@ TEST(ConfigurationOracle, DISABLED_OneCase) {
     const bool first = std::sscanf(text, "first %u", &seed) == 1;
     ASSERT_TRUE(first || std::sscanf(text, "%u", &seed) == 1) << text;
     const Draw d = first ? Draw::first(seed) : Draw(seed);
+    if (const char* v = std::getenv("QORV_ITP_VERBOSE")) the_logger().verbosity = std::atoi(v);
     std::printf("%s\n", d.text().c_str());
     ConfigurationCase(d).run();
 }

@@ -691,6 +691,21 @@ TEST(InterpolationSequenceOracle, ChainsEndingInAConflictWithoutAnEquality) {
     EXPECT_TRUE(complete);
 }
 
+// A case the oracle found at twenty times its scale: over UF and LRA under
+// delayed combination (arithmetic added first, circuit rail), a theory
+// lemma deriving a mixed interface equality was split into halves of which
+// the A one claimed A alone proves it; the interpolant of mask 2 was
+// consistent with B.
+TEST(InterpolationSequenceOracle, SplitOfAMixedEqualityNeedsBothSides) {
+    if (!have_program("z3")) GTEST_SKIP() << "z3 not installed";
+    Totals totals;
+    run_cases(
+        920000, 1, [](int) { run_case(kLogics[5], kRails[2], 2, kSteps, 8818, Order::other_first); },
+        [](int) { return std::string("QF_UFLRA dual_rail=circuit case 8818"); }, totals);
+    end_cases();
+    z3_confirms(totals, "QF_UFLRA");
+}
+
 // A case that crashes or is cut off fails the test with its name, and the
 // cases after it still run (under the sanitizers the crash is an exit).
 TEST(InterpolationSequenceOracle, CrashingCasesFailTheTest) {
@@ -733,13 +748,17 @@ TEST(InterpolationSequenceOracle, LeakingCasesFailUnderTheSanitizers) {
 // B is consistent with (5 1 2 1649146671); over UF beside LIA with LIA added
 // first, none where UF added first gives one (7 1 2 2979337125); over UF
 // beside IDL with a rail, a satisfiable answer without interpolation where
-// the answer with groups is unsatisfiable, as z3's (6 2 4 1671834733).
+// the answer with groups is unsatisfiable, as z3's (6 2 4 1671834733); over
+// UF beside IDL, none in either order where the combination derives the
+// equality of two purification variables, one per group, and the graph
+// solver uses it or its split inequality (6 0 2 554525772).
 TEST(InterpolationSequenceOracle, CasesFoundByTheDraws) {
     if (!have_program("z3")) GTEST_SKIP() << "z3 not installed";
     const struct {
         int logic, rail, groups;
         uint32_t seed;
-    } found[] = {{5, 1, 2, 1649146671u}, {7, 1, 2, 2979337125u}, {6, 2, 4, 1671834733u}};
+    } found[] = {{5, 1, 2, 1649146671u}, {7, 1, 2, 2979337125u}, {6, 2, 4, 1671834733u},
+                 {6, 0, 2, 554525772u}};
     Totals totals;
     run_cases(
         920000, int(sizeof found / sizeof found[0]),

@@ -10,6 +10,7 @@
 #include "engine/linear_term_mapper.h"
 #include "engine/smt_solver.h"
 #include "interp/atom_classifier.h"
+#include "interp/mixed_term_splitter.h"
 #include "theorysolver/dlsolver/dl_generic_solver.h"
 
 namespace qorv::dl {
@@ -199,13 +200,53 @@ void Interpolator::print_walk(std::ostream& out, const std::vector<DlProofConstr
 
 // ---- sums of the A runs --------------------------------------------------------------------
 
+bool Interpolator::read_edges(const std::vector<DlProofConstraint>& cycle, std::vector<Edge>& edges) {
+    interp::MixedTermSplitter* splitter = classifier->splitter;
+    for (const DlProofConstraint& c : cycle) {
+        const Edge whole{get_as_rhs(c.id, c.from, c.to), is_local(c.id)};
+        Term *a = nullptr, *b = nullptr, *fake = nullptr;
+        const size_t v = c.id >= 0 ? size_t(var(to_lit(c.id))) : smt_solver->var_to_atom.size();
+        Term* atom = v < smt_solver->var_to_atom.size() ? smt_solver->var_to_atom[v] : nullptr;
+        if (atom == nullptr || splitter == nullptr || !splitter->is_splitted(atom, &a, &b, &fake, nullptr)) {
+            edges.push_back(whole);
+            continue;
+        }
+        // a = b read as a = v (A) and v = b (B): the edge pos - neg <= 0
+        // runs through v, on the side of a the A half.
+        if (whole.e.bound != 0 || whole.e.strict != 0) return false;
+        Formula* f = smt_solver->formula;
+        auto side = [&](int node, Term** t) {
+            Term* n = to_var(node);
+            if (n == a || n == b) *t = fake;
+            else if (n == f->make_negate(a) || n == f->make_negate(b)) *t = f->make_negate(fake);
+            else return -1;
+            return n == a || n == f->make_negate(a) ? 0 : 1;
+        };
+        Term *tn = nullptr, *tp = nullptr;
+        const int sn = side(whole.e.neg, &tn), sp = side(whole.e.pos, &tp);
+        if (sn < 0 || sp < 0 || sn == sp || tn != tp) return false;
+        const int node = next_fake_node--;
+        fake_nodes[node] = tn;
+        Edge first = whole, second = whole;  // first then second: pos - node, node - neg
+        first.e.neg = node;
+        second.e.pos = node;
+        first.local = sp == 0;
+        second.local = sn == 0;
+        edges.push_back(first);
+        edges.push_back(second);
+    }
+    return true;
+}
+
 Term* Interpolator::get_interpolant_from_cycle(const std::vector<DlProofConstraint>& cycle, bool merge) {
-    const size_t n = cycle.size();
+    std::vector<Edge> edges;
+    if (!read_edges(cycle, edges)) return fail("a split equality in a difference-logic cycle");
+    const size_t n = edges.size();
     Formula* f = smt_solver->formula;
     std::vector<char> local(n);
     bool all_local = true;
     for (size_t k = 0; k < n; k++) {
-        local[k] = is_local(cycle[k].id);
+        local[k] = edges[k].local;
         all_local = all_local && local[k];
     }
     size_t start = 0;
@@ -218,7 +259,7 @@ Term* Interpolator::get_interpolant_from_cycle(const std::vector<DlProofConstrai
     if (all_local) return f->make_false();
 
     std::vector<Equation> sums;
-    Equation running = get_as_rhs(cycle[start].id, cycle[start].from, cycle[start].to);
+    Equation running = edges[start].e;
     bool in_run = true;
     for (size_t step = 1; step < n; step++) {
         const size_t k = (start + step) % n;
@@ -228,7 +269,7 @@ Term* Interpolator::get_interpolant_from_cycle(const std::vector<DlProofConstrai
             in_run = false;
             continue;
         }
-        const Equation e = get_as_rhs(cycle[k].id, cycle[k].from, cycle[k].to);
+        const Equation& e = edges[k].e;
         if (!in_run) {
             running = e;
             in_run = true;
@@ -284,8 +325,8 @@ Term* Interpolator::get_from_gamma(const std::vector<Equation>& list) {
     auto conjoin = [&](Term* t) { result = result == nullptr ? t : f->make_and(result, t); };
     for (const Equation& e : list) {
         if (!e.has_var()) continue;
-        Term* tn = to_var(e.neg);
-        Term* tp = to_var(e.pos);
+        Term* tn = node_term(e.neg);
+        Term* tp = node_term(e.pos);
         if (tn == tp) {
             // 0 <= bound (or 0 < bound).
             const bool holds = e.bound > 0 || (e.bound == 0 && e.strict == 0);
@@ -309,6 +350,11 @@ Lit Interpolator::to_lit(int id) { return LinearTermMapper::constraint_to_lit(id
 int Interpolator::to_constraint(Lit l) { return LinearTermMapper::lit_to_constraint(l); }
 
 Term* Interpolator::to_var(int var) { return var < 0 ? nullptr : mapper->term(var); }
+
+Term* Interpolator::node_term(int node) {
+    auto it = fake_nodes.find(node);
+    return it != fake_nodes.end() ? it->second : to_var(node);
+}
 
 bool Interpolator::is_local(int id) { return a_lits.count(to_lit(id)) != 0; }
 

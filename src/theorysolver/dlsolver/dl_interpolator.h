@@ -4,6 +4,8 @@
 // summed run by run into difference atoms, whose conjunction A implies and
 // which close a negative cycle with the B edges. No A edge alone ever enters
 // the interpolant, so A-local symbols (interior nodes of a run) drop out.
+// An interface equality a = b split through a fake variable v (delayed
+// combination) is read as its two halves a = v, of A, and v = b, of B.
 //
 // The five virtual hooks map ids, literals, nodes and edges; the UTVPI
 // interpolator overrides them to read its doubled graph. Implications are
@@ -19,6 +21,7 @@
 #include <gmpxx.h>
 
 #include <set>
+#include <unordered_map>
 #include <vector>
 
 #include "core/term.h"
@@ -43,14 +46,15 @@ class InferenceRule;
 namespace dl {
 
 // pos - neg <= bound, or < bound when strict is negative; -1 stands for no
-// variable (the zero node).
+// variable (the zero node), ids below it for the fake variables of split
+// equalities.
 struct Equation {
     int neg = -1;
     int pos = -1;
     mpq_class bound;
     int strict = 0;
 
-    bool has_var() const { return neg > 0 || pos > 0; }
+    bool has_var() const { return neg > 0 || pos > 0 || neg < -1 || pos < -1; }
 };
 
 class Interpolator {
@@ -125,6 +129,21 @@ protected:
     // Sum of the walk's equations is negative (bound or strictness).
     bool is_negative(const std::vector<DlProofConstraint>& walk);
     void print_walk(std::ostream& out, const std::vector<DlProofConstraint>& walk);
+
+private:
+    struct Edge {
+        Equation e;
+        bool local;  // of A
+    };
+    // The cycle's edges with their sides; an edge of an equality split
+    // through a fake variable (the classifier's splitter) becomes two, its
+    // A half on the side of the A-local term. False when such an edge does
+    // not run between the two terms with weight 0.
+    bool read_edges(const std::vector<DlProofConstraint>& cycle, std::vector<Edge>& edges);
+    // The term of a node: the fake variable of a split, or to_var.
+    Term* node_term(int node);
+    std::unordered_map<int, Term*> fake_nodes;
+    int next_fake_node = -2;
 };
 
 }  // namespace dl

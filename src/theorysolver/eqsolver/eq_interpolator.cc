@@ -361,7 +361,8 @@ void Interpolator::handle_neq(EqNeqProof* n) {
     Formula* f = smt_solver->formula;
     Term* l = n->get_left();
     Term* r = n->get_right();
-    cache_entry e = oriented(n->sub, l);
+    // No equality proof: the atom's two sides are one term (a word x < x).
+    cache_entry e = n->sub != nullptr ? oriented(n->sub, l) : cache_entry{l, l, f->make_true(), f->make_true()};
     const bool positive = !r->get_output_type().is_boolean() && EqSolver::implies_neq(n->atom, true);
     Term* c = e.conclusion;
     if (in_a(lit_of(n->atom, !positive))) {

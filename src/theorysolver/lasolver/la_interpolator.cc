@@ -207,6 +207,9 @@ Equation* Interpolator::hyp_sum(LaHypRule* h, std::set<Term*>* b_vars) {
     Term *x = nullptr, *y = nullptr, *fake = nullptr;
     interp::MixedTermSplitter* splitter = classifier->splitter;
     if (splitter != nullptr && t != nullptr && splitter->is_splitted(t, &x, &y, &fake, nullptr)) {
+        // The chain replaces x = y by x = v and v = y; x != y has no such
+        // halves.
+        if (term_mapper->linear_term(h->constraint_id).relation == LinearTerm::OP_NE) return nullptr;
         encode_fake_var(fake);
         if (b_vars != nullptr) {
             collect_vars(y, *b_vars);
@@ -260,7 +263,12 @@ Term* Interpolator::do_get_interpolant(proof::InferenceRule* proof, std::vector<
         }
         if (auto* h = dynamic_cast<LaHypRule*>(r)) {
             stack.pop_back();
-            cache[r] = hyp_sum(h, nullptr);
+            Equation* sum = hyp_sum(h, nullptr);
+            if (sum == nullptr) {
+                failed = true;
+                continue;
+            }
+            cache[r] = sum;
         } else if (auto* fh = dynamic_cast<LaFakeHypRule*>(r)) {
             stack.pop_back();
             cache[r] = is_b_pure(atom_of(to_lit(fh->constraint_id))) ? &zero : fh->row->new_copy();

@@ -73,10 +73,13 @@ public:
     // or null (nothing written) when the proof cannot be split.
     Term* split_mixed(Term* atom, proof::InferenceRule* proof, Term** atoms_out,
                       proof::InferenceRule** proofs_out, std::vector<Lit>* lits_out);
-    // Fake hypotheses for x1 = x3 and x2 = x3 replacing hyp (rows from e1
-    // or e2, see the .cc); reference count 1 each.
-    std::pair<LaFakeHypRule*, LaFakeHypRule*> make_fake_hyp(Term* x1, Term* x2, Term* x3, LaHypRule* hyp,
-                                                             const Equation* e1, const Equation* e2);
+    // A hypothesis over `row` standing for `atom` (registered with the
+    // engine) under a fresh fake constraint id; takes the row; reference
+    // count 1.
+    LaFakeHypRule* make_fake_hyp(Term* atom, int half, Equation* row);
+    // Whether `0 <= sum` is false: no variable but ε, and a negative
+    // constant, or none and a negative ε coefficient.
+    bool is_contradiction(const Equation& sum) const;
 
     // The partial sum of a hypothesis: new, or `zero` for id -1.
     Equation* get_as_rhs(int id, int half);
@@ -130,13 +133,31 @@ public:
     LaHypRule* zero_proof = nullptr;
 
 private:
+    // A node of a conflict being split: its A and B projections (a
+    // reference on each proof; the other side's hypotheses are the zero
+    // proof), their sums, and the sum of the split atom's own hypotheses.
+    struct SplitNode {
+        proof::InferenceRule* a_proof = nullptr;
+        proof::InferenceRule* b_proof = nullptr;
+        Equation* a_sum = nullptr;
+        Equation* b_sum = nullptr;
+        Equation* h_sum = nullptr;
+    };
+    // The common term of a split from the root's two branches; the proofs
+    // of a = t and b = t go to results (one reference each) with the fake
+    // ids of their roots. Null when the branches give no term over shared
+    // symbols or a rewritten branch sums to no contradiction.
+    Term* split_root(Term* a, Term* b, const SplitNode& lt, const SplitNode& gt, proof::InferenceRule** results,
+                     int* result_ids);
+
     // The conflict literals by side (B wins); whether each fell into one.
     bool classify(const std::vector<Lit>& lits);
     bool in_a(Lit l) const { return a_set.count(toInt(l)) != 0; }
     bool in_b(Lit l) const { return b_set.count(toInt(l)) != 0; }
     Term* atom_of(Lit l) const;
     bool is_b_pure(Term* t);
-    // The partial sum of a hypothesis leaf ("orig" rules); may be `zero`.
+    // The partial sum of a hypothesis leaf ("orig" rules); may be `zero`;
+    // null for a split equality's negation, which has no place.
     Equation* hyp_sum(LaHypRule* h, std::set<Term*>* b_vars);
     Equation* implied_sum(LaCombImpRule* r, std::set<Term*>* b_vars);
     // The interpolant at a disequality root from its two branches.

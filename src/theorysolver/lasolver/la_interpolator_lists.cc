@@ -139,7 +139,12 @@ Term* Interpolator::do_get_interpolant2(proof::InferenceRule* proof, std::vector
         }
         if (auto* h = dynamic_cast<LaHypRule*>(r)) {
             stack.pop_back();
-            leaf(r, hyp_sum(h, &b_vars));
+            Equation* sum = hyp_sum(h, &b_vars);
+            if (sum == nullptr) {
+                failed = true;
+                continue;
+            }
+            leaf(r, sum);
         } else if (auto* fh = dynamic_cast<LaFakeHypRule*>(r)) {
             stack.pop_back();
             Term* t = atom_of(to_lit(fh->constraint_id));

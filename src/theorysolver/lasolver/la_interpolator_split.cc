@@ -1,10 +1,12 @@
 // lasolver::Interpolator: splitting a conflict at a mixed interface equality
 // a = b (a over A symbols, b over B symbols) under delayed theory
-// combination. The refutation of the branch a < b gives a common term t;
-// the proof is rewritten into an A proof about a = t and a B proof about
-// b = t, in which every hypothesis of the other side is the zero proof and
-// the split atom's own hypotheses become fake hypotheses whose rows carry
-// what the other side contributed to each branch.
+// combination. The conflict refutes a != b by two branches, each a sum of
+// hypotheses. The A hypotheses of one branch sum to a multiple of t - a for
+// a term t over shared symbols (and fake variables); the conflict is then
+// rewritten into two proofs of its own, one of a = t and one of b = t, each
+// from the conflict's hypotheses (both sides') and a hypothesis over the
+// new atom. Every branch of the two proofs is checked to sum to a
+// contradiction, so the halves are lemmas whatever t is.
 #include <memory>
 
 #include "core/formula.h"
@@ -30,50 +32,22 @@ void remove_var(Equation* row, int v) {
 
 }  // namespace
 
-std::pair<LaFakeHypRule*, LaFakeHypRule*> Interpolator::make_fake_hyp(Term* x1, Term* x2, Term* x3, LaHypRule* hyp,
-                                                                      const Equation* e1, const Equation* e2) {
-    const LinearTerm& lt = term_mapper->linear_term(hyp->constraint_id);
-    const int v1 = variable_of(x1), v2 = variable_of(x2);
-    const int a = v1 != 0 ? sgn(lt.get_coeff(v1)) : 0;
-    const bool ne = lt.relation == LinearTerm::OP_NE;
-    Formula* f = smt_solver->formula;
-    int ids[2];
-    Term* atoms[2] = {f->make_equal(x1, x3), f->make_equal(x2, x3)};
-    for (int k = 0; k < 2; k++) {
-        ids[k] = next_fake_constraint--;
-        int v = -1;
-        smt_solver->add_atom(atoms[k], &v);
-        const Lit l(v);
-        fake_constraint_lits[ids[k]] = l;
-        fake_lit_constraints[toInt(l)] = ids[k];
-    }
-    const Equation* src = a < 0 ? e1 : e2;
-    Equation* rows[2] = {src->new_copy(), src->new_copy()};
-    // Which row is negated before its variable is added with +1; the other
-    // gets its variable with -1.
-    const bool negate_first = (a < 0) == (hyp->half < 0);
-    Equation* neg = negate_first ? rows[0] : rows[1];
-    Equation* plain = negate_first ? rows[1] : rows[0];
-    neg->mult(QNumber(-1));
-    neg->add_var(QNumber(1), negate_first ? v1 : v2);
-    plain->add_var(QNumber(-1), negate_first ? v2 : v1);
-    if (ne)
-        for (Equation* r : rows) r->add_var(QNumber(-1), epsilon_var);
-    return {new LaFakeHypRule(ids[0], hyp->half, rows[0]), new LaFakeHypRule(ids[1], hyp->half, rows[1])};
+bool Interpolator::is_contradiction(const Equation& sum) const {
+    for (const Equation::VarCoeff& e : sum.get_entries())
+        if (e.var != epsilon_var && !e.coeff.is_zero()) return false;
+    const int k = sum.has_constant() ? sum.get_constant().sign() : 0;
+    return k < 0 || (k == 0 && sum.get_coefficient(epsilon_var).sign() < 0);
 }
 
-namespace {
-
-// The rewritten counterparts of one proof node: a reference on each proof;
-// the sums belong to the walk or to the rules.
-struct SplitNode {
-    proof::InferenceRule* a_proof = nullptr;
-    proof::InferenceRule* b_proof = nullptr;
-    Equation* a_sum = nullptr;
-    Equation* b_sum = nullptr;
-};
-
-}  // namespace
+LaFakeHypRule* Interpolator::make_fake_hyp(Term* atom, int half, Equation* row) {
+    const int id = next_fake_constraint--;
+    int v = -1;
+    smt_solver->add_atom(atom, &v);
+    const Lit l(v);
+    fake_constraint_lits[id] = l;
+    fake_lit_constraints[toInt(l)] = id;
+    return new LaFakeHypRule(id, half, row);
+}
 
 Term* Interpolator::split_mixed(Term* atom, proof::InferenceRule* proof, Term** atoms_out,
                                 proof::InferenceRule** proofs_out, std::vector<Lit>* lits_out) {
@@ -84,68 +58,50 @@ Term* Interpolator::split_mixed(Term* atom, proof::InferenceRule* proof, Term** 
         if (e != &zero) owned.emplace_back(e);
         return e;
     };
-    std::vector<int> a_ids, b_ids;
-    LaHypRule *first = nullptr, *last = nullptr;
-    const QNumber *first_c = nullptr, *last_c = nullptr;
+    std::vector<int> hyp_ids;  // every hypothesis of the conflict but the split atom's
     Term* common = nullptr;
     proof::InferenceRule* results[2] = {nullptr, nullptr};
+    int result_ids[2] = {0, 0};
     bool failed = var_t < 0 || classifier->splitter == nullptr;
     std::vector<proof::InferenceRule*> stack{proof};
 
-    auto note_coeff = [&](proof::InferenceRule* p, const QNumber* c) {
-        if (p == last) last_c = c;
-        if (p == first) first_c = c;
-    };
     auto leaf = [&](proof::InferenceRule* r, bool a_side, Equation* sum) {
         SplitNode& n = nodes[r];
         n.a_proof = a_side ? r->ref() : get_zero_proof();
         n.b_proof = a_side ? get_zero_proof() : r->ref();
         n.a_sum = a_side ? sum : &zero;
         n.b_sum = a_side ? &zero : sum;
+        n.h_sum = &zero;
     };
-    // Step of the disequality root on the atom (both branches done).
-    auto diseq_step = [&](LaNeqRule* r) {
-        if (first == nullptr || last == nullptr) return false;
-        const SplitNode& lt = nodes[r->premise_lt];
-        const SplitNode& gt = nodes[r->premise_gt];
-        Equation* a_lt = own(lt.a_sum->new_copy());
-        Equation* b_lt = own(lt.b_sum->new_copy());
-        Equation* a_gt = own(gt.a_sum->new_copy());
-        Equation* b_gt = own(gt.b_sum->new_copy());
-        if (last_c != nullptr) {
-            a_lt->mult(reciprocal(*last_c));
-            b_lt->mult(reciprocal(*last_c));
-        }
-        if (first_c != nullptr) {
-            a_gt->mult(reciprocal(*first_c));
-            b_gt->mult(reciprocal(*first_c));
-        }
-        Term* a = atom->get_child(0);
-        Term* b = atom->get_child(1);
-        if (is_b_pure(a)) std::swap(a, b);
-        remove_var(a_lt, variable_of(a));
-        remove_var(a_gt, variable_of(a));
-        remove_var(b_lt, variable_of(b));
-        remove_var(b_gt, variable_of(b));
-        // A common term must not keep a strict part.
-        if (a_lt->get_coefficient(epsilon_var).sign() < 0) return false;
-        Term* t = build_leq_term(a_lt, false);
-        if (sgn(term_mapper->linear_term(last->constraint_id).get_coeff(variable_of(a))) > 0)
-            t = smt_solver->formula->make_negate(t);
-        auto [f1, f2] = make_fake_hyp(a, b, t, last, a_lt, b_lt);
-        auto [f3, f4] = make_fake_hyp(a, b, t, first, a_gt, b_gt);
-        a_ids.push_back(f1->constraint_id);
-        b_ids.push_back(f2->constraint_id);
-        results[0] = new LaNeqRule(f1->constraint_id,
-                                   new LaCombRule(copy_coeff(last_c), f1, nullptr, lt.a_proof->ref(), 0, 0, 0),
-                                   new LaCombRule(copy_coeff(first_c), f3, nullptr, gt.a_proof->ref(), 0, 0, 0));
-        results[1] = new LaNeqRule(f2->constraint_id,
-                                   new LaCombRule(copy_coeff(last_c), f2, nullptr, lt.b_proof->ref(), 0, 0, 0),
-                                   new LaCombRule(copy_coeff(first_c), f4, nullptr, gt.b_proof->ref(), 0, 0, 0));
+    // A hypothesis of an equality split earlier (x = y through the fake
+    // variable v): its row r splits into an A row over x and v and a B row
+    // over v and y summing to r. A disequality has no such split.
+    auto split_hyp = [&](LaHypRule* h, Term* t) {
+        Term *x = nullptr, *y = nullptr, *fake = nullptr;
+        if (!classifier->splitter->is_splitted(t, &x, &y, &fake, nullptr) ||
+            term_mapper->linear_term(h->constraint_id).relation == LinearTerm::OP_NE)
+            return false;
+        encode_fake_var(fake);
+        const int vx = variable_of(x), vf = variable_of(fake);
+        std::unique_ptr<Equation> whole(get_as_rhs(h->constraint_id, h->half));
+        const QNumber cx = whole->get_coefficient(vx);
+        if (vx == 0 || cx.is_zero()) return false;
+        auto* a_row = new Equation();
+        a_row->add_var(cx, vx);
+        a_row->add_var(-cx, vf);
+        Equation* b_row = whole->new_copy();
+        b_row->add_var(-cx, vx);
+        b_row->add_var(cx, vf);
         Formula* f = smt_solver->formula;
-        atoms_out[0] = f->make_equal(a, t);
-        atoms_out[1] = f->make_equal(b, t);
-        common = t;
+        LaFakeHypRule* g1 = make_fake_hyp(f->make_equal(x, fake), h->half, a_row);
+        LaFakeHypRule* g2 = make_fake_hyp(f->make_equal(y, fake), h->half, b_row);
+        hyp_ids.push_back(h->constraint_id);
+        SplitNode& n = nodes[h];
+        n.a_proof = g1;
+        n.b_proof = g2;
+        n.a_sum = g1->row;
+        n.b_sum = g2->row;
+        n.h_sum = &zero;
         return true;
     };
 
@@ -157,46 +113,31 @@ Term* Interpolator::split_mixed(Term* atom, proof::InferenceRule* proof, Term** 
         }
         if (auto* h = dynamic_cast<LaHypRule*>(r)) {
             stack.pop_back();
+            if (h->constraint_id == -1) {
+                leaf(r, false, &zero);
+                continue;
+            }
             const Lit l = to_lit(h->constraint_id);
-            if (h->constraint_id != -1 && var(l) == var_t) {
-                (first == nullptr ? first : last) = h;
+            if (var(l) == var_t) {
                 SplitNode& n = nodes[r];
                 n.a_proof = get_zero_proof();
                 n.b_proof = get_zero_proof();
                 n.a_sum = n.b_sum = &zero;
-                continue;
-            }
-            if (h->constraint_id == -1) {
-                leaf(r, false, &zero);
+                n.h_sum = own(get_as_rhs(h->constraint_id, h->half));
                 continue;
             }
             Term* t = atom_of(l);
             const int s = t == nullptr ? 1 : classifier->get_term_status(t);
             if (s == 0 || s == 1) {
-                (s == 0 ? a_ids : b_ids).push_back(h->constraint_id);
+                hyp_ids.push_back(h->constraint_id);
                 leaf(r, s == 0, own(get_as_rhs(h->constraint_id, h->half)));
                 continue;
             }
-            Term *x = nullptr, *y = nullptr, *fake = nullptr;
-            if (!classifier->splitter->is_splitted(t, &x, &y, &fake, nullptr)) {
-                failed = true;
-                continue;
-            }
-            encode_fake_var(fake);
-            Equation unit;
-            unit.add_var(QNumber(1), variable_of(fake));
-            auto [g1, g2] = make_fake_hyp(x, y, fake, h, &unit, &unit);
-            a_ids.push_back(h->constraint_id);
-            b_ids.push_back(h->constraint_id);
-            SplitNode& n = nodes[r];
-            n.a_proof = g1;
-            n.b_proof = g2;
-            n.a_sum = g1->row;
-            n.b_sum = g2->row;
+            failed = !split_hyp(h, t);
         } else if (auto* fh = dynamic_cast<LaFakeHypRule*>(r)) {
             stack.pop_back();
             const bool b_side = is_b_pure(atom_of(to_lit(fh->constraint_id)));
-            (b_side ? b_ids : a_ids).push_back(fh->constraint_id);
+            hyp_ids.push_back(fh->constraint_id);
             leaf(r, !b_side, fh->row);
         } else if (auto* c = dynamic_cast<LaCombRule*>(r)) {
             const bool have1 = nodes.count(c->premise1) != 0, have2 = nodes.count(c->premise2) != 0;
@@ -215,9 +156,8 @@ Term* Interpolator::split_mixed(Term* atom, proof::InferenceRule* proof, Term** 
                                        n2.b_proof->ref(), 0, 0, 0);
             n.a_sum = own(get_comb(c->coeff1, n1.a_sum, c->coeff2, n2.a_sum));
             n.b_sum = own(get_comb(c->coeff1, n1.b_sum, c->coeff2, n2.b_sum));
+            n.h_sum = own(get_comb(c->coeff1, n1.h_sum, c->coeff2, n2.h_sum));
             nodes[r] = n;
-            note_coeff(c->premise1, c->coeff1);
-            note_coeff(c->premise2, c->coeff2);
         } else if (auto* ne = dynamic_cast<LaNeqRule*>(r)) {
             if (r != proof || ne->premise_lt == nullptr || ne->premise_gt == nullptr ||
                 var(to_lit(ne->constraint_id)) != var_t) {
@@ -227,7 +167,11 @@ Term* Interpolator::split_mixed(Term* atom, proof::InferenceRule* proof, Term** 
             const bool have_lt = nodes.count(ne->premise_lt) != 0, have_gt = nodes.count(ne->premise_gt) != 0;
             if (have_lt && have_gt) {
                 stack.pop_back();
-                failed = !diseq_step(ne);
+                Term* a = atom->get_child(0);
+                Term* b = atom->get_child(1);
+                if (is_b_pure(a)) std::swap(a, b);
+                common = split_root(a, b, nodes[ne->premise_lt], nodes[ne->premise_gt], results, result_ids);
+                failed = common == nullptr;
                 continue;
             }
             if (!have_lt) stack.push_back(ne->premise_lt);
@@ -246,13 +190,100 @@ Term* Interpolator::split_mixed(Term* atom, proof::InferenceRule* proof, Term** 
         the_logger() << loglevel(1) << "LA interpolation: cannot split " << atom << EndLog;
         return nullptr;
     }
-    const std::vector<int>* ids[2] = {&a_ids, &b_ids};
+    Formula* f = smt_solver->formula;
+    Term* a = atom->get_child(0);
+    Term* b = atom->get_child(1);
+    if (is_b_pure(a)) std::swap(a, b);
+    atoms_out[0] = f->make_equal(a, common);
+    atoms_out[1] = f->make_equal(b, common);
     for (int k = 0; k < 2; k++) {
         proofs_out[k] = results[k];
         lits_out[k].clear();
-        for (int id : *ids[k]) lits_out[k].push_back(to_lit(id));
+        lits_out[k].push_back(to_lit(result_ids[k]));
+        for (int id : hyp_ids) lits_out[k].push_back(to_lit(id));
     }
     return common;
+}
+
+// The two branches refute a - b < 0 and a - b > 0 (in one orientation or
+// the other): each sums h + A + B to a contradiction, h the split atom's
+// hypothesis (a multiple of a - b with a strict part), A the A hypotheses'
+// sum, B the B hypotheses'. With the branch gt scaled so that its h reads
+// -al * (a - b) where lt's reads al * (a - b), lt's A is -al * a + P + e (P
+// over shared terms, e its strict part), and t = P / al:
+//   a = t:  al(a - t) > 0 with lt's A;  al(a - t) < 0 with gt's A and B and lt's B;
+//   b = t:  al(b - t) < 0 with lt's B;  al(b - t) > 0 with gt's A and B and lt's A.
+Term* Interpolator::split_root(Term* a, Term* b, const SplitNode& lt, const SplitNode& gt,
+                               proof::InferenceRule** results, int* result_ids) {
+    const int v1 = variable_of(a), v2 = variable_of(b);
+    if (v1 == 0 || v2 == 0 || v1 == v2) return nullptr;
+    const QNumber al = lt.h_sum->get_coefficient(v1), ag = gt.h_sum->get_coefficient(v1);
+    if (al.is_zero() || ag.is_zero() || al.sign() == ag.sign()) return nullptr;
+    // Each h is c * (a - b) and a strict part.
+    auto split_only = [&](const Equation& h, const QNumber& c) {
+        if (h.has_constant() && !h.get_constant().is_zero()) return false;
+        for (const Equation::VarCoeff& e : h.get_entries())
+            if (e.var != v1 && e.var != v2 && e.var != epsilon_var) return false;
+        return h.get_coefficient(v2) == -c;
+    };
+    if (!split_only(*lt.h_sum, al) || !split_only(*gt.h_sum, ag) || lt.a_sum->get_coefficient(v1) != -al)
+        return nullptr;
+    const QNumber s = -(al / ag);
+    Equation t_row(*lt.a_sum);
+    remove_var(&t_row, v1);
+    remove_var(&t_row, epsilon_var);
+    if (!t_row.get_coefficient(v2).is_zero()) return nullptr;
+    t_row.mult(reciprocal(al));
+    Term* t = build_leq_term(&t_row, false);
+    if (!classifier->term_is_A_pure(t) || !classifier->term_is_B_pure(t)) return nullptr;
+
+    // The rows al(a - t) and al(b - t).
+    auto difference = [&](int v) {
+        auto* d = t_row.new_copy();
+        d->mult(-al);
+        d->add_var(al, v);
+        return d;
+    };
+    std::unique_ptr<Equation> d_a(difference(v1)), d_b(difference(v2));
+    auto strict = [&](const Equation& d, bool negate) {
+        Equation* row = d.new_copy();
+        if (negate) row->mult(QNumber(-1));
+        row->add_var(QNumber(-1), epsilon_var);
+        return row;
+    };
+    std::unique_ptr<Equation> gt_both(get_comb(&s, gt.a_sum, &s, gt.b_sum));
+    // The four branches' sums, each checked before anything is built.
+    std::unique_ptr<Equation> rows[4] = {std::unique_ptr<Equation>(strict(*d_a, false)),
+                                         std::unique_ptr<Equation>(strict(*d_a, true)),
+                                         std::unique_ptr<Equation>(strict(*d_b, true)),
+                                         std::unique_ptr<Equation>(strict(*d_b, false))};
+    const Equation* with[4][2] = {{lt.a_sum, &zero}, {gt_both.get(), lt.b_sum}, {lt.b_sum, &zero},
+                                  {gt_both.get(), lt.a_sum}};
+    for (int k = 0; k < 4; k++) {
+        std::unique_ptr<Equation> part(get_comb(nullptr, with[k][0], nullptr, with[k][1]));
+        std::unique_ptr<Equation> sum(get_comb(nullptr, rows[k].get(), nullptr, part.get()));
+        if (!is_contradiction(*sum)) {
+            the_logger() << loglevel(1) << "LA interpolation: a split branch sums to " << sum->to_str(false)
+                         << EndLog;
+            return nullptr;
+        }
+    }
+
+    Formula* f = smt_solver->formula;
+    Term* halves[2] = {f->make_equal(a, t), f->make_equal(b, t)};
+    auto* gt_proof = new LaCombRule(new QNumber(s), gt.a_proof->ref(), new QNumber(s), gt.b_proof->ref(), 0, 0, 0);
+    proof::InferenceRule* own_side[2] = {lt.a_proof, lt.b_proof};
+    for (int k = 0; k < 2; k++) {
+        LaFakeHypRule* same = make_fake_hyp(halves[k], -1, rows[2 * k].release());
+        LaFakeHypRule* other = make_fake_hyp(halves[k], 1, rows[2 * k + 1].release());
+        result_ids[k] = same->constraint_id;
+        auto* first = new LaCombRule(nullptr, same, nullptr, own_side[k]->ref(), 0, 0, 0);
+        auto* with_gt = new LaCombRule(nullptr, other, nullptr, gt_proof->ref(), 0, 0, 0);
+        auto* second = new LaCombRule(nullptr, with_gt, nullptr, own_side[1 - k]->ref(), 0, 0, 0);
+        results[k] = new LaNeqRule(same->constraint_id, first, second);
+    }
+    gt_proof->unref();
+    return t;
 }
 
 }  // namespace qorv::lasolver

@@ -160,6 +160,10 @@ public:
     int lazy_explanation_threshold = 0;
     std::unordered_set<Term*> ignored_atoms;
     bool integer_problem = false;
+    // A negated equality of an integer problem is left to a splitting lemma
+    // (the integer solvers tighten its halves); set, the simplex takes it as
+    // a disequality, as over the reals (the lemma prover's solver).
+    bool real_disequalities = false;
     bool last_check_result = true;
     bool split_negated_eqs = false;
     std::vector<Term*> pending_negated_eqs;  // in arrival order, no repeats

@@ -23,7 +23,7 @@ int LaSolverInterface::push_constraints(const std::vector<Lit>& lits) {
         }
         // A negated equality of an integer problem is split by a lemma
         // (equalities split by preprocessing are set aside above).
-        if (integer_problem && sign(l) && atom->get_kind() == Term::TERM_EQUAL) {
+        if (integer_problem && !real_disequalities && sign(l) && atom->get_kind() == Term::TERM_EQUAL) {
             log << loglevel(3) << "la - splitting negated " << "equality: " << atom << EndLog;
             if (pending_set.insert(atom).second) pending_negated_eqs.push_back(atom);
             continue;

@@ -91,6 +91,19 @@ TEST(EufInterpolator, LocalADisequalityClosesWithFalse) {
     EXPECT_EQ(r, t.k.f.make_false());
 }
 
+// x < x (an integer or a word comparison) separates x from itself: its
+// disequality step has no equality proof below it.
+TEST(EufInterpolator, ComparisonOfATermWithItself) {
+    for (int group : {0, 1}) {
+        Conflict t;
+        Term *x = t.k.var("x"), *z = t.k.var("z"), *w = t.k.var("w");
+        t.add(word_cmp(t.k.f, Term::TERM_LT, x, x), group, true);
+        t.add(t.k.f.make_equal(z, w), 1 - group, true);
+        Term* r = t.interpolate(0);
+        EXPECT_EQ(r, group == 0 ? t.k.f.make_false() : t.k.f.make_true()) << r;
+    }
+}
+
 TEST(EufInterpolator, MixedLiteralOfNoSideFails) {
     Conflict t;
     Term *x = t.k.var("x"), *y = t.k.var("y"), *z = t.k.var("z");

@@ -297,51 +297,92 @@ TEST(LaInterpolatorLists, SharedPremiseKeepsEachStepsWeight) {
 
 // ---- splitting a mixed disequality ------------------------------------------------------------
 
-TEST(LaInterpolatorSplit, CommonTermFromTheLessBranch) {
-    // x != y, x A-local, y B-local; A: x >= z, x <= z; B: y >= z, y <= z.
+// x != y split, x A-local, y B-local, refuted by A: x >= lo, x <= hi and B:
+// y >= hi, y <= lo (one branch through x >= lo and y <= lo, the other
+// through x <= hi and y >= hi). The common term comes from the branch that
+// refutes "linear term < 0". With lo and hi one variable z, each side alone
+// fixes its variable to z; with two, only both sides together do (lo <= x
+// <= hi <= y <= lo), and each half needs the other side's hypotheses.
+struct SplitCase {
     ItpKit t;
-    t.c.splitter = new interp::MixedTermSplitter(&t.f, &t.c);
-    Term *x = t.var("x"), *y = t.var("y"), *z = t.var("z");
-    Term* eq = t.f.make_equal(x, y);
-    int v = -1;
-    t.engine->add_atom(eq, &v);
-    const int ne = t.la->term_mapper.map_term(eq, true);
-    const int ax_ge = t.hyp_id(t.f.make_geq(x, z), 0), ax_le = t.hyp_id(t.f.make_leq(x, z), 0);
-    const int by_ge = t.hyp_id(t.f.make_geq(y, z), 1), by_le = t.hyp_id(t.f.make_leq(y, z), 1);
-    // The branch "linear term < 0" is x < y when x has coefficient 1.
-    const bool x_first = t.la->term_mapper.linear_term(ne).get_coeff(t.la->term_mapper.variable(x, true)) > 0;
-    auto* lt = t.comb(t.comb(new LaHypRule(ne, -1), new LaHypRule(x_first ? ax_ge : ax_le, 0)),
-                      new LaHypRule(x_first ? by_le : by_ge, 0));
-    auto* gt = t.comb(t.comb(new LaHypRule(ne, 1), new LaHypRule(x_first ? ax_le : ax_ge, 0)),
-                      new LaHypRule(x_first ? by_ge : by_le, 0));
-    auto* root = new LaNeqRule(ne, lt, gt);
-    Interpolator& itp = t.interpolator();
+    Term *x, *y, *lo, *hi, *eq;
     Term* atoms[2] = {nullptr, nullptr};
     proof::InferenceRule* proofs[2] = {nullptr, nullptr};
     std::vector<Lit> lits[2];
-    Term* common = itp.split_mixed(eq, root, atoms, proofs, lits);
-    root->unref();
-    ASSERT_NE(common, nullptr);
-    // t stands for z: 1*z, or the negation of -1*z.
-    EXPECT_EQ(common, x_first ? t.f.make_negate(t.f.make_times(t.num("-1"), z)) : t.f.make_times(t.num("1"), z));
-    EXPECT_EQ(atoms[0], t.f.make_equal(x, common));
-    EXPECT_EQ(atoms[1], t.f.make_equal(y, common));
-    const Lit fake_a = Lit(t.engine->atom_to_var(atoms[0])), fake_b = Lit(t.engine->atom_to_var(atoms[1]));
-    EXPECT_EQ(itp.to_lit(-2), fake_a);
-    EXPECT_EQ(itp.to_lit(-3), fake_b);
-    EXPECT_EQ(itp.to_lit(-4), fake_a);
-    EXPECT_EQ(itp.to_lit(-5), fake_b);
-    auto as_set = [](const std::vector<Lit>& l) { return std::set<Lit>(l.begin(), l.end()); };
-    EXPECT_EQ(as_set(lits[0]), (std::set<Lit>{LinearTermMapper::constraint_to_lit(ax_ge),
-                                               LinearTermMapper::constraint_to_lit(ax_le), fake_a}));
-    EXPECT_EQ(as_set(lits[1]), (std::set<Lit>{LinearTermMapper::constraint_to_lit(by_ge),
-                                               LinearTermMapper::constraint_to_lit(by_le), fake_b}));
-    // Both halves are readable proofs.
-    ASSERT_TRUE(t.c.splitter->split_term(eq, common));
-    for (int k = 0; k < 2; k++) {
-        EXPECT_NE(itp.get_interpolant(proofs[k], lits[k]), nullptr) << k;
-        proofs[k]->unref();
+    Term* common = nullptr;
+
+    explicit SplitCase(bool one_bound) {
+        t.c.splitter = new interp::MixedTermSplitter(&t.f, &t.c);
+        x = t.var("x");
+        y = t.var("y");
+        lo = t.var("lo");
+        hi = one_bound ? lo : t.var("hi");
+        eq = t.f.make_equal(x, y);
+        int v = -1;
+        t.engine->add_atom(eq, &v);
+        const int ne = t.la->term_mapper.map_term(eq, true);
+        const int ax_ge = t.hyp_id(t.f.make_geq(x, lo), 0), ax_le = t.hyp_id(t.f.make_leq(x, hi), 0);
+        const int by_ge = t.hyp_id(t.f.make_geq(y, hi), 1), by_le = t.hyp_id(t.f.make_leq(y, lo), 1);
+        // The branch "linear term < 0" is x < y when x has coefficient 1.
+        const bool x_first =
+            t.la->term_mapper.linear_term(ne).get_coeff(t.la->term_mapper.variable(x, true)) > 0;
+        auto less = [&](int half) {
+            return t.comb(t.comb(new LaHypRule(ne, half), new LaHypRule(ax_ge, 0)), new LaHypRule(by_le, 0));
+        };
+        auto greater = [&](int half) {
+            return t.comb(t.comb(new LaHypRule(ne, half), new LaHypRule(ax_le, 0)), new LaHypRule(by_ge, 0));
+        };
+        auto* root = x_first ? new LaNeqRule(ne, less(-1), greater(1)) : new LaNeqRule(ne, greater(-1), less(1));
+        common = t.interpolator().split_mixed(eq, root, atoms, proofs, lits);
+        root->unref();
     }
+    ~SplitCase() {
+        for (proof::InferenceRule* p : proofs)
+            if (p != nullptr) p->unref();
+    }
+    // The interpolant of half k (A: group 0).
+    Term* half_interpolant(int k) {
+        if (!t.c.splitter->is_splitted(eq, nullptr, nullptr, nullptr, nullptr)) t.c.splitter->split_term(eq, common);
+        return t.interpolator().get_interpolant(proofs[k], lits[k]);
+    }
+};
+
+TEST(LaInterpolatorSplit, CommonTermFromTheLessBranch) {
+    SplitCase k(true);
+    ASSERT_NE(k.common, nullptr);
+    EXPECT_EQ(k.common, k.t.f.make_times(k.t.num("1"), k.lo));
+    EXPECT_EQ(k.atoms[0], k.t.f.make_equal(k.x, k.common));
+    EXPECT_EQ(k.atoms[1], k.t.f.make_equal(k.y, k.common));
+    // Each half's conflict: its own new atom and every hypothesis.
+    Interpolator& itp = k.t.interpolator();
+    const Lit fake_a = Lit(k.t.engine->atom_to_var(k.atoms[0])), fake_b = Lit(k.t.engine->atom_to_var(k.atoms[1]));
+    std::set<Lit> all(k.t.lits.begin(), k.t.lits.end());
+    all.erase(Lit(k.t.engine->atom_to_var(k.eq)));
+    for (int h = 0; h < 2; h++) {
+        std::set<Lit> expected = all;
+        expected.insert(h == 0 ? fake_a : fake_b);
+        EXPECT_EQ(std::set<Lit>(k.lits[h].begin(), k.lits[h].end()), expected) << h;
+    }
+    EXPECT_EQ(itp.to_lit(-2), fake_a);
+    EXPECT_EQ(itp.to_lit(-4), fake_b);
+    // x = z follows from A alone, y = z from B alone.
+    EXPECT_EQ(k.half_interpolant(0), k.t.f.make_false());
+    EXPECT_EQ(k.half_interpolant(1), k.t.f.make_true());
+}
+
+// With two bounds one branch gives lo, the other hi: x = t needs B's
+// hypotheses besides A's, and y = t A's besides B's (halves made from one
+// side each claimed A alone proves x = t).
+TEST(LaInterpolatorSplit, HalvesHoldWhenTheBranchesGiveDifferentTerms) {
+    SplitCase k(false);
+    ASSERT_NE(k.common, nullptr);
+    EXPECT_TRUE(k.common == k.t.f.make_times(k.t.num("1"), k.lo) || k.common == k.t.f.make_times(k.t.num("1"), k.hi))
+        << k.common;
+    // A half: A's lo <= x <= hi with x != t gives lo < hi, which B's
+    // hi <= y <= lo refutes. B half: A's bounds give lo <= hi, which B's
+    // y != t with hi <= y <= lo refutes.
+    EXPECT_EQ(k.half_interpolant(0), k.t.canon(k.t.f.make_lt(k.lo, k.hi)));
+    EXPECT_EQ(k.half_interpolant(1), k.t.canon(k.t.f.make_leq(k.lo, k.hi)));
 }
 
 TEST(LaInterpolatorSplit, ImplicationStepGivesNoSplit) {
