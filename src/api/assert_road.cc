@@ -201,6 +201,7 @@ void Env::split_equality(EqualitySplitter& splitter, Term* eq, std::vector<Formu
     Term* le2;
     clauses.clear();
     splitter.split_equality(eq, le1, le2, &clauses, true);
+    solver->note_split_equality(eq, le1, le2);
     // The splitting clauses hold the three atoms with both signs: the
     // pure-literal filter must pass every one of them on, whatever sign
     // the input gives them elsewhere.

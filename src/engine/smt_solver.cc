@@ -95,7 +95,7 @@ bool SmtSolver::add_atom(Term* atom, int* var) {
     bool cnf_mark = false, split_mark = false;
     if (TermProperties* props = formula->get_term_properties(atom)) {
         cnf_mark = props->has_flag("cnfvar");
-        split_mark = props->has_flag("splittedeqvar");
+        split_mark = props->has_flag("splittedeqvar") && own_split_atoms.find(atom) != nullptr;
     }
     const bool user_pol = polarity_of(atom) != NEG;
     const int v = newVar(true, true);
@@ -113,6 +113,10 @@ bool SmtSolver::add_atom(Term* atom, int* var) {
     atom_table.assign(atom, AtomRecord(v, cnf_mark, split_mark));
     *var = v;
     return true;
+}
+
+void SmtSolver::note_split_equality(const Term* eq, const Term* le1, const Term* le2) {
+    for (const Term* t : {eq, le1, le2}) own_split_atoms.assign(t, true);
 }
 
 void SmtSolver::add_rail_clause(int v, int w) {

@@ -103,6 +103,11 @@ public:
     // true only when the atom was new. With dual rail a new atom takes two
     // consecutive variables that may not both be true.
     bool add_atom(Term* atom, int* var);
+    // This engine split eq into le1 and le2 and holds (or is about to hold)
+    // the clauses that tie them. Only such atoms get the split flag when
+    // registered: the Formula's mark may come from another environment over
+    // the same Formula, whose engine alone holds those clauses.
+    void note_split_equality(const Term* eq, const Term* le1, const Term* le2);
     // The variable of a registered atom; an unknown atom is a fatal internal
     // error.
     int atom_to_var(const Term* atom) const;
@@ -365,6 +370,8 @@ public:
     std::vector<int> theory_base_var;
     AtomTable atom_table;
     PolarityMap* polarity_map;  // the environment's; may be null
+    // The atoms of the equalities this engine split and their halves.
+    TermMap<bool> own_split_atoms;
 
     std::vector<TheorySolver*> theory_solvers;  // owned, in tsolver_names order
     std::vector<TheorySolverStats> tsolver_stats;

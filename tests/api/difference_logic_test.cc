@@ -95,6 +95,39 @@ TEST(DifferenceLogicApi, SecondSolveDecidesAtomsAssertedAfterTheFirst) {
     EXPECT_EQ(a.solve(), QORV_UNSAT);
 }
 
+// Environments over one Formula, one splitting equalities (split_eq on) and
+// one not: the first's split of x = 3 marks x <= 3 and 3 <= x in the
+// Formula, but only its own engine holds the clauses that tie them to the
+// equality. In the second, 3 <= x is a bound of its own and must reach the
+// theory solver (it was dropped as a half implied by its equality: a
+// satisfiable answer to 3 <= x & x <= 1, and a model below 3).
+TEST(DifferenceLogicApi, HalvesSplitInAnotherEnvironmentStayBounds) {
+    const struct {
+        std::vector<qorv_theory> theories;
+    } cases[] = {{{QORV_IDL}}, {{QORV_UTVPI}}, {{QORV_LIA}}, {{QORV_IDL, QORV_UF}}, {{QORV_UF, QORV_IDL}}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << "theories " << c.theories.size() << ", first " << c.theories[0]);
+        DlEnv splitting(c.theories, QORV_INT, true);
+        qorv_term x = splitting.v("x");
+        ASSERT_EQ(splitting.assert_(splitting.eq(x, splitting.num("3"))), 0);
+        ASSERT_EQ(splitting.solve(), QORV_SAT);
+        for (bool sat : {true, false}) {
+            SCOPED_TRACE(sat ? "3 <= x <= 5" : "3 <= x <= 1");
+            DlEnv b(c.theories, QORV_INT, false);
+            qorv_destroy_env(b.e);
+            b.e = qorv_create_shared_env(splitting.e);
+            for (qorv_theory t : c.theories) ASSERT_EQ(qorv_add_theory(b.e, t), 0);
+            ASSERT_EQ(qorv_set_option(b.e, "split_eq", "false"), 0);
+            ASSERT_EQ(b.assert_(qorv_make_leq(b.e, b.num("3"), x)), 0);
+            ASSERT_EQ(b.assert_(qorv_make_leq(b.e, x, b.num(sat ? "5" : "1"))), 0);
+            ASSERT_EQ(b.solve(), sat ? QORV_SAT : QORV_UNSAT);
+            if (!sat) continue;
+            EXPECT_GE(b.value(x), 3);
+            EXPECT_LE(b.value(x), 5);
+        }
+    }
+}
+
 }  // namespace QORV_UNITY_ID
 }  // namespace
 }  // namespace qorv::test

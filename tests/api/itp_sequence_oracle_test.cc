@@ -659,6 +659,22 @@ TEST(InterpolationSequenceOracle, DISABLED_OneCase) {
     run_case(kLogics[logic], kRails[rail], groups, kSteps, seed);
 }
 
+// The same case in a child process, its answers, models and interpolants
+// checked by z3 as in the full run.
+TEST(InterpolationSequenceOracle, DISABLED_OneCaseChecked) {
+    if (!have_program("z3")) GTEST_SKIP() << "z3 not installed";
+    int logic = 0, rail = 0, groups = 0;
+    unsigned seed = 0;
+    const char* case_text = std::getenv("QORV_ITP_CASE");
+    ASSERT_TRUE(case_text != nullptr && std::sscanf(case_text, "%d %d %d %u", &logic, &rail, &groups, &seed) == 4);
+    Totals totals;
+    run_cases(
+        930000, 1, [&](int) { run_case(kLogics[logic], kRails[rail], groups, kSteps, seed); },
+        [&](int) { return std::string("QORV_ITP_CASE=\"") + case_text + "\""; }, totals);
+    end_cases();
+    z3_confirms(totals, kLogics[logic].name);
+}
+
 // Two cases the oracle found over UTVPI: a half of a live equality's split
 // that only a popped group's formula held must stay in the search, or the
 // theory solver never hears it and builds a model that violates the

@@ -36,18 +36,25 @@ TEST(EngineAtoms, NewThenKnown) {
     EXPECT_EQ(e.atom_table.find(q)->var(), 1);
 }
 
+// The split flag also needs the engine's own split: a Formula's mark may
+// come from another engine over it, which alone holds the split's clauses.
 TEST(EngineAtoms, MarksComeFromTermProperties) {
     EngineKit kit;
     SmtSolver& e = kit.make_engine();
     Term* c = kit.boolv("c");
     Term* s = kit.boolv("s");
+    Term* other = kit.boolv("o");
     kit.f.set_term_properties(c, new CnfMark());
     kit.f.set_term_properties(s, new SplittedEqProperties());
+    kit.f.set_term_properties(other, new SplittedEqProperties());
+    e.note_split_equality(s, s, s);
     const int vc = kit.var_of(c), vs = kit.var_of(s);
     EXPECT_TRUE(e.is_cnf_var(vc));
     EXPECT_FALSE(e.is_cnf_var(vs));
     EXPECT_TRUE(e.atom_table.find(s)->splittedeqvar());
     EXPECT_FALSE(e.atom_table.find(c)->splittedeqvar());
+    kit.var_of(other);
+    EXPECT_FALSE(e.atom_table.find(other)->splittedeqvar());
 }
 
 // The atom records and the live marks sit in arrays by term id: a term of

@@ -313,6 +313,7 @@ bool DlSolverInterface::get_new_clauses(std::vector<std::vector<Term*>>* clauses
         const size_t before = clauses->size();
         Term *le1 = nullptr, *le2 = nullptr;
         splitter.split_equality(t, le1, le2, clauses, true);
+        smt_solver.note_split_equality(t, le1, le2);
         for (const Term* a : {t, le1, le2}) smt_solver.pass_both_polarities(a);
         if (rules != nullptr)
             for (size_t i = before; i < clauses->size(); i++) rules->push_back(nullptr);

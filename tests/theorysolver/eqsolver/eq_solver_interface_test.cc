@@ -87,6 +87,7 @@ TEST_F(EufFixture, SplitInequalitiesAreIgnoredSplitEqualitiesAreNot) {
     Term* ab = eq(a, b);
     Term *le1 = nullptr, *le2 = nullptr;
     splitter.split_equality(ab, le1, le2, nullptr, true);
+    engine->note_split_equality(ab, le1, le2);
     tell({ab, le1, le2});
     EXPECT_TRUE(euf->eqsolver.is_told(ab));
     EXPECT_FALSE(euf->eqsolver.is_told(le1));

@@ -110,6 +110,7 @@ TEST_F(Adapter, SplitMarkedAtoms) {
     Term *le1 = nullptr, *le2 = nullptr;
     EqualitySplitter splitter(&f());
     splitter.split_equality(eq, le1, le2, nullptr, true);
+    kit.engine->note_split_equality(eq, le1, le2);
     tell({eq, le1, le2});
     EXPECT_EQ(push({lit(le1), lit(le2)}), 0);
     EXPECT_EQ(push({lit(le1, false)}), 1);  // its negation, a strict inequality, is taken
