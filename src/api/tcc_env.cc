@@ -102,26 +102,7 @@ Term* TccEnv::solver_atom(Term* atom, bool make) {
     Term* v = fresh_bool_var("tcc_ite");
     atom_variables.emplace(atom, v);
     defined_atoms.emplace(v, atom);
-    const size_t first_new = tcc_solver->var_to_atom.size();
     if (take_tcc_road(formula->make_iff(v, atom)) != 0) return nullptr;
-    // The atoms the definition made (over the "_itev" variables) are decided
-    // by the complete check's search, as the atoms of theory lemmas are: an
-    // assumed value of the atom holds for the theories only once a branch of
-    // each if-then-else is chosen. The caller's atoms (its conditions) stay
-    // for assumptions alone.
-    std::unordered_set<Term*> callers{v}, seen{atom};
-    std::vector<Term*> todo{atom};
-    while (!todo.empty()) {
-        Term* u = todo.back();
-        todo.pop_back();
-        if (u->is_atom()) callers.insert(u);
-        for (unsigned i = 0, n = u->get_arity(); i < n; i++)
-            if (seen.insert(u->get_child(i)).second) todo.push_back(u->get_child(i));
-    }
-    for (size_t x = first_new; x < tcc_solver->var_to_atom.size(); x++) {
-        Term* a = tcc_solver->var_to_atom[x];
-        if (a != nullptr && callers.count(a) == 0) tcc_solver->setDecisionVar(int(x), true);
-    }
     return v;
 }
 

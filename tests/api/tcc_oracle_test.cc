@@ -18,7 +18,8 @@
 // - a check answering 0 (approximate or complete): A and C unsatisfiable;
 // - a complete check answering 1: the values of the atoms it leaves assigned
 //   are consistent with the theory (the complete check does not search the
-//   clauses, so it may miss their conflicts, not the theory's);
+//   clauses, so it may miss their conflicts, not the theory's; nor the
+//   branches of an if-then-else, so the atoms over one are left out);
 // - a solve: 1 exactly when A and C are satisfiable;
 // - each implied atom l after a check answering 1: A, C and not l
 //   unsatisfiable;
@@ -599,8 +600,11 @@ private:
         }
         expect_no_false_clause(what);
         if (complete) {
+            // Without the atoms over a term if-then-else: their branches are
+            // clauses to the check, which it does not search (the header).
             std::string values = decls;
             for (qorv_term a : atoms) {
+                if (has_ite(T(a))) continue;
                 const int v = qorv_tcc_get_value(tcc, a);
                 if (v >= 0) values += "(assert " + lit_text(a, v == 1) + ")\n";
             }

@@ -32,6 +32,9 @@ void emit(char kind, const std::string& a, const std::string& b) {
     std::fprintf(out, "%c %zu %zu\n", kind, a.size(), b.size());
     std::fwrite(a.data(), 1, a.size(), out);
     std::fwrite(b.data(), 1, b.size(), out);
+    // A child's own stream is flushed at once: a crash later loses no record
+    // (flushing standard output does not reach it).
+    if (records_stream != nullptr) std::fflush(records_stream);
 }
 
 std::vector<Record> parse_records(const std::string& out, bool* complete, std::string* stray) {
