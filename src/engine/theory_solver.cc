@@ -44,6 +44,8 @@ void TheorySolver::build_model() {}
 
 Term* TheorySolver::get_model_value(Term*) { return nullptr; }
 
+bool TheorySolver::decides_integrally(Lit) const { return false; }
+
 bool TheorySolver::is_fully_incremental() const { return false; }
 
 bool TheorySolver::set_fully_incremental() { return is_fully_incremental(); }

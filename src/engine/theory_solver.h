@@ -118,6 +118,10 @@ public:
     virtual void build_model();
     // The value of `t` in that model, or null.
     virtual Term* get_model_value(Term* t);
+    // Whether the solver holds the asserted literal l as a constraint over
+    // integer variables that its complete checks decide integrally (false
+    // by default).
+    virtual bool decides_integrally(Lit l) const;
 
     // Whether the solver can be kept from one solve to the next.
     virtual bool is_fully_incremental() const;

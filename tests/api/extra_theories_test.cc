@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "api_kit.h"
+#include "cube_log.h"
 #include "model_check.h"
 #include "support/child_process.h"
 
@@ -237,6 +238,52 @@ TEST(ExtraTheories, AnyOrderAndAnySecondArithmeticSolver) {
                 expect_in_every_mode({name, order, {}, false, {{{bench(fm.logic, fm.funs, fm.formula)}, fm.answer}}});
             }
         }
+}
+
+// Linear arithmetic beside a graph solver over the integers: the
+// relaxation's point may be fractional where the graph solver, which holds
+// every constraint, decides them integrally. The enumeration met such
+// points (121 models over the integers, -1 with QORV_LRA added); the
+// solve's and every cube's model must be integral and make the formula
+// true. QORV_LRA alone over integer variables stays open by its rule.
+TEST(ExtraTheories, RealSolverBesideAnIntegerGraphSolver) {
+    const char* const formula =
+        "(benchmark b :logic QF_LIA :extrafuns ((x0 Int) (x1 Int) (x2 Int) (x3 Int) (x4 Int)) :formula (and"
+        " (or (<= (+ x4 x3) (~ 2)) (or (not (<= 1 (+ x3 x0))) (<= (+ x2 x0) 2)))"
+        " (or (= x1 1) (or (= (+ x4 x3) 2) (not (<= 1 (- x3 x4)))))"
+        " (or (not (= x2 (~ 3))) (not (<= (- x0 x2) 3)))"
+        " (not (<= (~ 2) (- x0 x3)))))";
+    const std::vector<std::vector<qorv_theory>> sets = {
+        {QORV_UTVPI, QORV_LRA}, {QORV_IDL, QORV_LRA, QORV_UTVPI}, {QORV_LRA, QORV_RDL, QORV_UTVPI}};
+    for (std::vector<qorv_theory> theories : sets) {
+        std::sort(theories.begin(), theories.end());
+        do
+            for (const char* rail : kRails) {
+                std::string where = std::string("dual_rail ") + rail + ", theories";
+                for (qorv_theory t : theories) where += " " + std::to_string(t);
+                const ChildResult r = run_in_child([&] {
+                    ApiEnv a;
+                    for (qorv_theory t : theories) qorv_add_theory(a.e, t);
+                    qorv_set_option(a.e, "dual_rail", rail);
+                    const qorv_term f = qorv_from_smt(a.e, formula);
+                    if (QORV_ERROR_TERM(f) || a.assert_(f) != 0) return (void)std::fputs("no formula\n", stderr);
+                    if (a.solve() != QORV_SAT) std::fputs("the solve is not sat\n", stderr);
+                    ApiModelCheck model(a.e);
+                    if (!model.holds(f) || !model.problems().empty())
+                        std::fputs(("the model: " + model.report() + "\n").c_str(), stderr);
+                    CubeLog log;
+                    std::string problems;
+                    log.inside = [&](const CubeLog::Cube& cube) {
+                        problems += CubeLog::model_of_cube_problems(a.e, f, cube);
+                    };
+                    const int n = qorv_all_sat(a.e, nullptr, 0, &CubeLog::callback, &log);
+                    std::fprintf(stderr, "%s%d models\n", problems.c_str(), n);
+                });
+                EXPECT_TRUE(r.exited && r.status == 0) << where << "\n" << r.err;
+                EXPECT_EQ(r.err, "121 models\n") << where;
+            }
+        while (std::next_permutation(theories.begin(), theories.end()));
+    }
 }
 
 }  // namespace QORV_UNITY_ID

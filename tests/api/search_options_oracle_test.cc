@@ -552,6 +552,34 @@ TEST(SearchOptionsOracle, ShrunkDualRailCases) {
             }
 }
 
+// The bit-blasting solver ("bvb") under dual rail: its conflicts named an
+// atom false because its first rail was false, while both rails were (the
+// atom unassigned); the engine then analysed a conflict clause with a true
+// literal and ended the process with "no theory implied literal". The
+// formula of the seed found it (rail cnf, deduction 0): every rail and
+// deduction level must give the answer of rail off.
+TEST(SearchOptionsOracle, BitBlasterConflictsUnderDualRail) {
+    const Logic* bvb = nullptr;
+    for (const Logic& L : kLogics)
+        if (std::string(L.name) == "QF_BV bvb") bvb = &L;
+    ASSERT_NE(bvb, nullptr);
+    const uint32_t seed = 3780466450u;
+    auto answer = [&](const Options& o) {
+        const ChildResult r = run_in_child([&] {
+            ApiEnv a;
+            configure(a, *bvb, o, "0");
+            Gen g(a, *bvb, seed);
+            for (const Expr& root : g.roots) a.assert_(root.t);
+            std::printf("answer %d\n", a.solve());
+        });
+        EXPECT_TRUE(r.exited && r.status == 0) << o.text() << ": " << r.err;
+        return r.out;
+    };
+    const std::string expected = answer({"off", "0"});
+    ASSERT_TRUE(expected == "answer 1\n" || expected == "answer 0\n") << expected;
+    for (const Options& o : all_options()) EXPECT_EQ(answer(o), expected) << o.text();
+}
+
 // With the ghost filter on, the inequalities that split an equality reach
 // the arithmetic solvers, which read the equality through them: each of
 // these is unsatisfiable only by its equality.

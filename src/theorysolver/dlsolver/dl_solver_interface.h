@@ -141,6 +141,7 @@ public:
     // the backtrack that follows may empty the graph, which zeroes it.
     void build_model() override;
     Term* get_model_value(Term* t) override;
+    bool decides_integrally(Lit l) const override;
 
     // What as_difference found for a constraint id.
     enum IdStatus : uint8_t {

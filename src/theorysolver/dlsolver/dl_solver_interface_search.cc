@@ -113,6 +113,17 @@ int DlSolverInterface::push_constraints(const std::vector<Lit>& lits) {
     return pushed_since_bt;
 }
 
+bool DlSolverInterface::decides_integrally(Lit l) const {
+    Term* t = smt_solver.var_to_atom[size_t(var(l))];
+    if (!solver_int || dl_solver == nullptr || ignored_atoms.find(t) != nullptr) return false;
+    const int id = LinearTermMapper::lit_to_constraint(l);
+    const IdStatus status = status_of(id);
+    if (status == ID_TRUE) return true;
+    if (status != ID_INTEGER || !dl_solver->has_constraint(id)) return false;
+    // A disequality form is read only as an equality's two strict halves.
+    return !(size_t(id) < ne_ids.size() && ne_ids[size_t(id)] && t->get_kind() != Term::TERM_EQUAL);
+}
+
 bool DlSolverInterface::check(bool approx) {
     the_logger() << loglevel(2) << "DL, performing " << (approx ? "approximate" : "complete") << " check"
                  << EndLog;

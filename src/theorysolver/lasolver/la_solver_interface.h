@@ -124,6 +124,9 @@ public:
                          std::vector<proof::InferenceRule*>* rules) override;
     // The engine runs an integer solver ("laz", "lazold") beside this one.
     bool integer_solver_present() const;
+    // Another solver of the engine (a graph solver over the integers)
+    // decides every constraint this one holds (at least one) integrally.
+    bool other_solver_decides_integrally() const;
     // Builds the model; whether every integer variable has an integral value.
     // With collect, the non-integral ones (and the non-integral slacks of
     // all-integer rows) become the branch candidates.
@@ -165,6 +168,9 @@ public:
     // a disequality, as over the reals (the lemma prover's solver).
     bool real_disequalities = false;
     bool last_check_result = true;
+    // The last complete check left integrality to another solver that
+    // decides every constraint held here: its values are the model's.
+    bool values_left_to_other = false;
     bool split_negated_eqs = false;
     std::vector<Term*> pending_negated_eqs;  // in arrival order, no repeats
     std::unordered_set<Term*> pending_set;

@@ -119,6 +119,24 @@ bool LaSolverInterface::integer_solver_present() const {
     return false;
 }
 
+bool LaSolverInterface::other_solver_decides_integrally() const {
+    for (const TheorySolver* s : smt_solver.theory_solvers) {
+        if (s == this) continue;
+        int held = 0;
+        bool all = true;
+        for (const auto& entry : solver->constraint_stack) {
+            if (solver->equation_ids.contains(entry.first)) continue;
+            held++;
+            if (!s->decides_integrally(LinearTermMapper::constraint_to_lit(entry.first))) {
+                all = false;
+                break;
+            }
+        }
+        if (all && held > 0) return true;
+    }
+    return false;
+}
+
 bool LaSolverInterface::branch_budget_spent() const {
     return branch_ranges_search == smt_solver.num_searches && most_widenings >= kBranchWideningLimit;
 }

@@ -67,11 +67,17 @@ bool LaSolverInterface::check(bool approx) {
     branch_candidates.clear();
     cuts_built = false;
     cuts.clear();
+    if (!approx) values_left_to_other = false;
     if (!approx && r && integer_problem && !model_is_integral(true)) {
         if (!cuts_allowed) {
             // An integer solver of the engine decides integrality: this
-            // solver's part is the relaxation.
-            if (!integer_solver_present()) throw ExceptionIncomplete();
+            // solver's part is the relaxation. A graph solver over the
+            // integers that holds every constraint held here decides them
+            // all, and its values (integral) make the model.
+            if (!integer_solver_present()) {
+                if (!other_solver_decides_integrally()) throw ExceptionIncomplete();
+                values_left_to_other = true;
+            }
             last_check_result = r;
             return r;
         }
@@ -175,6 +181,7 @@ void LaSolverInterface::build_model() {
 }
 
 Term* LaSolverInterface::get_model_value(Term* t) {
+    if (values_left_to_other) return nullptr;
     const int v = term_mapper.variable(t, true);
     if (v == 0) return nullptr;
     std::string text;

@@ -121,6 +121,7 @@ public:
     // the engine may push again before it reads them.
     void build_model() override;
     Term* get_model_value(Term* t) override;
+    bool decides_integrally(Lit l) const override;
     // 1/N from the constants told and the number of variables.
     mpq_class get_safe_epsilon();
 

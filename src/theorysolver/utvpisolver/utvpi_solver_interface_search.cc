@@ -103,6 +103,15 @@ bool UtvpiSolverInterface::check(bool approx) {
     return ok;
 }
 
+bool UtvpiSolverInterface::decides_integrally(Lit l) const {
+    Term* t = smt_solver.var_to_atom[size_t(var(l))];
+    if (!integer_problem || solver == nullptr || ignored_atoms.count(t) != 0) return false;
+    const int id = LinearTermMapper::lit_to_constraint(l);
+    if (!solver->has_constraint(id)) return false;
+    // A disequality form is read only as an equality's two strict halves.
+    return !(size_t(id) < ne_ids.size() && ne_ids[size_t(id)] && t->get_kind() != Term::TERM_EQUAL);
+}
+
 void UtvpiSolverInterface::get_conflict_set(std::vector<Lit>* out) {
     if (solver == nullptr) return;
     const int n = solver->get_conflict(&scratch_ids);

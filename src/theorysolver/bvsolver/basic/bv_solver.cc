@@ -181,10 +181,13 @@ void BVSolver::map_conflict() {
         return;
     }
     bool indexed = false;
+    const bool dual = solver.options.dual_rail != 0;
     for (int k = 0; k < failed.size(); k++) {
         const Lit c = failed[k];
         const Lit r = Lit(private_to_engine[var(c)], sign(c));
-        if (solver.value(r) == l_False) {
+        // ~r holds: under dual rail its own rail is true (both false leave
+        // the atom unassigned, and r's variable false says nothing).
+        if (solver.value(dual ? SmtSolver::not_rail(~r) : r) == l_False) {
             conflict.push_back(~r);
             continue;
         }
