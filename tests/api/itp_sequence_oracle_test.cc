@@ -36,6 +36,7 @@
 
 #include "api_kit.h"
 #include "arith_itp_kit.h"
+#include "support/captured_stdout.h"
 #include "support/case_records.h"
 #include "support/child_process.h"
 #include "support/run_seed.h"
@@ -476,10 +477,22 @@ private:
             if (other && same) {
                 const qorv_term j = interpolant(*other, named), k = interpolant(*same, named);
                 const std::string order = uf_before ? "last" : "first";
-                if ((k.repr == nullptr) != (j.repr == nullptr))
-                    fail("interpolant depends on the theory order",
-                         "the live formulas give " + repr(k) + " with UF added " + (uf_before ? "first" : "last") +
-                             ", " + repr(j) + " with UF added " + order + ", " + tag);
+                if ((k.repr == nullptr) != (j.repr == nullptr)) {
+                    // A null the README names as a gap of the combination's
+                    // interpolation may come in one order only (the
+                    // refutations differ); any other null fails.
+                    ApiEnv& null_side = k.repr == nullptr ? *same : *other;
+                    const std::string why = (L.theory == QORV_LIA || L.words) && refutation_has_unproved_lemma(null_side)
+                                                ? "lemma without proof"
+                                                : null_reason(null_side, named);
+                    if (documented_gap(why))
+                        note_gap("no interpolant in one theory order: " + why);
+                    else
+                        fail("interpolant depends on the theory order",
+                             "the live formulas give " + repr(k) + " with UF added " + (uf_before ? "first" : "last") +
+                                 ", " + repr(j) + " with UF added " + order + ", " + tag +
+                                 (why.empty() ? std::string() : " (" + why + ")"));
+                }
                 if (j.repr != nullptr)
                     check_interpolant(j, mask, tag + ", the live formulas with UF added " + order,
                                       "interpolant, the other order");
@@ -535,6 +548,37 @@ private:
         return nullptr;
     }
 
+    // The reason the library logs for giving no interpolant of `named`
+    // (asked again with the log on), or "".
+    std::string null_reason(ApiEnv& env, const std::vector<int>& named) {
+        Logger& log = the_logger();
+        const int32_t verbosity = log.verbosity;
+        log.verbosity = 1;
+        const std::string out = stdout_of([&] { interpolant(env, named); });
+        log.verbosity = verbosity;
+        const std::string head = "interpolation failed: ";
+        const size_t at = out.find(head);
+        if (at == std::string::npos) return "";
+        const size_t from = at + head.size();
+        return out.substr(from, out.find('\n', from) - from);
+    }
+    // The gaps of interpolation the README names: a lemma without proof
+    // (the integer and word solvers'), an interpolant that would name a
+    // symbol of one side, and under delayed combination a split half of a
+    // mixed interface equality derived otherwise than from the equality, or
+    // such an equality with no lemma deriving it.
+    static bool documented_gap(const std::string& why) {
+        return why == "lemma without proof" || why == "a theory lemma derives a mixed inequality" ||
+               why.rfind("the interpolant names ", 0) == 0 ||
+               why == "a mixed interface equality derived by no theory lemma of its own";
+    }
+    // A documented gap met: counted, and its case counted once.
+    void note_gap(const std::string& what) {
+        emit('N', what);
+        if (!gap_case) emit('N', "cases with a documented gap");
+        gap_case = true;
+    }
+
     void missing_interpolant(bool compare, const std::vector<int>& named, const std::string& tag) {
         // The integer solver gives its lemmas no proofs (a known gap,
         // counted); with a rail, what the same steps with the rail off
@@ -543,14 +587,16 @@ private:
         if (L.theory == QORV_LIA && refutation_has_unproved_lemma(a))
             return emit('N', "no interpolant: integer lemma without proof");
         if (L.words && refutation_has_unproved_lemma(a))
-            return emit('N', "no interpolant: word lemma without proof");
+            return note_gap("no interpolant: word lemma without proof");
+        const std::string why = comb == QORV_COMB_DTC ? null_reason(a, named) : "";
+        if (documented_gap(why)) return note_gap("no interpolant: " + why);
         if (compare) {
             std::vector<int> ids = named;
             qorv_term j = qorv_get_interpolant(railless->e, ids.data(), int(ids.size()));
             if (j.repr != nullptr) return fail("null where the rail off builds one", "no interpolant where the rail off gives " + repr(j) + ", " + tag);
             return emit('N', "no interpolant: none with the rail off");
         }
-        fail("null interpolant", "no interpolant, " + tag);
+        fail("null interpolant", "no interpolant, " + tag + (why.empty() ? std::string() : " (" + why + ")"));
     }
 
     const Logic& L;
@@ -567,6 +613,7 @@ private:
     std::vector<std::vector<std::pair<int, qorv_term>>> levels;
     int group = 0;
     bool stopped = false;
+    bool gap_case = false;
     std::string trace;
 };
 
@@ -641,10 +688,12 @@ void run_logic(int logic) {
     const int percent = L.combined ? 15 : 5;
     EXPECT_LE(totals.counts["no interpolant: integer lemma without proof"] * 100, asked * percent)
         << "more than " << percent << "% of the interpolants missing";
-    // Over words (the word solver's lemmas have no proofs either): none of
-    // 708 at the CI count today.
-    EXPECT_LE(totals.counts["no interpolant: word lemma without proof"] * 20, asked)
-        << "more than 5% of the interpolants over words missing";
+    // The other gaps the README names (the word solver's lemmas have no
+    // proofs either; mixed atoms that no split places) come a few cases at
+    // a time, with many interpolants each: at most one case in ten.
+    const int cases = 3 * scaled(L.cases);
+    EXPECT_LE(totals.counts["cases with a documented gap"] * 10, cases)
+        << "more than one case in ten with a documented gap";
     z3_confirms(totals, L.name);
 }
 
