@@ -47,6 +47,40 @@ TEST(Env, FlagsOfTermsBuiltInAnotherEnvironmentReachTheRoad) {
         EXPECT_EQ(clause.find("ITE"), std::string::npos) << clause;
 }
 
+// An environment with interpolation on splits the arithmetic equalities it
+// takes; one without, over the same terms, keeps them whole and its integer
+// solver must still hear them (it set them aside as split, answering sat to
+// x = -3/2 over the integers).
+TEST(Env, EqualitiesSplitInAnotherEnvironmentReachTheIntegerSolver) {
+    for (int comb : {QORV_COMB_NONE, QORV_COMB_DTC})
+        for (const char* rail : {"off", "cnf", "circuit"})
+            for (bool uf_first : {false, true})
+                for (int formula = 0; formula < 2; formula++) {
+                    ApiEnv owner;
+                    ApiEnv plain(qorv_create_shared_env(owner.e));
+                    for (ApiEnv* e : {&owner, &plain}) {
+                        if (uf_first) qorv_add_theory(e->e, QORV_UF);
+                        qorv_add_theory(e->e, QORV_LIA);
+                        if (!uf_first) qorv_add_theory(e->e, QORV_UF);
+                        qorv_set_theory_combination(e->e, comb);
+                        qorv_set_option(e->e, "dual_rail", rail);
+                    }
+                    ASSERT_EQ(qorv_init_interpolation(owner.e), 0);
+                    qorv_term x = owner.var("x", QORV_INT), y = owner.var("y", QORV_INT);
+                    // No integer x is -3/2; no integers x, y make 2x + 2y odd.
+                    qorv_term eq = formula == 0
+                                       ? owner.eq(x, owner.num("-3/2"))
+                                       : owner.eq(qorv_make_plus(owner.e, qorv_make_times(owner.e, owner.num("2"), x),
+                                                                 qorv_make_times(owner.e, owner.num("2"), y)),
+                                                  owner.num("-1"));
+                    owner.assert_(eq);
+                    plain.assert_(eq);
+                    EXPECT_EQ(plain.solve(), QORV_UNSAT)
+                        << repr(eq) << " comb " << comb << " dual_rail " << rail << (uf_first ? " UF first" : "");
+                    EXPECT_EQ(owner.solve(), QORV_UNSAT) << repr(eq);
+                }
+}
+
 TEST(Env, ResetKeepsTermsAndDropsLevels) {
     ApiEnv a;
     qorv_term p = a.var("p");

@@ -816,14 +816,18 @@ TEST(InterpolationSequenceOracle, LeakingCasesFailUnderTheSanitizers) {
 // the answer with groups is unsatisfiable, as z3's (6 2 4 1671834733); over
 // UF beside IDL, none in either order where the combination derives the
 // equality of two purification variables, one per group, and the graph
-// solver uses it or its split inequality (6 0 2 554525772).
+// solver uses it or its split inequality (6 0 2 554525772); over UF beside
+// LIA with LIA added first, a satisfiable answer without interpolation to an
+// integer equality with no integer solution (x = -3/2, 2x + 2y = -1), which
+// the environment with groups had split, and the one without set aside as
+// split (7 2 2 595328425, 7 0 3 651594385).
 TEST(InterpolationSequenceOracle, CasesFoundByTheDraws) {
     if (!have_program("z3")) GTEST_SKIP() << "z3 not installed";
     const struct {
         int logic, rail, groups;
         uint32_t seed;
     } found[] = {{5, 1, 2, 1649146671u}, {7, 1, 2, 2979337125u}, {6, 2, 4, 1671834733u},
-                 {6, 0, 2, 554525772u}};
+                 {6, 0, 2, 554525772u}, {7, 2, 2, 595328425u}, {7, 0, 3, 651594385u}};
     Totals totals;
     run_cases(
         920000, int(sizeof found / sizeof found[0]),
