@@ -8,9 +8,11 @@
 #include <vector>
 
 #include "api_kit.h"
+#include "core/logger.h"
 #include "core/term.h"
 #include "interp/atom_classifier.h"
 #include "proof/inference_rule.h"
+#include "support/captured_stdout.h"
 #include "support/proof_leaves.h"
 #include "support/smt2_writer.h"
 
@@ -112,6 +114,34 @@ inline bool refutation_has_unproved_lemma(ApiEnv& a) {
         found = found || !held;
     });
     return found;
+}
+
+// The reason the library logs for an interpolant of `named` it does not
+// give (asked again with the log on), or "".
+inline std::string logged_interpolation_failure(ApiEnv& env, const std::vector<int>& named) {
+    Logger& log = the_logger();
+    const int32_t verbosity = log.verbosity;
+    log.verbosity = 1;
+    std::vector<int> ids = named;
+    const std::string out = stdout_of([&] { qorv_get_interpolant(env.e, ids.data(), int(ids.size())); });
+    log.verbosity = verbosity;
+    const std::string head = "interpolation failed: ";
+    const size_t at = out.find(head);
+    if (at == std::string::npos) return "";
+    const size_t from = at + head.size();
+    return out.substr(from, out.find('\n', from) - from);
+}
+
+// The gaps of interpolation the README names: a lemma without proof (the
+// integer and word solvers'), an interpolant that would name a symbol of
+// one side, a difference-logic conflict through a disequality, and under
+// delayed combination a split half of a mixed interface equality derived
+// otherwise than from the equality, or such an equality with no lemma
+// deriving it.
+inline bool documented_interpolation_gap(const std::string& why) {
+    return why == "lemma without proof" || why == "a theory lemma derives a mixed inequality" ||
+           why == "disequality in a difference-logic cycle" || why.rfind("the interpolant names ", 0) == 0 ||
+           why == "a mixed interface equality derived by no theory lemma of its own";
 }
 
 }  // namespace qorv::test

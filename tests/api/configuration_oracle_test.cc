@@ -594,10 +594,17 @@ private:
                 // A lemma without a proof (the integer search, the word
                 // solver) has no place in an interpolant unless one side
                 // holds its vocabulary.
-                if (refutation_has_unproved_lemma(a))
+                // So do the other gaps the README names, by the reason the
+                // library logs.
+                if (refutation_has_unproved_lemma(a)) {
                     emit('N', "no interpolant: a lemma without proof");
+                    continue;
+                }
+                const std::string why = logged_interpolation_failure(a, named);
+                if (documented_interpolation_gap(why))
+                    emit('N', "no interpolant: " + why);
                 else
-                    fail("no interpolant", where);
+                    fail("no interpolant", where + (why.empty() ? std::string() : " (" + why + ")"));
                 continue;
             }
             Term* A = sides[0].empty() ? fm->make_true() : fm->make_and(sides[0]);
@@ -781,6 +788,11 @@ void run_draws(const std::vector<Draw>& draws) {
     EXPECT_LE(totals.counts["set-up refused"] * 10, cases) << "more than a tenth of the cases refused at set-up";
     EXPECT_LE(totals.counts["option refused"] * 10, totals.counts["option set"])
         << "more than a tenth of the options refused";
+    // Likewise the interpolants missing by a gap the README names.
+    int missing = 0;
+    for (const auto& [key, n] : totals.counts)
+        if (key.rfind("no interpolant: ", 0) == 0) missing += n;
+    EXPECT_LE(missing * 10, totals.counts["interpolant"] + missing) << "more than a tenth of the interpolants missing";
     EXPECT_EQ(totals.failures, 0);
 }
 

@@ -36,7 +36,6 @@
 
 #include "api_kit.h"
 #include "arith_itp_kit.h"
-#include "support/captured_stdout.h"
 #include "support/case_records.h"
 #include "support/child_process.h"
 #include "support/run_seed.h"
@@ -484,8 +483,8 @@ private:
                     ApiEnv& null_side = k.repr == nullptr ? *same : *other;
                     const std::string why = (L.theory == QORV_LIA || L.words) && refutation_has_unproved_lemma(null_side)
                                                 ? "lemma without proof"
-                                                : null_reason(null_side, named);
-                    if (documented_gap(why))
+                                                : logged_interpolation_failure(null_side, named);
+                    if (documented_interpolation_gap(why))
                         note_gap("no interpolant in one theory order: " + why);
                     else
                         fail("interpolant depends on the theory order",
@@ -548,30 +547,6 @@ private:
         return nullptr;
     }
 
-    // The reason the library logs for giving no interpolant of `named`
-    // (asked again with the log on), or "".
-    std::string null_reason(ApiEnv& env, const std::vector<int>& named) {
-        Logger& log = the_logger();
-        const int32_t verbosity = log.verbosity;
-        log.verbosity = 1;
-        const std::string out = stdout_of([&] { interpolant(env, named); });
-        log.verbosity = verbosity;
-        const std::string head = "interpolation failed: ";
-        const size_t at = out.find(head);
-        if (at == std::string::npos) return "";
-        const size_t from = at + head.size();
-        return out.substr(from, out.find('\n', from) - from);
-    }
-    // The gaps of interpolation the README names: a lemma without proof
-    // (the integer and word solvers'), an interpolant that would name a
-    // symbol of one side, and under delayed combination a split half of a
-    // mixed interface equality derived otherwise than from the equality, or
-    // such an equality with no lemma deriving it.
-    static bool documented_gap(const std::string& why) {
-        return why == "lemma without proof" || why == "a theory lemma derives a mixed inequality" ||
-               why.rfind("the interpolant names ", 0) == 0 ||
-               why == "a mixed interface equality derived by no theory lemma of its own";
-    }
     // A documented gap met: counted, and its case counted once.
     void note_gap(const std::string& what) {
         emit('N', what);
@@ -588,8 +563,8 @@ private:
             return emit('N', "no interpolant: integer lemma without proof");
         if (L.words && refutation_has_unproved_lemma(a))
             return note_gap("no interpolant: word lemma without proof");
-        const std::string why = comb == QORV_COMB_DTC ? null_reason(a, named) : "";
-        if (documented_gap(why)) return note_gap("no interpolant: " + why);
+        const std::string why = logged_interpolation_failure(a, named);
+        if (documented_interpolation_gap(why)) return note_gap("no interpolant: " + why);
         if (compare) {
             std::vector<int> ids = named;
             qorv_term j = qorv_get_interpolant(railless->e, ids.data(), int(ids.size()));
