@@ -816,14 +816,18 @@ TEST(InterpolationSequenceOracle, LeakingCasesFailUnderTheSanitizers) {
 // the answer with groups is unsatisfiable, as z3's (6 2 4 1671834733); over
 // UF beside IDL, none in either order where the combination derives the
 // equality of two purification variables, one per group, and the graph
-// solver uses it or its split inequality (6 0 2 554525772).
+// solver uses it or its split inequality (6 0 2 554525772); over words
+// beside UF with the rail off, a combination check whose auxiliary search
+// propagated an atom before the engine's fact on it and refuted both
+// values, its conflict clause then holding the atom both ways, satisfied,
+// and the check repeated without end (8 1 2 3089024332).
 TEST(InterpolationSequenceOracle, CasesFoundByTheDraws) {
     if (!have_program("z3")) GTEST_SKIP() << "z3 not installed";
     const struct {
         int logic, rail, groups;
         uint32_t seed;
     } found[] = {{5, 1, 2, 1649146671u}, {7, 1, 2, 2979337125u}, {6, 2, 4, 1671834733u},
-                 {6, 0, 2, 554525772u}};
+                 {6, 0, 2, 554525772u}, {8, 1, 2, 3089024332u}};
     Totals totals;
     run_cases(
         920000, int(sizeof found / sizeof found[0]),
