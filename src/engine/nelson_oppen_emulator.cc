@@ -329,6 +329,11 @@ void NelsonOppenEmulator::build_conflict(vec<Lit>& lits, proof::InferenceRule*& 
         for (int i = 0; i < clause->size(); i++) {
             const Lit l = (*clause)[i];
             const Lit m = engine_literal(l);
+            // A literal the engine holds true was resolved away inside the
+            // auxiliary search (it propagated the atom before the engine's
+            // fact on it came in): kept, it leaves a clause the assignment
+            // satisfies, and the same check would run again for ever.
+            if (main->value(m) == l_True) continue;
             if (!aux->is_interface_var(var(l)) || engine_fact(m)) lits.push(m);
         }
     }
