@@ -597,12 +597,12 @@ private:
                 // So do the other gaps the README names, by the reason the
                 // library logs.
                 if (refutation_has_unproved_lemma(a)) {
-                    emit('N', "no interpolant: a lemma without proof");
+                    note_gap("no interpolant: a lemma without proof");
                     continue;
                 }
                 const std::string why = logged_interpolation_failure(a, named);
                 if (documented_interpolation_gap(why))
-                    emit('N', "no interpolant: " + why);
+                    note_gap("no interpolant: " + why);
                 else
                     fail("no interpolant", where + (why.empty() ? std::string() : " (" + why + ")"));
                 continue;
@@ -704,6 +704,14 @@ private:
         emit('N', "all-sat brute force");
     }
 
+    // An interpolant missing by a gap the README names; the case counts
+    // once among the cases with one.
+    void note_gap(const std::string& what) {
+        emit('N', what);
+        if (!gap_case) emit('N', "cases with a documented gap");
+        gap_case = true;
+    }
+
     const Draw& d;
     std::mt19937 rng;
     ApiEnv a;
@@ -711,6 +719,7 @@ private:
     std::string decls, trace;
     std::vector<std::vector<std::pair<int, qorv_term>>> levels;  // (group, formula) by level
     int group = 0, solves = 0, refused = 0;
+    bool gap_case = false;
 };
 
 // The share of our answers each setting may leave undecided, by reason
@@ -788,11 +797,11 @@ void run_draws(const std::vector<Draw>& draws) {
     EXPECT_LE(totals.counts["set-up refused"] * 10, cases) << "more than a tenth of the cases refused at set-up";
     EXPECT_LE(totals.counts["option refused"] * 10, totals.counts["option set"])
         << "more than a tenth of the options refused";
-    // Likewise the interpolants missing by a gap the README names.
-    int missing = 0;
-    for (const auto& [key, n] : totals.counts)
-        if (key.rfind("no interpolant: ", 0) == 0) missing += n;
-    EXPECT_LE(missing * 10, totals.counts["interpolant"] + missing) << "more than a tenth of the interpolants missing";
+    // Likewise the cases missing interpolants by a gap the README names
+    // (one case misses many at a time): a tenth of the cases, one in any
+    // run however few its cases.
+    EXPECT_LE(totals.counts["cases with a documented gap"], std::max(1, cases / 10))
+        << "more than a tenth of the cases missing interpolants";
     EXPECT_EQ(totals.failures, 0);
 }
 

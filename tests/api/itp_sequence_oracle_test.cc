@@ -20,6 +20,7 @@
 // on. The child writes its z3 scripts back; they are checked in one batch.
 #include <gmpxx.h>
 
+#include <algorithm>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -630,12 +631,16 @@ void run_logic(int logic) {
     const Logic& L = kLogics[logic];
     const uint32_t seed = oracle_seed(std::string("InterpolationSequenceOracle ") + L.name);
     Totals totals;
+    // At least one case of each group shape per rail (2, 3, 4 groups, none):
+    // the sanitizer build's tenth would leave one case per rail, too few for
+    // an unsat answer in every run of a moving seed.
+    const int per_rail = std::max(scaled(L.cases), 4);
     for (int rail = 0; rail < 3; rail++) {
         const std::map<std::string, int> before = totals.counts;
         auto groups = [](int k) { return k % 4 == 3 ? 0 : 2 + k % 4; };  // 2, 3, 4, none
         auto case_seed = [&](int k) { return seed + 1000u * uint32_t(rail) + uint32_t(k); };
         run_cases(
-            rail * 100000, scaled(L.cases), [&](int k) { run_case(L, kRails[rail], groups(k), kSteps, case_seed(k)); },
+            rail * 100000, per_rail, [&](int k) { run_case(L, kRails[rail], groups(k), kSteps, case_seed(k)); },
             [&](int k) {
                 return std::string(L.name) + " dual_rail=" + kRails[rail] + " case " + std::to_string(k) +
                        " (QORV_ITP_CASE=\"" + std::to_string(logic) + " " + std::to_string(rail) + " " +
@@ -666,9 +671,10 @@ void run_logic(int logic) {
     // The other gaps the README names (the word solver's lemmas have no
     // proofs either; mixed atoms that no split places) come a few cases at
     // a time, with many interpolants each: at most one case in ten, over
-    // words one in five (measured over 18 runs of 24 cases: 0 to 3).
-    const int cases = 3 * scaled(L.cases), share = L.words ? 5 : 10;
-    EXPECT_LE(totals.counts["cases with a documented gap"] * share, cases)
+    // words one in five (measured over 18 runs of 24 cases: 0 to 3); one
+    // case in any run, however few its cases.
+    const int cases = 3 * per_rail, share = L.words ? 5 : 10;
+    EXPECT_LE(totals.counts["cases with a documented gap"], std::max(1, cases / share))
         << "more than one case in " << share << " with a documented gap";
     z3_confirms(totals, L.name);
 }

@@ -1,8 +1,8 @@
 // The oracle tests fail, with a message that names the cause, when the
 // oracle or the library goes wrong: a z3 that reads nothing and says
 // nothing, one that gives up on everything, one that swaps sat and unsat, a
-// solve that spins on one call in 50, and sat answers that turn into
-// unknown. Each fault runs the real test programs' oracle tests (a selection
+// solve that spins on one call in 50, sat answers that turn into unknown,
+// and interpolants missing by a documented gap in every case. Each fault runs the real test programs' oracle tests (a selection
 // from each program, at a small scale) under the watchdog and reads their
 // output test by test.
 #include <gtest/gtest.h>
@@ -258,6 +258,28 @@ TEST_F(OracleFaults, SatAnswersTurnedUnknownFailTheirTests) {
         EXPECT_NE(t.text.find("answers of ours are unknown by"), std::string::npos) << name << ":\n" << t.text;
     }
     EXPECT_GE(counted, kOurAnswerTests);
+}
+
+// Interpolants missing by a gap the README names, in every case: the
+// oracles that count such gaps bound the cases with one, and fail.
+TEST_F(OracleFaults, InterpolantsMissingByADocumentedGapInEveryCaseFail) {
+    const struct {
+        const char* name;
+        const char* cause;
+    } oracles[] = {
+        {"InterpolationSequenceOracle.UfLraCombined", "with a documented gap"},
+        {"Batches/ConfigurationOracle.EverySwitchDrawnPerCase/0", "more than a tenth of the cases missing interpolants"},
+    };
+    std::string filter;
+    for (const auto& o : oracles) filter += std::string(filter.empty() ? "" : ":") + o.name;
+    const auto tests =
+        run_programs({{"test_api", filter.c_str()}}, {"QORV_TEST_GAP_INTERPOLANT=1", "QORV_TEST_SCALE=0.2"}, fakes.dir());
+    for (const auto& o : oracles) {
+        const auto t = tests.find(o.name);
+        ASSERT_NE(t, tests.end()) << o.name;
+        EXPECT_TRUE(t->second.failed) << o.name << ":\n" << t->second.text;
+        EXPECT_NE(failures_of(t->second.text).find(o.cause), std::string::npos) << o.name << ":\n" << t->second.text;
+    }
 }
 
 }  // namespace QORV_UNITY_ID
