@@ -634,7 +634,7 @@ void run_logic(int logic) {
     // At least one case of each group shape per rail (2, 3, 4 groups, none):
     // the sanitizer build's tenth would leave one case per rail, too few for
     // an unsat answer in every run of a moving seed.
-    const int per_rail = std::max(scaled(L.cases), 4);
+    const int per_rail = scaled_at_least(L.cases, 4);
     for (int rail = 0; rail < 3; rail++) {
         const std::map<std::string, int> before = totals.counts;
         auto groups = [](int k) { return k % 4 == 3 ? 0 : 2 + k % 4; };  // 2, 3, 4, none

@@ -804,7 +804,7 @@ TEST_P(TccOracle, OperationMixesAgreeWithZ3) {
     const Mode mode = GetParam();
     const std::string name = std::string(kLogicName[mode.logic]) + " flag " + std::to_string(mode.flag);
     const uint32_t seed = oracle_seed("TccOracle " + name);
-    const int cases = scaled(40);
+    const int cases = scaled_at_least(40, 20);
     std::vector<Query> queries;
     Counts counts;
     counts.ours = OurAnswers(mode.logic == LIA ? kBounds.allow(Unknown::integer_budget, kIntegerUndecided) : kBounds,
@@ -861,7 +861,7 @@ TEST_P(TccOracleRuns, AgreeWithZ3) {
     const std::string label = std::string(run.name) + " flag " + std::to_string(run.flag);
     const uint32_t seed = oracle_seed("TccOracleRuns " + label);
     // The biased runs look for faults that a few cases in a thousand meet.
-    const int cases = scaled(run.variant.check_assumed ? 400 : run.variant.ghost_mostly ? 200 : 60);
+    const int cases = scaled_at_least(run.variant.check_assumed ? 400 : run.variant.ghost_mostly ? 200 : 60, 20);
     std::vector<Query> queries;
     Counts counts;
     counts.ours = OurAnswers(run.logic == LIA ? kBounds.allow(Unknown::integer_budget, kIntegerUndecided) : kBounds,

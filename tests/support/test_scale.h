@@ -25,6 +25,11 @@ inline int scaled(int full) {
     return std::max(1, static_cast<int>(std::min(n, 1e9)));
 }
 
+// As scaled, but never below `floor` cases (nor above `full`): for a test
+// that expects each kind of answer at least once, which a tenth of its
+// cases with a moving seed would miss now and then.
+inline int scaled_at_least(int full, int floor) { return std::max(scaled(full), std::min(full, floor)); }
+
 // True in the sanitizer build.
 constexpr bool sanitized() {
 #if defined(QORV_SANITIZE)
