@@ -15,6 +15,7 @@
 
 #include "api_kit.h"
 #include "cube_log.h"
+#include "drawn_cases.h"
 #include "z3_brute_force.h"
 #include "support/oracle_bounds.h"
 #include "support/run_seed.h"
@@ -94,6 +95,19 @@ public:
             qorv_pop_backtrack_point(a.e);
             enumerate(a, ours, reference, records, solves, base, 1);
         }
+    }
+
+    // What a case draws after its switches (no set-up, no solve), for the
+    // draws' fingerprint.
+    std::string drawn_text() {
+        ApiEnv a;
+        for (int i = 0; i < 4; i++) below(4);
+        make_vars(a);
+        make_atoms(a);
+        std::string t = repr(formula(a, 3)) + "\n" + repr(formula(a, 2)) + "\n";
+        choose_important(a);
+        for (qorv_term x : important) t += " " + repr(x);
+        return t + "\n";
     }
 
 private:
@@ -251,6 +265,19 @@ void expect_solves_agree(const Z3BruteForce& reference, const std::vector<SolveR
                           << (expected == QORV_SAT ? "sat" : "unsat");
     }
 }
+
+// The formulas and atoms of a few cases of every shape, for the draws'
+// fingerprint.
+std::string drawn_allsat_cases() {
+    const Logic logics[] = {{"LRA", QORV_LRA, QORV_REAL, Shape::LINEAR, 0}, {"IDL", QORV_IDL, QORV_INT, Shape::DIFF, 0},
+                            {"UTVPI", QORV_UTVPI, QORV_INT, Shape::UTVPI, 0},
+                            {"WORD", QORV_WORD, qorv_type(QORV_BV + 3), Shape::WORD, 0}};
+    std::string t;
+    for (const Logic& logic : logics)
+        for (uint32_t seed = 1; seed <= 8; seed++) t += AllSatCase(logic, seed).drawn_text();
+    return t;
+}
+const RegisterDrawnCases kDrawnAllSatCases("all-sat oracle (AllSatCase)", 0x11b02c92eaa41ff4ull, drawn_allsat_cases);
 
 // Test parameters print as their name.
 void PrintTo(const Logic& logic, std::ostream* out) { *out << logic.name; }

@@ -17,6 +17,7 @@
 #include <random>
 
 #include "api_kit.h"
+#include "drawn_cases.h"
 #include "arith_itp_kit.h"
 #include "support/smt2_oracle.h"
 #include "support/test_scale.h"
@@ -172,6 +173,26 @@ Term* conjunction(Formula* f, const std::vector<Term*>& parts) {
     for (Term* t : parts) c = f->make_and(c, t);
     return c;
 }
+
+// The clauses of a few problems of every family, for the draws'
+// fingerprint.
+std::string drawn_problems() {
+    const Family families[] = {{"QF_IDL", QORV_IDL, true, false, false},
+                               {"UTVPI real", QORV_UTVPI, false, true, false},
+                               {"UTVPI parity", QORV_UTVPI, true, true, true},
+                               {"UTVPI parity popped", QORV_UTVPI, true, true, true, true}};
+    std::string t;
+    for (const Family& fam : families)
+        for (uint32_t seed = 1; seed <= 6; seed++) {
+            ApiEnv a;
+            std::mt19937 rng(seed);
+            Problem gen(a, rng, fam, 3);
+            for (int i = 0; i < 12; i++) t += repr(gen.clause(i % 4)) + "\n";
+        }
+    return t;
+}
+const RegisterDrawnCases kDrawnProblems("arithmetic interpolation oracle (Problem)", 0xdacf4df4ee805347ull,
+                                        drawn_problems);
 
 struct Checks {
     std::vector<std::string> scripts;

@@ -39,6 +39,7 @@
 #include "api_kit.h"
 #include "arith_itp_kit.h"
 #include "cube_log.h"
+#include "drawn_cases.h"
 #include "model_check.h"
 #include "model_gen.h"
 #include "option_draws.h"
@@ -324,10 +325,7 @@ public:
 
     void run() {
         if (!set_up()) return;
-        // Enough roots that a good share of the formulas is unsatisfiable.
-        roots = family_roots(a, d.atoms(), d.seed, 3 + below(6), d.table);
-        if (d.family == Family::BOOLEANS) roots = mix_booleans(a, rng, roots);
-        add_units();
+        draw_roots();
         std::vector<Term*> terms;
         for (qorv_term r : roots) terms.push_back(T(r));
         decls = smt2_roots_declarations(terms);
@@ -350,9 +348,26 @@ public:
         if (!d.interpolation()) all_sat();
     }
 
+    // The roots a case draws and the atoms an enumeration would take right
+    // after them (no set-up, no solve), for the draws' fingerprint.
+    std::string drawn_text() {
+        draw_roots();
+        std::string t;
+        for (qorv_term r : roots) t += repr(r) + "\n";
+        std::vector<Term*> terms;
+        for (qorv_term x : important(terms)) t += " " + repr(x);
+        return t + "\n";
+    }
+
 private:
     int below(int n) { return int(rng() % uint32_t(n)); }
     bool chance(int percent) { return below(100) < percent; }
+    void draw_roots() {
+        // Enough roots that a good share of the formulas is unsatisfiable.
+        roots = family_roots(a, d.atoms(), d.seed, 3 + below(6), d.table);
+        if (d.family == Family::BOOLEANS) roots = mix_booleans(a, rng, roots);
+        add_units();
+    }
     // A failure of a kind (counted by kind) with its details.
     void fail(const std::string& kind, const std::string& what) {
         emit('N', "failure: " + kind);
@@ -712,6 +727,19 @@ private:
     std::vector<std::vector<std::pair<int, qorv_term>>> levels;  // (group, formula) by level
     int group = 0, solves = 0, refused = 0;
 };
+
+// The draws of the fixed cases and of a few more seeds, both ways.
+std::string drawn_configuration_cases() {
+    std::string t;
+    std::vector<uint32_t> seeds = {842873u,     832105u,     859801u,    847432u,     829806u,     824280u,
+                                   2550888546u, 1811117757u, 3052827588u, 259552693u, 2718147813u, 2550888516u};
+    for (uint32_t seed = 1000; seed < 1040; seed++) seeds.push_back(seed);
+    for (uint32_t seed : seeds)
+        for (const Draw& d : {Draw(seed), Draw::first(seed)}) t += d.text() + "\n" + ConfigurationCase(d).drawn_text();
+    return t;
+}
+const RegisterDrawnCases kDrawnConfigurationCases("configuration oracle (Draw, its roots, units, enumeration atoms)",
+                                                  0x8427640fd587213ull, drawn_configuration_cases);
 
 // The share of our answers each setting may leave undecided, by reason
 // (answers of one kind, "solve" or "all-sat", in one combination mode).

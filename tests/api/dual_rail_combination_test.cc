@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "api_kit.h"
+#include "drawn_cases.h"
 #include "model_check.h"
 #include "model_gen.h"
 #include "support/case_cap.h"
@@ -280,6 +281,18 @@ private:
     qorv_term c;
     qorv_decl H{nullptr}, F{nullptr};
 };
+
+// The formulas of a few seeds, for the draws' fingerprint.
+std::string drawn_word_function_cases() {
+    std::string t;
+    for (uint32_t seed = 1; seed <= 20; seed++) {
+        ApiEnv a;
+        for (qorv_term r : WordFunctionGen(a, seed).roots) t += repr(r) + "\n";
+    }
+    return t;
+}
+const RegisterDrawnCases kDrawnWordFunctionCases("dual-rail combination test (64-bit WordFunctionGen)",
+                                                 0x45afbb0585dcb10eull, drawn_word_function_cases);
 
 // One satisfiability question of a run and our answers to it, by setting.
 struct Question {

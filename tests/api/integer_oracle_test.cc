@@ -13,6 +13,7 @@
 #include <sstream>
 
 #include "api_kit.h"
+#include "drawn_cases.h"
 #include "linear_formula_tree.h"
 #include "support/smt2_oracle.h"
 #include "support/smt2_writer.h"
@@ -127,6 +128,21 @@ public:
     int nvars = 0;
     std::vector<int> roots;
 };
+
+// The formulas of a few cases of every family, for the draws' fingerprint.
+std::string drawn_integer_cases() {
+    std::string t;
+    for (int k = 0; k < 40; k++) {
+        IntGen g(uint32_t(731000 + k));
+        if (k % 4 == 0) g.bounded();
+        if (k % 4 == 1) g.relaxation_feasible();
+        if (k % 4 == 2) g.equality_heavy(true);
+        if (k % 4 == 3) g.equality_heavy(false);
+        for (int r : g.roots) t += g.text(r) + "\n";
+    }
+    return t;
+}
+const RegisterDrawnCases kDrawnIntegerCases("integer oracle (IntGen)", 0x8f084b85e275bc5full, drawn_integer_cases);
 
 // Stands between "laz" and its integer solver and writes down, as an
 // SMT-LIB 2 conjunction, every conflict the integer solver hands over.

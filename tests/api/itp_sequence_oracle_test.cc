@@ -36,6 +36,7 @@
 
 #include "api_kit.h"
 #include "arith_itp_kit.h"
+#include "drawn_cases.h"
 #include "support/case_records.h"
 #include "support/child_process.h"
 #include "support/run_seed.h"
@@ -226,6 +227,23 @@ public:
     qorv_decl f{nullptr}, g2{nullptr}, p{nullptr};
     std::vector<qorv_term> made;  // the atoms of the clauses so far
 };
+
+// The clauses of a few sequences of every logic, for the draws'
+// fingerprint.
+std::string drawn_sequences() {
+    std::string t;
+    for (const Logic& L : kLogics)
+        for (int groups : {0, 2, 3, 4})
+            for (uint32_t seed = 1; seed <= 4; seed++) {
+                ApiEnv a;
+                Sequence seq(a, L, groups, seed);
+                t += seq.decls + "\n";
+                for (int i = 0; i < 20; i++) t += repr(seq.clause(groups > 0 ? i % groups : i % 2)) + "\n";
+            }
+    return t;
+}
+const RegisterDrawnCases kDrawnSequences("interpolation-sequence oracle (Sequence)", 0xaeb07cc160939a4dull,
+                                         drawn_sequences);
 
 // The applications in `t` (their values fix a model of UF), each once.
 void applications_of(Term* t, std::set<Term*>& out) {

@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "api_kit.h"
+#include "drawn_cases.h"
 #include "engine/smt_solver.h"
 #include "support/case_cap.h"
 #include "support/child_process.h"
@@ -359,6 +360,20 @@ private:
     qorv_decl f{nullptr}, g{nullptr}, q{nullptr};
     std::set<std::string> seen_apps;
 };
+
+// The formulas of a few seeds of every logic, for the draws' fingerprint.
+std::string drawn_search_cases() {
+    std::string t;
+    for (const Logic& L : kLogics)
+        for (uint32_t seed = 1; seed <= 8; seed++) {
+            ApiEnv a;
+            Gen gen(a, L, seed);
+            t += gen.decls;
+            for (const Expr& r : gen.roots) t += r.smt + "\n";
+        }
+    return t;
+}
+const RegisterDrawnCases kDrawnSearchCases("search-options oracle (Gen)", 0x1258175f6cce5bd2ull, drawn_search_cases);
 
 struct Tally {
     int solves = 0, sat = 0, unsat = 0, unknown = 0, disagreements = 0, missing_values = 0;

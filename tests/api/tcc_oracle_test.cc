@@ -53,6 +53,7 @@
 #include <sstream>
 
 #include "api_kit.h"
+#include "drawn_cases.h"
 #include "option_draws.h"
 #include "support/case_records.h"
 #include "support/run_seed.h"
@@ -130,6 +131,14 @@ public:
     }
     // The options drawn and taken, for the case's name.
     std::string options_taken;
+    // The first atoms a case draws, with and without if-then-else terms,
+    // for the draws' fingerprint.
+    std::string drawn_atoms() {
+        std::string t;
+        for (int i = 0; i < 6; i++) t += text(fresh_atom()) + "\n";
+        for (int i = 0; i < 6; i++) t += text(ite_atom()) + "\n";
+        return t;
+    }
     ~TccCase() { qorv_destroy_tcc_env(tcc); }
 
     void run(int steps) {
@@ -773,6 +782,20 @@ struct Mode {
     Logic logic;
     int flag;
 };
+
+// The first atoms of a few cases of every logic, for the draws'
+// fingerprint.
+std::string drawn_tcc_cases() {
+    std::string t;
+    for (Logic logic : {LRA, IDL, LIA, UF, UTVPI})
+        for (uint32_t seed = 1; seed <= 6; seed++) {
+            std::vector<Query> queries;
+            Counts counts;
+            t += TccCase(logic, 0, 0, seed, queries, counts).drawn_atoms();
+        }
+    return t;
+}
+const RegisterDrawnCases kDrawnTccCases("tcc oracle (TccCase's atoms)", 0x647637e7c6768349ull, drawn_tcc_cases);
 
 // Measured: z3 decides every script.
 const OracleBounds kBounds = OracleBounds::decided(1.0);
