@@ -6,7 +6,8 @@
 // differ), and the same seed then draws another case. Each generator
 // registers the text of a few of its cases with the fingerprint the normal
 // build gives; DrawnCases.SameInEveryBuild checks them all in every build
-// (the sanitizer build is clang's).
+// (the sanitizer build is clang's). QORV_DRAWN_CASES=directory writes each
+// generator's text there, to compare two builds' draws.
 //
 //     const RegisterDrawnCases kDraws("my generator", 0x0123456789abcdefull, [] { ... return text; });
 #pragma once

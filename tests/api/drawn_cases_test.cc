@@ -2,6 +2,7 @@
 // seeds in use were found (drawn_cases.h): the generators of the shared
 // headers are registered here, those of one test file in that file.
 #include <cstdio>
+#include <cstdlib>
 #include <random>
 #include <string>
 
@@ -106,6 +107,15 @@ TEST(DrawnCases, SameInEveryBuild) {
     for (const DrawnCases& d : drawn_cases()) {
         const std::string text = d.text();
         const uint64_t h = fnv1a(text);
+        // QORV_DRAWN_CASES=directory: each generator's text in a file, to
+        // compare two builds' draws.
+        if (const char* dir = std::getenv("QORV_DRAWN_CASES")) {
+            const std::string path = std::string(dir) + "/" + std::to_string(fnv1a(d.generator)) + ".txt";
+            if (FILE* f = std::fopen(path.c_str(), "w")) {
+                std::fputs((std::string(d.generator) + "\n" + text).c_str(), f);
+                std::fclose(f);
+            }
+        }
         EXPECT_EQ(h, d.fingerprint) << d.generator << ": fingerprint 0x" << std::hex << h << " (" << std::dec
                                     << text.size() << " bytes), its cases begin:\n"
                                     << text.substr(0, 600);
