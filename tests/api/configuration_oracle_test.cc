@@ -279,12 +279,26 @@ std::vector<qorv_term> mix_booleans(ApiEnv& a, std::mt19937& rng, const std::vec
         switch (rng() % 5) {
         case 0: roots.push_back(a.lor(r, lit())); break;
         case 1: roots.push_back(qorv_make_iff(a.e, r, lit())); break;
-        case 2: roots.push_back(qorv_make_ite(a.e, lit(), r, theory_roots[rng() % theory_roots.size()])); break;
-        case 3: roots.push_back(a.land(r, a.lor(lit(), lit()))); break;
+        case 2: {
+            const qorv_term otherwise = theory_roots[rng() % theory_roots.size()];
+            const qorv_term c = lit();
+            roots.push_back(qorv_make_ite(a.e, c, r, otherwise));
+            break;
+        }
+        case 3: {
+            const qorv_term y = lit(), x = lit();
+            roots.push_back(a.land(r, a.lor(x, y)));
+            break;
+        }
         default: roots.push_back(r);
         }
     }
-    for (unsigned k = 1 + rng() % 2; k > 0; k--) roots.push_back(a.lor(lit(), a.lor(lit(), lit())));
+    for (unsigned k = 1 + rng() % 2; k > 0; k--) {
+        const qorv_term z = lit(), y = lit();
+        const qorv_term inner = a.lor(y, z);
+        const qorv_term x = lit();
+        roots.push_back(a.lor(x, inner));
+    }
     return roots;
 }
 
@@ -387,7 +401,9 @@ private:
         if (atoms.empty()) return;
         for (int k = below(4); k > 0; k--) {
             const qorv_term u = handle_of(a.e, atoms[size_t(below(int(atoms.size())))]);
-            roots.insert(roots.begin() + below(int(roots.size()) + 1), chance(50) ? u : a.lnot(u));
+            const bool positive = chance(50);
+            const int at = below(int(roots.size()) + 1);
+            roots.insert(roots.begin() + at, positive ? u : a.lnot(u));
         }
     }
 
@@ -650,8 +666,10 @@ private:
         terms.resize(std::min<size_t>(terms.size(), 2 + size_t(below(4))));
         std::vector<qorv_term> atoms;
         for (Term* t : terms) atoms.push_back(handle_of(a.e, t));
-        if (!atoms.empty() && chance(30))
-            atoms.insert(atoms.begin() + below(int(atoms.size()) + 1), a.lnot(atoms[size_t(below(int(atoms.size())))]));
+        if (!atoms.empty() && chance(30)) {
+            const qorv_term negated = a.lnot(atoms[size_t(below(int(atoms.size())))]);
+            atoms.insert(atoms.begin() + below(int(atoms.size()) + 1), negated);
+        }
         return atoms;
     }
 

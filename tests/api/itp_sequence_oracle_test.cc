@@ -149,14 +149,18 @@ public:
         if (r < 7) {
             qorv_term x = vars[rng() % vars.size()];
             qorv_term sum = qorv_make_plus(a.e, x, a.num(std::to_string(int(rng() % 5) - 2).c_str()));
-            if (r == 5) return a.eq(qorv_make_uif(a.e, f, &sum), uf_term(vars));
+            if (r == 5) {
+                const qorv_term y = uf_term(vars);
+                return a.eq(qorv_make_uif(a.e, f, &sum), y);
+            }
             return a.eq(application(vars), sum);
         }
         if (r == 7) {
             qorv_term t = uf_term(vars);
             return qorv_make_uif(a.e, p, &t);
         }
-        return a.eq(uf_term(vars), uf_term(vars));
+        const qorv_term y = uf_term(vars), x = uf_term(vars);
+        return a.eq(x, y);
     }
     // Words beside UF: comparisons and equalities over variables,
     // applications, constants and word arithmetic.
@@ -174,15 +178,20 @@ public:
     }
     qorv_term word_atom(const std::vector<qorv_term>& vars) {
         const unsigned r = rng() % 10;
-        if (r < 4) return a.eq(word_term(vars), word_term(vars));
+        if (r < 4) {
+            const qorv_term y = word_term(vars), x = word_term(vars);
+            return a.eq(x, y);
+        }
         if (r < 5) {
             qorv_term t = uf_term(vars);
             return qorv_make_uif(a.e, p, &t);
         }
         qorv_term (*const make[])(qorv_env, qorv_term, qorv_term) = {qorv_make_bv_ult, qorv_make_bv_uleq,
                                                                    qorv_make_bv_slt, qorv_make_bv_sleq};
-        qorv_term x = word_term(vars);
-        return make[rng() % 4](a.e, x, rng() % 2 == 0 ? word_constant() : word_term(vars));
+        const qorv_term x = word_term(vars);
+        const auto compare = make[rng() % 4];
+        const qorv_term y = rng() % 2 == 0 ? word_constant() : word_term(vars);
+        return compare(a.e, x, y);
     }
     qorv_term atom(int group) {
         if (rng() % 12 == 0) return flag;
@@ -194,7 +203,8 @@ public:
             qorv_term t = uf_term(vars);
             return qorv_make_uif(a.e, p, &t);
         }
-        return a.eq(uf_term(vars), uf_term(vars));
+        const qorv_term y = uf_term(vars), x = uf_term(vars);
+        return a.eq(x, y);
     }
     qorv_term clause(int group) {
         // Beside another theory, at times a unit of an atom asserted before

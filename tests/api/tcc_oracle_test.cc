@@ -124,7 +124,7 @@ class TccCase {
 public:
     TccCase(Logic logic, int flag, int index, uint32_t seed, std::vector<Query>& queries, Counts& counts,
             Variant variant = {})
-        : logic(logic), variant(variant), index(index), flag(flag), rng(seed), queries(queries), counts(counts) {
+        : logic(logic), variant(variant), index(index), rng(seed), queries(queries), counts(counts) {
         tcc = qorv_create_tcc_env(owner.e, flag);
         if (variant.options) set_options();
         make_symbols();
@@ -184,7 +184,8 @@ public:
     }
 
 private:
-    // Never two draws in one argument list: the compiler would pick their order.
+    // Never two draws in one expression (an argument list, the operands of
+    // an operator): the compiler would pick their order.
     int below(int n) { return int(rng() % uint32_t(n)); }
     bool chance(int percent) { return below(100) < percent; }
     std::string where() const {
@@ -284,13 +285,15 @@ private:
             qorv_term x = terms[size_t(below(int(terms.size())))], y = terms[size_t(below(int(terms.size())))];
             qorv_term t = terms[size_t(below(int(terms.size())))];
             if (chance(50)) {
-                qorv_term i = qorv_make_ite(owner.e, c, some_var(), some_var());
+                const qorv_term otherwise = some_var(), then = some_var();
+                qorv_term i = qorv_make_ite(owner.e, c, then, otherwise);
                 return qorv_make_equal(owner.e, qorv_make_uif(owner.e, f_decl, &i), t);
             }
             return qorv_make_equal(owner.e, qorv_make_ite(owner.e, c, x, y), t);
         }
-        qorv_term i = logic == LRA || logic == LIA ? qorv_make_ite(owner.e, c, linear_sum(), linear_sum())
-                                                   : qorv_make_ite(owner.e, c, some_var(), some_var());
+        const bool sums = logic == LRA || logic == LIA;
+        const qorv_term otherwise = sums ? linear_sum() : some_var(), then = sums ? linear_sum() : some_var();
+        qorv_term i = qorv_make_ite(owner.e, c, then, otherwise);
         if (chance(50)) {
             const qorv_term z = some_var();
             i = logic == UTVPI && chance(50) ? qorv_make_plus(owner.e, i, z) : qorv_make_minus(owner.e, i, z);
@@ -474,7 +477,8 @@ private:
         const int n = int(vars.size());
         const int i = below(n), j = (i + 1 + below(n - 1)) % n;
         const int vi = below(7) - 3, vj = below(7) - 3;
-        qorv_term e = qorv_make_equal(owner.e, qorv_make_minus(owner.e, vars[size_t(i)], vars[size_t(j)]), num(vi - vj));
+        const qorv_term difference = num(vi - vj);
+        qorv_term e = qorv_make_equal(owner.e, qorv_make_minus(owner.e, vars[size_t(i)], vars[size_t(j)]), difference);
         qorv_term ai = qorv_make_equal(owner.e, vars[size_t(i)], num(vi));
         qorv_term aj = qorv_make_equal(owner.e, vars[size_t(j)], num(vj));
         for (qorv_term t : {e, ai, aj})
@@ -583,7 +587,10 @@ private:
         pending = a;
         if (a == nullptr) return;
         // Assumed again, recorded only: undone once, it still stands.
-        if (variant.repeats && chance(50)) assume_literal(literal(named), below(2));
+        if (variant.repeats && chance(50)) {
+            const int value = below(2);
+            assume_literal(literal(named), value);
+        }
         if (chance(75)) undo_repeated(named);
     }
 
@@ -760,7 +767,6 @@ private:
     Logic logic;
     Variant variant;
     int index;
-    int flag;
     std::mt19937 rng;
     std::vector<Query>& queries;
     Counts& counts;
