@@ -104,7 +104,8 @@ public:
         for (int i = 0; i < 4; i++) below(4);
         make_vars(a);
         make_atoms(a);
-        std::string t = repr(formula(a, 3)) + "\n" + repr(formula(a, 2)) + "\n";
+        std::string t = repr(formula(a, 3)) + "\n";
+        t += repr(formula(a, 2)) + "\n";
         choose_important(a);
         for (qorv_term x : important) t += " " + repr(x);
         return t + "\n";
@@ -134,7 +135,8 @@ private:
                 return below(4) ? qorv_make_plus(a.e, u, v) : u;
             }
             default: {
-                qorv_term s = qorv_make_times(a.e, number(a, 1 + below(3) * (below(2) ? 1 : -1)), vars[i]);
+                const int magnitude = below(3), sign = below(2) ? 1 : -1;
+                qorv_term s = qorv_make_times(a.e, number(a, 1 + magnitude * sign), vars[i]);
                 if (below(3))
                     s = qorv_make_plus(a.e, s, qorv_make_times(a.e, number(a, below(2) ? 1 : -2), vars[j]));
                 return s;
@@ -277,7 +279,7 @@ std::string drawn_allsat_cases() {
         for (uint32_t seed = 1; seed <= 8; seed++) t += AllSatCase(logic, seed).drawn_text();
     return t;
 }
-const RegisterDrawnCases kDrawnAllSatCases("all-sat oracle (AllSatCase)", 0x11b02c92eaa41ff4ull, drawn_allsat_cases);
+const RegisterDrawnCases kDrawnAllSatCases("all-sat oracle (AllSatCase)", 0xdd77b49686183eeaull, drawn_allsat_cases);
 
 // Test parameters print as their name.
 void PrintTo(const Logic& logic, std::ostream* out) { *out << logic.name; }

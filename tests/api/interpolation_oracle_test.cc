@@ -50,7 +50,8 @@ public:
             qorv_term x = term(1);
             atom = qorv_make_uif(a.e, p, &x);
         } else {
-            atom = a.eq(term(1), term(1));
+            const qorv_term y = term(1), x = term(1);
+            atom = a.eq(x, y);
         }
         return rng() % 3 == 0 ? a.lnot(atom) : atom;
     }

@@ -112,7 +112,8 @@ public:
                 std::vector<mpz_class> row(4);
                 for (auto& x : row) x = below(4) ? big(digits) : mpz_class(0);
                 if (row[0] == 0 && row[1] == 0 && row[2] == 0 && row[3] == 0) row[0] = big(digits);
-                clause.kids.push_back(atom(row, rels[below(4)], big(digits)));
+                const mpz_class c = big(digits);
+                clause.kids.push_back(atom(row, rels[below(4)], c));
             }
             roots.push_back(add(clause));
         }
