@@ -279,6 +279,8 @@ public:
         p = qorv_declare_uif(a.e, "p", QORV_BOOL, 1, one);
     }
 
+    // The kids built last to first (the order the seeds in use were found
+    // with): the terms' creation order is the formula's.
     qorv_term build(const NodeP& t) {
         switch (t->kind) {
         case Node::VAR: return vars[(size_t)t->index];

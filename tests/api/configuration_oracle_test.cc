@@ -266,7 +266,9 @@ struct Draw {
 };
 
 // Booleans mixed into theory roots: each root joined with literals of
-// Boolean variables, and a few clauses of those alone.
+// Boolean variables, and a few clauses of those alone. The literals of one
+// root are drawn one statement at a time, last to first (the order the
+// fixed cases were found with).
 std::vector<qorv_term> mix_booleans(ApiEnv& a, std::mt19937& rng, const std::vector<qorv_term>& theory_roots) {
     std::vector<qorv_term> ps;
     for (int i = 0; i < 4; i++) ps.push_back(a.var(("p" + std::to_string(i)).c_str()));

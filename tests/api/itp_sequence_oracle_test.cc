@@ -82,7 +82,9 @@ const char* const kRails[] = {"off", "cnf", "circuit"};
 // One random case: the vocabulary of each group (two to five shared
 // variables, none or two locals per group, a shared Boolean) and the
 // formulas over it. With few locals a group's formulas on a popped level
-// share symbols with the other groups that its live formulas lack.
+// share symbols with the other groups that its live formulas lack. The
+// draws and new terms of one expression come one statement at a time, the
+// last argument first (the order the fixed cases were found with).
 class Sequence {
 public:
     Sequence(ApiEnv& a, const Logic& logic, int groups, uint32_t seed)

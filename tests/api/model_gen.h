@@ -65,6 +65,10 @@ public:
 protected:
     ShapeGen(ApiEnv& a, uint32_t seed) : a(a), rng(seed) {}
 
+    // The draws and the new terms of one expression come one statement at a
+    // time, the last argument first: the order the gcc build took when the
+    // seeds in use were found (within one expression the compiler picks it;
+    // DrawnCases.SameInEveryBuild checks that every build draws alike).
     int below(int n) { return int(rng() % uint32_t(n)); }
     bool chance(int percent) { return below(100) < percent; }
     virtual qorv_term atom(int depth) = 0;
