@@ -15,6 +15,7 @@
 
 #include "api_kit.h"
 #include "cube_log.h"
+#include "drawn_cases.h"
 #include "z3_brute_force.h"
 #include "support/oracle_bounds.h"
 #include "support/run_seed.h"
@@ -96,6 +97,20 @@ public:
         }
     }
 
+    // What a case draws after its switches (no set-up, no solve), for the
+    // draws' fingerprint.
+    std::string drawn_text() {
+        ApiEnv a;
+        for (int i = 0; i < 4; i++) below(4);
+        make_vars(a);
+        make_atoms(a);
+        std::string t = repr(formula(a, 3)) + "\n";
+        t += repr(formula(a, 2)) + "\n";
+        choose_important(a);
+        for (qorv_term x : important) t += " " + repr(x);
+        return t + "\n";
+    }
+
 private:
     int below(int n) { return int(rng() % unsigned(n)); }
 
@@ -120,7 +135,8 @@ private:
                 return below(4) ? qorv_make_plus(a.e, u, v) : u;
             }
             default: {
-                qorv_term s = qorv_make_times(a.e, number(a, 1 + below(3) * (below(2) ? 1 : -1)), vars[i]);
+                const int magnitude = below(3), sign = below(2) ? 1 : -1;
+                qorv_term s = qorv_make_times(a.e, number(a, 1 + magnitude * sign), vars[i]);
                 if (below(3))
                     s = qorv_make_plus(a.e, s, qorv_make_times(a.e, number(a, below(2) ? 1 : -2), vars[j]));
                 return s;
@@ -251,6 +267,19 @@ void expect_solves_agree(const Z3BruteForce& reference, const std::vector<SolveR
                           << (expected == QORV_SAT ? "sat" : "unsat");
     }
 }
+
+// The formulas and atoms of a few cases of every shape, for the draws'
+// fingerprint.
+std::string drawn_allsat_cases() {
+    const Logic logics[] = {{"LRA", QORV_LRA, QORV_REAL, Shape::LINEAR, 0}, {"IDL", QORV_IDL, QORV_INT, Shape::DIFF, 0},
+                            {"UTVPI", QORV_UTVPI, QORV_INT, Shape::UTVPI, 0},
+                            {"WORD", QORV_WORD, qorv_type(QORV_BV + 3), Shape::WORD, 0}};
+    std::string t;
+    for (const Logic& logic : logics)
+        for (uint32_t seed = 1; seed <= 8; seed++) t += AllSatCase(logic, seed).drawn_text();
+    return t;
+}
+const RegisterDrawnCases kDrawnAllSatCases("all-sat oracle (AllSatCase)", 0xdd77b49686183eeaull, drawn_allsat_cases);
 
 // Test parameters print as their name.
 void PrintTo(const Logic& logic, std::ostream* out) { *out << logic.name; }

@@ -118,14 +118,16 @@ TEST(ApiTracer, ReplayOfRandomSessionsGivesTheSameAnswers) {
             qorv_decl fd = qorv_declare_uif(a.e, "f", QORV_OTHER, 1, &arg);
             for (int i = 0; i < 4; i++) terms.push_back(qorv_make_uif(a.e, fd, &terms[i]));
             auto atom = [&] {
-                qorv_term e = a.eq(terms[rng.below(8)], terms[rng.below(8)]);
+                const qorv_term y = terms[rng.below(8)], x = terms[rng.below(8)];
+                qorv_term e = a.eq(x, y);
                 return rng.chance(40) ? a.lnot(e) : e;
             };
             int depth = 0;
             for (int step = 0; step < 30; step++) {
                 const int op = rng.below(10);
                 if (op < 5) {
-                    a.assert_(a.lor(atom(), atom()));
+                    const qorv_term y = atom(), x = atom();
+                    a.assert_(a.lor(x, y));
                 } else if (op < 7) {
                     ASSERT_EQ(qorv_push_backtrack_point(a.e), 0);
                     depth++;

@@ -17,6 +17,7 @@
 #include <random>
 
 #include "api_kit.h"
+#include "drawn_cases.h"
 #include "arith_itp_kit.h"
 #include "support/smt2_oracle.h"
 #include "support/test_scale.h"
@@ -96,17 +97,21 @@ public:
     // relaxation stays feasible and the integers fail by parity.
     qorv_term parity_atom(int group) {
         qorv_term x = pick(group), y = pick(group);
-        for (int tries = 0; tries < 4 && (x.repr == y.repr || odd(x) != odd(y)); tries++) y = pick(group);
+        for (int tries = 0; tries < 4 && (x.repr == y.repr || !same_parity(x, y)); tries++) y = pick(group);
         const unsigned shape = rng() % 3;
         qorv_term lhs = shape == 0   ? qorv_make_plus(a.e, x, y)
                         : shape == 1 ? qorv_make_minus(a.e, x, y)
                                      : qorv_make_minus(a.e, qorv_make_negate(a.e, x), y);
-        const int twice = shape == 0 ? half(x) + half(y) : shape == 1 ? half(x) - half(y) : -half(x) - half(y);
+        const int hx = half(x), hy = half(y);
+        const int twice = shape == 0 ? hx + hy : shape == 1 ? hx - hy : -hx - hy;
         // Rounded down: the exact sum unless the parities differ.
         const int c = (twice - (twice & 1)) / 2;
         qorv_term k = a.num(std::to_string(c).c_str());
         const unsigned rel = rng() % 10;
-        if (rel < 5) return a.land(qorv_make_leq(a.e, lhs, k), qorv_make_geq(a.e, lhs, k));
+        if (rel < 5) {
+            const qorv_term above = qorv_make_geq(a.e, lhs, k);
+            return a.land(qorv_make_leq(a.e, lhs, k), above);
+        }
         if (rel < 8) return qorv_make_leq(a.e, lhs, k);
         return qorv_make_geq(a.e, lhs, a.num(std::to_string(c - int(rng() % 2)).c_str()));
     }
@@ -120,6 +125,10 @@ public:
         return it->second;
     }
     bool odd(qorv_term v) { return (half(v) & 1) != 0; }
+    bool same_parity(qorv_term x, qorv_term y) {
+        const bool ox = odd(x);
+        return ox == odd(y);
+    }
     qorv_term atom(int group) {
         if (fam.parity) return parity_atom(group);
         qorv_term x = pick(group), y = pick(group);
@@ -172,6 +181,26 @@ Term* conjunction(Formula* f, const std::vector<Term*>& parts) {
     for (Term* t : parts) c = f->make_and(c, t);
     return c;
 }
+
+// The clauses of a few problems of every family, for the draws'
+// fingerprint.
+std::string drawn_problems() {
+    const Family families[] = {{"QF_IDL", QORV_IDL, true, false, false},
+                               {"UTVPI real", QORV_UTVPI, false, true, false},
+                               {"UTVPI parity", QORV_UTVPI, true, true, true},
+                               {"UTVPI parity popped", QORV_UTVPI, true, true, true, true}};
+    std::string t;
+    for (const Family& fam : families)
+        for (uint32_t seed = 1; seed <= 6; seed++) {
+            ApiEnv a;
+            std::mt19937 rng(seed);
+            Problem gen(a, rng, fam, 3);
+            for (int i = 0; i < 12; i++) t += repr(gen.clause(i % 4)) + "\n";
+        }
+    return t;
+}
+const RegisterDrawnCases kDrawnProblems("arithmetic interpolation oracle (Problem)", 0xdacf4df4ee805347ull,
+                                        drawn_problems);
 
 struct Checks {
     std::vector<std::string> scripts;

@@ -279,6 +279,8 @@ public:
         p = qorv_declare_uif(a.e, "p", QORV_BOOL, 1, one);
     }
 
+    // The kids built last to first (the order the seeds in use were found
+    // with): the terms' creation order is the formula's.
     qorv_term build(const NodeP& t) {
         switch (t->kind) {
         case Node::VAR: return vars[(size_t)t->index];
@@ -290,17 +292,23 @@ public:
         }
         case Node::LEQ:
         case Node::LT: {
-            qorv_term d = qorv_make_minus(a.e, build(t->kids[0]), build(t->kids[1]));
+            const qorv_term y = build(t->kids[1]), x = build(t->kids[0]);
+            qorv_term d = qorv_make_minus(a.e, x, y);
             qorv_term k = a.num(std::to_string(t->index).c_str());
             return t->kind == Node::LEQ ? qorv_make_leq(a.e, d, k) : qorv_make_lt(a.e, d, k);
         }
         case Node::LIN: {
-            qorv_term s = qorv_make_times(a.e, a.num("2"), build(t->kids[0]));
-            s = qorv_make_minus(a.e, s, qorv_make_times(a.e, a.num("3"), build(t->kids[1])));
+            const qorv_term x = build(t->kids[0]);
+            qorv_term s = qorv_make_times(a.e, a.num("2"), x);
+            const qorv_term y = build(t->kids[1]);
+            s = qorv_make_minus(a.e, s, qorv_make_times(a.e, a.num("3"), y));
             s = qorv_make_plus(a.e, s, build(t->kids[2]));
             return qorv_make_leq(a.e, s, a.num(std::to_string(t->index).c_str()));
         }
-        case Node::EQ: return a.eq(build(t->kids[0]), build(t->kids[1]));
+        case Node::EQ: {
+            const qorv_term y = build(t->kids[1]), x = build(t->kids[0]);
+            return a.eq(x, y);
+        }
         case Node::PRED: {
             qorv_term arg = build(t->kids[0]);
             return qorv_make_uif(a.e, p, &arg);
@@ -333,11 +341,19 @@ public:
     // table (so functional consistency is what the table gives).
     bool holds(const NodeP& t, bool* ok) {
         switch (t->kind) {
-        case Node::LEQ: return value(t->kids[0], ok) - value(t->kids[1], ok) <= t->index;
-        case Node::LT: return value(t->kids[0], ok) - value(t->kids[1], ok) < t->index;
-        case Node::LIN:
-            return 2 * value(t->kids[0], ok) - 3 * value(t->kids[1], ok) + value(t->kids[2], ok) <= t->index;
-        case Node::EQ: return value(t->kids[0], ok) == value(t->kids[1], ok);
+        case Node::LEQ:
+        case Node::LT: {
+            const mpq_class y = value(t->kids[1], ok), x = value(t->kids[0], ok);
+            return t->kind == Node::LEQ ? x - y <= t->index : x - y < t->index;
+        }
+        case Node::LIN: {
+            const mpq_class z = value(t->kids[2], ok), y = value(t->kids[1], ok), x = value(t->kids[0], ok);
+            return 2 * x - 3 * y + z <= t->index;
+        }
+        case Node::EQ: {
+            const mpq_class y = value(t->kids[1], ok), x = value(t->kids[0], ok);
+            return x == y;
+        }
         case Node::PRED: {
             const qorv_term v = lookup(p, {value(t->kids[0], ok)});
             return v.repr != nullptr && qorv_term_is_true(v);

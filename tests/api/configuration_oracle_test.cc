@@ -39,6 +39,7 @@
 #include "api_kit.h"
 #include "arith_itp_kit.h"
 #include "cube_log.h"
+#include "drawn_cases.h"
 #include "model_check.h"
 #include "model_gen.h"
 #include "option_draws.h"
@@ -265,7 +266,9 @@ struct Draw {
 };
 
 // Booleans mixed into theory roots: each root joined with literals of
-// Boolean variables, and a few clauses of those alone.
+// Boolean variables, and a few clauses of those alone. The literals of one
+// root are drawn one statement at a time, last to first (the order the
+// fixed cases were found with).
 std::vector<qorv_term> mix_booleans(ApiEnv& a, std::mt19937& rng, const std::vector<qorv_term>& theory_roots) {
     std::vector<qorv_term> ps;
     for (int i = 0; i < 4; i++) ps.push_back(a.var(("p" + std::to_string(i)).c_str()));
@@ -278,12 +281,26 @@ std::vector<qorv_term> mix_booleans(ApiEnv& a, std::mt19937& rng, const std::vec
         switch (rng() % 5) {
         case 0: roots.push_back(a.lor(r, lit())); break;
         case 1: roots.push_back(qorv_make_iff(a.e, r, lit())); break;
-        case 2: roots.push_back(qorv_make_ite(a.e, lit(), r, theory_roots[rng() % theory_roots.size()])); break;
-        case 3: roots.push_back(a.land(r, a.lor(lit(), lit()))); break;
+        case 2: {
+            const qorv_term otherwise = theory_roots[rng() % theory_roots.size()];
+            const qorv_term c = lit();
+            roots.push_back(qorv_make_ite(a.e, c, r, otherwise));
+            break;
+        }
+        case 3: {
+            const qorv_term y = lit(), x = lit();
+            roots.push_back(a.land(r, a.lor(x, y)));
+            break;
+        }
         default: roots.push_back(r);
         }
     }
-    for (unsigned k = 1 + rng() % 2; k > 0; k--) roots.push_back(a.lor(lit(), a.lor(lit(), lit())));
+    for (unsigned k = 1 + rng() % 2; k > 0; k--) {
+        const qorv_term z = lit(), y = lit();
+        const qorv_term inner = a.lor(y, z);
+        const qorv_term x = lit();
+        roots.push_back(a.lor(x, inner));
+    }
     return roots;
 }
 
@@ -324,10 +341,7 @@ public:
 
     void run() {
         if (!set_up()) return;
-        // Enough roots that a good share of the formulas is unsatisfiable.
-        roots = family_roots(a, d.atoms(), d.seed, 3 + below(6), d.table);
-        if (d.family == Family::BOOLEANS) roots = mix_booleans(a, rng, roots);
-        add_units();
+        draw_roots();
         std::vector<Term*> terms;
         for (qorv_term r : roots) terms.push_back(T(r));
         decls = smt2_roots_declarations(terms);
@@ -350,9 +364,26 @@ public:
         if (!d.interpolation()) all_sat();
     }
 
+    // The roots a case draws and the atoms an enumeration would take right
+    // after them (no set-up, no solve), for the draws' fingerprint.
+    std::string drawn_text() {
+        draw_roots();
+        std::string t;
+        for (qorv_term r : roots) t += repr(r) + "\n";
+        std::vector<Term*> terms;
+        for (qorv_term x : important(terms)) t += " " + repr(x);
+        return t + "\n";
+    }
+
 private:
     int below(int n) { return int(rng() % uint32_t(n)); }
     bool chance(int percent) { return below(100) < percent; }
+    void draw_roots() {
+        // Enough roots that a good share of the formulas is unsatisfiable.
+        roots = family_roots(a, d.atoms(), d.seed, 3 + below(6), d.table);
+        if (d.family == Family::BOOLEANS) roots = mix_booleans(a, rng, roots);
+        add_units();
+    }
     // A failure of a kind (counted by kind) with its details.
     void fail(const std::string& kind, const std::string& what) {
         emit('N', "failure: " + kind);
@@ -372,7 +403,9 @@ private:
         if (atoms.empty()) return;
         for (int k = below(4); k > 0; k--) {
             const qorv_term u = handle_of(a.e, atoms[size_t(below(int(atoms.size())))]);
-            roots.insert(roots.begin() + below(int(roots.size()) + 1), chance(50) ? u : a.lnot(u));
+            const bool positive = chance(50);
+            const int at = below(int(roots.size()) + 1);
+            roots.insert(roots.begin() + at, positive ? u : a.lnot(u));
         }
     }
 
@@ -635,8 +668,10 @@ private:
         terms.resize(std::min<size_t>(terms.size(), 2 + size_t(below(4))));
         std::vector<qorv_term> atoms;
         for (Term* t : terms) atoms.push_back(handle_of(a.e, t));
-        if (!atoms.empty() && chance(30))
-            atoms.insert(atoms.begin() + below(int(atoms.size()) + 1), a.lnot(atoms[size_t(below(int(atoms.size())))]));
+        if (!atoms.empty() && chance(30)) {
+            const qorv_term negated = a.lnot(atoms[size_t(below(int(atoms.size())))]);
+            atoms.insert(atoms.begin() + below(int(atoms.size()) + 1), negated);
+        }
         return atoms;
     }
 
@@ -721,6 +756,19 @@ private:
     int group = 0, solves = 0, refused = 0;
     bool gap_case = false;
 };
+
+// The draws of the fixed cases and of a few more seeds, both ways.
+std::string drawn_configuration_cases() {
+    std::string t;
+    std::vector<uint32_t> seeds = {842873u,     832105u,     859801u,    847432u,     829806u,     824280u,
+                                   2550888546u, 1811117757u, 3052827588u, 259552693u, 2718147813u, 2550888516u};
+    for (uint32_t seed = 1000; seed < 1040; seed++) seeds.push_back(seed);
+    for (uint32_t seed : seeds)
+        for (const Draw& d : {Draw(seed), Draw::first(seed)}) t += d.text() + "\n" + ConfigurationCase(d).drawn_text();
+    return t;
+}
+const RegisterDrawnCases kDrawnConfigurationCases("configuration oracle (Draw, its roots, units, enumeration atoms)",
+                                                  0x8427640fd587213ull, drawn_configuration_cases);
 
 // The share of our answers each setting may leave undecided, by reason
 // (answers of one kind, "solve" or "all-sat", in one combination mode).

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "api_kit.h"
+#include "drawn_cases.h"
 #include "model_check.h"
 #include "model_gen.h"
 #include "support/case_cap.h"
@@ -243,7 +244,10 @@ private:
             qorv_term args[] = {word(depth - 1), word(depth - 1)};
             return qorv_make_uif(a.e, F, args);
         }
-        if (r < 74) return qorv_make_ite(a.e, formula(depth - 1), word(depth - 1), word(depth - 1));
+        if (r < 74) {
+            const qorv_term otherwise = word(depth - 1), then = word(depth - 1), c = formula(depth - 1);
+            return qorv_make_ite(a.e, c, then, otherwise);
+        }
         qorv_term x = word(depth - 1);
         switch (below(6)) {
         case 0: return qorv_make_bv_plus(a.e, x, word(depth - 1));
@@ -262,10 +266,20 @@ private:
     }
     qorv_term atom(int depth) {
         const int r = below(100);
-        if (r < 40) return a.eq(word(depth), word(depth));
-        if (r < 60) return a.eq(bit(depth), chance(50) ? bit(depth) : a.num(chance(50) ? "0d1_0" : "0d1_1"));
-        if (r < 80) return qorv_make_bv_ugt(a.e, word(depth), constant());
-        return qorv_make_bv_slt(a.e, word(depth), chance(50) ? constant() : word(depth));
+        if (r < 40) {
+            const qorv_term y = word(depth), x = word(depth);
+            return a.eq(x, y);
+        }
+        if (r < 60) {
+            const qorv_term y = chance(50) ? bit(depth) : a.num(chance(50) ? "0d1_0" : "0d1_1"), x = bit(depth);
+            return a.eq(x, y);
+        }
+        if (r < 80) {
+            const qorv_term k = constant(), x = word(depth);
+            return qorv_make_bv_ugt(a.e, x, k);
+        }
+        const qorv_term y = chance(50) ? constant() : word(depth), x = word(depth);
+        return qorv_make_bv_slt(a.e, x, y);
     }
     qorv_term formula(int depth) {
         qorv_term x = atom(depth);
@@ -280,6 +294,18 @@ private:
     qorv_term c;
     qorv_decl H{nullptr}, F{nullptr};
 };
+
+// The formulas of a few seeds, for the draws' fingerprint.
+std::string drawn_word_function_cases() {
+    std::string t;
+    for (uint32_t seed = 1; seed <= 20; seed++) {
+        ApiEnv a;
+        for (qorv_term r : WordFunctionGen(a, seed).roots) t += repr(r) + "\n";
+    }
+    return t;
+}
+const RegisterDrawnCases kDrawnWordFunctionCases("dual-rail combination test (64-bit WordFunctionGen)",
+                                                 0x45afbb0585dcb10eull, drawn_word_function_cases);
 
 // One satisfiability question of a run and our answers to it, by setting.
 struct Question {

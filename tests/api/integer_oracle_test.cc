@@ -13,6 +13,7 @@
 #include <sstream>
 
 #include "api_kit.h"
+#include "drawn_cases.h"
 #include "linear_formula_tree.h"
 #include "support/smt2_oracle.h"
 #include "support/smt2_writer.h"
@@ -57,7 +58,8 @@ public:
             long a = between(1, max_coeff);
             terms.push_back({chance(50) ? a : -a, v});
         }
-        return atom(terms, Rel(below(6)), between(-max_const, max_const));
+        const long c = between(-max_const, max_const);
+        return atom(terms, Rel(below(6)), c);
     }
     int formula(int depth) {
         if (depth == 0 || chance(35)) return random_atom(3, 10);
@@ -87,14 +89,20 @@ public:
         const int kind = below(3);
         if (kind == 0) {  // even coefficients, odd constant
             std::vector<std::pair<long, int>> terms;
-            for (int v : distinct_vars(2 + below(std::min(3, nvars - 1))))
-                terms.push_back({(chance(50) ? 2 : -2) * between(1, 3), v});
-            roots.push_back(atom(terms, R_EQ, 2 * between(-5, 5) + (chance(85) ? 1 : 0)));
+            for (int v : distinct_vars(2 + below(std::min(3, nvars - 1)))) {
+                const long sign = chance(50) ? 2 : -2;
+                terms.push_back({sign * between(1, 3), v});
+            }
+            const long even = 2 * between(-5, 5);
+            roots.push_back(atom(terms, R_EQ, even + (chance(85) ? 1 : 0)));
         } else if (kind == 1) {  // 1 <= m (x - y) <= m - 1
             const long m = between(2, 4);
             const std::vector<int> v = distinct_vars(2);
             std::vector<std::pair<long, int>> terms{{m, v[0]}, {-m, v[1]}};
-            if (chance(40)) terms.push_back({m * between(1, 2), (v[1] + 1 + below(nvars - 1)) % nvars});
+            if (chance(40)) {
+                const long c = m * between(1, 2);
+                terms.push_back({c, (v[1] + 1 + below(nvars - 1)) % nvars});
+            }
             if (terms.size() == 3 && terms[2].second == v[0]) terms.pop_back();
             roots.push_back(atom(terms, R_GE, 1));
             roots.push_back(atom(terms, R_LE, chance(85) ? m - 1 : m));
@@ -127,6 +135,21 @@ public:
     int nvars = 0;
     std::vector<int> roots;
 };
+
+// The formulas of a few cases of every family, for the draws' fingerprint.
+std::string drawn_integer_cases() {
+    std::string t;
+    for (int k = 0; k < 40; k++) {
+        IntGen g(uint32_t(731000 + k));
+        if (k % 4 == 0) g.bounded();
+        if (k % 4 == 1) g.relaxation_feasible();
+        if (k % 4 == 2) g.equality_heavy(true);
+        if (k % 4 == 3) g.equality_heavy(false);
+        for (int r : g.roots) t += g.text(r) + "\n";
+    }
+    return t;
+}
+const RegisterDrawnCases kDrawnIntegerCases("integer oracle (IntGen)", 0x8f084b85e275bc5full, drawn_integer_cases);
 
 // Stands between "laz" and its integer solver and writes down, as an
 // SMT-LIB 2 conjunction, every conflict the integer solver hands over.

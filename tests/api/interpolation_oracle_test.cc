@@ -7,6 +7,7 @@
 #include <random>
 
 #include "api_kit.h"
+#include "drawn_cases.h"
 #include "support/smt2_oracle.h"
 #include "support/smt2_writer.h"
 #include "support/test_scale.h"
@@ -49,7 +50,8 @@ public:
             qorv_term x = term(1);
             atom = qorv_make_uif(a.e, p, &x);
         } else {
-            atom = a.eq(term(1), term(1));
+            const qorv_term y = term(1), x = term(1);
+            atom = a.eq(x, y);
         }
         return rng() % 3 == 0 ? a.lnot(atom) : atom;
     }
@@ -72,6 +74,19 @@ Term* conjunction(Formula* f, const std::vector<Term*>& parts) {
 }
 
 // z3 decides all of these scripts today, at the normal and the sanitizer scale.
+// The clauses of a few problems, for the draws' fingerprint.
+std::string drawn_problems() {
+    std::string t;
+    for (uint32_t seed = 1; seed <= 20; seed++) {
+        ApiEnv a;
+        std::mt19937 rng(seed);
+        Problem gen(a, rng);
+        for (int i = 0; i < 6; i++) t += repr(gen.clause()) + "\n";
+    }
+    return t;
+}
+const RegisterDrawnCases kDrawnProblems("EUF interpolation oracle (Problem)", 0xe337b6465e3f1c0eull, drawn_problems);
+
 const OracleBounds kBounds = OracleBounds::decided(0.95);
 
 TEST(InterpolationOracle, RandomEufSplits) {

@@ -37,6 +37,7 @@
 
 #include "api_kit.h"
 #include "arith_itp_kit.h"
+#include "drawn_cases.h"
 #include "support/case_records.h"
 #include "support/child_process.h"
 #include "support/run_seed.h"
@@ -82,7 +83,9 @@ const char* const kRails[] = {"off", "cnf", "circuit"};
 // One random case: the vocabulary of each group (two to five shared
 // variables, none or two locals per group, a shared Boolean) and the
 // formulas over it. With few locals a group's formulas on a popped level
-// share symbols with the other groups that its live formulas lack.
+// share symbols with the other groups that its live formulas lack. The
+// draws and new terms of one expression come one statement at a time, the
+// last argument first (the order the fixed cases were found with).
 class Sequence {
 public:
     Sequence(ApiEnv& a, const Logic& logic, int groups, uint32_t seed)
@@ -149,14 +152,18 @@ public:
         if (r < 7) {
             qorv_term x = vars[rng() % vars.size()];
             qorv_term sum = qorv_make_plus(a.e, x, a.num(std::to_string(int(rng() % 5) - 2).c_str()));
-            if (r == 5) return a.eq(qorv_make_uif(a.e, f, &sum), uf_term(vars));
+            if (r == 5) {
+                const qorv_term y = uf_term(vars);
+                return a.eq(qorv_make_uif(a.e, f, &sum), y);
+            }
             return a.eq(application(vars), sum);
         }
         if (r == 7) {
             qorv_term t = uf_term(vars);
             return qorv_make_uif(a.e, p, &t);
         }
-        return a.eq(uf_term(vars), uf_term(vars));
+        const qorv_term y = uf_term(vars), x = uf_term(vars);
+        return a.eq(x, y);
     }
     // Words beside UF: comparisons and equalities over variables,
     // applications, constants and word arithmetic.
@@ -174,15 +181,20 @@ public:
     }
     qorv_term word_atom(const std::vector<qorv_term>& vars) {
         const unsigned r = rng() % 10;
-        if (r < 4) return a.eq(word_term(vars), word_term(vars));
+        if (r < 4) {
+            const qorv_term y = word_term(vars), x = word_term(vars);
+            return a.eq(x, y);
+        }
         if (r < 5) {
             qorv_term t = uf_term(vars);
             return qorv_make_uif(a.e, p, &t);
         }
         qorv_term (*const make[])(qorv_env, qorv_term, qorv_term) = {qorv_make_bv_ult, qorv_make_bv_uleq,
                                                                    qorv_make_bv_slt, qorv_make_bv_sleq};
-        qorv_term x = word_term(vars);
-        return make[rng() % 4](a.e, x, rng() % 2 == 0 ? word_constant() : word_term(vars));
+        const qorv_term x = word_term(vars);
+        const auto compare = make[rng() % 4];
+        const qorv_term y = rng() % 2 == 0 ? word_constant() : word_term(vars);
+        return compare(a.e, x, y);
     }
     qorv_term atom(int group) {
         if (rng() % 12 == 0) return flag;
@@ -194,7 +206,8 @@ public:
             qorv_term t = uf_term(vars);
             return qorv_make_uif(a.e, p, &t);
         }
-        return a.eq(uf_term(vars), uf_term(vars));
+        const qorv_term y = uf_term(vars), x = uf_term(vars);
+        return a.eq(x, y);
     }
     qorv_term clause(int group) {
         // Beside another theory, at times a unit of an atom asserted before
@@ -227,6 +240,23 @@ public:
     qorv_decl f{nullptr}, g2{nullptr}, p{nullptr};
     std::vector<qorv_term> made;  // the atoms of the clauses so far
 };
+
+// The clauses of a few sequences of every logic, for the draws'
+// fingerprint.
+std::string drawn_sequences() {
+    std::string t;
+    for (const Logic& L : kLogics)
+        for (int groups : {0, 2, 3, 4})
+            for (uint32_t seed = 1; seed <= 4; seed++) {
+                ApiEnv a;
+                Sequence seq(a, L, groups, seed);
+                t += seq.decls + "\n";
+                for (int i = 0; i < 20; i++) t += repr(seq.clause(groups > 0 ? i % groups : i % 2)) + "\n";
+            }
+    return t;
+}
+const RegisterDrawnCases kDrawnSequences("interpolation-sequence oracle (Sequence)", 0xaeb07cc160939a4dull,
+                                         drawn_sequences);
 
 // The applications in `t` (their values fix a model of UF), each once.
 void applications_of(Term* t, std::set<Term*>& out) {

@@ -65,6 +65,10 @@ public:
 protected:
     ShapeGen(ApiEnv& a, uint32_t seed) : a(a), rng(seed) {}
 
+    // The draws and the new terms of one expression come one statement at a
+    // time, the last argument first: the order the gcc build took when the
+    // seeds in use were found (within one expression the compiler picks it;
+    // DrawnCases.SameInEveryBuild checks that every build draws alike).
     int below(int n) { return int(rng() % uint32_t(n)); }
     bool chance(int percent) { return below(100) < percent; }
     virtual qorv_term atom(int depth) = 0;
@@ -79,8 +83,14 @@ protected:
         case 1: return a.land(x, formula(depth - 1));
         case 2: return a.lor(x, formula(depth - 1));
         case 3: return qorv_make_iff(a.e, x, formula(depth - 1));
-        case 4: return qorv_make_ite(a.e, x, formula(depth - 1), formula(depth - 1));
-        default: return a.lor(a.lnot(x), formula(depth - 1));
+        case 4: {
+            const qorv_term otherwise = formula(depth - 1), then = formula(depth - 1);
+            return qorv_make_ite(a.e, x, then, otherwise);
+        }
+        default: {
+            const qorv_term y = formula(depth - 1);
+            return a.lor(a.lnot(x), y);
+        }
         }
     }
     // Pairwise different, over three terms.
@@ -178,7 +188,10 @@ private:
         if (depth <= 0 || r < 40) return vars[size_t(below(int(vars.size())))];
         if (r < 50 && L.theory != Theory::UF) return constant();
         if (r < 70 && L.functions) return app(depth);
-        if (r < 80) return qorv_make_ite(a.e, formula(depth - 1), term(depth - 1), term(depth - 1));
+        if (r < 80) {
+            const qorv_term otherwise = term(depth - 1), then = term(depth - 1), c = formula(depth - 1);
+            return qorv_make_ite(a.e, c, then, otherwise);
+        }
         if (words()) return word_op(depth);
         if (L.theory == Theory::LIA || L.theory == Theory::LRA) return arith_op(depth);
         return vars[size_t(below(int(vars.size())))];
@@ -187,7 +200,9 @@ private:
         if (words()) {
             qorv_term (*const make[])(qorv_env, qorv_term, qorv_term) = {qorv_make_bv_ult, qorv_make_bv_uleq,
                                                                        qorv_make_bv_slt, qorv_make_bv_sleq};
-            return make[below(4)](a.e, term(depth), chance(40) ? constant() : term(depth));
+            const auto compare = make[below(4)];
+            const qorv_term y = chance(40) ? constant() : term(depth), x = term(depth);
+            return compare(a.e, x, y);
         }
         qorv_term x = term(depth), y;
         if (L.theory == Theory::IDL)
@@ -210,7 +225,10 @@ private:
             qorv_term x = term(depth), y = term(depth);
             return distinct(x, y, term(depth));
         }
-        if (r < 65 || L.theory == Theory::UF) return a.eq(term(depth), term(depth));
+        if (r < 65 || L.theory == Theory::UF) {
+            const qorv_term y = term(depth), x = term(depth);
+            return a.eq(x, y);
+        }
         return comparison(depth);
     }
     const OracleLogic& L;
@@ -265,10 +283,16 @@ private:
     }
     qorv_term app(const Function& f, qorv_decl d, int depth) {
         std::vector<qorv_term> args;
-        for (unsigned w : f.args)
-            args.push_back(w != 0 ? word(w, depth - 1)
-                                  : chance(40) ? distinct(word(1, depth - 1), word(1, depth - 1), word(1, depth - 1))
-                                               : formula(depth - 1));
+        for (unsigned w : f.args) {
+            if (w != 0) {
+                args.push_back(word(w, depth - 1));
+            } else if (chance(40)) {
+                const qorv_term z = word(1, depth - 1), y = word(1, depth - 1), x = word(1, depth - 1);
+                args.push_back(distinct(x, y, z));
+            } else {
+                args.push_back(formula(depth - 1));
+            }
+        }
         return qorv_make_uif(a.e, d, args.data());
     }
     // An application of a random function with result width w (0: a
@@ -285,7 +309,10 @@ private:
         if (depth <= 0 || r < 35) return vars[slot(w)][size_t(below(3))];
         if (r < 45) return constant(w);
         if (r < 70) return app_of(w, depth);
-        if (r < 78) return qorv_make_ite(a.e, formula(depth - 1), word(w, depth - 1), word(w, depth - 1));
+        if (r < 78) {
+            const qorv_term otherwise = word(w, depth - 1), then = word(w, depth - 1), c = formula(depth - 1);
+            return qorv_make_ite(a.e, c, then, otherwise);
+        }
         return word_op(w, depth);
     }
     // A word of width w from the word operators.
@@ -386,12 +413,17 @@ private:
             qorv_term y = num(depth - 1);
             return qorv_make_uif(a.e, h, &y);
         }
-        if (r < 84) return qorv_make_ite(a.e, formula(depth - 1), word(depth - 1), word(depth - 1));
+        if (r < 84) {
+            const qorv_term otherwise = word(depth - 1), then = word(depth - 1), c = formula(depth - 1);
+            return qorv_make_ite(a.e, c, then, otherwise);
+        }
         qorv_term (*const make[])(qorv_env, qorv_term, qorv_term) = {
             qorv_make_bv_plus, qorv_make_bv_minus, qorv_make_bv_times, qorv_make_bv_and,
             qorv_make_bv_or,   qorv_make_bv_xor,   qorv_make_bv_lsl,   qorv_make_bv_urem};
-        qorv_term x = word(depth - 1);
-        return make[below(8)](a.e, x, chance(30) ? word_constant() : word(depth - 1));
+        const qorv_term x = word(depth - 1);
+        const auto op = make[below(8)];
+        const qorv_term y = chance(30) ? word_constant() : word(depth - 1);
+        return op(a.e, x, y);
     }
     qorv_term num(int depth) {
         const int r = below(100);
@@ -401,7 +433,10 @@ private:
             return qorv_make_uif(a.e, k, &x);
         }
         if (r < 75) return number_constant();
-        if (r < 83) return qorv_make_ite(a.e, formula(depth - 1), num(depth - 1), num(depth - 1));
+        if (r < 83) {
+            const qorv_term otherwise = num(depth - 1), then = num(depth - 1), c = formula(depth - 1);
+            return qorv_make_ite(a.e, c, then, otherwise);
+        }
         qorv_term x = num(depth - 1);
         switch (below(3)) {
         case 0: return qorv_make_plus(a.e, x, num(depth - 1));
@@ -432,7 +467,9 @@ private:
         if (r < 75) return a.eq(x, chance(40) ? number_constant() : num(depth));
         qorv_term (*const make[])(qorv_env, qorv_term, qorv_term) = {qorv_make_lt, qorv_make_leq, qorv_make_gt,
                                                                    qorv_make_geq};
-        return make[below(4)](a.e, x, chance(60) ? number_constant() : num(depth));
+        const auto compare = make[below(4)];
+        const qorv_term y = chance(60) ? number_constant() : num(depth);
+        return compare(a.e, x, y);
     }
 
     qorv_type number;

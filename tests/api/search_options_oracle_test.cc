@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "api_kit.h"
+#include "drawn_cases.h"
 #include "engine/smt_solver.h"
 #include "support/case_cap.h"
 #include "support/child_process.h"
@@ -249,14 +250,21 @@ private:
                 return chance(75) ? minus(x, leaf(2)) : x;
             }
             case Family::UTVPI: {
-                Expr x = scaled(chance(50) ? 1 : -1, leaf(0));
-                return chance(75) ? plus(x, scaled(chance(50) ? 1 : -1, var())) : x;
+                const Expr leaf_x = leaf(0);
+                const Expr x = scaled(chance(50) ? 1 : -1, leaf_x);
+                if (!chance(75)) return x;
+                const Expr y = var();
+                return plus(x, scaled(chance(50) ? 1 : -1, y));
             }
             default: {
                 static const int coeffs[] = {1, -1, 2, -2, 3, 1, -1};
-                Expr s = scaled(coeffs[below(7)], leaf(2));
+                const Expr first = leaf(2);
+                Expr s = scaled(coeffs[below(7)], first);
                 const int n = below(3);
-                for (int i = 0; i < n; i++) s = plus(s, scaled(coeffs[below(7)], leaf(2)));
+                for (int i = 0; i < n; i++) {
+                    const Expr next = leaf(2);
+                    s = plus(s, scaled(coeffs[below(7)], next));
+                }
                 if (L.family == Family::LINEAR && !bools.empty() && chance(10)) {
                     // A term-level if-then-else.
                     Expr c = bools[size_t(below(int(bools.size())))];
@@ -306,7 +314,8 @@ private:
                     Expr x = leaf(2);
                     return {qorv_make_uif(a.e, q, &x.t), "(q " + x.smt + ")"};
                 }
-                return relation(2, leaf(2), leaf(2));
+                const Expr y = leaf(2), x = leaf(2);
+                return relation(2, x, y);
             }
             case Family::BV: {
                 Expr x = word_term(2), y = chance(50) ? word(unsigned(below(1 << width))) : word_term(1);
@@ -318,10 +327,15 @@ private:
             }
             case Family::UF_DIFF:
             case Family::UF_LINEAR:
-                if (chance(25)) return relation(2, leaf(2), leaf(2));
+                if (chance(25)) {
+                    const Expr y = leaf(2), x = leaf(2);
+                    return relation(2, x, y);
+                }
                 [[fallthrough]];
-            default:
-                return relation(below(5), sum(), constant());
+            default: {
+                const Expr k = constant(), s = sum();
+                return relation(below(5), s, k);
+            }
         }
     }
 
@@ -359,6 +373,20 @@ private:
     qorv_decl f{nullptr}, g{nullptr}, q{nullptr};
     std::set<std::string> seen_apps;
 };
+
+// The formulas of a few seeds of every logic, for the draws' fingerprint.
+std::string drawn_search_cases() {
+    std::string t;
+    for (const Logic& L : kLogics)
+        for (uint32_t seed = 1; seed <= 8; seed++) {
+            ApiEnv a;
+            Gen gen(a, L, seed);
+            t += gen.decls;
+            for (const Expr& r : gen.roots) t += r.smt + "\n";
+        }
+    return t;
+}
+const RegisterDrawnCases kDrawnSearchCases("search-options oracle (Gen)", 0x1258175f6cce5bd2ull, drawn_search_cases);
 
 struct Tally {
     int solves = 0, sat = 0, unsat = 0, unknown = 0, disagreements = 0, missing_values = 0;

@@ -219,7 +219,8 @@ TEST(AllSat, CountsMatchBruteForceOnRandomFormulas) {
             std::vector<int> clause;
             qorv_term disj = a.f();
             for (int j = 0, len = 1 + static_cast<int>(rng() % 3); j < len; j++) {
-                const int lit = static_cast<int>(rng() % nv) * 2 + static_cast<int>(rng() % 2);
+                const int var = static_cast<int>(rng() % nv);
+                const int lit = var * 2 + static_cast<int>(rng() % 2);
                 clause.push_back(lit);
                 qorv_term l = v[lit / 2];
                 disj = a.lor(disj, lit % 2 ? a.lnot(l) : l);

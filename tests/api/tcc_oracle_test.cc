@@ -53,6 +53,7 @@
 #include <sstream>
 
 #include "api_kit.h"
+#include "drawn_cases.h"
 #include "option_draws.h"
 #include "support/case_records.h"
 #include "support/run_seed.h"
@@ -123,13 +124,21 @@ class TccCase {
 public:
     TccCase(Logic logic, int flag, int index, uint32_t seed, std::vector<Query>& queries, Counts& counts,
             Variant variant = {})
-        : logic(logic), variant(variant), index(index), flag(flag), rng(seed), queries(queries), counts(counts) {
+        : logic(logic), variant(variant), index(index), rng(seed), queries(queries), counts(counts) {
         tcc = qorv_create_tcc_env(owner.e, flag);
         if (variant.options) set_options();
         make_symbols();
     }
     // The options drawn and taken, for the case's name.
     std::string options_taken;
+    // The first atoms a case draws, with and without if-then-else terms,
+    // for the draws' fingerprint.
+    std::string drawn_atoms() {
+        std::string t;
+        for (int i = 0; i < 6; i++) t += text(fresh_atom()) + "\n";
+        for (int i = 0; i < 6; i++) t += text(ite_atom()) + "\n";
+        return t;
+    }
     ~TccCase() { qorv_destroy_tcc_env(tcc); }
 
     void run(int steps) {
@@ -175,7 +184,8 @@ public:
     }
 
 private:
-    // Never two draws in one argument list: the compiler would pick their order.
+    // Never two draws in one expression (an argument list, the operands of
+    // an operator): the compiler would pick their order.
     int below(int n) { return int(rng() % uint32_t(n)); }
     bool chance(int percent) { return below(100) < percent; }
     std::string where() const {
@@ -275,13 +285,15 @@ private:
             qorv_term x = terms[size_t(below(int(terms.size())))], y = terms[size_t(below(int(terms.size())))];
             qorv_term t = terms[size_t(below(int(terms.size())))];
             if (chance(50)) {
-                qorv_term i = qorv_make_ite(owner.e, c, some_var(), some_var());
+                const qorv_term otherwise = some_var(), then = some_var();
+                qorv_term i = qorv_make_ite(owner.e, c, then, otherwise);
                 return qorv_make_equal(owner.e, qorv_make_uif(owner.e, f_decl, &i), t);
             }
             return qorv_make_equal(owner.e, qorv_make_ite(owner.e, c, x, y), t);
         }
-        qorv_term i = logic == LRA || logic == LIA ? qorv_make_ite(owner.e, c, linear_sum(), linear_sum())
-                                                   : qorv_make_ite(owner.e, c, some_var(), some_var());
+        const bool sums = logic == LRA || logic == LIA;
+        const qorv_term otherwise = sums ? linear_sum() : some_var(), then = sums ? linear_sum() : some_var();
+        qorv_term i = qorv_make_ite(owner.e, c, then, otherwise);
         if (chance(50)) {
             const qorv_term z = some_var();
             i = logic == UTVPI && chance(50) ? qorv_make_plus(owner.e, i, z) : qorv_make_minus(owner.e, i, z);
@@ -465,7 +477,8 @@ private:
         const int n = int(vars.size());
         const int i = below(n), j = (i + 1 + below(n - 1)) % n;
         const int vi = below(7) - 3, vj = below(7) - 3;
-        qorv_term e = qorv_make_equal(owner.e, qorv_make_minus(owner.e, vars[size_t(i)], vars[size_t(j)]), num(vi - vj));
+        const qorv_term difference = num(vi - vj);
+        qorv_term e = qorv_make_equal(owner.e, qorv_make_minus(owner.e, vars[size_t(i)], vars[size_t(j)]), difference);
         qorv_term ai = qorv_make_equal(owner.e, vars[size_t(i)], num(vi));
         qorv_term aj = qorv_make_equal(owner.e, vars[size_t(j)], num(vj));
         for (qorv_term t : {e, ai, aj})
@@ -574,7 +587,10 @@ private:
         pending = a;
         if (a == nullptr) return;
         // Assumed again, recorded only: undone once, it still stands.
-        if (variant.repeats && chance(50)) assume_literal(literal(named), below(2));
+        if (variant.repeats && chance(50)) {
+            const int value = below(2);
+            assume_literal(literal(named), value);
+        }
         if (chance(75)) undo_repeated(named);
     }
 
@@ -751,7 +767,6 @@ private:
     Logic logic;
     Variant variant;
     int index;
-    int flag;
     std::mt19937 rng;
     std::vector<Query>& queries;
     Counts& counts;
@@ -773,6 +788,20 @@ struct Mode {
     Logic logic;
     int flag;
 };
+
+// The first atoms of a few cases of every logic, for the draws'
+// fingerprint.
+std::string drawn_tcc_cases() {
+    std::string t;
+    for (Logic logic : {LRA, IDL, LIA, UF, UTVPI})
+        for (uint32_t seed = 1; seed <= 6; seed++) {
+            std::vector<Query> queries;
+            Counts counts;
+            t += TccCase(logic, 0, 0, seed, queries, counts).drawn_atoms();
+        }
+    return t;
+}
+const RegisterDrawnCases kDrawnTccCases("tcc oracle (TccCase's atoms)", 0x647637e7c6768349ull, drawn_tcc_cases);
 
 // Measured: z3 decides every script.
 const OracleBounds kBounds = OracleBounds::decided(1.0);

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "api_kit.h"
+#include "drawn_cases.h"
 #include "linear_formula_tree.h"
 #include "support/case_cap.h"
 #include "support/child_process.h"
@@ -111,7 +112,8 @@ public:
                 std::vector<mpz_class> row(4);
                 for (auto& x : row) x = below(4) ? big(digits) : mpz_class(0);
                 if (row[0] == 0 && row[1] == 0 && row[2] == 0 && row[3] == 0) row[0] = big(digits);
-                clause.kids.push_back(atom(row, rels[below(4)], big(digits)));
+                const mpz_class c = big(digits);
+                clause.kids.push_back(atom(row, rels[below(4)], c));
             }
             roots.push_back(add(clause));
         }
@@ -153,6 +155,21 @@ std::string script_of(const UnboundedGen& g) {
     for (int root : g.roots) s += "(assert " + g.text(root) + ")\n";
     return s;
 }
+
+// The formulas of a few cases of every family, for the draws' fingerprint.
+std::string drawn_unbounded_cases() {
+    std::string t;
+    for (int k = 0; k < 24; k++) {
+        UnboundedGen g(uint32_t(59300 + k));
+        if (k % 3 == 0) g.equalities();
+        if (k % 3 == 1) g.tube();
+        if (k % 3 == 2) g.clauses();
+        t += script_of(g);
+    }
+    return t;
+}
+const RegisterDrawnCases kDrawnUnboundedCases("unbounded integer test (UnboundedGen)", 0x61ac374ac14387e1ull,
+                                              drawn_unbounded_cases);
 
 // 8x + 3z = -1 and 2x - 4y - 9z = c, each written as two inequalities: the
 // first makes z odd, so with c even there is no integer point, while the

@@ -104,7 +104,10 @@ private:
         if (r < 70 && shape.functions) return app_of(int(s), depth);
         if (r < 78 || (r < 70 && shape.arith_ite)) {
             qorv_term c = condition(depth - 1);
-            if (!shape.arith_ite) return qorv_make_ite(a.e, c, word(s, depth - 1), word(s, depth - 1));
+            if (!shape.arith_ite) {
+                const qorv_term otherwise = word(s, depth - 1), then = word(s, depth - 1);
+                return qorv_make_ite(a.e, c, then, otherwise);
+            }
             // Constants in the branches often: a choice between two values.
             qorv_term x = chance(40) ? constant(s) : word(s, depth - 1);
             qorv_term y = chance(40) ? constant(s) : word(s, depth - 1);
