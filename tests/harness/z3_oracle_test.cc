@@ -208,8 +208,9 @@ TEST_F(RealZ3, ACheckPastItsBudgetIsUnknown) {
                             "1 of 2 scripts, below this test's floor of 100%; the rest: 1 out of budget (rlimit 1000)");
 }
 
-// Our own unknowns: within the stated share a test stands; above it, or
-// one without a known reason, it fails naming the reason and the bound.
+// Our own unknowns: within the stated share (one at least) a test stands;
+// above it, or one without a known reason, it fails naming the reason and
+// the bound.
 TEST(OurAnswers, UnknownsAboveTheirBoundFail) {
     const OracleBounds bounds = OracleBounds::decided(1).allow(Unknown::integer_budget, 0.1);
     OurAnswers within(bounds, "within");
@@ -219,6 +220,13 @@ TEST(OurAnswers, UnknownsAboveTheirBoundFail) {
     for (int i = 0; i < 20; i++) above.count(i < 3 ? -1 : 0, Unknown::integer_budget);
     EXPECT_NONFATAL_FAILURE(above.check(), "above: 3 of 20 answers of ours are unknown by the integer search budget, "
                                            "above this test's bound of 10% (2)");
+    // One unknown by a reason with a share, however few the answers.
+    OurAnswers few(bounds, "few");
+    for (int i = 0; i < 3; i++) few.count(i < 1 ? -1 : 1, Unknown::integer_budget);
+    EXPECT_TRUE(few.check());
+    few.count(-1, Unknown::integer_budget);
+    EXPECT_NONFATAL_FAILURE(few.check(), "few: 2 of 4 answers of ours are unknown by the integer search budget, "
+                                         "above this test's bound of 10% (1)");
     OurAnswers unexplained(bounds, "no reason");
     unexplained.count(1);
     unexplained.count(-1);

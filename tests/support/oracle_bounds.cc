@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 
 namespace qorv::test {
@@ -52,11 +53,14 @@ bool OurAnswers::check() const {
     bool within = true;
     for (int r = 0; r < kUnknownReasons; r++) {
         const double bound = bounds_.unknown[r];
-        if (unknown_[r] == 0 || unknown_[r] <= bound * answers_) continue;
+        // A reason with a share allows one unknown however few the answers:
+        // one is no excess in a small run (a tenth's, with a moving seed).
+        const int allowed = bound > 0 ? std::max(1, int(bound * answers_)) : 0;
+        if (unknown_[r] <= allowed) continue;
         within = false;
         ADD_FAILURE() << what_ << ": " << unknown_[r] << " of " << answers_ << " answers of ours are unknown by "
                       << unknown_reason_name(Unknown(r)) << ", above this test's bound of " << bound * 100
-                      << "% (" << int(bound * answers_) << ")";
+                      << "% (" << allowed << ")";
     }
     return within;
 }
