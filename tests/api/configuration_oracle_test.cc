@@ -621,6 +621,8 @@ private:
                 if (mask >> g & 1) named.push_back(g);
             for (const auto& level : levels)
                 for (const auto& [g, t] : level) sides[mask >> g & 1 ? 0 : 1].push_back(T(t));
+            if (!itp_case) emit('N', "cases asking interpolants");
+            itp_case = true;
             const qorv_term i = qorv_get_interpolant(a.e, named.data(), int(named.size()));
             const std::string where = tag + ", groups mask " + std::to_string(mask);
             if (i.repr == nullptr) {
@@ -754,7 +756,7 @@ private:
     std::string decls, trace;
     std::vector<std::vector<std::pair<int, qorv_term>>> levels;  // (group, formula) by level
     int group = 0, solves = 0, refused = 0;
-    bool gap_case = false;
+    bool gap_case = false, itp_case = false;
 };
 
 // The draws of the fixed cases and of a few more seeds, both ways.
@@ -846,9 +848,9 @@ void run_draws(const std::vector<Draw>& draws) {
     EXPECT_LE(totals.counts["option refused"] * 10, totals.counts["option set"])
         << "more than a tenth of the options refused";
     // Likewise the cases missing interpolants by a gap the README names
-    // (one case misses many at a time): a tenth of the cases, one in any
-    // run however few its cases.
-    EXPECT_LE(totals.counts["cases with a documented gap"], std::max(1, cases / 10))
+    // (one case misses many at a time): a tenth of the cases that ask for
+    // interpolants, one in any run however few they are.
+    EXPECT_LE(totals.counts["cases with a documented gap"], std::max(1, totals.counts["cases asking interpolants"] / 10))
         << "more than a tenth of the cases missing interpolants";
     EXPECT_EQ(totals.failures, 0);
 }

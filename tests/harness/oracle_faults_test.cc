@@ -273,7 +273,8 @@ TEST_F(OracleFaults, InterpolantsMissingByADocumentedGapInEveryCaseFail) {
     std::string filter;
     for (const auto& o : oracles) filter += std::string(filter.empty() ? "" : ":") + o.name;
     const auto tests =
-        run_programs({{"test_api", filter.c_str()}}, {"QORV_TEST_GAP_INTERPOLANT=1", "QORV_TEST_SCALE=0.2"}, fakes.dir());
+        run_programs({{"test_api", filter.c_str()}},
+                     {"QORV_TEST_GAP_INTERPOLANT=1", "QORV_TEST_SCALE=0.2", "QORV_TEST_SEED=1"}, fakes.dir());
     for (const auto& o : oracles) {
         const auto t = tests.find(o.name);
         ASSERT_NE(t, tests.end()) << o.name;
