@@ -52,7 +52,9 @@ Term* build_dag(Formula& f, int n, Rng& rng) {
     while (static_cast<int>(pool.size()) < n + 1000) {
         Term* a = pool[pool.size() - 1 - rng.below(8)];
         Term* b = pool[rng.below(static_cast<uint32_t>(pool.size()))];
-        pool.push_back(connective(f, rng.below(8), a, b, pool[rng.below(1000)]));
+        Term* c = pool[rng.below(1000)];
+        const uint32_t op = rng.below(8);
+        pool.push_back(connective(f, op, a, b, c));
     }
     std::vector<Term*> roots(pool.end() - 64, pool.end());
     return f.make_and(roots);
@@ -62,7 +64,12 @@ Term* build_dag(Formula& f, int n, Rng& rng) {
 Term* build_chain(Formula& f, int n, Rng& rng) {
     std::vector<Term*> x = declare_inputs(f, 64);
     Term* t = x[0];
-    for (int i = 1; i < n; ++i) t = connective(f, rng.below(8), t, x[rng.below(64)], x[rng.below(64)]);
+    for (int i = 1; i < n; ++i) {
+        Term* c = x[rng.below(64)];
+        Term* b = x[rng.below(64)];
+        const uint32_t op = rng.below(8);
+        t = connective(f, op, t, b, c);
+    }
     return t;
 }
 
@@ -73,8 +80,14 @@ Term* build_cnf(Formula& f, int n, Rng& rng) {
         Term* v = x[rng.below(1000)];
         return rng.below(2) ? f.make_not(v) : v;
     };
-    Term* t = f.make_or(lit(), lit());
-    for (int i = 0; i < n / 3; ++i) t = f.make_and(t, f.make_or(lit(), f.make_or(lit(), lit())));
+    Term* second = lit();
+    Term* t = f.make_or(lit(), second);
+    for (int i = 0; i < n / 3; ++i) {
+        Term* c = lit();
+        Term* b = lit();
+        Term* bc = f.make_or(b, c);
+        t = f.make_and(t, f.make_or(lit(), bc));
+    }
     return t;
 }
 

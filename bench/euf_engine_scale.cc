@@ -79,7 +79,8 @@ void random_sat(Problem& p, int n, uint64_t seed) {
         Term* clause = nullptr;
         const int len = 2 + int(rng.below(2));
         for (int j = 0; j < len; j++) {
-            Term* a = p.f.make_equal(term(), term());
+            Term* rhs = term();
+            Term* a = p.f.make_equal(term(), rhs);
             if (rng.below(10) < 2) a = p.f.make_not(a);
             clause = clause == nullptr ? a : p.f.make_or(clause, a);
         }

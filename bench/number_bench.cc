@@ -115,8 +115,16 @@ void simplex_pattern() {
     std::mt19937 rng(11);
     std::vector<DNumber> a, b, bound;
     for (int j = 0; j < N; ++j) {
-        a.emplace_back(QNumber(int(rng() % 200) - 100, int(rng() % 8) + 1), int(rng() % 3) - 1);
-        b.emplace_back(QNumber(int(rng() % 200) - 100, int(rng() % 8) + 1), int(rng() % 3) - 1);
+        {
+            const int sign = int(rng() % 3) - 1;
+            const int den = int(rng() % 8) + 1;
+            a.emplace_back(QNumber(int(rng() % 200) - 100, den), sign);
+        }
+        {
+            const int sign = int(rng() % 3) - 1;
+            const int den = int(rng() % 8) + 1;
+            b.emplace_back(QNumber(int(rng() % 200) - 100, den), sign);
+        }
         bound.emplace_back(QNumber(int(rng() % 400) - 200), j % 2 ? -1 : 0);
     }
     bound[0] = DNumber::plus_inf;

@@ -90,10 +90,15 @@ std::vector<Case> cases() {
              Builder b(nodes / 20 + 10);
              Formula& f = b.f;
              f.set_root_term(b.conj(nodes / 8, [&] {
-                 Term* c = f.make_lt(b.var(), b.num(0, 9));
-                 Term* in = f.make_ite(f.make_lt(b.var(), b.var()), b.var(), b.num(0, 3));
+                 Term* bound = b.num(0, 9);
+                 Term* c = f.make_lt(b.var(), bound);
+                 Term* other = b.num(0, 3);
+                 Term* then = b.var();
+                 Term* rhs = b.var();
+                 Term* in = f.make_ite(f.make_lt(b.var(), rhs), then, other);
                  Term* ite = f.make_ite(c, b.var(), in);
-                 return f.make_leq(f.make_plus(b.var(), ite), b.num(0, 20));
+                 Term* top = b.num(0, 20);
+                 return f.make_leq(f.make_plus(b.var(), ite), top);
              }));
              return timed(f, [&] { IteRemover(&f).remove_term_ite(); });
          }},
@@ -102,9 +107,15 @@ std::vector<Case> cases() {
              Builder b(nodes / 20 + 10);
              Formula& f = b.f;
              f.set_root_term(b.conj(nodes / 10, [&] {
-                 Term* s = f.make_plus(f.make_times(b.num(-3, 3), b.var()), f.make_times(b.num(1, 4), b.var()));
-                 s = f.make_minus(s, f.make_times(b.num(1, 5), b.var()));
-                 return b.rng.below(2) ? f.make_leq(s, b.num(-9, 9)) : f.make_geq(s, f.make_plus(b.var(), b.num(0, 5)));
+                 Term* y = b.var();
+                 Term* second = f.make_times(b.num(1, 4), y);
+                 Term* x = b.var();
+                 Term* s = f.make_plus(f.make_times(b.num(-3, 3), x), second);
+                 Term* z = b.var();
+                 s = f.make_minus(s, f.make_times(b.num(1, 5), z));
+                 if (b.rng.below(2)) return f.make_leq(s, b.num(-9, 9));
+                 Term* k = b.num(0, 5);
+                 return f.make_geq(s, f.make_plus(b.var(), k));
              }));
              return timed(f, [&] { Canonizer(&f, true).canonize(); });
          }},
@@ -115,8 +126,13 @@ std::vector<Case> cases() {
              Symbol* fn = b.fun("f", SimpleDataType::TYPE_INTEGER);
              Symbol* pn = b.fun("p", SimpleDataType::TYPE_BOOLEAN);
              f.set_root_term(b.conj(nodes / 6, [&] {
-                 if (b.rng.below(2)) return b.app(pn, f.make_plus(b.var(), b.num(1, 5)));
-                 return f.make_leq(f.make_plus(b.app(fn, b.var()), b.var()), b.num(0, 9));
+                 if (b.rng.below(2)) {
+                     Term* k = b.num(1, 5);
+                     return b.app(pn, f.make_plus(b.var(), k));
+                 }
+                 Term* bound = b.num(0, 9);
+                 Term* y = b.var();
+                 return f.make_leq(f.make_plus(b.app(fn, b.var()), y), bound);
              }));
              return timed(f, [&] { Purifier(&f).purify(); });
          }},
@@ -130,7 +146,9 @@ std::vector<Case> cases() {
              uint32_t k = 0;
              f.set_root_term(b.conj(nodes / 8, [&] {
                  Symbol* s = fs[(k++ / 3) % fs.size()];
-                 return f.make_lt(b.app(s, b.var()), f.make_plus(b.var(), b.num(0, 5)));
+                 Term* k = b.num(0, 5);
+                 Term* rhs = f.make_plus(b.var(), k);
+                 return f.make_lt(b.app(s, b.var()), rhs);
              }));
              return timed(f, [&] {
                  Ackermanizer ack(&f);
@@ -165,7 +183,9 @@ std::vector<Case> cases() {
              Builder b(nodes / 20 + 10);
              Formula& f = b.f;
              f.set_root_term(b.conj(nodes / 5, [&] {
-                 Term* e = f.make_equal(b.var(), f.make_plus(b.var(), b.num(1, 9)));
+                 Term* k = b.num(1, 9);
+                 Term* rhs = f.make_plus(b.var(), k);
+                 Term* e = f.make_equal(b.var(), rhs);
                  return b.rng.below(2) ? e : f.make_not(e);
              }));
              return timed(f, [&] { EqualitySplitter(&f).split_equalities(); });

@@ -39,11 +39,15 @@ void write_smt(FILE* out, size_t bytes, std::mt19937& rng) {
     auto x = [&] { return static_cast<int>(rng() % VARS); };
     auto p = [&] { return static_cast<int>(rng() % PREDS); };
     while (static_cast<size_t>(std::ftell(out)) < bytes) {
+        const int x9 = x(), p8 = p();
+        const unsigned long k7 = rng() % 1000;
+        const int p6 = p(), x5 = x(), x4 = x(), x3 = x();
+        const unsigned long k2 = 1 + rng() % 9;
+        const int x1 = x();
         std::fprintf(out,
                      " :assumption (let (?t (+ x%d (* %lu x%d) (- x%d x%d))) (flet ($f (not p%d))"
                      " (or (<= ?t %lu) $f (and p%d (= ?t x%d)))))\n",
-                     x(), static_cast<unsigned long>(1 + rng() % 9), x(), x(), x(), p(),
-                     static_cast<unsigned long>(rng() % 1000), p(), x());
+                     x1, k2, x3, x4, x5, p6, k7, p8, x9);
     }
     std::fprintf(out, " :formula true\n)\n");
 }

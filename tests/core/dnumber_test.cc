@@ -216,7 +216,10 @@ TEST(DNumber, RandomSharingKeepsValuesAndCounts) {
     constexpr int N = 24;
     std::vector<DNumber> h(N);
     std::vector<std::pair<QNumber, QNumber>> want(N);  // (x, k); finite only
-    auto small = [&] { return QNumber(int(rng() % 21) - 10, int(rng() % 5) + 1); };
+    auto small = [&] {
+        const int den = int(rng() % 5) + 1;
+        return QNumber(int(rng() % 21) - 10, den);
+    };
     for (int step = 0; step < 200000; ++step) {
         const int i = int(rng() % N), j = int(rng() % N);
         switch (rng() % 6) {

@@ -39,7 +39,10 @@ public:
             case 12: case 13: return sign * (INT32_MAX - int64_t(below(20)));  // just inside
             case 14: return sign * ((int64_t(1) << 31) + int64_t(below(41)) - 20);  // around ±2^31
             case 15: return sign * ((int64_t(1) << 31) + int64_t(below(2001)) - 1000);
-            case 16: case 17: case 18: return sign * factors[below(7)] * (int64_t(below(2000)) + 1);
+            case 16: case 17: case 18: {
+                const int64_t factor = factors[below(7)];
+                return sign * factor * (int64_t(below(2000)) + 1);
+            }
             case 19: case 20: return int64_t(int32_t(uint32_t(rng())));
             case 21: return int64_t(1) << below(63);
             default: return int64_t(rng() >> 2) * sign;

@@ -54,7 +54,8 @@ TEST(OpenClauseIndex, OpenClausesMatchARecountOverRandomTrails) {
                     vec<Lit> lits;
                     const int size = 1 + rng.below(std::min(n, 4));
                     while (lits.size() < size) {
-                        const Lit p(rng.below(n), rng.chance(50));
+                        const bool negated = rng.chance(50);
+                        const Lit p(rng.below(n), negated);
                         bool seen = false;
                         for (Lit q : lits) seen = seen || var(q) == var(p);
                         if (!seen) lits.push(p);

@@ -24,7 +24,10 @@ Cnf small_random(std::mt19937& rng, int vars) {
     for (int i = 0; i < m; i++) {
         const int len = 1 + (int)(rng() % 100 < 5 ? 0 : 1 + rng() % 3);
         std::vector<Lit> c;
-        for (int k = 0; k < len; k++) c.push_back(Lit((int)(rng() % vars), rng() & 1));
+        for (int k = 0; k < len; k++) {
+            const bool negated = rng() & 1;
+            c.push_back(Lit((int)(rng() % vars), negated));
+        }
         f.clauses.push_back(c);
     }
     return f;
@@ -55,7 +58,10 @@ TEST_P(Oracle, SmallRandomCnfsAgreeWithBruteForce) {
         for (int k = 0; k < 3; k++) {
             std::vector<Lit> assumps;
             const int n = (int)(rng() % 4);
-            for (int i = 0; i < n; i++) assumps.push_back(Lit((int)(rng() % vars), rng() & 1));
+            for (int i = 0; i < n; i++) {
+                const bool negated = rng() & 1;
+                assumps.push_back(Lit((int)(rng() % vars), negated));
+            }
             const bool expected = brute_force_sat(f, assumps);
             const bool got = checked_solve(s, f, assumps);
             ASSERT_EQ(got, expected) << "round " << round << " solve " << k;

@@ -56,8 +56,10 @@ TEST_P(RandomRoad, AgreesWithBruteForce) {
         MockScript script;
         for (int k = (int)(rng() % 6); k > 0; k--) {
             Nogood g;
-            for (int len = 1 + (int)(rng() % 3); len > 0; len--)
-                g.emplace_back(p.atoms[rng() % theory], rng() % 2 == 0);
+            for (int len = 1 + (int)(rng() % 3); len > 0; len--) {
+                const bool sign = rng() % 2 == 0;
+                g.emplace_back(p.atoms[rng() % theory], sign);
+            }
             script.nogoods.push_back(g);
         }
         script.deduces = cfg.deduces;

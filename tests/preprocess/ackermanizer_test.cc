@@ -186,15 +186,26 @@ struct RandomApps {
     Term* atom() {
         Formula& f = d.f;
         switch (pick(5)) {
-            case 0: return f.make_equal(term(2), term(2));
-            case 1: return f.make_lt(term(2), term(2));
+            // Right operands are drawn first, one statement each.
+            case 0: {
+                Term* b = term(2);
+                return f.make_equal(term(2), b);
+            }
+            case 1: {
+                Term* b = term(2);
+                return f.make_lt(term(2), b);
+            }
             case 2: ++apps; return apply(f, d.pn, {term(1)});
-            case 3:  // two applications of one function
+            case 3: {  // two applications of one function
                 apps += 2;
-                return f.make_equal(apply(f, d.hn, {term(0), term(0)}), apply(f, d.hn, {term(0), term(0)}));
-            default:
+                Term* b = apply(f, d.hn, {term(0), term(0)});
+                return f.make_equal(apply(f, d.hn, {term(0), term(0)}), b);
+            }
+            default: {
                 apps += 2;
-                return f.make_lt(apply(f, d.fn, {term(1)}), apply(f, d.fn, {term(0)}));
+                Term* b = apply(f, d.fn, {term(0)});
+                return f.make_lt(apply(f, d.fn, {term(1)}), b);
+            }
         }
     }
 };
@@ -205,7 +216,10 @@ TEST(Ackermanizer, ExpansionPreservesSatisfiabilityForEveryAssignment) {
     for (unsigned seed = 1; seed <= 120; ++seed) {
         RandomApps g(seed);
         Formula& f = g.d.f;
-        Term* phi = f.make_or(f.make_and(g.atom(), g.atom()), f.make_and(f.make_not(g.atom()), g.atom()));
+        Term* a4 = g.atom();
+        Term* right = f.make_and(f.make_not(g.atom()), a4);
+        Term* a2 = g.atom();
+        Term* phi = f.make_or(f.make_and(g.atom(), a2), right);
         f.set_root_term(phi);
         Ackermanizer ack(&f);
         std::vector<Term*> cs;

@@ -248,10 +248,20 @@ struct RandomAtoms {
             case 0: return var(ints_only);
             case 1: return pick(3) ? var(ints_only) : number();
             case 2:
-            case 3: return f.make_plus(sum(depth - 1, ints_only), sum(depth - 1, ints_only));
-            case 4: return f.make_minus(sum(depth - 1, ints_only), sum(depth - 1, ints_only));
+            // Right operands are drawn first, one statement each.
+            case 3: {
+                Term* b = sum(depth - 1, ints_only);
+                return f.make_plus(sum(depth - 1, ints_only), b);
+            }
+            case 4: {
+                Term* b = sum(depth - 1, ints_only);
+                return f.make_minus(sum(depth - 1, ints_only), b);
+            }
             case 5: return f.make_negate(sum(depth - 1, ints_only));
-            default: return f.make_times(number(), sum(depth - 1, ints_only));
+            default: {
+                Term* b = sum(depth - 1, ints_only);
+                return f.make_times(number(), b);
+            }
         }
     }
     Term* atom() {
@@ -272,7 +282,8 @@ struct RandomAtoms {
 };
 
 mpq_class random_rational(std::mt19937& rng) {
-    mpq_class q(static_cast<int>(rng() % 13) - 6, 1 + static_cast<int>(rng() % 4));
+    const int den = 1 + static_cast<int>(rng() % 4);
+    mpq_class q(static_cast<int>(rng() % 13) - 6, den);
     q.canonicalize();
     return q;
 }
@@ -314,7 +325,8 @@ TEST(Canonizer, IntegerTighteningOnEveryPointOfASmallRange) {
     for (unsigned seed = 1; seed <= 200; ++seed) {
         RandomAtoms g(seed);
         Formula& f = g.d.f;
-        Term* lhs = f.make_plus(f.make_times(g.number(), g.d.x), f.make_times(g.number(), g.d.y));
+        Term* y_part = f.make_times(g.number(), g.d.y);
+        Term* lhs = f.make_plus(f.make_times(g.number(), g.d.x), y_part);
         Term* atom = g.pick(2) ? f.make_leq(lhs, g.number()) : f.make_geq(lhs, g.number());
         if (atom->is_boolean_constant()) continue;
         Term* c = Canonizer(&f, true).canonize_term(atom);
@@ -331,7 +343,10 @@ TEST(Canonizer, BatchPassKeepsRandomFormulasEquivalent) {
     for (unsigned seed = 1; seed <= 60; ++seed) {
         RandomAtoms g(seed);
         Formula& f = g.d.f;
-        Term* phi = f.make_or(f.make_and(g.atom(), f.make_not(g.atom())), f.make_and(g.atom(), g.atom()));
+        Term* a4 = g.atom();
+        Term* right = f.make_and(g.atom(), a4);
+        Term* a2 = f.make_not(g.atom());
+        Term* phi = f.make_or(f.make_and(g.atom(), a2), right);
         for (bool mode : {true, false}) {
             f.set_root_term(phi);
             Canonizer(&f, mode).canonize();

@@ -263,7 +263,9 @@ private:
             if (!parts.empty() && rng.below(5) == 0) {
                 parts.push_back(parts[rng.below(parts.size())]);  // a repeated conjunct
             } else if (rng.below(4) == 0) {
-                parts.push_back(f.make_ite(literal(), clause(), clause()));
+                Term* e = clause();  // drawn last to first
+                Term* t = clause();
+                parts.push_back(f.make_ite(literal(), t, e));
             } else {
                 parts.push_back(clause());
             }

@@ -200,7 +200,8 @@ TEST(IteRemover, SpecialCaseVerdictsOutliveTheirAtom) {
         }
         IteRemover shared(&f);
         for (int k = 0; k < 25; ++k) {
-            Term* atom = f.make_leq(nodes[rng() % nodes.size()], nodes[rng() % nodes.size()]);
+            Term* rhs = nodes[rng() % nodes.size()];
+            Term* atom = f.make_leq(nodes[rng() % nodes.size()], rhs);
             if (atom->get_arity() != 2) continue;  // folded by the constructor
             const bool special =
                 leaves_are_constants(atom->get_child(0)) && leaves_are_constants(atom->get_child(1));
@@ -249,9 +250,20 @@ struct RandomIteFormula {
         switch (pick(depth > 0 ? 5 : 3)) {
             case 0: return d.p;
             case 1: return f.make_not(d.q);
-            case 2: return f.make_lt(num(depth - 1), num(depth - 1));
-            case 3: return f.make_and(cond(depth - 1), cond(depth - 1));
-            default: return f.make_or(cond(depth - 1), f.make_leq(num(depth - 1), num(depth - 1)));
+            // Right operands are drawn first, one statement each.
+            case 2: {
+                Term* b = num(depth - 1);
+                return f.make_lt(num(depth - 1), b);
+            }
+            case 3: {
+                Term* b = cond(depth - 1);
+                return f.make_and(cond(depth - 1), b);
+            }
+            default: {
+                Term* rhs = num(depth - 1);
+                Term* b = f.make_leq(num(depth - 1), rhs);
+                return f.make_or(cond(depth - 1), b);
+            }
         }
     }
     Term* num(int depth) {
@@ -271,8 +283,10 @@ struct RandomIteFormula {
     }
     Term* formula() {
         Formula& f = d.f;
-        Term* a = f.make_leq(num(3), num(3));
-        Term* b = f.make_equal(num(3), num(3));
+        Term* a_rhs = num(3);
+        Term* a = f.make_leq(num(3), a_rhs);
+        Term* b_rhs = num(3);
+        Term* b = f.make_equal(num(3), b_rhs);
         return pick(2) ? f.make_or(a, b) : f.make_and(a, f.make_not(b));
     }
 };

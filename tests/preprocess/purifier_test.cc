@@ -192,7 +192,10 @@ struct RandomMixed {
             case 0: return d.x;
             case 1: return d.y;
             case 2: return f.make_number(std::to_string(pick(3)));
-            case 3: return f.make_plus(term(depth - 1), term(depth - 1));
+            case 3: {  // the right operand drawn first
+                Term* b = term(depth - 1);
+                return f.make_plus(term(depth - 1), b);
+            }
             case 4: return f.make_times(f.make_number("2"), term(depth - 1));
             case 5: return apply(f, d.fn, {term(depth - 1)});
             default: return apply(f, d.gn, {term(depth - 1), term(depth - 1)});
@@ -201,14 +204,22 @@ struct RandomMixed {
     Term* atom() {
         Formula& f = d.f;
         switch (pick(3)) {
-            case 0: return f.make_lt(term(3), term(2));
-            case 1: return f.make_equal(term(3), term(3));
+            case 0: {
+                Term* b = term(2);
+                return f.make_lt(term(3), b);
+            }
+            case 1: {
+                Term* b = term(3);
+                return f.make_equal(term(3), b);
+            }
             default: return apply(f, d.pn, {term(3)});
         }
     }
     Term* formula() {
         Formula& f = d.f;
-        return f.make_or(f.make_and(atom(), atom()), f.make_not(atom()));
+        Term* right = f.make_not(atom());
+        Term* a2 = atom();
+        return f.make_or(f.make_and(atom(), a2), right);
     }
 };
 

@@ -302,7 +302,8 @@ TEST(StaticLearner, EveryLemmaIsValid) {
         for (int i = 0; i < 300 && ok; ++i) {
             test::Assignment a;
             for (Term* v : {g.d.x, g.d.y, g.d.z, g.r}) {
-                mpq_class q(static_cast<int>(pts() % 21) - 10, 1 + static_cast<int>(pts() % 6));
+                const int den = 1 + static_cast<int>(pts() % 6);
+                mpq_class q(static_cast<int>(pts() % 21) - 10, den);
                 q.canonicalize();
                 a.vars[v] = q;
             }

@@ -75,16 +75,47 @@ public:
         if (depth <= 0) return pick(bools);
         switch (below(16)) {
             case 0: return f.make_not(boolean(depth - 1));
-            case 1: return f.make_and(boolean(depth - 1), boolean(depth - 1));
-            case 2: return f.make_or(boolean(depth - 1), boolean(depth - 1));
-            case 3: return f.make_xor(boolean(depth - 1), boolean(depth - 1));
-            case 4: return f.make_iff(boolean(depth - 1), boolean(depth - 1));
-            case 5: return f.make_implies(boolean(depth - 1), boolean(depth - 1));
-            case 6:
-                return nand ? f.make_nand(boolean(depth - 1), boolean(depth - 1))
-                            : f.make_ite(boolean(depth - 1), boolean(depth - 1), boolean(depth - 1));
-            case 7: return compare(integer(depth - 1), integer(depth - 1), below(6));
-            case 8: return compare(real(depth - 1), real(depth - 1), below(6));
+            // Operands are drawn last to first, one statement each (in an
+            // argument list the compiler would choose the order).
+            case 1: {
+                Term* b = boolean(depth - 1);
+                return f.make_and(boolean(depth - 1), b);
+            }
+            case 2: {
+                Term* b = boolean(depth - 1);
+                return f.make_or(boolean(depth - 1), b);
+            }
+            case 3: {
+                Term* b = boolean(depth - 1);
+                return f.make_xor(boolean(depth - 1), b);
+            }
+            case 4: {
+                Term* b = boolean(depth - 1);
+                return f.make_iff(boolean(depth - 1), b);
+            }
+            case 5: {
+                Term* b = boolean(depth - 1);
+                return f.make_implies(boolean(depth - 1), b);
+            }
+            case 6: {
+                if (nand) {
+                    Term* b = boolean(depth - 1);
+                    return f.make_nand(boolean(depth - 1), b);
+                }
+                Term* e = boolean(depth - 1);
+                Term* t = boolean(depth - 1);
+                return f.make_ite(boolean(depth - 1), t, e);
+            }
+            case 7: {
+                const unsigned op = below(6);
+                Term* b = integer(depth - 1);
+                return compare(integer(depth - 1), b, op);
+            }
+            case 8: {
+                const unsigned op = below(6);
+                Term* b = real(depth - 1);
+                return compare(real(depth - 1), b, op);
+            }
             case 9: return word_compare(depth - 1);
             case 10: {
                 std::vector<Term*> args{integer(depth - 1)};
@@ -102,15 +133,25 @@ public:
     Term* integer(int depth) {
         if (depth <= 0) return below(4) ? pick(ints) : f.make_number(mpq_class(int(below(41)) - 20));
         switch (below(8)) {
-            case 0: return f.make_plus(integer(depth - 1), integer(depth - 1));
-            case 1: return f.make_minus(integer(depth - 1), integer(depth - 1));
+            case 0: {
+                Term* b = integer(depth - 1);
+                return f.make_plus(integer(depth - 1), b);
+            }
+            case 1: {
+                Term* b = integer(depth - 1);
+                return f.make_minus(integer(depth - 1), b);
+            }
             case 2: {
                 Term* n = f.make_number(mpq_class(int(below(11)) - 5));
                 Term* t = integer(depth - 1);
                 return below(2) ? f.make_times(n, t) : f.make_times(t, n);
             }
             case 3: return f.make_negate(integer(depth - 1));
-            case 4: return f.make_ite(boolean(depth - 1), integer(depth - 1), integer(depth - 1));
+            case 4: {
+                Term* e = integer(depth - 1);
+                Term* t = integer(depth - 1);
+                return f.make_ite(boolean(depth - 1), t, e);
+            }
             case 5: {
                 std::vector<Term*> args{integer(depth - 1)};
                 return f.make_UIF(names.fi, args);
@@ -122,12 +163,28 @@ public:
     Term* real(int depth) {
         if (depth <= 0) return below(3) ? pick(reals) : fraction();
         switch (below(8)) {
-            case 0: return f.make_plus(real(depth - 1), below(3) ? real(depth - 1) : integer(depth - 1));
-            case 1: return f.make_minus(real(depth - 1), real(depth - 1));
-            case 2: return f.make_times(fraction(), real(depth - 1));
-            case 3: return f.make_divide(real(depth - 1), f.make_number(mpq_class(int(below(5)) + 1)));
+            case 0: {
+                Term* b = below(3) ? real(depth - 1) : integer(depth - 1);
+                return f.make_plus(real(depth - 1), b);
+            }
+            case 1: {
+                Term* b = real(depth - 1);
+                return f.make_minus(real(depth - 1), b);
+            }
+            case 2: {
+                Term* b = real(depth - 1);
+                return f.make_times(fraction(), b);
+            }
+            case 3: {
+                Term* divisor = f.make_number(mpq_class(int(below(5)) + 1));
+                return f.make_divide(real(depth - 1), divisor);
+            }
             case 4: return f.make_negate(real(depth - 1));
-            case 5: return f.make_ite(boolean(depth - 1), real(depth - 1), real(depth - 1));
+            case 5: {
+                Term* e = real(depth - 1);
+                Term* t = real(depth - 1);
+                return f.make_ite(boolean(depth - 1), t, e);
+            }
             case 6: {
                 std::vector<Term*> args{real(depth - 1), real(depth - 1)};
                 return f.make_UIF(names.gr, args);
@@ -158,10 +215,15 @@ public:
             case 12: return f.make_word_asr(a, word(width, depth - 1));
             case 13: return f.make_word_not(a);
             case 14: return f.make_word_neg(a);
-            case 15: return f.make_ite(boolean(depth - 1), a, word(width, depth - 1));
-            case 16:
+            case 15: {
+                Term* e = word(width, depth - 1);
+                return f.make_ite(boolean(depth - 1), a, e);
+            }
+            case 16: {
                 if (width == 4) return a;
-                return f.make_word_concat(word(width / 2, depth - 1), word(width / 2, depth - 1));
+                Term* low = word(width / 2, depth - 1);
+                return f.make_word_concat(word(width / 2, depth - 1), low);
+            }
             case 17: {
                 if (width == 16) return a;
                 const unsigned lo = below(unsigned(width) + 1);
@@ -192,7 +254,8 @@ private:
     unsigned below(unsigned n) { return std::uniform_int_distribution<unsigned>(0, n - 1)(rng); }
     Term* pick(const std::vector<Term*>& v) { return v[below(unsigned(v.size()))]; }
     Term* fraction() {
-        return f.make_number(mpq_class(int(below(21)) - 10, int(below(4)) + 1));
+        const int den = int(below(4)) + 1;
+        return f.make_number(mpq_class(int(below(21)) - 10, den));
     }
     Term* compare(Term* a, Term* b, unsigned op) {
         switch (op) {

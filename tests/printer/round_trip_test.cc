@@ -129,23 +129,48 @@ private:
             return below(2) ? "p0" : "p1";
         }
         const int d = depth - 1;
+        // The operands are drawn last to first, one declarator each (in a
+        // chain of + the compiler would choose the order).
         switch (below(13)) {
-            case 0: return "(and " + formula(d) + " " + formula(d) + " " + formula(d) + ")";
-            case 1: return "(or " + formula(d) + " " + formula(d) + ")";
+            case 0: {
+                const std::string c = formula(d), b = formula(d), a = formula(d);
+                return "(and " + a + " " + b + " " + c + ")";
+            }
+            case 1: {
+                const std::string b = formula(d), a = formula(d);
+                return "(or " + a + " " + b + ")";
+            }
             case 2: return "(not " + formula(d) + ")";
-            case 3: return "(implies " + formula(d) + " " + formula(d) + ")";
-            case 4: return "(iff " + formula(d) + " " + formula(d) + ")";
-            case 5: return "(xor " + formula(d) + " " + formula(d) + ")";
-            case 6: return "(if_then_else " + formula(d) + " " + formula(d) + " " + formula(d) + ")";
+            case 3: {
+                const std::string b = formula(d), a = formula(d);
+                return "(implies " + a + " " + b + ")";
+            }
+            case 4: {
+                const std::string b = formula(d), a = formula(d);
+                return "(iff " + a + " " + b + ")";
+            }
+            case 5: {
+                const std::string b = formula(d), a = formula(d);
+                return "(xor " + a + " " + b + ")";
+            }
+            case 6: {
+                const std::string c = formula(d), b = formula(d), a = formula(d);
+                return "(if_then_else " + a + " " + b + " " + c + ")";
+            }
             case 7: {
                 static const char* ops[] = {"<", "<=", ">", ">=", "="};
-                return std::string("(") + ops[below(5)] + " " + arith(d) + " " + arith(d) + ")";
+                const std::string b = arith(d), a = arith(d);
+                return std::string("(") + ops[below(5)] + " " + a + " " + b + ")";
             }
-            case 8: return "(distinct " + integer(d) + " " + integer(d) + " " + integer(d) + ")";
+            case 8: {
+                const std::string c = integer(d), b = integer(d), a = integer(d);
+                return "(distinct " + a + " " + b + " " + c + ")";
+            }
             case 9: {
                 static const char* ops[] = {"bvult", "bvule", "bvslt", "bvsle", "bvugt", "bvuge",
                                             "bvsgt", "bvsge", "="};
-                return std::string("(") + ops[below(9)] + " " + word8(d) + " " + word8(d) + ")";
+                const std::string b = word8(d), a = word8(d);
+                return std::string("(") + ops[below(9)] + " " + a + " " + b + ")";
             }
             case 10: return "(P " + integer(d) + ")";
             case 11: {
@@ -181,21 +206,40 @@ private:
         }
         const int d = depth - 1;
         switch (below(7)) {
-            case 0: return "(+ " + integer(d) + " " + integer(d) + " " + integer(d) + ")";
-            case 1: return "(- " + integer(d) + " " + integer(d) + " " + integer(d) + ")";
+            case 0: {
+                const std::string c = integer(d), b = integer(d), a = integer(d);
+                return "(+ " + a + " " + b + " " + c + ")";
+            }
+            case 1: {
+                const std::string c = integer(d), b = integer(d), a = integer(d);
+                return "(- " + a + " " + b + " " + c + ")";
+            }
             case 2: return "(- " + integer(d) + ")";
-            case 3: return "(* " + std::to_string(below(5)) + " " + integer(d) + ")";
-            case 4: return "(ite " + formula(d) + " " + integer(d) + " " + integer(d) + ")";
+            case 3: {
+                const std::string b = integer(d);
+                return "(* " + std::to_string(below(5)) + " " + b + ")";
+            }
+            case 4: {
+                const std::string e = integer(d), t = integer(d);
+                return "(ite " + formula(d) + " " + t + " " + e + ")";
+            }
             case 5: return "(f " + integer(d) + ")";
             default: return integer(0);
         }
     }
 
     std::string real(int depth) {
-        if (depth == 0) return below(2) ? "r0" : "(/ " + std::to_string(below(9)) + " " + std::to_string(below(4) + 1) + ")";
+        if (depth == 0) {
+            if (below(2)) return "r0";
+            const std::string den = std::to_string(below(4) + 1);
+            return "(/ " + std::to_string(below(9)) + " " + den + ")";
+        }
         const int d = depth - 1;
         switch (below(4)) {
-            case 0: return "(+ " + real(d) + " " + integer(d) + ")";
+            case 0: {
+                const std::string b = integer(d);
+                return "(+ " + real(d) + " " + b + ")";
+            }
             case 1: return "(* (/ 1 3) " + real(d) + ")";
             case 2: return "(/ " + real(d) + " 2)";
             default: return real(0);
@@ -214,14 +258,26 @@ private:
         }
         const int d = depth - 1;
         switch (below(9)) {
-            case 0: return "(bvadd " + word8(d) + " " + word8(d) + ")";
-            case 1: return "(bvmul " + word8(d) + " " + word8(d) + ")";
+            case 0: {
+                const std::string b = word8(d), a = word8(d);
+                return "(bvadd " + a + " " + b + ")";
+            }
+            case 1: {
+                const std::string b = word8(d), a = word8(d);
+                return "(bvmul " + a + " " + b + ")";
+            }
             case 2: return "(bvnot " + word8(d) + ")";
-            case 3: return "(bvlshr " + word8(d) + " " + word8(d) + ")";
+            case 3: {
+                const std::string b = word8(d), a = word8(d);
+                return "(bvlshr " + a + " " + b + ")";
+            }
             case 4: return "(concat c4 (extract[5:2] " + word8(d) + "))";
             case 5: return "(zero_extend[4] c4)";
             case 6: return "(sign_extend[4] (extract[3:0] " + word8(d) + "))";
-            case 7: return "(ite " + formula(d) + " " + word8(d) + " " + word8(d) + ")";
+            case 7: {
+                const std::string e = word8(d), t = word8(d);
+                return "(ite " + formula(d) + " " + t + " " + e + ")";
+            }
             default: return word8(0);
         }
     }

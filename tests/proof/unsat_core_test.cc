@@ -178,8 +178,10 @@ TEST_P(CoreOracle, CoresAreUnsatisfiableInputClauses) {
         MockScript script;
         for (int k = theory == 0 ? 0 : 1 + (int)(rng() % 4); k > 0; k--) {
             Nogood g;
-            for (int len = 1 + (int)(rng() % 3); len > 0; len--)
-                g.emplace_back(p.atoms[rng() % theory], rng() % 2 == 0);
+            for (int len = 1 + (int)(rng() % 3); len > 0; len--) {
+                const bool sign = rng() % 2 == 0;
+                g.emplace_back(p.atoms[rng() % theory], sign);
+            }
             script.nogoods.push_back(g);
         }
         script.deduces = round % 3 == 0;

@@ -172,7 +172,8 @@ private:
             std::vector<Term*> args{term(shape.term_depth)};
             return f.make_UIF("p", args);
         }
-        return f.make_equal(term(shape.term_depth), term(shape.term_depth));
+        Term* b = term(shape.term_depth);  // the right operand first, one statement each
+        return f.make_equal(term(shape.term_depth), b);
     }
     Term* literal() {
         Term* a = atom();

@@ -136,7 +136,8 @@ TEST(BvMiniSolver, RandomCnfsUnderAssumptionsAgreeWithBruteForce) {
         if (!begin_case(round)) continue;
         rng.seed(4711u + uint32_t(round));
         const int vars = 4 + (int)(rng() % 13);
-        const Cnf f = random_3sat(vars, 3.5 + (rng() % 150) / 100.0, (uint32_t)rng());
+        const uint32_t seed = (uint32_t)rng();
+        const Cnf f = random_3sat(vars, 3.5 + (rng() % 150) / 100.0, seed);
         SimpSolver s;
         if (!load(s, f)) {
             EXPECT_FALSE(brute_force_sat(f, {}));
@@ -145,7 +146,10 @@ TEST(BvMiniSolver, RandomCnfsUnderAssumptionsAgreeWithBruteForce) {
         for (int k = 0; k < 4; k++) {
             std::vector<Lit> assumps;
             const int n = (int)(rng() % 4);
-            for (int i = 0; i < n; i++) assumps.push_back(Lit((int)(rng() % vars), rng() & 1));
+            for (int i = 0; i < n; i++) {
+                const bool negated = rng() & 1;
+                assumps.push_back(Lit((int)(rng() % vars), negated));
+            }
             const bool simp = (round + k) % 2 == 0;
             const lbool r = checked_solve(s, f, assumps, simp);
             ASSERT_EQ(r == l_True, brute_force_sat(f, assumps)) << "round " << round << " solve " << k;
@@ -192,7 +196,10 @@ TEST(BvMiniSolver, FamiliesAgreeWithMinisat) {
         // Random assumptions on the same solver: models or refuted conflicts.
         for (int k = 0; k < 3 && s.consistent; k++) {
             std::vector<Lit> assumps;
-            for (int i = 0; i < 6; i++) assumps.push_back(Lit((int)(rng() % c.cnf.num_vars), rng() & 1));
+            for (int i = 0; i < 6; i++) {
+                const bool negated = rng() & 1;
+                assumps.push_back(Lit((int)(rng() % c.cnf.num_vars), negated));
+            }
             EXPECT_NE(checked_solve(s, c.cnf, assumps, k == 1), l_Undef);
         }
     }

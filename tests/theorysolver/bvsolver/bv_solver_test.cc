@@ -486,7 +486,10 @@ TEST(BvIncremental, RepeatedChecksAddNothingAfterTheLastNewAtom) {
     for (int i = 0; i < steps; ++i) {
         k.decide();
         std::vector<Lit> lits;
-        for (int j = 0; j < 3; ++j) lits.push_back(k.lit(atoms[rng() % atoms.size()], rng() % 2));
+        for (int j = 0; j < 3; ++j) {
+            const auto sign = rng() % 2;
+            lits.push_back(k.lit(atoms[rng() % atoms.size()], sign));
+        }
         std::sort(lits.begin(), lits.end());
         lits.erase(std::unique(lits.begin(), lits.end(), [](Lit a, Lit b) { return var(a) == var(b); }), lits.end());
         k.assign(lits);

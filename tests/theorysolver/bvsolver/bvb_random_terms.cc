@@ -29,7 +29,10 @@ Term* RandomTerms::constant(unsigned w) {
 Term* RandomTerms::word(unsigned w, int depth) {
     if (depth <= 0 || below(10) < 3) return below(4) == 0 ? constant(w) : variable(w);
     const int d = depth - 1;
-    if (w <= smod_max_width && below(8) == 0) return f.make_word_smod(word(w, d), word(w, d));
+    if (w <= smod_max_width && below(8) == 0) {
+        Term* b = word(w, d);  // the right operand first, as elsewhere here
+        return f.make_word_smod(word(w, d), b);
+    }
     const unsigned op = below(20);
     if (op < 13) {
         // x op x is rare on purpose: a division of a wide word by itself is

@@ -151,7 +151,8 @@ private:
             // The adapter splits integer disequalities instead of pushing them.
             do kind = tight ? tight_kinds[below(4)] : kinds[below(8)];
             while (int_problem && kind == DL_NEQ);
-            int64_t noise = between(-3, 3) * (magnitude > 4 && below(2) ? magnitude / 8 : 1);
+            const int64_t step = between(-3, 3);
+            int64_t noise = step * (magnitude > 4 && below(2) ? magnitude / 8 : 1);
             if (tight && below(4) != 0) noise = 0;
             const int64_t den = rational ? std::vector<int64_t>{1, 2, 3, 4, 6}[below(5)] : 1;
             add(x, y, kind, (hidden[x] - hidden[y] + noise) * den + between(-(den - 1), den - 1), den);

@@ -155,9 +155,17 @@ Ineq random_ineq(std::mt19937& rng) {
     Ineq r;
     r.coeffs.assign(VARS, 0);
     const int width = 1 + (int)(rng() % 3);
-    for (int t = 0; t < width; t++) r.coeffs[rng() % VARS] = ratio((int)(rng() % 11) - 5, 1 + rng() % 2);
-    r.constant = ratio((int)(rng() % 21) - 10, 1 + rng() % 3);
-    for (int t = (int)(rng() % 3); t > 0; t--) r.tracking.emplace_back(1 + rng() % 9, mpq_class((int)(rng() % 5) - 2));
+    for (int t = 0; t < width; t++) {
+        const auto den = 1 + rng() % 2;
+        const auto coeff = ratio((int)(rng() % 11) - 5, den);
+        r.coeffs[rng() % VARS] = coeff;
+    }
+    const auto den = 1 + rng() % 3;
+    r.constant = ratio((int)(rng() % 21) - 10, den);
+    for (int t = (int)(rng() % 3); t > 0; t--) {
+        const mpq_class weight((int)(rng() % 5) - 2);
+        r.tracking.emplace_back(1 + rng() % 9, weight);
+    }
     return r;
 }
 

@@ -27,7 +27,10 @@ Row random_row(std::mt19937& rng, int vars, bool equality) {
     Row row;
     row.equality = equality;
     row.coeffs.assign((size_t)vars, 0);
-    for (int t = pick(rng, 1, std::min(vars, 4)); t > 0; t--) row.coeffs[(size_t)pick(rng, 0, vars - 1)] += pick(rng, -9, 9);
+    for (int t = pick(rng, 1, std::min(vars, 4)); t > 0; t--) {
+        const int delta = pick(rng, -9, 9);  // drawn before the place
+        row.coeffs[(size_t)pick(rng, 0, vars - 1)] += delta;
+    }
     row.constant = pick(rng, -30, 30);
     return row;
 }

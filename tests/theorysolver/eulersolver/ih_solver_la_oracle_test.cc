@@ -43,7 +43,10 @@ int pick(std::mt19937& rng, int lo, int hi) { return lo + (int)(rng() % (unsigne
 Row random_row(std::mt19937& rng, int vars, bool equality, int span, int max_width) {
     std::vector<std::pair<int, int>> terms;
     const int width = pick(rng, 1, std::min(vars, max_width));
-    for (int t = 0; t < width; t++) terms.emplace_back(pick(rng, 0, vars - 1), pick(rng, -span, span));
+    for (int t = 0; t < width; t++) {
+        const int coeff = pick(rng, -span, span);
+        terms.emplace_back(pick(rng, 0, vars - 1), coeff);
+    }
     return make_row(vars, equality, terms, pick(rng, -40, 40));
 }
 
@@ -57,7 +60,10 @@ void add_integral_gap(std::mt19937& rng, System& s) {
     switch (rng() % 3) {
         case 0: {
             std::vector<std::pair<int, int>> terms;
-            for (int t = pick(rng, 2, 4); t > 0; t--) terms.emplace_back(var(), 2 * pick(rng, -3, 3));
+            for (int t = pick(rng, 2, 4); t > 0; t--) {
+                const int coeff = 2 * pick(rng, -3, 3);
+                terms.emplace_back(var(), coeff);
+            }
             s.rows.push_back(make_row(n, true, terms, 2 * pick(rng, -5, 5) + 1));
             break;
         }

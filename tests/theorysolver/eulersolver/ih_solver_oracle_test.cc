@@ -38,7 +38,10 @@ System random_system(std::mt19937& rng) {
         row.coeffs.assign((size_t)s.vars, 0);
         const int span = row.equality ? 60 : 12;
         const int width = 1 + (int)(rng() % std::min(s.vars, 4));
-        for (int t = 0; t < width; t++) row.coeffs[rng() % s.vars] = (int)(rng() % (2 * span + 1)) - span;
+        for (int t = 0; t < width; t++) {
+            const int coeff = (int)(rng() % (2 * span + 1)) - span;  // drawn before the place
+            row.coeffs[rng() % s.vars] = coeff;
+        }
         row.constant = (int)(rng() % 121) - 60;
         row.id = (unsigned)s.rows.size() + 1;
         s.rows.push_back(row);

@@ -50,7 +50,8 @@ public:
         if (big) {
             // Products and sums of these leave the 32-bit form at once.
             static const long magnitudes[] = {2147483647L, 2147483646L, 1073741825L, 65537L, 3L};
-            mpq_class c(magnitudes[below(5)], chance(50) ? 1 : magnitudes[below(5)]);
+            const long den = chance(50) ? 1 : magnitudes[below(5)];
+            mpq_class c(magnitudes[below(5)], den);
             c.canonicalize();
             return chance(50) ? mpq_class(-c) : c;
         }
@@ -63,11 +64,13 @@ public:
     // A bound constant in [lo, hi], sometimes halved.
     mpq_class constant(bool big, int lo, int hi) {
         if (big && chance(50)) {
-            mpq_class c(long(rng() % 2000000000u) - 1000000000L, 1 + long(rng() % 1000000u));
+            const long den = 1 + long(rng() % 1000000u);
+            mpq_class c(long(rng() % 2000000000u) - 1000000000L, den);
             c.canonicalize();
             return c;
         }
-        mpq_class c(lo + below(hi - lo + 1), chance(25) ? 2 : 1);
+        const int den = chance(25) ? 2 : 1;
+        mpq_class c(lo + below(hi - lo + 1), den);
         c.canonicalize();
         return c;
     }

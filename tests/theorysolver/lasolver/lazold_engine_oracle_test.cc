@@ -148,7 +148,9 @@ struct Problem {
     }
     std::string random_atom(int span) {
         static const char* const rels[] = {"<=", ">=", "=", "<", ">"};
-        return atom(random_terms(1 + below(std::min(3, nvars)), span), rels[below(5)], pick(-12, 12));
+        const int constant = pick(-12, 12);  // drawn last to first
+        const char* const rel = rels[below(5)];
+        return atom(random_terms(1 + below(std::min(3, nvars)), span), rel, constant);
     }
     std::string literal(const std::string& a) { return below(3) == 0 ? "(not " + a + ")" : a; }
     std::string clause(int width, int span) {
@@ -197,7 +199,10 @@ struct Problem {
                 break;
             }
             case EQUALITIES:
-                for (int i = pick(3, 8); i > 0; i--) out.push_back(atom(random_terms(2 + below(3), 30), "=", pick(-40, 40)));
+                for (int i = pick(3, 8); i > 0; i--) {
+                    const int constant = pick(-40, 40);
+                    out.push_back(atom(random_terms(2 + below(3), 30), "=", constant));
+                }
                 for (int i = below(4); i > 0; i--) out.push_back(clause(1 + below(2), 5));
                 break;
             default: break;
@@ -214,7 +219,8 @@ struct Problem {
             std::vector<std::pair<int, int>> terms;
             int low[3], high[3];
             for (int i = 0; i < 3; i++) {
-                terms.emplace_back((below(2) == 0 ? -1 : 1) * pick(2, 7), (first + i) % nvars);
+                const int sign = below(2) == 0 ? -1 : 1;
+                terms.emplace_back(sign * pick(2, 7), (first + i) % nvars);
                 low[i] = pick(-6, 3);
                 high[i] = low[i] + pick(1, 3);
             }

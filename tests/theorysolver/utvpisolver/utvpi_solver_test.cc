@@ -354,12 +354,15 @@ TEST(UtvpiModel, RandomSystemsAgainstEnumeration) {
         }
         const int m = pick(2, 9);
         for (int i = 0; i < m; i++) {
-            const int a = pick(1, n) * (pick(0, 1) ? 1 : -1);
+            const int magnitude = pick(1, n);  // one draw per statement
+            const int a = magnitude * (pick(0, 1) ? 1 : -1);
             int b = pick(0, n);
             if (b == std::abs(a)) b = 0;
             if (pick(0, 1)) b = -b;
             const bool real_constant = round % 2 == 1;
-            atoms.push_back({a, b, kinds[pick(0, 4)], mpq_class(pick(-9, 9), real_constant ? pick(1, 3) : 1)});
+            const auto kind = kinds[pick(0, 4)];
+            const int den = real_constant ? pick(1, 3) : 1;
+            atoms.push_back({a, b, kind, mpq_class(pick(-9, 9), den)});
             atoms.back().k.canonicalize();
         }
         if (round % 2 == 0) {

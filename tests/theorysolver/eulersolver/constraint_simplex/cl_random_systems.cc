@@ -12,7 +12,8 @@ int Uniform(std::mt19937_64& rng, int lo, int hi) {
 
 // Small integers, now and then a fraction.
 mpq_class SmallRational(std::mt19937_64& rng, int bound) {
-    mpq_class q(Uniform(rng, -bound, bound), Uniform(rng, 0, 3) == 0 ? Uniform(rng, 2, 4) : 1);
+    const int den = Uniform(rng, 0, 3) == 0 ? Uniform(rng, 2, 4) : 1;
+    mpq_class q(Uniform(rng, -bound, bound), den);
     q.canonicalize();
     return q;
 }
@@ -44,7 +45,8 @@ RandomSystem::RandomSystem(uint64_t seed, int num_vars, int num_constraints, int
             const ClLinearExpression& a = made[Uniform(rng, 0, int(made.size()) - 1)];
             const ClLinearExpression& b = made[Uniform(rng, 0, int(made.size()) - 1)];
             if (kind <= 16) {  // a positive multiple, loosened
-                e = a.Times(mpq_class(Uniform(rng, 1, 4), Uniform(rng, 1, 3)));
+                const int den = Uniform(rng, 1, 3);
+                e = a.Times(mpq_class(Uniform(rng, 1, 4), den));
                 e.IncrementConstant(Uniform(rng, 0, 2));
             } else if (kind <= 18) {  // a positive combination of two
                 e = a.Times(Uniform(rng, 1, 3)).Plus(b.Times(Uniform(rng, 1, 3)));
