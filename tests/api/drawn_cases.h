@@ -18,11 +18,13 @@
 #include <utility>
 #include <vector>
 
+#include "support/draw_fingerprint.h"
+
 namespace qorv::test {
 
 struct DrawnCases {
     const char* generator;
-    // FNV-1a of text(), as drawn when the seeds in use were found.
+    // draw_fingerprint of text(), as drawn when the seeds in use were found.
     uint64_t fingerprint;
     std::function<std::string()> text;
 };
@@ -38,15 +40,5 @@ struct RegisterDrawnCases {
         drawn_cases().push_back({generator, fingerprint, std::move(text)});
     }
 };
-
-// 64-bit FNV-1a.
-inline uint64_t fnv1a(const std::string& s) {
-    uint64_t h = 0xcbf29ce484222325ull;
-    for (unsigned char c : s) {
-        h ^= c;
-        h *= 0x100000001b3ull;
-    }
-    return h;
-}
 
 }  // namespace qorv::test

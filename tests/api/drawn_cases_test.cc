@@ -106,11 +106,11 @@ TEST(DrawnCases, SameInEveryBuild) {
     ASSERT_FALSE(drawn_cases().empty());
     for (const DrawnCases& d : drawn_cases()) {
         const std::string text = d.text();
-        const uint64_t h = fnv1a(text);
+        const uint64_t h = draw_fingerprint(text);
         // QORV_DRAWN_CASES=directory: each generator's text in a file, to
         // compare two builds' draws.
         if (const char* dir = std::getenv("QORV_DRAWN_CASES")) {
-            const std::string path = std::string(dir) + "/" + std::to_string(fnv1a(d.generator)) + ".txt";
+            const std::string path = std::string(dir) + "/" + std::to_string(draw_fingerprint(d.generator)) + ".txt";
             if (FILE* f = std::fopen(path.c_str(), "w")) {
                 std::fputs((std::string(d.generator) + "\n" + text).c_str(), f);
                 std::fclose(f);
