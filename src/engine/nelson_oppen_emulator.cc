@@ -65,6 +65,7 @@ void NelsonOppenEmulator::set_solver(SmtSolver* engine) {
     aux->polarity_map = engine->polarity_map;
     aux->tsolver_names = engine->tsolver_names;
     aux->theory_solvers = engine->theory_solvers;
+    aux->value_order_of.clear();
     aux->tsolver_stats = engine->tsolver_stats;
     aux->give_helpers.assign(engine->theory_solvers.size(), SmtSolver::TSGiveHelper());
     aux->tsolver_constraints.assign(engine->theory_solvers.size(), std::vector<Lit>());

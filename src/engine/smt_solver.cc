@@ -279,20 +279,28 @@ Term* SmtSolver::get_model_value(Term* t) {
     } else {
         euf_only = !options.ack && TheoryFootprint::mixes_euf(tsolver_names) && !footprint().in_theory_atom(t);
     }
-    // The solvers by value_rank, the later of two alike first.
     Term* representative = nullptr;
-    for (int rank = 0; rank <= kLastValueRank; rank++) {
-        for (size_t i = theory_solvers.size(); i-- > 0;) {
-            TheorySolver* s = theory_solvers[i];
-            const std::string name = s->get_name();  // short: no allocation
-            if (value_rank(name) != rank || (euf_only && name != "euf")) continue;
-            Term* r = s->get_model_value(t);
-            if (r == nullptr) continue;
-            if (r->is_number() || r->is_boolean_constant()) return r;
-            if (representative == nullptr) representative = r;
-        }
+    for (const ValueSource& source : value_sources()) {
+        if (euf_only && !source.euf) continue;
+        Term* r = source.solver->get_model_value(t);
+        if (r == nullptr) continue;
+        if (r->is_number() || r->is_boolean_constant()) return r;
+        if (representative == nullptr) representative = r;
     }
     return representative;
+}
+
+// The solvers by value_rank, the later of two alike first.
+const std::vector<SmtSolver::ValueSource>& SmtSolver::value_sources() {
+    if (value_order_of == theory_solvers) return value_order;
+    value_order_of = theory_solvers;
+    value_order.clear();
+    for (int rank = 0; rank <= kLastValueRank; rank++)
+        for (size_t i = theory_solvers.size(); i-- > 0;) {
+            const std::string name = theory_solvers[i]->get_name();
+            if (value_rank(name) == rank) value_order.push_back({theory_solvers[i], name == "euf"});
+        }
+    return value_order;
 }
 
 void SmtSolver::keep_model_inputs() {

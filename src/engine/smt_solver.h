@@ -374,6 +374,15 @@ public:
     TermMap<bool> own_split_atoms;
 
     std::vector<TheorySolver*> theory_solvers;  // owned, in tsolver_names order
+    // The solvers in the order get_model_value asks them, made again when
+    // theory_solvers changes (value_order_of holds the list it was made of).
+    struct ValueSource {
+        TheorySolver* solver;
+        bool euf;
+    };
+    std::vector<ValueSource> value_order;
+    std::vector<TheorySolver*> value_order_of;
+    const std::vector<ValueSource>& value_sources();
     std::vector<TheorySolverStats> tsolver_stats;
     std::vector<TSGiveHelper> give_helpers;
     std::vector<std::string> tsolver_names;

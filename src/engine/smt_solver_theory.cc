@@ -126,6 +126,8 @@ void SmtSolver::init_theory_solvers() {
         log << loglevel(2) << "created solver: " << name << EndLog;
     }
 
+    // A new solver may stand at a freed one's address.
+    value_order_of.clear();
     if (options.incr_tsolvers)
         for (TheorySolver* s : theory_solvers) s->set_fully_incremental();
 
