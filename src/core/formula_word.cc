@@ -174,7 +174,9 @@ Term* Formula::make_word_constant(const std::string& text) {
          mpq_set_str(v.get_mpq_t(), digits.c_str(), base) == 0;
     if (!ok) post_error(AGENT_FORMULA, "invalid word constant '" + text + "'");
     v.canonicalize();
-    Symbol* s = constant_symbol("0d" + width_text + "_" + string_from_number(v),
+    // The name is canonical (0d08_1 and 0b8_1 name the constant of 0d8_1):
+    // one constant, one term.
+    Symbol* s = constant_symbol("0d" + std::to_string(width) + "_" + string_from_number(v),
                                 DataType(WORD, static_cast<int>(width)));
     return make_number_leaf(s, v);
 }

@@ -99,7 +99,7 @@ TEST(WordConstructors, Constants) {
         {f.make_word_constant("0b8_11111111"), "0d8_255", 8, "255"},
         {f.make_word_constant("0o8_377"), "0d8_255", 8, "255"},
         {f.make_word_constant("0d8_300"), "0d8_300", 8, "300"},  // not reduced
-        {f.make_word_constant("0b08_1"), "0d08_1", 8, "1"},
+        {f.make_word_constant("0b08_1"), "0d8_1", 8, "1"},
         {f.make_word_constant(mpq_class(-1), 8), "0d8_255", 8, "255"},
         {f.make_word_constant(mpq_class(256), 8), "0d8_0", 8, "0"},
         {f.make_word_constant(mpq_class(-257), 8), "0d8_255", 8, "255"},
@@ -115,7 +115,7 @@ TEST(WordConstructors, Constants) {
         EXPECT_EQ(*r.t->to_number(), mpq_class(r.value));
     }
     EXPECT_EQ(f.make_word_constant("0h8_ff"), f.make_word_constant("0b8_11111111"));
-    EXPECT_NE(f.make_word_constant("0b08_1"), f.make_word_constant("0b8_1"));
+    EXPECT_EQ(f.make_word_constant("0b08_1"), f.make_word_constant("0b8_1"));
     EXPECT_NE(f.make_word_constant(5u, 8u), f.make_number("5"));
 }
 

@@ -84,14 +84,14 @@ TEST(StaticLearner, IncompatibleBoundsOnOneTerm) {
 }
 
 TEST(StaticLearner, WordEqualitiesAreNotBounds) {
-    // 0d8_5 and 0d08_5 are distinct constants of one value.
+    // 0d8_5 and 0d8_261 (unreduced) are distinct constants of one value.
     Decls d;
     Formula& f = d.f;
     DataType w8(SimpleDataType::TYPE_WORD, 8);
     f.declare_variable("w", w8);
     Term* w = f.make_variable("w");
     Term* a = f.make_equal(w, f.make_word_constant("0d8_5"));
-    Term* b = f.make_equal(w, f.make_word_constant("0d08_5"));
+    Term* b = f.make_equal(w, f.make_word_constant("0d8_261"));
     ASSERT_NE(a, b);
     EXPECT_TRUE(learn(f, {a, b}, true, true, true).clauses.empty());
 }
