@@ -93,6 +93,21 @@ TEST(TccSettings, OptionsAreInForceFromTheFirstAtom) {
     EXPECT_EQ(qorv_set_option(t.e, "ghost_filter", "false"), -1);
 }
 
+// A reset leaves the theory-check solver as it was: an assertion made
+// before it still contradicts an assumption after it.
+TEST(TccSettings, ResetKeepsTheTheoryCheckSolver) {
+    TccOver tcc(1);
+    ApiEnv &owner = tcc.owner, &t = tcc.t;
+    const qorv_term x = owner.var("x", QORV_REAL);
+    const qorv_term le = qorv_make_leq(owner.e, x, owner.num("0"));
+    qorv_tcc_add_theory(t.e, QORV_LRA);
+    EXPECT_EQ(qorv_tcc_assert_formula(t.e, le), 0);
+    qorv_reset_env(t.e);
+    qorv_tcc_assume(t.e, le, 0);
+    qorv_term conflict{nullptr};
+    EXPECT_EQ(qorv_tcc_check(t.e, 1, &conflict), 0);
+}
+
 // An environment given a rail value keeps one variable per atom: the
 // clauses !(x = 1) and (x = 1 | y <= 0) make y <= 0 true, whatever was
 // registered or added first.
