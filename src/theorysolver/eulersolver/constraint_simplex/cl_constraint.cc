@@ -1,8 +1,20 @@
 #include "theorysolver/eulersolver/constraint_simplex/cl_constraint.h"
 
+#include <atomic>
 #include <ostream>
 
 #include "theorysolver/eulersolver/constraint_simplex/cl_errors.h"
+
+namespace {
+std::atomic<uint64_t> constraints_created{0};
+}  // namespace
+
+bool ClConstraintOrder::operator()(const ClConstraint* a, const ClConstraint* b) const {
+    return a->Serial() < b->Serial();
+}
+
+ClConstraint::ClConstraint()
+    : serial(constraints_created.fetch_add(1, std::memory_order_relaxed) + 1) {}
 
 std::ostream& ClConstraint::PrintOn(std::ostream& out) const {
     return out << "ta{" << add_count << "} RO" << read_only_vars << " (" << Expression();

@@ -3,10 +3,12 @@
 // refuses). The client creates and deletes them; a solver holds pointers.
 #pragma once
 
+#include <cstdint>
 #include <iosfwd>
 #include <map>
 #include <set>
 
+#include "theorysolver/eulersolver/constraint_simplex/cl_constraint_order.h"
 #include "theorysolver/eulersolver/constraint_simplex/cl_linear_expression.h"
 
 class ClSimplexSolver;
@@ -21,7 +23,7 @@ enum ClCnRelation {
 
 class ClConstraint {
 public:
-    ClConstraint() = default;
+    ClConstraint();
     ClConstraint(const ClConstraint&) = delete;
     ClConstraint& operator=(const ClConstraint&) = delete;
     virtual ~ClConstraint() = default;
@@ -36,6 +38,9 @@ public:
 
     const ClVarSet& ReadOnlyVars() const { return read_only_vars; }
     int AddCount() const { return add_count; }
+    // Position in the process-wide creation order (from 1): the order of the
+    // solver's maps and sets of constraints.
+    uint64_t Serial() const { return serial; }
 
     // A tag of the creator; the solver never reads or sets it.
     int id = 0;
@@ -49,6 +54,7 @@ private:
     friend class ClSimplexSolver;
     // +1 per successful addition to a solver, -1 per removal.
     int add_count = 0;
+    const uint64_t serial;
 };
 
 class ClLinearConstraint : public ClConstraint {
@@ -84,7 +90,7 @@ private:
 
 std::ostream& operator<<(std::ostream& out, const ClConstraint& cn);
 
-typedef std::map<const ClConstraint*, ClVarSet> ClConstraintToVarSetMap;
+typedef std::map<const ClConstraint*, ClVarSet, ClConstraintOrder> ClConstraintToVarSetMap;
 // Per entry "CN: <address><constraint>:: <set>" and a line end.
 std::ostream& PrintTo(std::ostream& out, const ClConstraintToVarSetMap& map);
 std::ostream& operator<<(std::ostream& out, const ClConstraintToVarSetMap& map);

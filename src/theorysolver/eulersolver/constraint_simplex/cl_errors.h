@@ -4,10 +4,9 @@
 #pragma once
 
 #include <exception>
-#include <set>
 #include <string>
 
-class ClConstraint;
+#include "theorysolver/eulersolver/constraint_simplex/cl_constraint_order.h"
 
 class ExCLError : public std::exception {
 public:
@@ -42,10 +41,10 @@ public:
     using ExCLRequiredFailure::ExCLRequiredFailure;
     std::string description() const override;
     virtual void AddConstraint(const ClConstraint* cn) { explanation_set.insert(cn); }
-    virtual const std::set<const ClConstraint*>& explanation() const { return explanation_set; }
+    virtual const ClConstraintSet& explanation() const { return explanation_set; }
 
 protected:
-    std::set<const ClConstraint*> explanation_set;
+    ClConstraintSet explanation_set;  // in creation order
 };
 
 class ExCLTooDifficult : public ExCLError {

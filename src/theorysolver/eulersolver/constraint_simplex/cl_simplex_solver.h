@@ -10,7 +10,9 @@
 // into the basis and drops its row. Nothing is ever rebuilt: an addition
 // rewrites only the rows that use its variables, a pivot only the rows in the
 // entering column. All loops go in handle order, so every choice is the first
-// candidate in address order (Bland's rule, which makes the simplex end).
+// candidate in variable creation order (Bland's rule, which makes the simplex
+// end); constraints are kept in creation order too, so the search and the
+// explanations do not depend on where anything was allocated.
 #pragma once
 
 #include <iosfwd>
@@ -42,7 +44,7 @@ public:
 
 class ClSimplexSolver : public ClSolver, public ClTableau {
 public:
-    typedef std::map<const ClConstraint*, ClVariable> ClConstraintToVarMap;
+    typedef std::map<const ClConstraint*, ClVariable, ClConstraintOrder> ClConstraintToVarMap;
     typedef std::map<ClVariable, const ClConstraint*> ClVarToConstraintMap;
 
     // What the solver did so far; a solver that never rebuilds its tableau has

@@ -1,22 +1,29 @@
 #include "theorysolver/eulersolver/constraint_simplex/cl_variable.h"
 
+#include <atomic>
 #include <ostream>
 
 #include "theorysolver/eulersolver/constraint_simplex/cl_errors.h"
 
 long ClAbstractVariable::iVariableNumber = 0;
 
+namespace {
+std::atomic<uint64_t> variables_created{0};
+}  // namespace
+
 const ClVariable clvNil(nullptr);
 const mpq_class clZero(0);
 const char* szCassowaryVersion = "VORPA";
 
-ClAbstractVariable::ClAbstractVariable(const std::string& name) : name(name) {
+ClAbstractVariable::ClAbstractVariable(const std::string& name)
+    : name(name), serial(variables_created.fetch_add(1, std::memory_order_relaxed) + 1) {
     ++iVariableNumber;
     if (this->name.empty()) this->name = "v" + std::to_string(iVariableNumber);
 }
 
 ClAbstractVariable::ClAbstractVariable(long number, const char* prefix)
-    : name(std::string(prefix) + std::to_string(number)) {
+    : name(std::string(prefix) + std::to_string(number)),
+      serial(variables_created.fetch_add(1, std::memory_order_relaxed) + 1) {
     ++iVariableNumber;
 }
 

@@ -2,14 +2,14 @@
 // expression, set and map of that solver is keyed by. The client's variables
 // are ClFloatVariables; the solver makes slack (inequality markers and
 // artificial variables), dummy (equality markers) and objective variables.
-// Handles order by the address of the variable object; that order fixes every
-// tie-break of the solver.
+// Handles order by the variables' creation serials; that order fixes every
+// tie-break of the solver, independently of where the objects were allocated.
 #pragma once
 
 #include <gmpxx.h>
 
 #include <algorithm>
-#include <functional>
+#include <cstdint>
 #include <initializer_list>
 #include <iosfwd>
 #include <string>
@@ -41,12 +41,17 @@ public:
     virtual void ChangeValue(const mpq_class&) {}
 
     const std::string& Name() const { return name; }
+    // Position in the process-wide creation order (from 1): the handle order.
+    uint64_t Serial() const { return serial; }
 
     // Counts every variable ever constructed in the process.
     static long iVariableNumber;
 
 protected:
     std::string name;
+
+private:
+    const uint64_t serial;
 };
 
 // The client's variable; its value is written by
@@ -98,8 +103,8 @@ public:
     std::ostream& PrintOn(std::ostream& out) const override;  // [name:obj]
 };
 
-// A non-owning handle to a variable, copied by value. Handles compare by the
-// address of the variable (total pointer order). The variable is deleted by
+// A non-owning handle to a variable, copied by value. Handles order by the
+// variable's creation serial, the null handle first. The variable is deleted by
 // whoever created it, through get_pclv().
 class ClVariable {
 public:
@@ -115,7 +120,7 @@ public:
     bool IsNil() const { return pclv == nullptr; }
 
     friend bool operator<(ClVariable a, ClVariable b) {
-        return std::less<const ClAbstractVariable*>()(a.pclv, b.pclv);
+        return (a.pclv ? a.pclv->Serial() : 0) < (b.pclv ? b.pclv->Serial() : 0);
     }
     friend bool operator==(ClVariable a, ClVariable b) { return a.pclv == b.pclv; }
     friend bool operator!=(ClVariable a, ClVariable b) { return a.pclv != b.pclv; }

@@ -58,7 +58,7 @@ TEST_F(ClSolverTest, InfeasibleAdditionExplainsWithBothConstraintsAndLeavesNothi
         solver.AddConstraint(&le2);
         ADD_FAILURE() << "no exception";
     } catch (const ExCLRequiredFailureWithExplanation& e) {
-        EXPECT_EQ(e.explanation(), (std::set<const ClConstraint*>{&ge3, &le2}));
+        EXPECT_EQ(e.explanation(), (ClConstraintSet{&ge3, &le2}));
     }
     EXPECT_EQ(le2.AddCount(), 0);
     EXPECT_EQ(ge3.AddCount(), 1);

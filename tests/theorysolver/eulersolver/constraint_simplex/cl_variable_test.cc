@@ -151,8 +151,11 @@ TEST(ClErrors, DescriptionsWithAndWithoutText) {
 }
 
 TEST(ClErrors, CatchCategoriesAndExplanationSetCopies) {
-    const ClConstraint* c1 = reinterpret_cast<const ClConstraint*>(0x10);
-    const ClConstraint* c2 = reinterpret_cast<const ClConstraint*>(0x20);
+    ClFloatVariable x("x");
+    const ClLinearInequality first(ClVariable(&x), CN_GREATER_EQUAL, ClLinearExpression(0));
+    const ClLinearInequality second(ClVariable(&x), CN_LESS_EQUAL, ClLinearExpression(1));
+    const ClConstraint* c1 = &first;
+    const ClConstraint* c2 = &second;
     ExCLRequiredFailureWithExplanation e("why");
     e.AddConstraint(c2);
     e.AddConstraint(c1);
@@ -162,7 +165,7 @@ TEST(ClErrors, CatchCategoriesAndExplanationSetCopies) {
     } catch (const ExCLRequiredFailure& caught) {
         auto* copy = dynamic_cast<const ExCLRequiredFailureWithExplanation*>(&caught);
         ASSERT_NE(copy, nullptr);
-        EXPECT_EQ(copy->explanation(), (std::set<const ClConstraint*>{c1, c2}));
+        EXPECT_EQ(copy->explanation(), (ClConstraintSet{c1, c2}));
         EXPECT_STREQ(copy->Text(), "why");
     }
     EXPECT_THROW(throw ExCLStrictInequalityNotAllowed(), ExCLTooDifficult);
