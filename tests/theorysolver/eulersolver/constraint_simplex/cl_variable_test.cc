@@ -91,10 +91,11 @@ TEST(ClVariableKinds, ClassWithoutItsOwnPredicatesIsRefused) {
     }
 }
 
-TEST(ClVariableHandles, OrderByAddressAndPrintSetsAndVectors) {
+TEST(ClVariableHandles, OrderByCreationAndPrintSetsAndVectors) {
     ClFloatVariable a("a", 1), b("b", 2);
     ClVariable va(&a), vb(&b);
-    EXPECT_EQ(va < vb, std::less<const void*>()(&a, &b));
+    EXPECT_TRUE(va < vb);
+    EXPECT_FALSE(vb < va);
     EXPECT_EQ(va, ClVariable(&a));
     EXPECT_NE(va, vb);
     EXPECT_EQ(Str(clvNil), "clvNil");
@@ -103,8 +104,7 @@ TEST(ClVariableHandles, OrderByAddressAndPrintSetsAndVectors) {
     EXPECT_EQ(Str(ClVarSet{}), "{  }");
     ClVarSet set{va, vb, clvNil};
     // The null handle sorts first.
-    std::string pair = va < vb ? "[a:1], [b:2]" : "[b:2], [a:1]";
-    EXPECT_EQ(Str(set), "{ clvNil, " + pair + " }");
+    EXPECT_EQ(Str(set), "{ clvNil, [a:1], [b:2] }");
     EXPECT_EQ(Str(std::vector<ClVariable>{vb, va}), "2:[ [b:2], [a:1] ]");
     EXPECT_EQ(Str(std::vector<ClVariable>{}), "0:[  ]");
 }
