@@ -161,6 +161,10 @@ public:
     // inequalities, and its halves (the arithmetic reads the equality's
     // false value from a false half only).
     void pass_both_polarities(const Term* atom);
+    // The pure-literal filter keeps from the theory solvers a true atom that
+    // occurs only negatively and a false one that occurs only positively
+    // (`p` the atom's polarity).
+    bool filter_withholds(const Term* atom, bool positive, Polarity p) const;
     // The clause ties an equality that equality splitting made to its two
     // halves (the one of its three splitting clauses that has three
     // literals).
@@ -251,6 +255,9 @@ public:
     // Hands solver `index` the trail literals it has not received; 0 when
     // none was left, else its push_constraints answer.
     int give_constraints_to_theorysolver(unsigned index, bool approx);
+    // Gives the solvers the literals the filter kept from them before their
+    // atoms came to occur both ways; true when the assignment changed.
+    bool give_widened_literals();
     // Learns the conflict of solver `index` and backjumps; false when the
     // conflict holds at level 0.
     bool store_theory_conflict(unsigned index);
@@ -387,6 +394,8 @@ public:
     std::vector<TSGiveHelper> give_helpers;
     std::vector<std::string> tsolver_names;
     std::vector<std::vector<Lit>> tsolver_constraints;
+    // Atoms of pass_both_polarities with the polarity they had before.
+    std::vector<std::pair<const Term*, Polarity>> widened_atoms;
 
     int last_ep_result;
     uint32_t ep_interval;  // doubles in 32-bit arithmetic; 0 stops early pruning

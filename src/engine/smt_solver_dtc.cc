@@ -84,6 +84,13 @@ void SmtSolver::hold_one_rail(int v) {
 
 void SmtSolver::pass_both_polarities(const Term* atom) {
     if (polarity_map == nullptr) return;
+    // A value the filter kept from the solvers may stand on the trail: the
+    // next theory call gives it (an emulation's owner holds its own).
+    const Polarity* before = polarity_map->find(atom);
+    if (before != nullptr && (*before == POS || *before == NEG)) {
+        widened_atoms.emplace_back(atom, *before);
+        if (atom_owner != nullptr) atom_owner->widened_atoms.emplace_back(atom, *before);
+    }
     // Also for an atom the input has not met yet: a later assertion's
     // polarity merges into BOTH and leaves it.
     polarity_map->assign(atom, BOTH);

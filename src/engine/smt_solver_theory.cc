@@ -197,9 +197,9 @@ int SmtSolver::give_constraints_to_theorysolver(unsigned index, bool) {
         }
         Term* atom = var_to_atom[x];
         const bool shown = shown_in_enumeration(atom);
-        if (pure && !shown && !(options.dtc && may_be_interface_equality(atom))) {
+        if (pure) {
             const Polarity p = polarity_of(atom);
-            if ((p == NEG && positive) || (p == POS && !positive)) {
+            if (filter_withholds(atom, positive, p)) {
                 log << loglevel(2) << "Not giving literal " << l << " (atom: " << atom << ")"
                     << " to theory solvers because polarity is " << p << EndLog;
                 continue;
@@ -218,6 +218,62 @@ int SmtSolver::give_constraints_to_theorysolver(unsigned index, bool) {
     h.given = (unsigned)trail.size();
     if (b.empty()) return 0;
     return theory_solvers[index]->push_constraints(b);
+}
+
+bool SmtSolver::filter_withholds(const Term* atom, bool positive, Polarity p) const {
+    if (shown_in_enumeration(atom) || (options.dtc && may_be_interface_equality(atom))) return false;
+    return (p == NEG && positive) || (p == POS && !positive);
+}
+
+bool SmtSolver::give_widened_literals() {
+    if (widened_atoms.empty()) return false;
+    std::vector<std::pair<const Term*, Polarity>> atoms;
+    atoms.swap(widened_atoms);
+    if (!options.pure_literal_filter) return false;
+    const bool dual = options.dual_rail != 0;
+    // A withheld literal above level 0 comes back by undoing its level; one
+    // of level 0 goes to each solver whose share of the trail passed it.
+    int lowest = decisionLevel() + 1;
+    std::vector<std::pair<Lit, Lit>> level_zero;  // on the trail, for the solvers
+    for (const auto& [atom, before] : atoms) {
+        const AtomRecord* r = atom_table.find(atom);
+        if (r == nullptr) continue;
+        const int v = r->var();
+        bool positive;
+        Lit on_trail;
+        if (value(v) == l_True) {
+            positive = true;
+            on_trail = Lit(v);
+        } else if (dual ? value(v + 1) == l_True : value(v) == l_False) {
+            positive = false;
+            on_trail = dual ? Lit(v + 1) : Lit(v, true);
+        } else {
+            continue;
+        }
+        const int x = var(on_trail);
+        if (!filter_withholds(atom, positive, before) || (is_retired(v) && level(x) > 0)) continue;
+        if (atom_owner != nullptr && atom_owner->value(x) != l_Undef) continue;
+        if (level(x) > 0)
+            lowest = std::min(lowest, level(x));
+        else
+            level_zero.emplace_back(on_trail, Lit(v, !positive));
+    }
+    if (!level_zero.empty()) {
+        cancelUntil(0);
+        for (size_t i = 0; i < theory_solvers.size(); i++) {
+            std::vector<Lit>& b = tsolver_constraints[i];
+            b.clear();
+            const unsigned given = give_helpers[i].given;
+            for (unsigned k = 0; k < given && k < (unsigned)trail.size(); k++)
+                for (const auto& [on_trail, lit] : level_zero)
+                    if (trail[(int)k] == on_trail) b.push_back(lit);
+            if (!b.empty()) theory_solvers[i]->push_constraints(b);
+        }
+        return true;
+    }
+    if (lowest > decisionLevel()) return false;
+    cancelUntil(lowest - 1);
+    return true;
 }
 
 int SmtSolver::call_theory_solvers(bool approx, bool check_all) {
@@ -239,6 +295,7 @@ int SmtSolver::check_theory_solvers(bool approx, bool check_all) {
         log << EndLog;
     }
     if (theory_solvers.empty()) return TCALL_CONSISTENT;
+    if (give_widened_literals()) return TCALL_NEW_INFO;
 
     int result = TCALL_CONSISTENT;
     for (unsigned i = 0; i < theory_solvers.size(); i++) {
@@ -280,6 +337,7 @@ int SmtSolver::check_theory_solvers(bool approx, bool check_all) {
             return learn_new_theory_clauses(i, new_clauses, rules, flags, true);
         release_rules(rules);
     }
+    if (result == TCALL_CONSISTENT && give_widened_literals()) return TCALL_NEW_INFO;
     return result;
 }
 

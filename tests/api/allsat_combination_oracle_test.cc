@@ -225,6 +225,15 @@ std::vector<OracleLogic> logics_with_functions() {
 INSTANTIATE_TEST_SUITE_P(Logics, AllSatCombinationOracle, ::testing::ValuesIn(logics_with_functions()),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// Cases the draws found. 2351207858: an equality that occurs only negatively
+// is true and kept from the solvers by the pure-literal filter; a lazy split
+// of it (difference logic) then made it occur both ways, and the cube's model
+// held it though no solver did.
+TEST(AllSatCombinationOracleCase, CasesFoundByTheDraws) {
+    for (const OracleLogic& L : logics_with_functions())
+        if (std::string(L.name) == "QF_UFIDL") run_cases_of(L, {2351207858u});
+}
+
 // One case in this process, to follow it in a debugger:
 // QORV_ALLSAT_COMBINATION_CASE="logic seed" (as a failure names them, for
 // instance "QF_UFBVLIA 7117"; an odd seed puts a part in a pushed level).
