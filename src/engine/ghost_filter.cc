@@ -26,6 +26,7 @@ bool GhostFilter::is_ghost(Lit l) const {
     if (code >= occurrences.size()) return false;
     const std::vector<Clause*>& list = occurrences[code];
     if (list.empty() && solver->use_dtc()) return false;
+    if (solver->combination_needs(var(l))) return false;
     const int pos = solver->pos_in_trail(var(l));
     for (const Clause* c : list) {
         bool covered = false;
@@ -51,6 +52,7 @@ bool GhostFilter::is_ghost(int v) const {
     const size_t neg = pos + 1;
     const bool neg_empty = neg >= occurrences.size() || occurrences[neg].empty();
     if (solver->use_dtc() && occurrences[pos].empty() && neg_empty) return false;
+    if (solver->combination_needs(v)) return false;
     if (neg >= occurrences.size()) return true;
     return all_satisfied(occurrences[neg]);
 }

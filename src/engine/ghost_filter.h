@@ -30,12 +30,13 @@ public:
     // True when every registered clause holding `l` has another literal
     // that is true and was assigned before `l` on the trail. A literal
     // beyond the lists is never a ghost; under delayed theory combination
-    // neither is one with an empty list.
+    // neither is one with an empty list, nor one of a possible interface
+    // equality.
     bool is_ghost(Lit l) const;
     // True when every registered clause of either literal of `v` is
     // satisfied now (any trail position). A variable beyond the lists is
     // not a ghost; under delayed theory combination neither is one with no
-    // registered clause.
+    // registered clause, nor one of a possible interface equality.
     bool is_ghost(int v) const;
 
     // Rebuilds the lists (two per engine variable) from the clauses at the

@@ -398,9 +398,13 @@ void ModelStore::extend_to_full_model(const std::vector<Term*>& bool_model) {
     partial_map.for_each([&](const Term* k, Term* v) {
         if (model_map.find(k) != nullptr) return;
         Term* key = const_cast<Term*>(k);
-        if (is_boolean(key))
+        if (is_boolean(key)) {
             es.tell_atom(key, 0);
-        else
+            // A predicate's truth value keeps the classes of its arguments
+            // apart from those of an application with the other value.
+            if (key->get_kind() == Term::TERM_UIF && key->get_arity() > 0 && v->is_boolean_constant())
+                ok = es.push_constraint(key, v->get_kind() == Term::TERM_TRUE) && ok;
+        } else
             ok = assert_in(es, formula->make_equal(key, v), "asserting partial model: ", "") && ok;
     });
     model_map.for_each([&](const Term* k, Term* v) {

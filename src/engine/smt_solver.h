@@ -44,6 +44,11 @@ namespace proof {
 class ContraRule;
 }
 
+// An equality of two variables or numbers: under delayed combination it can
+// be an interface equality, even if its literal was assigned before the
+// interface equalities were found.
+bool may_be_interface_equality(const Term* atom);
+
 // Term -> polarity of the environment (shared with the polarity analysis).
 using PolarityMap = TermTable<Polarity>;
 
@@ -136,6 +141,12 @@ public:
     // var was assigned below trail position pos (unassigned counts as before).
     bool before_in_trail(int var, int pos) const { return trail_pos[var] < pos; }
     bool use_dtc() const { return options.dtc; }
+    // Under delayed combination an atom that may be an interface equality:
+    // the theories need both of its values, whatever the filters say.
+    bool combination_needs(int var) const {
+        return options.dtc && (size_t)var < var_to_atom.size() && var_to_atom[(size_t)var] != nullptr &&
+               may_be_interface_equality(var_to_atom[(size_t)var]);
+    }
     // var is an interface-equality variable (false before any exist).
     bool is_interface_var(int var) const;
     // Marks the atoms of the literals as atoms of the input (a clause of the

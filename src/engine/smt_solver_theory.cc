@@ -19,18 +19,6 @@ namespace qorv {
 
 namespace {
 
-// An equality of two variables or numbers: under delayed combination it can
-// be an interface equality, whose two values the theories both need, even
-// if the literal was assigned before the interface equalities were found.
-bool may_be_interface_equality(const Term* atom) {
-    if (atom->get_kind() != Term::TERM_EQUAL) return false;
-    for (unsigned i = 0; i < 2; i++) {
-        const Term* side = atom->get_child(i);
-        if (side->get_kind() != Term::TERM_VARIABLE && !side->is_number()) return false;
-    }
-    return true;
-}
-
 // The per-solver value of a list option, else the single value when set.
 bool option_for(const std::vector<int32_t>& per_solver, int32_t single, size_t i, int* out) {
     if (per_solver.size() > i) {
@@ -218,6 +206,15 @@ int SmtSolver::give_constraints_to_theorysolver(unsigned index, bool) {
     h.given = (unsigned)trail.size();
     if (b.empty()) return 0;
     return theory_solvers[index]->push_constraints(b);
+}
+
+bool may_be_interface_equality(const Term* atom) {
+    if (atom->get_kind() != Term::TERM_EQUAL) return false;
+    for (unsigned i = 0; i < 2; i++) {
+        const Term* side = atom->get_child(i);
+        if (side->get_kind() != Term::TERM_VARIABLE && !side->is_number()) return false;
+    }
+    return true;
 }
 
 bool SmtSolver::filter_withholds(const Term* atom, bool positive, Polarity p) const {

@@ -225,13 +225,26 @@ std::vector<OracleLogic> logics_with_functions() {
 INSTANTIATE_TEST_SUITE_P(Logics, AllSatCombinationOracle, ::testing::ValuesIn(logics_with_functions()),
                          [](const auto& info) { return std::string(info.param.name); });
 
-// Cases the draws found. 2351207858: an equality that occurs only negatively
-// is true and kept from the solvers by the pure-literal filter; a lazy split
-// of it (difference logic) then made it occur both ways, and the cube's model
-// held it though no solver did.
+// Cases the draws found. QF_UFIDL 2351207858: an equality that occurs only
+// negatively is true and kept from the solvers by the pure-literal filter; a
+// lazy split of it (difference logic) then made it occur both ways, and the
+// cube's model held it though no solver did. QF_UFBVLRA 46919356: under DTC
+// the ghost filter left an input equality of two words undecided (x1 = x2
+// under p(x1) != p(x2)), and the words took one value. QF_UFBVLRA
+// 2976973450: the model's completion gave f(x1) the value of x2 with
+// p(f(x1)) true and p(x2) false (the predicates' values were not in its
+// closure); QF_UFBVLRA 4229146740, the same without a combination: a cube
+// with p(x0) false, p(x1) true and (x0 - 0) = x1 passed its model check.
 TEST(AllSatCombinationOracleCase, CasesFoundByTheDraws) {
-    for (const OracleLogic& L : logics_with_functions())
-        if (std::string(L.name) == "QF_UFIDL") run_cases_of(L, {2351207858u});
+    const std::vector<std::pair<std::string, uint32_t>> cases = {
+        {"QF_UFIDL", 2351207858u}, {"QF_UFBVLRA", 46919356u}, {"QF_UFBVLRA", 2976973450u},
+        {"QF_UFBVLRA", 4229146740u}};
+    for (const auto& [name, seed] : cases)
+        for (const OracleLogic& L : logics_with_functions())
+            if (name == L.name) {
+                SCOPED_TRACE(name + " " + std::to_string(seed));
+                run_cases_of(L, {seed});
+            }
 }
 
 // One case in this process, to follow it in a debugger:
