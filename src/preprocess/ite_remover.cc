@@ -14,6 +14,13 @@ bool is_real_leaf(const Term* t) {
 // A node of a binary kind, or an application with two arguments.
 bool is_binary(const Term* t) { return t->get_arity() == 2; }
 
+// The operators whose sort follows their arguments' (integer when all are).
+bool is_numeric_operator(const Term* t) {
+    const Term::nodetype_t k = t->get_kind();
+    return k == Term::TERM_PLUS || k == Term::TERM_MINUS || k == Term::TERM_TIMES || k == Term::TERM_EXP ||
+           k == Term::TERM_NEGATE;
+}
+
 }  // namespace
 
 IteRemover::IteRemover(Formula* f) : formula(f), simple_conv_map(193) {}
@@ -26,6 +33,7 @@ Formula* IteRemover::remove_term_ite() {
     const bool reals = check_on_reals(root);
     Term* s = do_basic_simplifications(root);
     std::vector<Term*> constraints;
+    if (reals) mark_integer_places(s);
     Term* r = remove_from_term(s, constraints, reals);
     if (!constraints.empty()) {
         constraints.push_back(r);
@@ -233,14 +241,66 @@ Term* IteRemover::remove_from_term(Term* t, std::vector<Term*>& constraints, boo
         if (push_uncached_children(u, stack)) continue;
         stack.pop_back();
         cached_children(u, args);
-        Term* r = u->is_term_ite() ? make_ite_var(args[0], args[1], args[2], constraints, reals)
-                                   : formula->copy_term_with_arguments(u, args);
+        Term* r = u->is_term_ite() ? make_ite_var(u, args[0], args[1], args[2], constraints, reals)
+                                   : rebuild(u, args);
         store_in_cache(u, r);
     }
     return find_in_cache(t);
 }
 
-Term* IteRemover::make_ite_var(Term* c, Term* a, Term* b, std::vector<Term*>& constraints,
+void IteRemover::mark_integer_places(Term* t) {
+    // The integer arguments of the applications of t, then what they take
+    // their value from.
+    TermMap<char> seen;
+    stack.clear();
+    todo.clear();
+    stack.push_back(t);
+    seen.assign(t, 1);
+    while (!stack.empty()) {
+        Term* u = stack.back();
+        stack.pop_back();
+        const unsigned n = u->get_arity();
+        if (u->get_kind() == Term::TERM_UIF) {
+            const DataType& type = *u->get_symbol()->get_type();
+            for (unsigned i = 0; i < n && i + 1 < type.size(); ++i)
+                if (type[i].is_integer()) todo.push_back(u->get_child(i));
+        }
+        for (unsigned i = 0; i < n; ++i) {
+            Term* c = u->get_child(i);
+            if (seen.find(c)) continue;
+            seen.assign(c, 1);
+            stack.push_back(c);
+        }
+    }
+    while (!todo.empty()) {
+        Term* u = todo.back();
+        todo.pop_back();
+        if (integer_places.find(u)) continue;
+        integer_places.assign(u, 1);
+        if (u->is_term_ite()) {
+            todo.push_back(u->get_child(1));
+            todo.push_back(u->get_child(2));
+        } else if (is_numeric_operator(u)) {
+            for (unsigned i = 0; i < u->get_arity(); ++i) todo.push_back(u->get_child(i));
+        }
+    }
+}
+
+Term* IteRemover::rebuild(Term* u, std::vector<Term*>& args) {
+    if (is_numeric_operator(u) && u->get_output_type().is_integer()) {
+        bool real = false;
+        for (Term* a : args) real = real || a->get_output_type().is_real();
+        // The sort the constructors give: a variable made real below an
+        // integer operator leaves it real.
+        if (real && args.size() == 1)
+            return formula->make_unary_operator(u->get_kind(), args[0], SimpleDataType::TYPE_REAL, 0);
+        if (real && args.size() == 2)
+            return formula->make_binary_operator(u->get_kind(), args[0], args[1], SimpleDataType::TYPE_REAL, 0);
+    }
+    return formula->copy_term_with_arguments(u, args);
+}
+
+Term* IteRemover::make_ite_var(Term* n, Term* c, Term* a, Term* b, std::vector<Term*>& constraints,
                                bool reals) {
     const SimpleDataType ta = a->get_output_type();
     const SimpleDataType tb = b->get_output_type();
@@ -252,8 +312,9 @@ Term* IteRemover::make_ite_var(Term* c, Term* a, Term* b, std::vector<Term*>& co
             sort = tb;
     }
     // Two numerals of a formula over reals make a real variable; word
-    // constants keep their width.
-    if (reals && a->is_number() && b->is_number() && !ta.is_word() && !tb.is_word())
+    // constants keep their width, and a value an integer argument of a
+    // function takes stays integer.
+    if (reals && a->is_number() && b->is_number() && !ta.is_word() && !tb.is_word() && !integer_places.find(n))
         sort = SimpleDataType(SimpleDataType::TYPE_REAL, 0);
 
     Symbol* s = formula->get_symbol_table().add_new_symbol("itev", DataType(sort), nullptr);

@@ -4,7 +4,10 @@
 // symbol is needed (directly nested ITEs over the same condition,
 // comparisons between ITE trees over constants), then replaces every
 // remaining term ITE by a fresh "itev" variable defined by constraints that
-// are conjoined in front of the rewritten root. One object serves one run.
+// are conjoined in front of the rewritten root. In a formula over reals an
+// ITE of two numerals becomes a real variable, unless a function's integer
+// argument takes its value; the arithmetic around such a variable is
+// rebuilt with the real sort. One object serves one run.
 #pragma once
 
 #include <cstdint>
@@ -68,12 +71,23 @@ public:
     Term* do_simple_conversion(Term* atom, Term* lhs, Term* rhs);
 
     // Replaces every term ITE of t by a fresh variable and appends its
-    // defining constraints; other nodes are copied without simplification.
+    // defining constraints; other nodes are copied without simplification,
+    // an integer arithmetic operator over a child made real with the real
+    // sort.
     Term* remove_from_term(Term* t, std::vector<Term*>& constraints, bool reals);
 
 private:
-    // The fresh variable standing for ite(c, a, b) (results of the children).
-    Term* make_ite_var(Term* c, Term* a, Term* b, std::vector<Term*>& constraints, bool reals);
+    // The fresh variable standing for n = ite(c, a, b) (a, b, c: results of
+    // n's children).
+    Term* make_ite_var(Term* n, Term* c, Term* a, Term* b, std::vector<Term*>& constraints, bool reals);
+    // Marks in integer_places the terms of t whose value an integer
+    // argument of a function takes (through integer arithmetic and the
+    // branches of ITEs): the variables of the ITEs among them keep the
+    // integer sort.
+    void mark_integer_places(Term* t);
+    // u rebuilt over args: the copy, with the real sort for an integer
+    // arithmetic operator that has a real argument.
+    Term* rebuild(Term* u, std::vector<Term*>& args);
 
     Formula* formula;
     TermMap<Term*> special_case_cache;
@@ -85,6 +99,9 @@ private:
     std::vector<Term*> todo;
     // has_constant_leaves of the term ITEs met so far: 1 yes, 0 no.
     TermMap<char> leaf_verdicts;
+    // Terms whose value an integer function argument takes (formulas over
+    // reals only).
+    TermMap<char> integer_places;
 };
 
 }  // namespace qorv

@@ -763,14 +763,15 @@ private:
 std::string drawn_configuration_cases() {
     std::string t;
     std::vector<uint32_t> seeds = {842873u,     832105u,     859801u,    847432u,     829806u,     824280u,
-                                   2550888546u, 1811117757u, 3052827588u, 259552693u, 2718147813u, 2550888516u};
+                                   2550888546u, 1811117757u, 3052827588u, 259552693u, 2718147813u, 2550888516u,
+                                   366696302u};
     for (uint32_t seed = 1000; seed < 1040; seed++) seeds.push_back(seed);
     for (uint32_t seed : seeds)
         for (const Draw& d : {Draw(seed), Draw::first(seed)}) t += d.text() + "\n" + ConfigurationCase(d).drawn_text();
     return t;
 }
 const RegisterDrawnCases kDrawnConfigurationCases("configuration oracle (Draw, its roots, units, enumeration atoms)",
-                                                  0x8427640fd587213ull, drawn_configuration_cases);
+                                                  0xc64422905902ee22ull, drawn_configuration_cases);
 
 // The share of our answers each setting may leave undecided, by reason
 // (answers of one kind, "solve" or "all-sat", in one combination mode).
@@ -892,10 +893,14 @@ TEST(ConfigurationOracle, CasesFoundAtLargerScales) {
 // a Real-valued function and UTVPI added under DTC (3052827588); models
 // that make a formula false with a second arithmetic theory of one kind
 // (259552693: LIA and IDL under DTC), over words beside Real variables
-// under DTC (2718147813) and under ACK (2550888516).
+// under DTC (2718147813) and under ACK (2550888516); an unsat core over
+// words beside Real variables whose if-then-else of two numerals became a
+// real variable under an integer product (366696302: z3 rejected the
+// core's script, a sort mismatch).
 TEST(ConfigurationOracle, CasesFoundByTheTableDraws) {
     std::vector<Draw> draws;
-    for (uint32_t seed : {2550888546u, 1811117757u, 3052827588u, 259552693u, 2718147813u, 2550888516u})
+    for (uint32_t seed :
+         {2550888546u, 1811117757u, 3052827588u, 259552693u, 2718147813u, 2550888516u, 366696302u})
         draws.emplace_back(seed);
     run_draws(draws);
 }

@@ -65,6 +65,57 @@ TEST(IteRemover, RealVariableAnywhereMakesNumericBranchesReal) {
     EXPECT_TRUE(vs[0]->get_output_type().is_real());
 }
 
+// The nodes of t no constructor builds: an integer arithmetic operator
+// over a real argument, an application whose integer argument is real.
+std::vector<Term*> ill_sorted(Term* t) {
+    std::vector<Term*> out;
+    for (Term* u : test::collect_all(t)) {
+        const Term::nodetype_t k = u->get_kind();
+        const bool numeric = k == Term::TERM_PLUS || k == Term::TERM_MINUS || k == Term::TERM_TIMES ||
+                             k == Term::TERM_NEGATE || k == Term::TERM_EXP;
+        for (unsigned i = 0; i < u->get_arity(); ++i) {
+            const bool real = u->get_child(i)->get_output_type().is_real();
+            const bool wants_integer = k == Term::TERM_UIF ? (*u->get_symbol()->get_type())[i].is_integer()
+                                                           : numeric && u->get_output_type().is_integer();
+            if (real && wants_integer) {
+                out.push_back(u);
+                break;
+            }
+        }
+    }
+    return out;
+}
+
+std::string texts(const std::vector<Term*>& ts) {
+    std::string s;
+    for (Term* t : ts) s += " " + t->to_str();
+    return s;
+}
+
+// Over reals an ITE of two integer numerals becomes a real variable: the
+// integer arithmetic around it becomes real with it, and the value a
+// function's integer argument takes keeps the integer sort, through
+// arithmetic and nested ITEs.
+TEST(IteRemover, VariablesOfNumeralsOverRealsLeaveEveryNodeWellSorted) {
+    Vars d;
+    Formula& f = d.f;
+    Term* r = declare(f, "r", REAL);
+    Symbol* g = test::declare_fun(f, "g", {INT, INT});
+    Term* ite = f.make_ite(d.p, d.n("3"), d.n("2"));
+    Term* nested = f.make_ite(d.q, f.make_ite(d.p, d.n("1"), d.n("5")), d.n("4"));
+    Term* arithmetic = f.make_leq(f.make_plus(d.x, f.make_times(d.n("2"), ite)), r);
+    Term* negated = f.make_lt(f.make_negate(nested), r);
+    Term* app = f.make_equal(test::apply(f, g, {f.make_plus(d.y, nested)}), d.x);
+    f.set_root_term(f.make_and({arithmetic, negated, app}));
+    IteRemover(&f).remove_term_ite();
+    Term* out = f.get_root_term();
+    EXPECT_TRUE(ill_sorted(out).empty()) << texts(ill_sorted(out)) << "\n in " << out->to_str();
+    int reals = 0, integers = 0;
+    for (Term* v : ite_vars(out)) (v->get_output_type().is_real() ? reals : integers)++;
+    EXPECT_EQ(reals, 1) << out->to_str();  // ite(p, 3, 2); the others are g's
+    EXPECT_EQ(integers, 2) << out->to_str();
+}
+
 TEST(IteRemover, CompoundConditionGivesOneIteConstraint) {
     Vars d;
     Formula& f = d.f;

@@ -127,8 +127,8 @@ inline Symbol* declare_fun(Formula& f, const std::string& name, std::vector<Simp
 
 inline Term* apply(Formula& f, Symbol* fn, std::vector<Term*> args) { return f.make_UIF(fn, args); }
 
-// Distinct terms of t of the given kind, in post-order of first visit.
-inline std::vector<Term*> collect(Term* t, Term::nodetype_t kind) {
+// Distinct terms of t, in post-order of first visit.
+inline std::vector<Term*> collect_all(Term* t) {
     std::vector<Term*> out;
     std::map<const Term*, bool> seen;
     std::vector<std::pair<Term*, unsigned>> stack{{t, 0}};
@@ -143,9 +143,17 @@ inline std::vector<Term*> collect(Term* t, Term::nodetype_t kind) {
             }
             continue;
         }
-        if (u->get_kind() == kind) out.push_back(u);
+        out.push_back(u);
         stack.pop_back();
     }
+    return out;
+}
+
+// Distinct terms of t of the given kind, in post-order of first visit.
+inline std::vector<Term*> collect(Term* t, Term::nodetype_t kind) {
+    std::vector<Term*> out;
+    for (Term* u : collect_all(t))
+        if (u->get_kind() == kind) out.push_back(u);
     return out;
 }
 
