@@ -123,6 +123,13 @@ Term* Interpolator::valid_clause_interpolant(Formula* f, const Clause* c, const 
     // A theory lemma its solver gave no proof of, proved now.
     if (proof::ContraRule* r = solver_itf->prove_lemma(c))
         if (Term* t = solver_itf->get_theory_interpolant(r)) return t;
+    // A lemma of integer reasoning: its solver's explanation may hold
+    // literals of one side it did not need. When B's literals alone are
+    // valid it goes with B; when the A-local ones alone are, with A.
+    std::vector<Lit> b_lits, a_lits;
+    for (int i = 0; i < c->size(); i++) (classifier->lit_is_of_B((*c)[i]) ? b_lits : a_lits).push_back((*c)[i]);
+    if (solver_itf->valid_over_integers(b_lits)) return f->make_true();
+    if (solver_itf->valid_over_integers(a_lits)) return f->make_false();
     the_logger() << loglevel(1) << "interpolation failed: mixed " << what << ": " << c << EndLog;
     return nullptr;
 }
