@@ -322,10 +322,13 @@ TEST(CombinationInterpolation, LiaInterpolantsDoNotDependOnTheTheoryOrder) {
 // found it: (0) an equation without integer solutions among B's atoms
 // (3 * b1 - 1 = s1 = b1), whose explanation also held A's a0 = s1; (1) a
 // conflict through purification equalities (v = f(s0)), which the search's
-// relaxation leaves to EUF but the integer solver reads. Their interpolants
-// were null ("mixed clause of neither side").
+// relaxation leaves to EUF but the integer solver reads; (2) an equation
+// without integer solutions over both sides (2 * s1 - f(s0) = -2 of A,
+// s1 - 3 * f(s0) = 2 of B: 5 * f(s0) = -6), each side's part shared once
+// its purification variable reads as f(s0). Their interpolants were null
+// ("mixed clause of neither side").
 TEST(CombinationInterpolation, IntegerLemmasOfOneSideOrOverApplications) {
-    for (int k = 0; k < 2; k++)
+    for (int k = 0; k < 3; k++)
         for (const char* rail : kRails) {
             const std::string where = "case " + std::to_string(k) + ", dual_rail=" + rail;
             OrderedEnv a(QORV_LIA, true, rail);
@@ -350,6 +353,9 @@ TEST(CombinationInterpolation, IntegerLemmasOfOneSideOrOverApplications) {
                 const qorv_term two = a.num("2");
                 a.assert_in(1, a.eq(a.plus(qorv_make_times(a.e, two, b1), less), s1));
                 a.assert_in(1, a.eq(b1, s1));
+            } else if (k == 2) {
+                a.assert_in(0, a.eq(a.minus(qorv_make_times(a.e, s1, a.num("2")), f_(s0)), a.num("-2")));
+                a.assert_in(1, a.eq(a.minus(s1, qorv_make_times(a.e, f_(s0), a.num("3"))), a.num("2")));
             } else {
                 const qorv_term app = f_(s0);
                 a.assert_in(0, qorv_make_lt(a.e, app, s1));
