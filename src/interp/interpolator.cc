@@ -1,6 +1,7 @@
 // Interpolator: the walk over the refutation and the rules of each node kind.
 #include "interp/interpolator.h"
 
+#include <unordered_map>
 #include <unordered_set>
 #include <vector>
 
@@ -99,6 +100,97 @@ void Interpolator::build_A_and_B() {
     b_formula = sides[1];
 }
 
+namespace {
+
+// Whether t names the term x.
+bool names(Term* t, Term* x) {
+    std::vector<Term*> stack{t};
+    std::unordered_set<uint32_t> seen;
+    while (!stack.empty()) {
+        Term* u = stack.back();
+        stack.pop_back();
+        if (u == x) return true;
+        if (!seen.insert(u->get_id()).second) continue;
+        for (unsigned i = 0, n = u->get_arity(); i < n; i++) stack.push_back(u->get_child(i));
+    }
+    return false;
+}
+
+// t with the terms of `by` replaced (once, over its DAG).
+Term* replaced(Formula* f, Term* root, const std::unordered_map<Term*, Term*>& by) {
+    std::unordered_map<Term*, Term*> done;
+    std::vector<Term*> stack{root}, args;
+    while (!stack.empty()) {
+        Term* t = stack.back();
+        if (done.count(t) != 0) {
+            stack.pop_back();
+            continue;
+        }
+        auto it = by.find(t);
+        if (it != by.end()) {
+            done[t] = it->second;
+            stack.pop_back();
+            continue;
+        }
+        bool pushed = false;
+        for (unsigned i = 0; i < t->get_arity(); i++)
+            if (done.count(t->get_child(i)) == 0) {
+                stack.push_back(t->get_child(i));
+                pushed = true;
+            }
+        if (pushed) continue;
+        stack.pop_back();
+        if (t->get_arity() == 0) {
+            done[t] = t;
+            continue;
+        }
+        args.clear();
+        bool same = true;
+        for (unsigned i = 0; i < t->get_arity(); i++) {
+            args.push_back(done[t->get_child(i)]);
+            same = same && args.back() == t->get_child(i);
+        }
+        done[t] = same ? t : f->simplify_term_with_arguments(t, args);
+    }
+    return done[root];
+}
+
+}  // namespace
+
+template <typename Keep>
+Term* Interpolator::defined_part(Formula* f, const Clause* c, bool of_B, Keep keep) {
+    std::vector<Term*> part, rest;
+    for (int i = 0; i < c->size(); i++) (keep((*c)[i]) ? part : rest).push_back(lit_term(f, (*c)[i]));
+    const AtomClassifier::SymbolSet& other = of_B ? classifier->a_symbols : classifier->b_symbols;
+    std::unordered_map<Term*, Term*> by;
+    for (Term* l : part) {
+        if (l->get_kind() != Term::TERM_NOT || l->get_child(0)->get_kind() != Term::TERM_EQUAL) continue;
+        Term* eq = l->get_child(0);
+        for (unsigned side = 0; side < 2; side++) {
+            Term* x = eq->get_child(side);
+            Term* t = eq->get_child(1 - side);
+            if (x->get_kind() != Term::TERM_VARIABLE || other.count(x->get_symbol()) != 0 || by.count(x) != 0 ||
+                names(t, x))
+                continue;
+            bool elsewhere = false;
+            for (Term* r : rest) elsewhere = elsewhere || names(r, x);
+            if (elsewhere) continue;
+            by[x] = t;
+            break;
+        }
+    }
+    if (by.empty()) return nullptr;
+    Term* d = nullptr;
+    for (Term* l : part) d = d == nullptr ? l : f->make_or(d, l);
+    // Definitions in terms of each other: one round each at most.
+    for (size_t round = 0; round < by.size(); round++) {
+        Term* next = replaced(f, d, by);
+        if (next == d) break;
+        d = next;
+    }
+    return d;
+}
+
 Term* Interpolator::input_clause_interpolant(Formula* f, proof::ClauseHypRule* n) {
     const Clause* c = n->clause;
     if (classifier->is_of_A(c)) return make_global(f, n);
@@ -123,6 +215,21 @@ Term* Interpolator::valid_clause_interpolant(Formula* f, const Clause* c, const 
     // A theory lemma its solver gave no proof of, proved now.
     if (proof::ContraRule* r = solver_itf->prove_lemma(c))
         if (Term* t = solver_itf->get_theory_interpolant(r)) return t;
+    // A lemma of integer reasoning: its solver's explanation may hold
+    // literals of one side it did not need. When B's literals alone are
+    // valid it goes with B; when the A-local ones alone are, with A.
+    std::vector<Lit> b_lits, a_lits;
+    for (int i = 0; i < c->size(); i++) (classifier->lit_is_of_B((*c)[i]) ? b_lits : a_lits).push_back((*c)[i]);
+    if (solver_itf->valid_over_integers(b_lits)) return f->make_true();
+    if (solver_itf->valid_over_integers(a_lits)) return f->make_false();
+    // Either rule over shared symbols once each side's part is read through
+    // its own definitions of variables (x = t, x of that side alone): under
+    // them the part is the same, and x can take t's value in any model of
+    // the rest.
+    Term* b_defined = defined_part(f, c, true, [this](Lit l) { return classifier->lit_is_of_B(l); });
+    if (b_defined != nullptr && shared(b_defined)) return b_defined;
+    Term* a_defined = defined_part(f, c, false, [this](Lit l) { return classifier->lit_is_A_local(l); });
+    if (a_defined != nullptr && shared(a_defined)) return f->make_not(a_defined);
     the_logger() << loglevel(1) << "interpolation failed: mixed " << what << ": " << c << EndLog;
     return nullptr;
 }

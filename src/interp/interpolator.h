@@ -74,11 +74,21 @@ private:
     // Walks the or-tree of a disjunction, keeping the disjuncts that pass.
     template <typename Keep>
     Term* filter_disjunction(Formula* f, Term* d, Keep keep);
+    // The disjunction of c's literals that pass `keep` (B's, or A's when
+    // `of_B` is false) read through the definitions among them: a literal
+    // !(x = t), x a variable of no symbol of the other side that no other
+    // literal of c names and t does not, puts t for x (a purification's
+    // variable for its application); null when none does.
+    template <typename Keep>
+    Term* defined_part(Formula* f, const Clause* c, bool of_B, Keep keep);
     Term* input_clause_interpolant(Formula* f, proof::ClauseHypRule* n);
     // A valid clause of no group (made by the engine): true when every atom
     // is of B; else its literals over B atoms when they are over shared
-    // symbols, or the negation of its other literals when those are; null
-    // (logged) otherwise. `what` names it in the log.
+    // symbols, or the negation of its other literals when those are; else
+    // the theory interpolant of a proof made now; else true (false) when
+    // its B (A-local) literals alone are valid over the integers; else
+    // either of the first two read through the part's own definitions
+    // (defined_part); null (logged) otherwise. `what` names it in the log.
     Term* valid_clause_interpolant(Formula* f, const Clause* c, const char* what);
     // The partial interpolant of a combination conflict from the
     // emulation's refutation kept in it; null (logged) when the refutation

@@ -8,6 +8,7 @@
 
 #include <memory>
 #include <unordered_map>
+#include <vector>
 
 #include "core/formula.h"
 #include "core/term.h"
@@ -44,6 +45,13 @@ public:
         (void)c;
         return nullptr;
     }
+    // Whether the disjunction of lits (literals of the engine's clauses) is
+    // valid over the integers as the engine's integer solver finds it;
+    // false when it does not decide.
+    virtual bool valid_over_integers(const std::vector<Lit>& lits) {
+        (void)lits;
+        return false;
+    }
     virtual Formula* get_formula() = 0;
     virtual Term* var_to_atom(int var) = 0;
     virtual int atom_to_var(Term* atom) = 0;
@@ -71,6 +79,10 @@ public:
     proof::ContraRule* prove_lemma(const Clause* c) override {
         if (!prover) prover.reset(new LemmaProver(*solver));
         return prover->prove(c);
+    }
+    bool valid_over_integers(const std::vector<Lit>& lits) override {
+        if (!prover) prover.reset(new LemmaProver(*solver));
+        return prover->valid_over_integers(lits);
     }
     Formula* get_formula() override { return solver->formula; }
     Term* var_to_atom(int var) override { return solver->var_to_atom[static_cast<size_t>(var)]; }

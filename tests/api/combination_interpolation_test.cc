@@ -317,6 +317,60 @@ TEST(CombinationInterpolation, LiaInterpolantsDoNotDependOnTheTheoryOrder) {
         }
 }
 
+// Over UF and LIA, lemmas of the integer solver that the real relaxation
+// does not prove, each built in the order a fuzzer over coefficient terms
+// found it: (0) an equation without integer solutions among B's atoms
+// (3 * b1 - 1 = s1 = b1), whose explanation also held A's a0 = s1; (1) a
+// conflict through purification equalities (v = f(s0)), which the search's
+// relaxation leaves to EUF but the integer solver reads; (2) an equation
+// without integer solutions over both sides (2 * s1 - f(s0) = -2 of A,
+// s1 - 3 * f(s0) = 2 of B: 5 * f(s0) = -6), each side's part shared once
+// its purification variable reads as f(s0). Their interpolants were null
+// ("mixed clause of neither side").
+TEST(CombinationInterpolation, IntegerLemmasOfOneSideOrOverApplications) {
+    for (int k = 0; k < 3; k++)
+        for (const char* rail : kRails) {
+            const std::string where = "case " + std::to_string(k) + ", dual_rail=" + rail;
+            OrderedEnv a(QORV_LIA, true, rail);
+            if (k == 1) {
+                EXPECT_EQ(qorv_set_option(a.e, "split_eq", "false"), 0);
+            }
+            qorv_type arg = QORV_INT;
+            qorv_decl f = qorv_declare_uif(a.e, "f", QORV_INT, 1, &arg);
+            qorv_declare_uif(a.e, "g", QORV_INT, 1, &arg);
+            qorv_term s0 = a.var("s0", QORV_INT), s1 = a.var("s1", QORV_INT), a0 = a.var("a0", QORV_INT);
+            a.var("b0", QORV_INT);
+            a.var("a1", QORV_INT);
+            qorv_term b1 = a.var("b1", QORV_INT);
+            auto f_ = [&](qorv_term x) { return a.app(f, {x}); };
+            if (k == 0) {
+                const qorv_term a0_is_s1 = a.eq(a0, s1);
+                const qorv_term one = a.num("1");
+                const qorv_term app = f_(qorv_make_times(a.e, one, s1));
+                const qorv_term zero = a.num("0");
+                a.assert_in(0, a.land(a.eq(app, zero), a0_is_s1));
+                const qorv_term less = a.minus(b1, one);
+                const qorv_term two = a.num("2");
+                a.assert_in(1, a.eq(a.plus(qorv_make_times(a.e, two, b1), less), s1));
+                a.assert_in(1, a.eq(b1, s1));
+            } else if (k == 2) {
+                a.assert_in(0, a.eq(a.minus(qorv_make_times(a.e, s1, a.num("2")), f_(s0)), a.num("-2")));
+                a.assert_in(1, a.eq(a.minus(s1, qorv_make_times(a.e, f_(s0), a.num("3"))), a.num("2")));
+            } else {
+                const qorv_term app = f_(s0);
+                a.assert_in(0, qorv_make_lt(a.e, app, s1));
+                const qorv_term s0_is_b1 = a.eq(s0, b1);
+                const qorv_term above = qorv_make_lt(a.e, s0, f_(s0));
+                a.assert_in(1, a.land(above, s0_is_b1));
+                const qorv_term thrice = qorv_make_times(a.e, a.num("3"), f_(s1));
+                const qorv_term differs = a.lnot(a.eq(thrice, s1));
+                a.assert_in(1, a.land(a.eq(s1, b1), differs));
+            }
+            ASSERT_EQ(a.solve(), QORV_UNSAT) << where;
+            a.expect_interpolants(where);
+        }
+}
+
 // Over UF and IDL: the combination refutation derives the mixed equality
 // of two purification variables (one per group), the difference-logic
 // split of it gives an inequality over the same two, and a

@@ -1,5 +1,6 @@
 // Random push, pop, group, assert and solve sequences over LIA, LRA, IDL,
-// UTVPI and UF, and over UF beside LRA, IDL, LIA or words (3-bit, with
+// UTVPI and UF, and over UF beside LRA, IDL, LIA (also with terms k * x + c
+// under applications and in comparisons) or words (3-bit, with
 // word arithmetic and comparisons) under Ackermann expansion or delayed
 // combination, the theories added in either order (both drawn per case),
 // with 2 to 4 interpolation groups or with interpolation off, under every
@@ -65,6 +66,9 @@ struct Logic {
     // Cases per dual_rail value at scale 1 (fewer over words, whose
     // searches under delayed combination take longest).
     int cases = 16;
+    // Beside UF, terms k * x + c (k of -3, -2, 2, 3) under applications and
+    // in comparisons too: f(2 * x) = f(3 * y), 2 * f(3 * x - 1) + 1 <= y.
+    bool coefficients = false;
 };
 
 const Logic kLogics[] = {
@@ -77,6 +81,7 @@ const Logic kLogics[] = {
     {"QF_UFIDL", QORV_IDL, QORV_INT, AtomShape::difference, true, true},
     {"QF_UFLIA", QORV_LIA, QORV_INT, AtomShape::linear, true, true},
     {"QF_UFBV", QORV_WORD, qorv_type(QORV_BV + 3), AtomShape::linear, true, true, true, 8},
+    {"QF_UFLIA coefficients", QORV_LIA, QORV_INT, AtomShape::linear, true, true, false, 16, true},
 };
 const char* const kRails[] = {"off", "cnf", "circuit"};
 
@@ -140,9 +145,49 @@ public:
         qorv_term args[2] = {x, vars[rng() % vars.size()]};
         return qorv_make_uif(a.e, g2, args);
     }
+    // k * t + c, k of -3, -2, 2, 3 and c of -2 .. 2 (k * t when c is 0).
+    qorv_term scaled(qorv_term t) {
+        static const char* const kFactors[] = {"-3", "-2", "2", "3"};
+        const int c = int(rng() % 5) - 2;
+        const char* const k = kFactors[rng() % 4];
+        const qorv_term kt = qorv_make_times(a.e, a.num(k), t);
+        if (c == 0) return kt;
+        return qorv_make_plus(a.e, kt, a.num(std::to_string(c).c_str()));
+    }
+    qorv_term scaled(const std::vector<qorv_term>& vars) {
+        const qorv_term t = uf_term(vars);
+        return scaled(t);
+    }
+    // Atoms over scaled terms: f(2 * x) = f(3 * y + 1), f(-2 * x) = y,
+    // 3 * f(x) - 1 <= y, 2 * f(3 * x + 2) + 1 = y.
+    qorv_term scaled_atom(const std::vector<qorv_term>& vars) {
+        const unsigned r = rng() % 4;
+        if (r == 0) {
+            qorv_term v = scaled(vars);
+            qorv_term u = scaled(vars);
+            const qorv_term fv = qorv_make_uif(a.e, f, &v);
+            const qorv_term fu = qorv_make_uif(a.e, f, &u);
+            return a.eq(fu, fv);
+        }
+        const qorv_term y = uf_term(vars);
+        qorv_term u = scaled(vars);
+        if (r == 1) {
+            const qorv_term fu = qorv_make_uif(a.e, f, &u);
+            return a.eq(fu, y);
+        }
+        if (r == 3) {
+            const qorv_term fu = qorv_make_uif(a.e, f, &u);
+            u = scaled(fu);
+        }
+        const unsigned compare = rng() % 3;
+        if (compare == 0) return qorv_make_leq(a.e, u, y);
+        if (compare == 1) return qorv_make_lt(a.e, u, y);
+        return a.eq(u, y);
+    }
     // UF beside arithmetic: comparisons over variables and applications,
     // applications of arithmetic terms, equalities joining the two.
     qorv_term combined_atom(const std::vector<qorv_term>& vars) {
+        if (L.coefficients && rng() % 8 == 0) return scaled_atom(vars);
         const unsigned r = rng() % 10;
         if (r < 5) {
             std::vector<qorv_term> terms = vars;
@@ -255,7 +300,7 @@ std::string drawn_sequences() {
             }
     return t;
 }
-const RegisterDrawnCases kDrawnSequences("interpolation-sequence oracle (Sequence)", 0xaeb07cc160939a4dull,
+const RegisterDrawnCases kDrawnSequences("interpolation-sequence oracle (Sequence)", 0x65298eb998bbafbeull,
                                          drawn_sequences);
 
 // The applications in `t` (their values fix a model of UF), each once.
@@ -867,6 +912,7 @@ TEST(InterpolationSequenceOracle, UfLraCombined) { run_logic(5); }
 TEST(InterpolationSequenceOracle, UfIdlCombined) { run_logic(6); }
 TEST(InterpolationSequenceOracle, UfLiaCombined) { run_logic(7); }
 TEST(InterpolationSequenceOracle, WordsUfCombined) { run_logic(8); }
+TEST(InterpolationSequenceOracle, UfLiaCoefficientsCombined) { run_logic(9); }
 
 }  // namespace QORV_UNITY_ID
 }  // namespace
