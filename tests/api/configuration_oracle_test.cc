@@ -331,6 +331,9 @@ std::vector<qorv_term> family_roots(ApiEnv& a, Family f, uint32_t seed, int coun
     return WordFunctionGen(a, seed, numbers, count, shape).roots;
 }
 
+// How a failure names a case, for QORV_CONFIG_CASE.
+std::string replay_text(const Draw& d) { return (d.table ? "" : "first ") + std::to_string(d.seed); }
+
 std::string answer_text(int r) { return r == QORV_SAT ? "sat" : r == QORV_UNSAT ? "unsat" : "unknown"; }
 
 // One case, run in a child: the set-up, the steps and every check that
@@ -520,8 +523,10 @@ private:
         for (qorv_term t : formulas) c = a.land(c, t);
         return c;
     }
+    // An unknown answer's counter names the case, for the bounds' failures.
     void count(const std::string& kind, int answer, Unknown why) {
-        emit('N', "answer\t" + kind + " " + kModes[d.mode] + "\t" + std::to_string(answer < 0 ? int(why) : -1));
+        emit('N', "answer\t" + kind + " " + kModes[d.mode] + "\t" + std::to_string(answer < 0 ? int(why) : -1) +
+                      (answer < 0 ? "\tQORV_CONFIG_CASE=\"" + replay_text(d) + "\"" : ""));
     }
 
     // Why an answer or an enumeration is -1, from its log line.
@@ -796,9 +801,6 @@ OracleBounds setting_bounds(const std::string& setting, int answers) {
     return b;
 }
 
-// How a failure names a case, for QORV_CONFIG_CASE.
-std::string replay_text(const Draw& d) { return (d.table ? "" : "first ") + std::to_string(d.seed); }
-
 void run_draws(const std::vector<Draw>& draws) {
     if (!have_program("z3")) GTEST_SKIP() << "z3 not installed";
     Totals totals;
@@ -820,23 +822,25 @@ void run_draws(const std::vector<Draw>& draws) {
             totals.fail(totals.what[i] + " (z3: " + answers[i] + ")", "z3 " + totals.labels[i]);
             totals.counts["failure: z3 " + totals.labels[i]]++;
         }
-    // Our answers by setting ("answer<TAB>setting<TAB>reason", -1: decided).
-    std::map<std::string, std::map<int, int>> by_setting;
+    // Our answers by setting ("answer<TAB>setting<TAB>reason", -1: decided;
+    // an unknown's with "<TAB>case" after it).
+    std::map<std::string, std::map<std::pair<int, std::string>, int>> by_setting;
     std::string counts;
     for (const auto& [key, n] : totals.counts) {
         if (key.rfind("answer\t", 0) != 0) {
             counts += ", " + key + " " + std::to_string(n);
             continue;
         }
-        const size_t tab = key.find('\t', 7);
-        by_setting[key.substr(7, tab - 7)][std::stoi(key.substr(tab + 1))] += n;
+        const size_t tab = key.find('\t', 7), named = key.find('\t', tab + 1);
+        const std::string name = named == std::string::npos ? "" : key.substr(named + 1);
+        by_setting[key.substr(7, tab - 7)][{std::stoi(key.substr(tab + 1)), name}] += n;
     }
     for (const auto& [setting, reasons] : by_setting) {
         int answers = 0;
         for (const auto& [why, n] : reasons) answers += n;
         OurAnswers o(setting_bounds(setting, answers), setting);
         for (const auto& [why, n] : reasons)
-            for (int i = 0; i < n; i++) why < 0 ? o.decided() : o.unknown(Unknown(why));
+            for (int i = 0; i < n; i++) why.first < 0 ? o.decided() : o.unknown(Unknown(why.first), why.second);
         o.check();
     }
     std::printf("configuration oracle: %d cases, %zu z3 scripts, %d decided%s, %d failures\n", cases,
