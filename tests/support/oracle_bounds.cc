@@ -21,6 +21,8 @@ const char* unknown_reason_name(Unknown why) {
         return "bit-vector atoms over applications without Ackermann expansion";
     case Unknown::refused_assertion:
         return "an assertion refused (Ackermann expansion with interpolation on)";
+    case Unknown::graph_atom:
+        return "an atom beyond the difference-logic or UTVPI constraints";
     case Unknown::unexplained:
         break;
     }

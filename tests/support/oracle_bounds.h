@@ -44,10 +44,14 @@ enum class Unknown {
     // An assertion the environment refused (Ackermann expansion with
     // interpolation on): the engine never saw it.
     refused_assertion,
+    // A difference-logic or UTVPI solver handed an atom that is none of its
+    // constraints, which no other solver decides (an equality of
+    // differences that EUF's dynamic Ackermann expansion made).
+    graph_atom,
     // None of the known reasons: always a failure.
     unexplained,
 };
-constexpr int kUnknownReasons = 7;
+constexpr int kUnknownReasons = 8;
 const char* unknown_reason_name(Unknown why);
 
 struct OracleBounds {
@@ -55,7 +59,7 @@ struct OracleBounds {
     double z3_decided = 1;
     // Per reason: the fraction of our answers that may be unknown for it
     // (unexplained stays 0).
-    double unknown[kUnknownReasons] = {0, 0, 0, 0, 0, 0, 0};
+    double unknown[kUnknownReasons] = {};
 
     static constexpr OracleBounds decided(double fraction) {
         OracleBounds b;
@@ -93,12 +97,12 @@ private:
     OracleBounds bounds_;
     std::string what_;
     int answers_ = 0;
-    int unknown_[kUnknownReasons] = {0, 0, 0, 0, 0, 0, 0};
+    int unknown_[kUnknownReasons] = {};
     // Per reason: the first few names given with its unknowns, each with
     // its count of unknowns, and the unknowns of the names not kept.
     static constexpr size_t kNamesKept = 8;
     std::vector<std::pair<std::string, int>> names_[kUnknownReasons];
-    int unkept_[kUnknownReasons] = {0, 0, 0, 0, 0, 0, 0};
+    int unkept_[kUnknownReasons] = {};
 };
 
 }  // namespace qorv::test
