@@ -802,8 +802,8 @@ const RegisterDrawnCases kDrawnConfigurationCases("configuration oracle (Draw, i
 // integer atoms), an answer after a refused assertion (Ackermann expansion
 // with interpolation on) may stay open, and so may one in any mode where
 // EUF's dynamic Ackermann expansion hands a graph solver an equality of
-// differences that no solver reads (rare: enumerations over UF+IDL, the
-// two of a case at a time). Mode 0 leaves answers
+// differences that no solver reads (rare: in enumerations over UF+IDL,
+// where a case's two enumerations both count). Mode 0 leaves answers
 // open by its rule where shared terms need a combination (a model that
 // fails the check, or none found); an enumeration checks many cubes, so its
 // share is far above a solve's. From the counts per batch of 32 batches of
