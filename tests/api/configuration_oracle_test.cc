@@ -241,6 +241,17 @@ struct Draw {
     }
 
     Family atoms() const { return family == Family::BOOLEANS ? inner : family; }
+    // Whether EUF's dynamic Ackermann expansion is on (the last value set:
+    // the preset's, then the table's).
+    bool dyn_ack() const {
+        bool on = false;
+        if (preset)
+            for (const Option& o : info(atoms()).preset)
+                if (std::string(o.name) == "dyn_ack") on = std::string(o.value) == "true";
+        for (const DrawnOption& o : options)
+            if (o.name == "dyn_ack") on = o.value == "true";
+        return on;
+    }
     bool interpolation() const { return groups > 0; }
     // Two arithmetic theories of one kind among those added.
     bool twins() const {
@@ -330,6 +341,9 @@ std::vector<qorv_term> family_roots(ApiEnv& a, Family f, uint32_t seed, int coun
     shape.functions = f != Family::WORDS_BESIDE_INT && f != Family::WORDS_BESIDE_REAL;
     return WordFunctionGen(a, seed, numbers, count, shape).roots;
 }
+
+// How a failure names a case, for QORV_CONFIG_CASE.
+std::string replay_text(const Draw& d) { return (d.table ? "" : "first ") + std::to_string(d.seed); }
 
 std::string answer_text(int r) { return r == QORV_SAT ? "sat" : r == QORV_UNSAT ? "unsat" : "unknown"; }
 
@@ -520,8 +534,10 @@ private:
         for (qorv_term t : formulas) c = a.land(c, t);
         return c;
     }
+    // An unknown answer's counter names the case, for the bounds' failures.
     void count(const std::string& kind, int answer, Unknown why) {
-        emit('N', "answer\t" + kind + " " + kModes[d.mode] + "\t" + std::to_string(answer < 0 ? int(why) : -1));
+        emit('N', "answer\t" + kind + " " + kModes[d.mode] + "\t" + std::to_string(answer < 0 ? int(why) : -1) +
+                      (answer < 0 ? "\tQORV_CONFIG_CASE=\"" + replay_text(d) + "\"" : ""));
     }
 
     // Why an answer or an enumeration is -1, from its log line.
@@ -529,6 +545,14 @@ private:
         if (refused > 0) return Unknown::refused_assertion;
         if (log.find("terms shared between EUF") != std::string::npos) return Unknown::combination_rule;
         if (log.find("no theory of the environment") != std::string::npos) return Unknown::unexplained;
+        // The README's gap of the graph solvers: an equality of differences
+        // that EUF's dynamic Ackermann expansion makes ((x - z) = (z - y)),
+        // which neither reads, beside no linear solver that would.
+        if (log.find("solver cannot decide: it was handed literals that it does not read") != std::string::npos)
+            return d.dyn_ack() && has(d.theories, QORV_UF) && !has(d.theories, QORV_LRA) &&
+                           !has(d.theories, QORV_LIA)
+                       ? Unknown::graph_atom
+                       : Unknown::unexplained;
         // The integer search gives up only on the integer atoms it is there
         // for: LIA added beside a formula of other atoms answers them all.
         return has(info(d.atoms()).theories, QORV_LIA) ? Unknown::integer_budget : Unknown::unexplained;
@@ -776,8 +800,11 @@ const RegisterDrawnCases kDrawnConfigurationCases("configuration oracle (Draw, i
 // The share of our answers each setting may leave undecided, by reason
 // (answers of one kind, "solve" or "all-sat", in one combination mode).
 // Under ACK and DTC only the integer search may give up (over formulas with
-// integer atoms), and an answer after a refused assertion (Ackermann
-// expansion with interpolation on) may stay open. Mode 0 leaves answers
+// integer atoms), an answer after a refused assertion (Ackermann expansion
+// with interpolation on) may stay open, and so may one in any mode where
+// EUF's dynamic Ackermann expansion hands a graph solver an equality of
+// differences that no solver reads (rare: in enumerations over UF+IDL,
+// where a case's two enumerations both count). Mode 0 leaves answers
 // open by its rule where shared terms need a combination (a model that
 // fails the check, or none found); an enumeration checks many cubes, so its
 // share is far above a solve's. From the counts per batch of 32 batches of
@@ -789,16 +816,14 @@ OracleBounds setting_bounds(const std::string& setting, int answers) {
     const bool all_sat = setting.rfind("all-sat", 0) == 0;
     OracleBounds b = OracleBounds::decided(0.95)
                          .allow(Unknown::integer_budget, few ? 1.0 : all_sat ? 0.1 : 0.05)  // 0-1/90, 0-2/30
-                         .allow(Unknown::refused_assertion, 1.0);
+                         .allow(Unknown::refused_assertion, 1.0)
+                         .allow(Unknown::graph_atom, few ? 1.0 : all_sat ? 0.1 : 0.02);  // 0-2/50, 0/200
     if (setting == "solve none")
         b = b.allow(Unknown::combination_rule, few ? 1.0 : 0.05)  // 0-3/92
                 .allow(Unknown::combination_no_model, few ? 1.0 : 0.05);  // 0-3/95
     if (setting == "all-sat none") b = b.allow(Unknown::combination_rule, few ? 1.0 : 0.25);  // 0-2/24
     return b;
 }
-
-// How a failure names a case, for QORV_CONFIG_CASE.
-std::string replay_text(const Draw& d) { return (d.table ? "" : "first ") + std::to_string(d.seed); }
 
 void run_draws(const std::vector<Draw>& draws) {
     if (!have_program("z3")) GTEST_SKIP() << "z3 not installed";
@@ -821,23 +846,25 @@ void run_draws(const std::vector<Draw>& draws) {
             totals.fail(totals.what[i] + " (z3: " + answers[i] + ")", "z3 " + totals.labels[i]);
             totals.counts["failure: z3 " + totals.labels[i]]++;
         }
-    // Our answers by setting ("answer<TAB>setting<TAB>reason", -1: decided).
-    std::map<std::string, std::map<int, int>> by_setting;
+    // Our answers by setting ("answer<TAB>setting<TAB>reason", -1: decided;
+    // an unknown's with "<TAB>case" after it).
+    std::map<std::string, std::map<std::pair<int, std::string>, int>> by_setting;
     std::string counts;
     for (const auto& [key, n] : totals.counts) {
         if (key.rfind("answer\t", 0) != 0) {
             counts += ", " + key + " " + std::to_string(n);
             continue;
         }
-        const size_t tab = key.find('\t', 7);
-        by_setting[key.substr(7, tab - 7)][std::stoi(key.substr(tab + 1))] += n;
+        const size_t tab = key.find('\t', 7), named = key.find('\t', tab + 1);
+        const std::string name = named == std::string::npos ? "" : key.substr(named + 1);
+        by_setting[key.substr(7, tab - 7)][{std::stoi(key.substr(tab + 1)), name}] += n;
     }
     for (const auto& [setting, reasons] : by_setting) {
         int answers = 0;
         for (const auto& [why, n] : reasons) answers += n;
         OurAnswers o(setting_bounds(setting, answers), setting);
         for (const auto& [why, n] : reasons)
-            for (int i = 0; i < n; i++) why < 0 ? o.decided() : o.unknown(Unknown(why));
+            for (int i = 0; i < n; i++) why.first < 0 ? o.decided() : o.unknown(Unknown(why.first), why.second);
         o.check();
     }
     std::printf("configuration oracle: %d cases, %zu z3 scripts, %d decided%s, %d failures\n", cases,
@@ -903,6 +930,15 @@ TEST(ConfigurationOracle, CasesFoundByTheTableDraws) {
          {2550888546u, 1811117757u, 3052827588u, 259552693u, 2718147813u, 2550888516u, 366696302u})
         draws.emplace_back(seed);
     run_draws(draws);
+}
+
+// Cases the table's draws found whose answers were unknown by a reason the
+// README names that the test did not tell: enumerations over UF+IDL with
+// dyn_ack on, under ACK with UTVPI added (1807329588: EUF's dynamic
+// Ackermann expansion made (x2 - t) = (x1 - x2), which neither graph solver
+// reads) and without a combination mode (3247559035).
+TEST(ConfigurationOracle, CasesFoundWithADocumentedUnknown) {
+    run_draws({Draw(1807329588u), Draw(3247559035u)});
 }
 
 // One case in this process, to follow it in a debugger:

@@ -231,6 +231,20 @@ TEST(OurAnswers, UnknownsAboveTheirBoundFail) {
     unexplained.count(1);
     unexplained.count(-1);
     EXPECT_NONFATAL_FAILURE(unexplained.check(), "no reason: 1 of 2 answers of ours are unknown by no known reason");
+    // The failure names the cases its reason's unknowns came with (the
+    // first eight, each once with its count), to replay them.
+    OurAnswers named(bounds, "named");
+    named.count(-1, Unknown::unexplained, "CASE=\"7\"");
+    named.count(-1, Unknown::unexplained);
+    named.count(-1, Unknown::unexplained, "CASE=\"9\"");
+    named.count(-1, Unknown::unexplained, "CASE=\"7\"");
+    named.count(-1, Unknown::integer_budget, "CASE=\"5\"");
+    for (int i = 0; i < 5; i++) named.count(1);
+    EXPECT_NONFATAL_FAILURE(named.check(), "named: 4 of 10 answers of ours are unknown by no known reason, above this "
+                                           "test's bound of 0% (0); in CASE=\"7\" (2), CASE=\"9\"");
+    for (int i = 10; i < 18; i++) named.count(-1, Unknown::unexplained, "CASE=\"" + std::to_string(i) + "\"");
+    EXPECT_NONFATAL_FAILURE(named.check(), "CASE=\"9\", CASE=\"10\", CASE=\"11\", CASE=\"12\", CASE=\"13\", "
+                                           "CASE=\"14\", CASE=\"15\" and 2 more");
 }
 
 }  // namespace QORV_UNITY_ID

@@ -21,6 +21,8 @@ const char* unknown_reason_name(Unknown why) {
         return "bit-vector atoms over applications without Ackermann expansion";
     case Unknown::refused_assertion:
         return "an assertion refused (Ackermann expansion with interpolation on)";
+    case Unknown::graph_atom:
+        return "an atom beyond the difference-logic or UTVPI constraints";
     case Unknown::unexplained:
         break;
     }
@@ -29,14 +31,20 @@ const char* unknown_reason_name(Unknown why) {
 
 OurAnswers::OurAnswers(const OracleBounds& bounds, std::string what) : bounds_(bounds), what_(std::move(what)) {}
 
-void OurAnswers::count(int answer, Unknown why) {
-    if (answer < 0) unknown(why);
+void OurAnswers::count(int answer, Unknown why, const std::string& name) {
+    if (answer < 0) unknown(why, name);
     else decided();
 }
 
-void OurAnswers::unknown(Unknown why) {
+void OurAnswers::unknown(Unknown why, const std::string& name) {
     answers_++;
     unknown_[int(why)]++;
+    if (name.empty()) return;
+    std::vector<std::pair<std::string, int>>& names = names_[int(why)];
+    const auto kept = std::find_if(names.begin(), names.end(), [&](const auto& n) { return n.first == name; });
+    if (kept != names.end()) kept->second++;
+    else if (names.size() < kNamesKept) names.push_back({name, 1});
+    else unkept_[int(why)]++;
 }
 
 int OurAnswers::unknowns() const {
@@ -58,9 +66,13 @@ bool OurAnswers::check() const {
         const int allowed = bound > 0 ? std::max(1, int(bound * answers_)) : 0;
         if (unknown_[r] <= allowed) continue;
         within = false;
+        std::string cases;
+        for (const auto& [name, n] : names_[r])
+            cases += (cases.empty() ? "; in " : ", ") + name + (n > 1 ? " (" + std::to_string(n) + ")" : "");
+        if (unkept_[r] > 0) cases += " and " + std::to_string(unkept_[r]) + " more";
         ADD_FAILURE() << what_ << ": " << unknown_[r] << " of " << answers_ << " answers of ours are unknown by "
                       << unknown_reason_name(Unknown(r)) << ", above this test's bound of " << bound * 100
-                      << "% (" << allowed << ")";
+                      << "% (" << allowed << ")" << cases;
     }
     return within;
 }
