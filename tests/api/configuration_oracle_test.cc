@@ -877,8 +877,10 @@ void run_draws(const std::vector<Draw>& draws) {
         << "more than a tenth of the options refused";
     // Likewise the cases missing interpolants by a gap the README names
     // (one case misses many at a time): a tenth of the cases that ask for
-    // interpolants, one in any run however few they are.
-    EXPECT_LE(totals.counts["cases with a documented gap"], std::max(1, totals.counts["cases asking interpolants"] / 10))
+    // interpolants, two in any run however few they are. They come in about
+    // one case in a hundred, so on the twenty cases of a batch at the
+    // normal scale two happen (about one batch in seventy) and three do not.
+    EXPECT_LE(totals.counts["cases with a documented gap"], std::max(2, totals.counts["cases asking interpolants"] / 10))
         << "more than a tenth of the cases missing interpolants";
     EXPECT_EQ(totals.failures, 0);
 }
