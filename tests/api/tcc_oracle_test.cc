@@ -955,6 +955,32 @@ INSTANTIATE_TEST_SUITE_P(
         return std::string(info.param.name) + "_flag" + std::to_string(info.param.flag);
     });
 
+// Cases the draws found, by their own seeds (the run's seed of the oracle,
+// as its [ SEED ] line gives it, plus the case's index), each decided in
+// full: over LIA with repeated assumptions (3305874785 + 33), solves and a
+// complete check whose branch and bound climbed along an unbounded cone
+// that has integer points, past the case's CPU cap, before answering
+// undecided.
+TEST(TccOracleRuns, CasesFoundByTheDraws) {
+    const struct {
+        OracleRun run;
+        uint32_t seed;
+    } found[] = {{{LIA, 0, kRepeats, "LIA_repeats"}, 3305874818u}};
+    std::vector<Query> queries;
+    Counts counts;
+    counts.ours = OurAnswers(kBounds, "tcc oracle found cases");
+    for (int k = 0; k < int(sizeof found / sizeof found[0]); k++) {
+        if (!begin_case(k)) continue;
+        TccCase c(found[k].run.logic, found[k].run.flag, k, found[k].seed, queries, counts, found[k].run.variant);
+        c.run(30);
+    }
+    end_cases();
+    if (have_program("z3")) {
+        EXPECT_EQ(wrong_answers(queries, "tcc oracle found cases"), 0);
+    }
+    counts.ours.check();
+}
+
 // ---- every option drawn at creation ------------------------------------------------------
 // Each case draws a value for every option of the table (option_draws.h)
 // and sets it on the new environment, then runs the histories' mix with

@@ -170,6 +170,44 @@ TEST_F(Handler, SearchFindsAnIntegralPointInAThinStrip) {
     EXPECT_LE(-2 * x1 - 2 * x2 + 1, 0);
 }
 
+// A slab 4 <= -x1 - 3 x2 + 2 x3 <= 5 (too thin for the cube test) in a
+// cone that is unbounded below in x2 and x3 and above in x1: the rational
+// model is fractional (sevenths), and each split on its nearer side only
+// moves the vertex one step further out along the cone. The search tries
+// the other sides of its first splits and finds an integral point (such as
+// x1 = 7, x2 = -10, x3 = -9) instead of spending its nodes on the one ray.
+TEST_F(Handler, SearchTriesBothSidesOnAnUnboundedCone) {
+    le({{3, k.x(1)}, {2, k.x(2)}, {1, k.x(3)}}, 6, 1);
+    le({{1, k.x(1)}, {3, k.x(2)}, {-1, k.x(3)}}, -1, 2);
+    le({{-1, k.x(1)}, {-3, k.x(2)}, {3, k.x(3)}}, 3, 3);
+    le({{-1, k.x(1)}, {-3, k.x(2)}, {2, k.x(3)}}, -5, 4);
+    le({{-1, k.x(1)}, {-2, k.x(2)}, {3, k.x(3)}}, 2, 5);
+    le({{-1, k.x(1)}, {-2, k.x(2)}, {2, k.x(3)}}, 4, 6);
+    le({{1, k.x(1)}, {3, k.x(2)}, {-2, k.x(3)}}, 4, 7);
+    le({{-1, k.x(1)}}, 7, 8);  // x1 >= 7
+    le({{1, k.x(3)}}, 8, 9);   // x3 <= -8
+    le({{1, k.x(2)}}, 10, 10); // x2 <= -10
+    int level = 2;
+    ASSERT_EQ(s.solve(level, 0, 0), 1);
+    ASSERT_TRUE(s.integral_model);
+    EXPECT_EQ(s.stats.searched_models, 1u);
+    EXPECT_EQ(s.stats.eliminations, 0u);
+    const mpq_class x1 = k.x(1)->value, x2 = k.x(2)->value, x3 = k.x(3)->value;
+    EXPECT_EQ(x1.get_den(), 1);
+    EXPECT_EQ(x2.get_den(), 1);
+    EXPECT_EQ(x3.get_den(), 1);
+    EXPECT_LE(3 * x1 + 2 * x2 + x3 + 6, 0);
+    EXPECT_LE(x1 + 3 * x2 - x3 - 1, 0);
+    EXPECT_LE(-x1 - 3 * x2 + 3 * x3 + 3, 0);
+    EXPECT_LE(-x1 - 3 * x2 + 2 * x3 - 5, 0);
+    EXPECT_LE(-x1 - 2 * x2 + 3 * x3 + 2, 0);
+    EXPECT_LE(-x1 - 2 * x2 + 2 * x3 + 4, 0);
+    EXPECT_LE(x1 + 3 * x2 - 2 * x3 + 4, 0);
+    EXPECT_LE(-x1 + 7, 0);
+    EXPECT_LE(x3 + 8, 0);
+    EXPECT_LE(x2 + 10, 0);
+}
+
 // x1 - 2 x2 <= 0 and -x1 + 2 x3 + 1 <= 0 combine into -x2 + x3 + 1 <= 0
 // (after dividing by 2 and rounding), which is asserted; with
 // 2 x2 - 2 x3 - 1 <= 0 (x2 - x3 <= 1/2) it contradicts the relaxation.

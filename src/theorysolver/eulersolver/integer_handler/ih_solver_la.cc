@@ -166,17 +166,23 @@ bool IhSolverLA::find_integral_model() {
 
 namespace {
 constexpr int SEARCH_NODE_LIMIT = 64;
-}
+// The tree of that many nodes: on an unbounded relaxation a split's nearer
+// side can keep moving the vertex one step further out, and a deeper dive
+// would spend every node on one ray (branch and bound in "laz" goes deeper
+// anyway, one split per check); this depth leaves nodes for the other
+// sides of the first splits.
+constexpr int SEARCH_DEPTH_LIMIT = 6;
+}  // namespace
 
 bool IhSolverLA::search_integral_model() {
     int budget = SEARCH_NODE_LIMIT;
-    return search_node(budget);
+    return search_node(budget, SEARCH_DEPTH_LIMIT);
 }
 
-bool IhSolverLA::search_node(int& budget) {
+bool IhSolverLA::search_node(int& budget, int depth) {
     relaxation->build_model();
     if (relaxation->model_is_integral()) return take_rounded_values(*relaxation);
-    if (budget-- <= 0) return false;
+    if (depth <= 0 || budget-- <= 0) return false;
     // The first variable with a fractional value (its value in `value`).
     QNumber value;
     auto fractional = [&](const std::vector<int>& table) {
@@ -196,7 +202,7 @@ bool IhSolverLA::search_node(int& budget) {
             relaxation->tell_upper_bound(id, var, DNumber(below, 0));
         else
             relaxation->tell_lower_bound(id, var, DNumber(below + QNumber(1), 0));
-        const bool found = relaxation->push_constraint(id) && relaxation->check() && search_node(budget);
+        const bool found = relaxation->push_constraint(id) && relaxation->check() && search_node(budget, depth - 1);
         relaxation->pop_constraint();
         if (found) return true;
     }

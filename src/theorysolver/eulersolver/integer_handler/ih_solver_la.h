@@ -51,10 +51,11 @@ public:
     // `integral_model` is set.
     bool find_integral_model();
     // A depth-first branch and bound on the relaxation, nearer side first,
-    // over at most SEARCH_NODE_LIMIT nodes; on success as find_integral_model.
-    // Its bounds are popped again either way.
+    // over at most SEARCH_NODE_LIMIT nodes and SEARCH_DEPTH_LIMIT splits deep;
+    // on success as find_integral_model. Its bounds are popped again either
+    // way.
     bool search_integral_model();
-    bool search_node(int& budget);
+    bool search_node(int& budget, int depth);
 
     // Orders rows by length, then by their entries (variable, coefficient).
     struct EquationLess {
