@@ -421,6 +421,9 @@ public:
     // which variables are decided (TccSolver) applies that rule again.
     std::vector<std::vector<Lit>>* decision_lemma_log = nullptr;
     bool disable_mixed_cs;
+    // The ghost filter keeps ghost literals from the theory solvers (else it
+    // only steers decisions): not where every assigned literal is checked.
+    bool withholds_ghosts = true;
     // By literal code: the solver that implied the literal lazily, while the
     // literal waits in a frame or stands on the trail with that implication
     // as its unbuilt reason; -1 none.

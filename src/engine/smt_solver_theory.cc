@@ -193,8 +193,8 @@ int SmtSolver::give_constraints_to_theorysolver(unsigned index, bool) {
                 continue;
             }
         }
-        if (options.ghost_filter && !shown && reason[var(l)] != nullptr && reason[var(l)]->learnt() &&
-            ghost_filter.is_ghost(l)) {
+        if (options.ghost_filter && withholds_ghosts && !shown && reason[var(l)] != nullptr &&
+            reason[var(l)]->learnt() && ghost_filter.is_ghost(l)) {
             log << loglevel(2) << "Not giving literal " << l << " (atom: " << atom << ")"
                 << " to theory solvers because it is a ghost" << EndLog;
             continue;

@@ -15,6 +15,8 @@ TccSolver::TccSolver(SmtOptions& opts, Formula* f, bool backjumping)
     options.dual_rail = 0;
     if (!use_backjumping) disable_mixed_cs = true;
     decision_lemma_log = &decision_lemmas;
+    // A consistent check holds every assigned literal.
+    withholds_ghosts = false;
 }
 
 TccSolver::~TccSolver() = default;

@@ -965,7 +965,11 @@ TEST(TccOracleRuns, CasesFoundByTheDraws) {
     const struct {
         OracleRun run;
         uint32_t seed;
-    } found[] = {{{LIA, 0, kRepeats, "LIA_repeats"}, 3305874818u}};
+    } found[] = {// Laz spent its nodes on one ray of an unbounded cone with integer points.
+                 {{LIA, 0, kRepeats, "LIA_repeats"}, 3305874818u},
+                 // The ghost filter kept x1 != x0 from EUF: a complete check
+                 // answered consistent beside f(x0) = x1 and f(x0) = x0.
+                 {{UF, 1, kSettings, "UF_settings"}, 2138202439u}};
     std::vector<Query> queries;
     Counts counts;
     counts.ours = OurAnswers(kBounds, "tcc oracle found cases");
