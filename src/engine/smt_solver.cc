@@ -213,8 +213,10 @@ void SmtSolver::get_bool_model(std::vector<Term*>& out) const {
             value = false;
         else
             continue;
-        // Retired atoms are no input's: the theory solvers may not have had them.
-        if (filtered(*this, a, value) || is_retired(v)) continue;
+        // Retired atoms are no input's: the theory solvers may not have had
+        // them; nor ghosts (their clauses hold without them).
+        const bool ghost = options.ghost_filter && (size_t)v < ghost_withheld.size() && ghost_withheld[(size_t)v];
+        if (filtered(*this, a, value) || is_retired(v) || ghost) continue;
         out.push_back(value ? a : formula->make_not(a));
     }
 }

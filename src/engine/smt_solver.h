@@ -405,6 +405,9 @@ public:
     std::vector<TSGiveHelper> give_helpers;
     std::vector<std::string> tsolver_names;
     std::vector<std::vector<Lit>> tsolver_constraints;
+    // By atom variable: its literal on the trail was last kept from the
+    // solvers as a ghost (the Boolean model leaves it out).
+    std::vector<char> ghost_withheld;
     // Atoms of pass_both_polarities with the polarity they had before.
     std::vector<std::pair<const Term*, Polarity>> widened_atoms;
 

@@ -197,10 +197,13 @@ int SmtSolver::give_constraints_to_theorysolver(unsigned index, bool) {
             reason[var(l)]->learnt() && ghost_filter.is_ghost(l)) {
             log << loglevel(2) << "Not giving literal " << l << " (atom: " << atom << ")"
                 << " to theory solvers because it is a ghost" << EndLog;
+            if ((size_t)base >= ghost_withheld.size()) ghost_withheld.resize((size_t)base + 1, 0);
+            ghost_withheld[(size_t)base] = 1;
             continue;
         }
         log << loglevel(2) << "Giving literal " << l << " (atom: " << atom << ")"
             << " to theory solvers" << EndLog;
+        if ((size_t)base < ghost_withheld.size()) ghost_withheld[(size_t)base] = 0;
         b.push_back(dual ? Lit(base, !positive) : l);
     }
     h.given = (unsigned)trail.size();

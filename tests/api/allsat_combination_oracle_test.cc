@@ -235,10 +235,12 @@ INSTANTIATE_TEST_SUITE_P(Logics, AllSatCombinationOracle, ::testing::ValuesIn(lo
 // p(f(x1)) true and p(x2) false (the predicates' values were not in its
 // closure); QF_UFBVLRA 4229146740, the same without a combination: a cube
 // with p(x0) false, p(x1) true and (x0 - 0) = x1 passed its model check.
+// QF_UF 1622264721: a literal the ghost filter kept from EUF stood in the
+// Boolean model and joined two classes EUF kept apart.
 TEST(AllSatCombinationOracleCase, CasesFoundByTheDraws) {
     const std::vector<std::pair<std::string, uint32_t>> cases = {
         {"QF_UFIDL", 2351207858u}, {"QF_UFBVLRA", 46919356u}, {"QF_UFBVLRA", 2976973450u},
-        {"QF_UFBVLRA", 4229146740u}};
+        {"QF_UFBVLRA", 4229146740u}, {"QF_UF", 1622264721u}};
     for (const auto& [name, seed] : cases)
         for (const OracleLogic& L : logics_with_functions())
             if (name == L.name) {
